@@ -18,6 +18,7 @@
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Nodes/TTagContainerNode.h"
+#include "Operations/TUndoableAction.h"
 #include "Platform/Object/QOException.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/RunLoop/QODispatch.h"
@@ -33,6 +34,7 @@
 #include "Shared/UBundle.h"
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 
@@ -107,6 +109,13 @@ TQORef<RV_TMidnightTimer>& MidnightTimer() {
     return *sTimer;
 }
 
+// The process's undo manager, from set-up to tear-down (main thread); the manager's global keeps
+// only a weak reference.
+std::shared_ptr<TUndoableActionManager>& UndoManager() {
+    static auto* const sManager = new std::shared_ptr<TUndoableActionManager>;
+    return *sManager;
+}
+
 // The services come up in this order: the application-termination watch; the preview service
 // warm-up; the formatter, nodes, optimized comparator, node event handling, task progress
 // handling, node factory, query alias nodes, node resolver and bookmark creator; the undo
@@ -125,7 +134,7 @@ void SetUpServices() {
     // Query alias nodes.
     TNodeResolver::Initialize();
     TBookmarkCreator::Initialize();
-    // The undo manager.
+    UndoManager() = TUndoableActionManager::MakeInstance();
     TAutoRef<RV_TMidnightTimer*> timer(new RV_TMidnightTimer);
     timer->init();
     MidnightTimer() = timer.get();
@@ -148,7 +157,8 @@ void TearDownServices() {
             MidnightTimer()->aboutToTearDown();
             MidnightTimer() = nullptr;
         }
-        // Undo manager, task progress handling, drop operations.
+        UndoManager().reset();
+        // Task progress handling, drop operations.
         TThread::CancelPendingThreads();
         // Icon fetcher, thumbnail caches.
         TInfoExtractorCache::Finalize();

@@ -13,6 +13,11 @@ namespace {
 
 std::atomic<int> gStorlinkOverride{-1};
 
+// The stand-ins tests bind (null: nothing bound).
+std::atomic<QOClass*> gContainerClassForTesting{nullptr};
+std::atomic<KFStringRef> gContainersRootFolderNameForTesting{nullptr};
+std::atomic<QOClass*> gFetchQuotaClassForTesting{nullptr};
+
 } // namespace
 
 bool UseStorlinkFramework() {
@@ -35,7 +40,7 @@ KFStringRef VTNimbraLibraryDocumentFolderName() {
 }
 
 KFStringRef VTContainersRootFolderName() {
-    return nullptr;
+    return gContainerClassForTesting.load() ? gContainersRootFolderNameForTesting.load() : nullptr;
 }
 
 KFStringRef VTDefaultContainerID() {
@@ -91,11 +96,30 @@ KFStringRef RovanVTAccountIsSynchronizingDocumentsKey() {
 }
 
 QOClass* VTContainerClass() {
-    return nullptr;
+    return gContainerClassForTesting.load();
 }
 
 QOClass* VTFetchQuotaOperationClass() {
-    return nullptr;
+    return gFetchQuotaClassForTesting.load();
+}
+
+void SetVTContainerClassForTesting(QOClass* containerClass, KFStringRef containersRootFolderName) {
+    // The name is kept for the process (tests pass constant strings).
+    gContainersRootFolderNameForTesting.store(containerClass ? containersRootFolderName : nullptr);
+    gContainerClassForTesting.store(containerClass);
+}
+
+void SetVTFetchQuotaOperationClassForTesting(QOClass* operationClass) {
+    gFetchQuotaClassForTesting.store(operationClass);
+}
+
+QO_DEFINE_CLASS(RV_VTFetchQuotaOperation, QOOperation)
+QO_END_CLASS
+
+void RV_VTFetchQuotaOperation::CallFetchQuotaCompletion(QONumber* quota, QOError* error) {
+    Completion completion = std::move(fCompletion);
+    fCompletion = nullptr;
+    if (completion) completion(quota, error);
 }
 
 QOClass* SLItemClass() {

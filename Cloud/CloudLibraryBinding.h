@@ -2,19 +2,24 @@
 // provider framework) and the two process-wide switches that decide how cloud and provider
 // storage is presented.
 //
-// Neither library exists on this platform, so nothing binds: every constant answers its default,
+// Neither library exists on this platform, so nothing binds (tests bind stand-ins of the container
+// and quota-fetch classes through the hooks below): every constant answers its default,
 // every class getter answers null, every function does nothing or answers null, and the browser
 // sees no cloud containers. File-provider mode is off (the node-services layer never reports the
 // feature). Every operation may be called from any thread.
 #pragma once
 
 #include "Platform/Object/KFTypes.h"
+#include "Platform/RunLoop/QOOperation.h"
 #include "Shared/TRef.h"
 #include "Shared/TString.h"
 
 #include <functional>
+#include <utility>
 
 class QOClass;
+class QOError;
+class QONumber;
 class TRENode;
 struct audit_token_t;
 
@@ -49,6 +54,31 @@ QOClass* VTContainerClass();
 QOClass* VTFetchQuotaOperationClass();
 QOClass* SLItemClass();
 QOClass* SLItemManagerClass();
+
+// Tests: binds a stand-in container class, with the containers root folder name that
+// VTContainersRootFolderName then answers (null class: unbound again, the name null).
+void SetVTContainerClassForTesting(QOClass* containerClass, KFStringRef containersRootFolderName);
+// Tests: binds a stand-in quota-fetch class, a subclass of RV_VTFetchQuotaOperation (null:
+// unbound again).
+void SetVTFetchQuotaOperationClassForTesting(QOClass* operationClass);
+
+// The quota-fetch operation as the browser drives it: an instance of VTFetchQuotaOperationClass
+// made by the class's factory, given a completion, and added to an operation queue. Its `main`
+// ends by calling the completion once, with the account's free bytes or an error (one of them
+// null), on the queue's thread.
+class RV_VTFetchQuotaOperation : public QOOperation {
+    QO_CLASS(RV_VTFetchQuotaOperation, QOOperation)
+public:
+    using Completion = std::function<void(QONumber* quota, QOError* error)>;
+    void setFetchQuotaCompletionBlock(Completion completion) { fCompletion = std::move(completion); }
+
+protected:
+    // Calls the completion (once; later calls do nothing).
+    void CallFetchQuotaCompletion(QONumber* quota, QOError* error);
+
+private:
+    Completion fCompletion;
+};
 
 // -- URL operations that wrap library calls.
 // The node's file-path URL (a not-downloaded cloud placeholder would answer its promised

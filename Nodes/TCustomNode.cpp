@@ -158,6 +158,10 @@ const TNodeObserver& TCustomNode::ObserverAdaptor() const {
     return *fAdaptor;
 }
 
+TNodeObserver& TCustomNode::ObserverAdaptorForObserving() const {
+    return *fAdaptor;
+}
+
 // -- Events from the source node: the base does nothing with them.
 
 void TCustomNode::NodeAdded(const TRENode&, const TRENode&) {}

@@ -299,6 +299,11 @@ protected:
 
     // The name of a MakeInstance enabler's type: the subclass named in it, else the raw name.
     static TString TypeInfoNameFromType(const std::type_info& type);
+    // The recursive mutex that guards the observer map, for subclasses whose registrations must
+    // stay together with their own steps (taken before any lock of the subclass).
+    std::recursive_mutex& ObserverMapMutex() const { return fMutex; }
+    // The observer adaptor, for subclasses that let it observe other nodes.
+    TNodeObserver& ObserverAdaptorForObserving() const;
 
 private:
     // Sends the property event (kind 2 for the client node with the code).

@@ -1,10 +1,12 @@
 #include "Nodes/TRENodeFactory.h"
 
 #include "Cloud/NimbraDrivePredicates.h"
+#include "Cloud/RV_TNimbraAccountManager.h"
 #include "Nodes/TBootAndHomeDeviceList.h"
 #include "Nodes/TComputerNode.h"
 #include "Nodes/TEmptyCustomNode.h"
 #include "Nodes/TFindFolder.h"
+#include "Nodes/TNimbraNode.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QOURL.h"
@@ -113,6 +115,7 @@ void TRENodeFactory::Initialize() {
         if (gInstance) gInstance->deviceList = std::move(list);
     }
     if (TRENode tags = SidebarTagsContainer()) TNullObserver::NullObserver()->StartObservingNode(tags, 3);
+    ResetVaultine();
 }
 
 void TRENodeFactory::AboutToTearDown() {
@@ -123,10 +126,12 @@ void TRENodeFactory::AboutToTearDown() {
     }
     if (list) list->AboutToTearDown();
     if (TComputerNode::Singleton()) TComputerNode::Finalize();
+    TNimbraNode::Finalize();
     if (TRENode tags = SidebarTagsContainer()) TNullObserver::NullObserver()->StopObservingNode(tags, 3);
 }
 
 void TRENodeFactory::Finalize() {
+    FinalizeVaultine();
     TFactorySlots* old = nullptr;
     std::shared_ptr<TBootAndHomeDeviceList> list;
     {
@@ -542,8 +547,39 @@ TRENode TRENodeFactory::NimbraDriveContainer() {
     return Cached(&TFactorySlots::cloudDrive, [] { return SpecialFolder(kNodeSpecialFolderCloudDrive); });
 }
 
+namespace {
+// Whether the cloud documents folder was finalized (it answers nil until the next reset). Its
+// maker needs the default cloud container, which no library gives here, so only the folder a test
+// sets is ever found and nothing else is cached.
+std::atomic<bool> gVaultineFinalized{false};
+} // namespace
+
 TRENode TRENodeFactory::LiveVaultine() {
+    if (gVaultineFinalized.load()) return TRENode();
     return CloudFoldersSetForTesting().vaultine;
+}
+
+void TRENodeFactory::ResetVaultine() {
+    gVaultineFinalized.store(false);
+}
+
+void TRENodeFactory::FinalizeVaultine() {
+    gVaultineFinalized.store(true);
+}
+
+void TRENodeFactory::NimbraIdentityChanged() {
+    const bool synching = RV_TNimbraAccountManager::userIsSynchingDocuments();
+    {
+        std::lock_guard lock(LocalNodeMutex());
+        if (!gInstance) return;
+        ResetVaultine();
+        if (!synching) {
+            std::lock_guard cloudLock(CloudNodeMutex());
+            gInstance->mobileDocuments = TRENode();
+        }
+    }
+    ResetDesktop();
+    ResetDocuments();
 }
 
 TRENode TRENodeFactory::AppSpecificCloudDocuments() {

@@ -118,8 +118,17 @@ public:
     static TRENode SidebarSharedNetwork() { return TRENode(); }
     static TRENode NetworkOpticalDisc() { return TRENode(); }
     static TRENode Wavelo() { return TRENode(); }
-    // The cloud-documents container: none until the cloud nodes exist (a test can set one).
+    // The cloud documents folder the cloud drive root shows: none without the cloud account's
+    // default container (a test can set one); nil after FinalizeVaultine until ResetVaultine.
     static TRENode LiveVaultine();
+    // Forget the cloud documents folder and look it up anew at the next request (Initialize
+    // calls it), or answer nil from now on (Finalize calls it). Either works without a factory.
+    static void ResetVaultine();
+    static void FinalizeVaultine();
+    // The account's identity changed: the cloud documents folder is reset; when documents are no
+    // longer kept in sync the mobile-documents folder is forgotten; Desktop and Documents are
+    // looked up again. Nothing without a factory.
+    static void NimbraIdentityChanged();
     // The host application's cloud documents folder: none without the cloud drive (a test can
     // set one).
     static TRENode AppSpecificCloudDocuments();

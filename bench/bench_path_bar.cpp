@@ -10,12 +10,14 @@
 //   counter "rebuilt" is the components rebuilt over the run (goal 0);
 // - BM_PathBarRenames100: 100 renames of a component within 0.2 s until the bar has refreshed;
 //   counter "refreshes" per step (goal 1).
-// Each pane benchmark counts "stall_ms", the main thread's longest stall while it ran.
+// Each pane benchmark counts "stall_ms", the main thread's longest stall while it ran, and
+// "main_icon_reads", the icons read synchronously on the main thread meanwhile (goal 0).
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TBrowserViewContainerController.h"
 #include "Browser/RV_TPathBarController.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TNodeObserver.h"
+#include "Platform/NodeServices/NSInternal.h"
 #include "Shared/MakeShared.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "bench/BenchDataSourceSupport.h"
@@ -88,6 +90,7 @@ void BM_PathBarSelect(benchmark::State& state) {
     const TRENodeVector second(p.files.end() - long(n), p.files.end());
     double stall = 0;
     bool which = false;
+    const unsigned iconReads = ns::MainThreadIconReadsForTesting();
     {
         rovanbench::StallMeter meter;
         for (auto _ : state) {
@@ -97,6 +100,7 @@ void BM_PathBarSelect(benchmark::State& state) {
         }
         stall = meter.longestStallMs();
     }
+    state.counters["main_icon_reads"] = double(ns::MainThreadIconReadsForTesting() - iconReads);
     bar->setTarget_selection(p.folder, {});
     state.counters["stall_ms"] = stall;
 }

@@ -16,6 +16,7 @@
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/Toolkit/QOAlert.h"
 #include "Shared/TRef.h"
 
 #include <fcntl.h>
@@ -68,7 +69,10 @@ void rovanfuzz::SetUpTarget(const std::string& home) {
     gBase = home + "/rename";
     gFolder = gBase + "/folder";
     rovanfuzz::MakeRenameFolders(gBase, gFolder);
-    TUserMessage::SetPresenter([](const TString&, const TString&) {});
+    // A message the rename says is a real alert, dismissed by Return.
+    QOAlertAnswer answer = QOAlertAnswer::Key(u'\r');
+    answer.then = [](QOAlert*) { QOAlertScript::ClearRecords(); };
+    QOAlertScript::Begin(answer);
 
     QOString* folderPath = QOString::stringWithUTF8String(gFolder.c_str());
     const TRENode folder(NodeCopyFromURL(QOURL::fileURLWithPath(folderPath), nullptr, 0), false);

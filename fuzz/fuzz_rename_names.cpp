@@ -19,6 +19,7 @@
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/Toolkit/QOAlert.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,7 +113,13 @@ void rovanfuzz::SetUpTarget(const std::string& home) {
     gBase = home + "/rename";
     gFolder = gBase + "/folder";
     rovanfuzz::MakeRenameFolders(gBase, gFolder);
-    TUserMessage::SetPresenter([](const TString&, const TString&) { ++gMessages; });
+    // Every message the rename says is a real alert, counted and dismissed by Return.
+    QOAlertAnswer answer = QOAlertAnswer::Key(u'\r');
+    answer.then = [](QOAlert*) {
+        ++gMessages;
+        QOAlertScript::ClearRecords();
+    };
+    QOAlertScript::Begin(answer);
 }
 
 void rovanfuzz::TestInput(const uint8_t* data, size_t size) {

@@ -778,6 +778,10 @@ std::string StorePath();
 void CloseStore();
 // Tests: pretend the file system refuses extended attributes (ENOTSUP) for every item.
 void SetXattrsRefusedForTesting(bool refused);
+// Whether the tests made the file system refuse user attributes (above).
+bool XattrsRefused();
+// The stored code kept in a user attribute of this name, 0 for none.
+OSType StoredCodeOfAttribute(std::string_view attribute);
 
 // ---------------------------------------------------------------------------------------------
 // Properties (NSProperties.cpp)
@@ -885,6 +889,9 @@ void SetFPDomainForTesting(NodeRef folder, QOObject* domain);
 // The published-folder mark (kind kNodeIsPublishedFolder) of the node: set by tests, and by the
 // user shares of the file server where they are read. Kept in memory with the node.
 void SetPublishedFolderForTesting(NodeRef node, bool published);
+// Tests and benchmarks: the icons read synchronously on the main thread (an icon property read
+// without a request), since the process began.
+unsigned MainThreadIconReadsForTesting();
 // Tests: the error (a QOError) a provider reports for its listing of the folder; NodeCopyEnumeratorError
 // answers it while set, in place of the last listing's outcome. Null removes it.
 void SetProviderListingErrorForTesting(NodeRef folder, QOObject* error);

@@ -6,6 +6,7 @@
 #include "Platform/Graphics/PVIcon.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/RunLoop/QOThread.h"
 #include "Platform/Types/QOTypeRegistry.h"
 
 #include <dirent.h>
@@ -24,6 +25,7 @@ namespace {
 
 std::atomic<bool> gRenameRefused{false};
 std::atomic<unsigned> gRenameReachedFileSystem{0};
+std::atomic<unsigned> gMainThreadIconReads{0};
 
 // Seconds since 2001 of a time since 1970.
 double AbsoluteTime(int64_t sec, uint32_t nsec) {
@@ -470,6 +472,10 @@ void SetRenameNoReplaceRefusedForTesting(bool refused) {
     gRenameRefused = refused;
 }
 
+unsigned MainThreadIconReadsForTesting() {
+    return gMainThreadIconReads.load(std::memory_order_relaxed);
+}
+
 unsigned RenamesReachingFileSystemForTesting() {
     return gRenameReachedFileSystem.load();
 }
@@ -680,6 +686,8 @@ OSStatus NodeCopyPropertyAsQOObject(NodeRef node, OSType code, KFTypeRef* outVal
 
 OSStatus NodeGetPropertyAsIconRef(NodeRef node, OSType code, OpaqueIconRef** outIcon, NodeRequestRef request,
                                   NodeRequestOptions options) {
+    if (!request && code == kNodePropertyIcon && QOIsMainThread())
+        ns::gMainThreadIconReads.fetch_add(1, std::memory_order_relaxed);
     return ReadTyped(node, code, request, options, outIcon, static_cast<OpaqueIconRef*>(nullptr),
                      Value::kObject, Value::kNone, [](const Value& v, OpaqueIconRef*& out) {
                          if (!v.object->isKindOfClass(OpaqueIconRef::Class()))

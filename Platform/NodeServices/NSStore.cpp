@@ -299,6 +299,16 @@ void SetXattrsRefusedForTesting(bool refused) {
     gXattrsRefused = refused;
 }
 
+bool XattrsRefused() {
+    return gXattrsRefused;
+}
+
+OSType StoredCodeOfAttribute(std::string_view attribute) {
+    for (const StoredCode& s : kStoredCodes)
+        if (attribute == s.attribute) return s.code;
+    return 0;
+}
+
 bool IsStoredCode(OSType code) {
     return AttributeName(code) != nullptr;
 }

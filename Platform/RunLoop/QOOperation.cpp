@@ -32,9 +32,14 @@ void QOOperation::start() {
 }
 
 QOOperationQueue* QOOperationQueue::init() {
+    return initWithQualityOfService(kQOQoSClassDefault);
+}
+
+QOOperationQueue* QOOperationQueue::initWithQualityOfService(uint32_t qosClass) {
     QOObject::init();
+    fQoS = qosClass;
     fWorkQueue = QOStrong<QODispatchQueue>::Adopt(
-        QODispatchQueue::Create("QOOperationQueue", QODispatchQueueAttr::Concurrent()));
+        QODispatchQueue::Create("QOOperationQueue", QODispatchQueueAttr::Concurrent(qosClass)));
     return this;
 }
 

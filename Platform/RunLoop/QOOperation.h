@@ -56,6 +56,10 @@ class QOOperationQueue : public QOObject {
 public:
     // A queue with the default concurrency, named after nothing, of the default class.
     QOOperationQueue* init();
+    // The same, running its operations at a quality-of-service class of the work queues
+    // (kQOQoSClassBackground, ...), fixed for the queue's life.
+    QOOperationQueue* initWithQualityOfService(uint32_t qosClass);
+    uint32_t qualityOfService() const { return fQoS; }
 
     // The name, for diagnostics; null until set.
     const QOString* name() const;
@@ -87,6 +91,7 @@ private:
     QOStrong<const QOString> fName;
     long fMaxConcurrent = kQOOperationQueueDefaultMaxConcurrentOperationCount;
     QOStrong<QODispatchQueue> fWorkQueue;
+    uint32_t fQoS = kQOQoSClassDefault;
     std::deque<QOStrong<QOOperation>> fWaiting; // added, not started, in order
     std::deque<QOStrong<QOOperation>> fRunning; // handed to the work queue, not finished
 };

@@ -3,7 +3,9 @@
 #include <gio/gio.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -53,16 +55,21 @@ bool UnitIsActive(GDBusConnection* bus, const char* path) {
 
 namespace {
 std::atomic<int> gSMBAnswerForTesting{-1};
-} // namespace
 
-void QOSharingAdministration::setSMBEnabledForTesting(int answer) {
-    gSMBAnswerForTesting.store(answer < 0 ? -1 : answer != 0, std::memory_order_relaxed);
+// The service manager's last answer, kept for kAnswerKeptSeconds: callers ask at every change of
+// folder, and a slow bus must not hold each of them.
+struct KeptAnswer {
+    std::mutex lock;
+    bool valid = false, enabled = false;
+    std::chrono::steady_clock::time_point askedAt;
+};
+
+KeptAnswer& TheKeptAnswer() {
+    static KeptAnswer* kept = new KeptAnswer; // asked from any thread, also while the process ends
+    return *kept;
 }
 
-bool QOSharingAdministration::isFileSharingProtocolEnabled(const char* protocol) {
-    if (!protocol || std::strcmp(protocol, "smb") != 0) return false;
-    if (const int answer = gSMBAnswerForTesting.load(std::memory_order_relaxed); answer >= 0)
-        return answer == 1;
+bool AskServiceManager() {
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
     if (!bus) {
@@ -70,7 +77,7 @@ bool QOSharingAdministration::isFileSharingProtocolEnabled(const char* protocol)
         return false;
     }
     bool active = false;
-    for (const char* unit : kSMBUnits) {
+    for (const char* unit : QOSharingAdministration::kSMBUnits) {
         gchar* path = UnitPath(bus, unit);
         if (!path) continue;
         active = UnitIsActive(bus, path);
@@ -79,4 +86,30 @@ bool QOSharingAdministration::isFileSharingProtocolEnabled(const char* protocol)
     }
     g_object_unref(bus);
     return active;
+}
+
+} // namespace
+
+void QOSharingAdministration::setSMBEnabledForTesting(int answer) {
+    gSMBAnswerForTesting.store(answer < 0 ? -1 : answer != 0, std::memory_order_relaxed);
+    KeptAnswer& kept = TheKeptAnswer();
+    std::lock_guard lock(kept.lock);
+    kept.valid = false;
+}
+
+bool QOSharingAdministration::isFileSharingProtocolEnabled(const char* protocol) {
+    if (!protocol || std::strcmp(protocol, "smb") != 0) return false;
+    if (const int answer = gSMBAnswerForTesting.load(std::memory_order_relaxed); answer >= 0)
+        return answer == 1;
+    KeptAnswer& kept = TheKeptAnswer();
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(kept.lock);
+        if (kept.valid && now - kept.askedAt < std::chrono::seconds(kAnswerKeptSeconds)) return kept.enabled;
+    }
+    // Asked without the lock: a caller on another thread waits for its own answer, not for this one.
+    const bool enabled = AskServiceManager();
+    std::lock_guard lock(kept.lock);
+    kept.valid = true, kept.enabled = enabled, kept.askedAt = now;
+    return enabled;
 }

@@ -7,14 +7,17 @@ class QOSharingAdministration {
 public:
     // Whether the file-sharing protocol of that name is enabled. Every other name, a null name,
     // no system bus, no service manager, no such unit or any state but "active": false. Each
-    // bus call waits at most kCallTimeoutMs; nothing is ever run.
+    // bus call waits at most kCallTimeoutMs; an answer is kept for kAnswerKeptSeconds, so a
+    // change of the service's state shows within that time; nothing is ever run.
     static bool isFileSharingProtocolEnabled(const char* protocol);
 
     // Tests: what isFileSharingProtocolEnabled("smb") answers (1 enabled, 0 not) without asking
-    // the service manager; -1 goes back to the service manager's answer. Other names stay false.
+    // the service manager; -1 goes back to the service manager's answer (asked afresh). Other
+    // names stay false.
     static void setSMBEnabledForTesting(int answer);
 
     // The service units asked, in order; the first one the service manager knows answers.
     static constexpr const char* kSMBUnits[] = {"smbd.service", "smb.service", "samba.service"};
     static constexpr int kCallTimeoutMs = 250;
+    static constexpr int kAnswerKeptSeconds = 2;
 };

@@ -683,6 +683,24 @@ QOArray* QOApplicationURLsForBundleIdentifier(const QOString* identifier) {
     return urls;
 }
 
+namespace {
+
+// The file URL of an application's desktop entry, autoreleased; null for none or an application
+// without an entry. Takes the caller's reference to `app` (may be null).
+QOURL* DesktopEntryURLTaking(GAppInfo* app) {
+    if (!app) return nullptr;
+    QOURL* answer = nullptr;
+    if (G_IS_DESKTOP_APP_INFO(app)) {
+        if (const char* entry = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app)))
+            if (QOString* entryPath = QOString::stringWithUTF8String(entry))
+                answer = QOURL::fileURLWithPath_isDirectory(entryPath, false);
+    }
+    g_object_unref(app);
+    return answer;
+}
+
+} // namespace
+
 QOURL* QODefaultApplicationURLForURL(const QOURL* url) {
     if (!url || !url->isFileURL()) return nullptr;
     QOString* path = url->path();
@@ -697,15 +715,7 @@ QOURL* QODefaultApplicationURLForURL(const QOURL* url) {
     const char* type = g_file_info_get_content_type(info);
     GAppInfo* app = type ? g_app_info_get_default_for_type(type, FALSE) : nullptr;
     g_object_unref(info);
-    if (!app) return nullptr;
-    QOURL* answer = nullptr;
-    if (G_IS_DESKTOP_APP_INFO(app)) {
-        if (const char* entry = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app)))
-            if (QOString* entryPath = QOString::stringWithUTF8String(entry))
-                answer = QOURL::fileURLWithPath_isDirectory(entryPath, false);
-    }
-    g_object_unref(app);
-    return answer;
+    return DesktopEntryURLTaking(app);
 }
 
 QOURL* QODefaultApplicationURLForURLScheme(const QOString* scheme) {
@@ -715,16 +725,7 @@ QOURL* QODefaultApplicationURLForURLScheme(const QOString* scheme) {
     if (!g_ascii_isalpha(name[0])) return nullptr;
     for (char c : name)
         if (!g_ascii_isalnum(c) && c != '+' && c != '-' && c != '.') return nullptr;
-    GAppInfo* app = g_app_info_get_default_for_uri_scheme(name.c_str());
-    if (!app) return nullptr;
-    QOURL* answer = nullptr;
-    if (G_IS_DESKTOP_APP_INFO(app)) {
-        if (const char* entry = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app)))
-            if (QOString* entryPath = QOString::stringWithUTF8String(entry))
-                answer = QOURL::fileURLWithPath_isDirectory(entryPath, false);
-    }
-    g_object_unref(app);
-    return answer;
+    return DesktopEntryURLTaking(g_app_info_get_default_for_uri_scheme(name.c_str()));
 }
 
 QOString* QOApplicationDisplayName(const QOURL* url) {

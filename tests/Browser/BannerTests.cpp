@@ -21,6 +21,7 @@
 #include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Platform/Workspace/QOWorkspace.h"
+#include "support/AlertSupport.h"
 #include "support/TestSupport.h"
 #include "Nodes/TNodeEvent.h"
 #include "tests/Nodes/NodeTestSupport.h"
@@ -81,7 +82,6 @@ protected:
         gDriveRoot = TRENode();
         SetUseStorlinkFrameworkForTesting(-1);
         SetSLUIProviderInterfaceForTesting(nullptr);
-        TUserMessage::SetPresenter(nullptr);
     }
     // `folder` and everything in it count as a shared cloud folder.
     void ShareInCloud(const TRENode& folder) {
@@ -477,23 +477,19 @@ TEST_F(BannerButtons, SwitchOnBeepsWithoutADomainEnablesWithOneAndAlertsItsError
 
     // With the domain: enabled; a refusal is told as an alert on a later turn of the main loop.
     Show(11, mid);
-    std::vector<std::string> alerts;
-    bool alertsOnMain = true;
-    TUserMessage::SetPresenter([&](const TString& main, const TString&) {
-        alertsOnMain = alertsOnMain && QOIsMainThread();
-        alerts.push_back(main.StringRef() ? main.StringRef()->utf8() : std::string());
-    });
+    rovantest::AlertRecorder recorder;
+    auto alerts = [&recorder] { return recorder.MainTexts(); };
     ClickButton();
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return domain->isEnabled(); }, 30));
-    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(alerts().empty());
     domain->setEnabled(false);
     QODictionary* info =
         QODictionary::dictionaryWithObject_forKey(QOSTR("The account is locked."), QOLocalizedDescriptionKey);
     domain->setEnableError(QOError::errorWithDomain_code_userInfo(StorlinkErrorDomain, 3, info));
     ClickButton();
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !alerts.empty(); }, 30));
-    EXPECT_TRUE(alertsOnMain);
-    EXPECT_EQ(alerts[0], "The account is locked.");
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !alerts().empty(); }, 30));
+    EXPECT_TRUE(recorder.Records()[0].onMainThread);
+    EXPECT_EQ(alerts()[0], "The account is locked.");
     EXPECT_FALSE(domain->isEnabled());
 
     // Option held: the extensions pane, not the domain.

@@ -19,6 +19,7 @@
 #include "Shared/Tavin/RV_TView.h"
 #include "Shared/Tavin/TViewUtils.h"
 #include "Platform/RunLoop/QOClock.h"
+#include "support/AlertSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestBrowserContainerController.h"
 #include "support/TestSupport.h"
@@ -632,16 +633,10 @@ TEST(BaseBrowserViewController, ANewTitleRenamesTheItemInPlace) {
     ASSERT_EQ(::stat(original.c_str(), &before), 0);
     const TRENode node = nodetest::NodeAt(original);
 
-    std::vector<std::string> messages;
-    TUserMessage::SetPresenter([&](const TString& mainText, const TString& subText) {
-        messages.push_back(std::string(mainText.c_str()) + " | " + subText.c_str());
-    });
-    struct PresenterReset {
-        ~PresenterReset() { TUserMessage::SetPresenter(nullptr); }
-    } presenterReset;
+    rovantest::AlertRecorder alerts;
     controller->titleOfNode_didChangeTo_renameOp(node, TString("Report.txt"), nullptr);
     rovantest::DrainMainRunLoop();
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(alerts.Messages().empty());
     struct stat after {};
     ASSERT_EQ(::stat((dir / "Report.txt").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -651,7 +646,7 @@ TEST(BaseBrowserViewController, ANewTitleRenamesTheItemInPlace) {
                                                  nullptr);
     rovantest::DrainMainRunLoop();
     EXPECT_TRUE(std::filesystem::exists(dir / "Report.txt"));
-    EXPECT_EQ(messages.size(), 1u); // the refusal is reported once
+    EXPECT_EQ(alerts.Count(), 1u); // the refusal is reported once
     std::ifstream kept(sibling);
     std::string contents;
     kept >> contents;

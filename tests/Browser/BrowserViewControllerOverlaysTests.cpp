@@ -17,6 +17,7 @@
 #include "Shared/Tavin/RV_TContainerLayoutManager.h"
 #include "Shared/Tavin/RV_TProgressIndicator.h"
 #include "Shared/Tavin/RV_TScrollView.h"
+#include "support/AlertSupport.h"
 #include "tests/Browser/BrowserViewControllerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,6 @@ protected:
         fControllers.clear();
         RV_TNimbraAccountManager::SetStateForTesting({});
         RVStandardViewSettingsSeams::SetNimbraTestHooks({});
-        TAlert::SetPresenter(nullptr);
         QOLogSetSinkForTesting(nullptr);
         fLayoutManager = nullptr;
         fWindow->close();
@@ -386,8 +386,8 @@ TEST_F(BrowserOverlaysTest, AFailedSignInIsLoggedOnceAndShownOnTheNextTurnUnless
     QOLogSetSinkForTesting([&records](const QOLogRecord& r) {
         if (r.level == QOLogLevel::Error) records.push_back(r);
     });
-    std::vector<TAlert> alerts;
-    TAlert::SetPresenter([&alerts](const TAlert& alert) { alerts.push_back(alert); });
+    rovantest::AlertRecorder recorder;
+    const std::vector<QOAlertRecord>& alerts = recorder.Records();
     TQORef<SLUIActionViewController> action = AdoptQORef(
         (new SLUIActionViewController)
             ->initWithProviderIdentifier_domainIdentifier(QOSTR("com.example.provider"), QOSTR("work")));
@@ -414,9 +414,9 @@ TEST_F(BrowserOverlaysTest, AFailedSignInIsLoggedOnceAndShownOnTheNextTurnUnless
     EXPECT_TRUE(alerts.empty()); // not inside the callback
     rovantest::DrainMainRunLoop();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].fMainText, TString("The account couldn’t be signed in."));
-    EXPECT_EQ(alerts[0].fSubText, TString("The server is unreachable."));
-    EXPECT_EQ(alerts[0].fButton1Title, TString("OK"));
+    EXPECT_EQ(alerts[0].messageText, "The account couldn’t be signed in.");
+    EXPECT_EQ(alerts[0].informativeText, "The server is unreachable.");
+    EXPECT_EQ(alerts[0].titles, std::vector<std::string>{"OK"});
     EXPECT_EQ(controller->viewToCoverWithAuthenticationUI(), controller->scrollView());
 }
 

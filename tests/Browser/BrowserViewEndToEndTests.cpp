@@ -29,6 +29,7 @@
 #include "Shared/Tavin/RV_TContainerLayoutManager.h"
 #include "Shared/Tavin/RV_TShrinkToFitTextView.h"
 #include "Shared/Tavin/RV_TView.h"
+#include "support/AlertSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TableBrowserViewController.h"
 #include "support/TestBrowserContainerController.h"
@@ -221,13 +222,11 @@ protected:
         fs::create_directory(fRoot / "staging");
         fFolder = nodetest::NodeAt(fRoot / "shown");
         ASSERT_TRUE(fFolder);
-        TUserMessage::SetPresenter([this](const TString& mainText, const TString& subText) {
-            fMessages.push_back(std::string(mainText.c_str()) + " | " + subText.c_str());
-        });
+        fAlerts = std::make_unique<rovantest::AlertRecorder>();
     }
     void TearDown() override {
         fPane.reset();
-        TUserMessage::SetPresenter(nullptr);
+        fAlerts.reset();
         fFolder = TRENode();
         rovantest::DrainMainRunLoop();
         RVRovanViewGutsController::finalizeCounted();
@@ -282,7 +281,7 @@ protected:
     fs::path fRoot;
     TRENode fFolder;
     std::unique_ptr<BrowserPane> fPane;
-    std::vector<std::string> fMessages;
+    std::unique_ptr<rovantest::AlertRecorder> fAlerts; // the messages the user is told
 };
 
 TEST_F(BrowserViewEndToEnd, TwelveFilesCreatedRenamedAndDeletedShowTheirNamesInOrder) {
@@ -452,7 +451,7 @@ TEST_F(BrowserViewEndToEnd, RefusedNamesLeaveTheFileAndShowItsNameAgain) {
         field->setStringValue(QOString::stringWithCharacters(u"typed", 5));
         const int changesBefore = pane.fBrowser->appliedChangeLists();
         const unsigned reachedBefore = ns::RenamesReachingFileSystemForTesting();
-        fMessages.clear();
+        fAlerts->Clear();
 
         pane.fBrowser->titleOfNode_didChangeTo_renameOp(
             item, TString(QOString::stringWithCharacters(c.name.data(), c.name.size())), nullptr);
@@ -461,7 +460,7 @@ TEST_F(BrowserViewEndToEnd, RefusedNamesLeaveTheFileAndShowItsNameAgain) {
         EXPECT_TRUE(fs::exists(Shown("item.txt")));
         EXPECT_EQ(rovantest::InodeOf(Shown("item.txt")), inode);
         EXPECT_TRUE(fs::exists(Shown("sibling.txt")));
-        EXPECT_EQ(fMessages.size(), c.said ? 1u : 0u) << Join(fMessages);
+        EXPECT_EQ(fAlerts->Count(), c.said ? 1u : 0u) << Join(fAlerts->Messages());
         if (c.said) {
             // The 'pnam' event brings the current name back into the row.
             ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(

@@ -6,6 +6,7 @@
 #include "Cloud/RV_TNimbraAccountManager.h"
 #include "Nodes/NodeEventTestSupport.h"
 #include "Nodes/NodeTestSupport.h"
+#include "Nodes/TNimbraNode.h"
 #include "Nodes/TRENodeFactory.h"
 #include "support/TestBrowserContainerController.h"
 #include "support/TestSupport.h"
@@ -86,7 +87,9 @@ TEST_F(ContainerCloudLocationsTest, WithoutTheCloudDriveEveryNodeIsAnOrdinaryFol
     }
     EXPECT_FALSE(c()->mobileDocumentsFolderForNode(At("Mobile")));
     EXPECT_FALSE(c()->vaultineNodeForNode(At("Mobile")));
-    EXPECT_FALSE(c()->theNimbraNode());
+    // Signed out, the cloud drive is its placeholder, which no folder of the tree is.
+    EXPECT_TRUE(TNimbraNode::IsLiveNimbraNode(c()->theNimbraNode()));
+    EXPECT_FALSE(TNimbraNode::TheOriginalNimbraLibraries().size());
     EXPECT_FALSE(c()->isShowingNimbraDriveContent());
     EXPECT_FALSE(c()->mapToUserVisibleCloudLocation(TRENode()));
     EXPECT_EQ(c()->mapToUserVisibleCloudLocation(At("Elsewhere")), At("Elsewhere"));
@@ -201,8 +204,8 @@ TEST_F(ContainerCloudLocationsTest, CloudDocumentsFolderCountsWhenTheAccountKeep
 
 TEST_F(ContainerCloudLocationsTest, PopupPathStopsAtCloudRoots) {
     PointFactoryAtTree();
-    // Without the cloud drive node, the pop-up ends at the cloud root (or just below the
-    // cloud-documents container) instead of going on to the disk.
+    // The pop-up ends at the cloud root (or just below the cloud-documents container) with the
+    // cloud drive node, signed out its placeholder, instead of going on to the disk.
     const struct {
         const char* relative;
         std::vector<const char*> path;
@@ -217,6 +220,7 @@ TEST_F(ContainerCloudLocationsTest, PopupPathStopsAtCloudRoots) {
         TRENodeVector expected;
         for (const char* relative : test.path)
             expected.push_back(At(relative));
+        expected.push_back(TNimbraNode::LiveNimbraNode());
         EXPECT_EQ(c()->popupPathForNode(At(test.relative)), expected) << test.relative;
     }
 }
@@ -257,11 +261,10 @@ TEST_F(ContainerCloudLocationsTest, ParentNodeToOpen) {
     EXPECT_FALSE(c()->parentNodeToOpen(VirtualNode("placeholder", 0x8000000)));
     EXPECT_FALSE(c()->parentNodeToOpen(TRENode()));
     EXPECT_EQ(c()->parentNodeToOpen(At("Elsewhere/Deep")), At("Elsewhere"));
-    // A cloud root opens its own parent while there is no cloud drive node to open.
+    // A cloud root opens the cloud drive node, signed out its placeholder.
     PointFactoryAtTree();
-    EXPECT_EQ(c()->parentNodeToOpen(At("Mobile/com~meridane~Pages")), At("Mobile"));
-    EXPECT_EQ(c()->parentNodeToOpen(At("Mobile/com~meridane~Vaultine/Notes")),
-              At("Mobile/com~meridane~Vaultine"));
+    EXPECT_EQ(c()->parentNodeToOpen(At("Mobile/com~meridane~Pages")), TNimbraNode::LiveNimbraNode());
+    EXPECT_EQ(c()->parentNodeToOpen(At("Mobile/com~meridane~Vaultine/Notes")), TNimbraNode::LiveNimbraNode());
 }
 
 } // namespace

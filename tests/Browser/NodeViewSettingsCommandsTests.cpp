@@ -20,6 +20,7 @@
 #include "Shared/CallOnMainThread.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/TQOWeakPtr.h"
+#include "support/AlertSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Browser/StoredRecordsTest.h"
@@ -215,13 +216,9 @@ TEST_F(NodeViewSettingsCommands, RestoreAndUseAsDefaults) {
 TEST_F(NodeViewSettingsCommands, UseAsDefaultsThatCannotBeSavedIsToldOnce) {
     rovantest::TempDir config("view-settings-unwritable");
     std::ofstream(config.path() / "rovan") << "not a folder";
-    std::vector<std::string> told;
-    TUserMessage::SetPresenter([&told](const TString& mainText, const TString& subText) {
-        told.push_back(std::string(mainText.c_str()) + " / " + subText.c_str());
-    });
+    rovantest::AlertRecorder alerts;
     struct Restore {
         ~Restore() {
-            TUserMessage::SetPresenter(nullptr);
             QOPreferences::ResetForTesting();
             RV_TUserDefaults::ReattachDomainForTesting();
         }
@@ -242,11 +239,17 @@ TEST_F(NodeViewSettingsCommands, UseAsDefaultsThatCannotBeSavedIsToldOnce) {
     s->useAsDefaults();
     s->setListViewTextSize(text + 2);
     s->useAsDefaults();
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !told.empty(); }, 30.0)) << "nothing told";
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return alerts.Count() > 0; }, 30.0)) << "nothing told";
+    auto told = [&alerts] {
+        std::vector<std::string> texts;
+        for (const QOAlertRecord& r : alerts.Records())
+            texts.push_back(r.messageText + " / " + r.informativeText);
+        return texts;
+    };
     rovantest::DrainMainRunLoop();
-    ASSERT_EQ(told.size(), 1u) << "told once for the run of failed saves";
-    EXPECT_EQ(told[0], std::string(LocalizedStringOrKey(KFSTR("VS_NOT_SAVED")).c_str()) + " / " +
-                           LocalizedStringOrKey(KFSTR("VS_NOT_SAVED_WHY")).c_str());
+    ASSERT_EQ(told().size(), 1u) << "told once for the run of failed saves";
+    EXPECT_EQ(told()[0], std::string(LocalizedStringOrKey(KFSTR("VS_NOT_SAVED")).c_str()) + " / " +
+                             LocalizedStringOrKey(KFSTR("VS_NOT_SAVED_WHY")).c_str());
     EXPECT_NE(LocalizedStringOrKey(KFSTR("VS_NOT_SAVED")), TString("VS_NOT_SAVED"))
         << "the text is in the table";
 
@@ -255,7 +258,7 @@ TEST_F(NodeViewSettingsCommands, UseAsDefaultsThatCannotBeSavedIsToldOnce) {
     useConfig(config.path());
     s->setListViewTextSize(text + 3);
     s->useAsDefaults();
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return told.size() == 2; }, 30.0));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return told().size() == 2; }, 30.0));
     useConfig(testConfig);
 }
 

@@ -3,6 +3,7 @@
 #include "Browser/RV_RovanURLResolver.h"
 #include "Nodes/TBookmarkCreator.h"
 #include "Nodes/TNodeResolver.h"
+#include "Operations/TUndoableAction.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Shared/TRunAfter.h"
 #include "support/RunLoopSupport.h"
@@ -31,8 +32,10 @@ protected:
     }
 };
 
-// What the set-up builds: the node resolver, the bookmark creator and the URL resolver.
+// What the set-up builds: the node resolver, the bookmark creator, the URL resolver and the undo
+// manager.
 struct Services {
+    std::weak_ptr<TUndoableActionManager> undoManager = TUndoableActionManager::Instance();
     std::weak_ptr<TNodeResolver> nodeResolver = TNodeResolver::Instance();
     std::weak_ptr<TBookmarkCreator> bookmarkCreator = TBookmarkCreator::Instance();
     TQORef<RV_RovanURLResolver> urlResolver = RV_RovanURLResolver::resolver();
@@ -43,7 +46,9 @@ TEST_F(RovanViewSetUp, TwoViewsSetUpOnceAndTearDownOnceAndAThirdSetsUpAgain) {
     const Services first;
     ASSERT_FALSE(first.nodeResolver.expired());
     ASSERT_FALSE(first.bookmarkCreator.expired());
+    ASSERT_FALSE(first.undoManager.expired());
     RVRovanViewGutsController::initializeCounted(); // the second, while the first lives
+    EXPECT_EQ(TUndoableActionManager::Instance(), first.undoManager.lock());
     EXPECT_EQ(TNodeResolver::Instance(), first.nodeResolver.lock());
     EXPECT_EQ(TBookmarkCreator::Instance(), first.bookmarkCreator.lock());
     EXPECT_EQ(RV_RovanURLResolver::resolver(), first.urlResolver.get());
@@ -56,12 +61,15 @@ TEST_F(RovanViewSetUp, TwoViewsSetUpOnceAndTearDownOnceAndAThirdSetsUpAgain) {
     EXPECT_TRUE(first.nodeResolver.expired());
     EXPECT_TRUE(first.bookmarkCreator.expired());
     EXPECT_FALSE(TNodeResolver::Instance());
+    EXPECT_TRUE(first.undoManager.expired()) << "the global holds it weakly";
+    EXPECT_FALSE(TUndoableActionManager::Instance());
     EXPECT_TRUE(first.urlResolver->isTornDown());
 
     RVRovanViewGutsController::initializeCounted(); // a third view
     const Services third;
     EXPECT_TRUE(TNodeResolver::Instance());
     EXPECT_TRUE(TBookmarkCreator::Instance());
+    EXPECT_TRUE(TUndoableActionManager::Instance());
     EXPECT_NE(third.urlResolver.get(), first.urlResolver.get());
     EXPECT_FALSE(third.urlResolver->isTornDown());
     RVRovanViewGutsController::finalizeCounted();

@@ -27,6 +27,7 @@
 #include "Shared/Tavin/RV_TContainerLayoutManager.h"
 #include "Shared/Tavin/RV_TView.h"
 #include "Shared/Tavin/TConstraintUtils.h"
+#include "support/AlertSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
@@ -695,6 +696,7 @@ TEST_F(WindowContainer, AFolderThatVanishesShowsItsParent) {
 }
 
 TEST_F(WindowContainer, AFileAsTargetShowsNoRowsAndRetargetsAfterwards) {
+    rovantest::AlertRecorder alerts;
     Pane pane(PathTo(fRoot / "plain.txt"));
     rovantest::SpinMainRunLoopFor(0.3);
     TNodeEventHandler::HandleNodeEvents();
@@ -702,6 +704,9 @@ TEST_F(WindowContainer, AFileAsTargetShowsNoRowsAndRetargetsAfterwards) {
     pane->setTargetPath(PathTo(fRoot / "A"));
     ASSERT_TRUE(pane.WaitPopulated());
     EXPECT_TRUE(pane.SpinUntil([&] { return pane.Rows().size() == 30; }));
+    // The user is told once that the file is no folder.
+    ASSERT_EQ(alerts.Count(), 1u);
+    EXPECT_NE(alerts.Records()[0].messageText.find("plain.txt"), std::string::npos);
 }
 
 // Root passes every access check: the unreadable folder is shown to another user, in a child.
@@ -716,9 +721,7 @@ void UnreadableFolderInChild() {
     if (file) std::fclose(file);
     chmod((root / "locked").c_str(), 0300); // may be entered, not listed
     int failures = 0;
-    std::vector<std::pair<std::string, std::string>> messages;
-    TUserMessage::SetPresenter(
-        [&](const TString& main, const TString& sub) { messages.emplace_back(main.c_str(), sub.c_str()); });
+    rovantest::AlertRecorder alerts;
     {
         QOAutoreleasePool pool;
         RVRovanViewGutsController::initializeCounted();
@@ -730,13 +733,14 @@ void UnreadableFolderInChild() {
             failures += !pane.WaitPopulated();
             pane->setTargetPath(TRENodeVector(locked.GetTargetPath()));
             failures += !pane.WaitPopulated(10.0) * 2;
-            failures += !pane.SpinUntil([&] { return messages.size() >= 1; }, 30.0) * 4;
+            failures += !pane.SpinUntil([&] { return alerts.Count() >= 1; }, 30.0) * 4;
             rovantest::SpinMainRunLoopFor(0.2);
             // One message, naming the folder and the reason.
-            failures += (messages.size() != 1) * 10;
-            if (!messages.empty()) {
-                failures += (messages[0].first.find("locked") == std::string::npos) * 100;
-                failures += (messages[0].second.find("permission") == std::string::npos) * 100;
+            failures += (alerts.Count() != 1) * 10;
+            if (alerts.Count() > 0) {
+                failures += (alerts.Records()[0].messageText.find("locked") == std::string::npos) * 100;
+                failures +=
+                    (alerts.Records()[0].informativeText.find("permission") == std::string::npos) * 100;
             }
             // The pane is on it, empty, with no loading indicator, and still usable.
             failures += (pane->target() != locked) * 1000;
@@ -747,7 +751,6 @@ void UnreadableFolderInChild() {
         }
         RVRovanViewGutsController::finalizeCounted();
     }
-    TUserMessage::SetPresenter({});
     chmod((root / "locked").c_str(), 0700);
     fs::remove_all(root);
     if (failures) std::fprintf(stderr, "failures %d\n", failures);

@@ -6,6 +6,7 @@
 #include "Platform/Events/MEDesc.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOURL.h"
+#include "support/AlertSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
@@ -243,17 +244,12 @@ protected:
         fs::create_directories(fTrashed.parent_path());
         fs::create_directories(fs::path(data) / "Trash/info");
         { std::ofstream(fTrashed) << "x"; }
-        TUserMessage::SetPresenter(
-            [this](const TString& mainText, const TString&) { fShown.push_back(mainText); });
     }
-    void TearDown() override {
-        TUserMessage::SetPresenter(nullptr);
-        fs::remove(fTrashed);
-    }
+    void TearDown() override { fs::remove(fTrashed); }
     static bool NotG(const TRENode& node) { return node.RawName() != "g"; }
 
     fs::path fTrashed;
-    std::vector<TString> fShown;
+    rovantest::AlertRecorder fAlerts; // the messages the user is told
 };
 
 TEST_F(NodeFilter, KeepsWhatMayBeShownInOrder) {
@@ -288,7 +284,7 @@ TEST_F(NodeFilter, KeepsWhatMayBeShownInOrder) {
         EXPECT_EQ(originals, c.expected);
         EXPECT_EQ(resolved, c.expected); // no aliases: each stands for itself
     }
-    EXPECT_TRUE(fShown.empty()); // not interactive: nothing is said
+    EXPECT_EQ(fAlerts.Count(), 0u); // not interactive: nothing is said
 }
 
 TEST_F(NodeFilter, InteractivelyASingleItemInTheTrashIsExplained) {
@@ -299,8 +295,8 @@ TEST_F(NodeFilter, InteractivelyASingleItemInTheTrashIsExplained) {
     EXPECT_TRUE(originals.empty());
     TString mainText, subText;
     UAlerts::CannotOpenApplicationOrDocumentInTrash(NodeAt(fTrashed), mainText, subText);
-    ASSERT_EQ(fShown.size(), 1u);
-    EXPECT_EQ(fShown[0], mainText);
+    ASSERT_EQ(fAlerts.Count(), 1u);
+    EXPECT_EQ(fAlerts.MainTexts()[0], mainText.c_str());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QOLog.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
+#include "support/AlertSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,19 +47,17 @@ protected:
         fLabels.Set(fItem, "item");
         fObserver = MakeShared<RecordingObserver>(fLabels);
         ASSERT_EQ(fObserver->StartObservingNode(fItem, 0x1), kNodeNoErr);
-        TUserMessage::SetPresenter([this](const TString& mainText, const TString& subText) {
-            fMessages.push_back(std::string(mainText.c_str()) + " | " + subText.c_str());
-        });
+        fAlerts = std::make_unique<rovantest::AlertRecorder>();
     }
     void TearDown() override {
-        TUserMessage::SetPresenter(nullptr);
+        fAlerts.reset();
         fObserver->StopObservingNode(fItem, 0x1);
         NodeEventsTest::TearDown();
     }
     // Renames the item alone, as the browser view asks (display names, interaction allowed).
     void Rename(const TString& name) {
         fObserver->Clear();
-        fMessages.clear();
+        fAlerts->Clear();
         TNodeOperations::RenameNodes(TRENodeVector{fItem}, {name}, true, false, true, nullptr);
         Drain();
     }
@@ -72,7 +71,8 @@ protected:
     rovantest::TempDir fDir;
     TRENode fItem, fSibling;
     std::shared_ptr<RecordingObserver> fObserver;
-    std::vector<std::string> fMessages;
+    std::unique_ptr<rovantest::AlertRecorder> fAlerts; // the messages the user is told
+    std::vector<std::string> Messages() const { return fAlerts->Messages(); }
 };
 
 TEST_F(RenameNodes, RefusedNamesLeaveTheItemAsItWasAndAreReportedOnce) {
@@ -100,7 +100,7 @@ TEST_F(RenameNodes, RefusedNamesLeaveTheItemAsItWasAndAreReportedOnce) {
         const unsigned before = ns::RenamesReachingFileSystemForTesting();
         Rename(c.name);
         EXPECT_EQ(ns::RenamesReachingFileSystemForTesting(), before + (c.reachesFileSystem ? 1 : 0));
-        EXPECT_EQ(fMessages,
+        EXPECT_EQ(Messages(),
                   c.status ? std::vector<std::string>{Standard(c.status)} : std::vector<std::string>{});
         EXPECT_EQ(fObserver->Calls(), c.reverts ? revert : Calls());
         EXPECT_EQ(rovantest::FolderListing(fDir / "folder"), (std::set<std::string>{"item.txt", "sibling.txt"}));
@@ -115,7 +115,7 @@ TEST_F(RenameNodes, RefusedNamesLeaveTheItemAsItWasAndAreReportedOnce) {
 TEST_F(RenameNodes, AnAcceptedNameRenamesTheItemInPlace) {
     const ino_t inode = rovantest::InodeOf(fDir / "folder/item.txt");
     Rename(TString("Report.txt"));
-    EXPECT_TRUE(fMessages.empty());
+    EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(rovantest::FolderListing(fDir / "folder"), (std::set<std::string>{"Report.txt", "sibling.txt"}));
     EXPECT_EQ(rovantest::InodeOf(fDir / "folder/Report.txt"), inode);
     EXPECT_EQ(fItem.RawName(), "Report.txt");
@@ -126,7 +126,7 @@ TEST_F(RenameNodes, AnAcceptedNameRenamesTheItemInPlace) {
     const std::string full = Repeat("\xE2\x82\xAC", 83) + "yz.txt"; // 249 + 6 bytes
     ASSERT_EQ(full.size(), 255u);
     Rename(TString(full.c_str()));
-    EXPECT_TRUE(fMessages.empty());
+    EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(rovantest::FolderListing(fDir / "folder"), (std::set<std::string>{full, "sibling.txt"}));
 }
 
@@ -140,8 +140,8 @@ TEST_F(RenameNodes, NodesWithoutAFileOperationNodeGoWithTheirNames) {
     EXPECT_EQ(fSibling.RawName(), "b.txt");
 }
 
-// The alert value: its defaults, and where it goes until the toolkit has alerts.
-TEST(Alert, IsHandedToThePresenterOrLoggedAndAnswersNoButton) {
+// The alert value: its defaults, and the real alert it shows, answered by the keys a user types.
+TEST(Alert, ShowsItsTextsAndTitlesAndAnswersTheButtonPressed) {
     TAlert alert(TString("Main"), TString("Sub"), TString("OK"), TString(), TString());
     EXPECT_EQ(alert.fAlertType, 0);
     EXPECT_EQ(alert.fDefaultButton, 0);
@@ -150,29 +150,18 @@ TEST(Alert, IsHandedToThePresenterOrLoggedAndAnswersNoButton) {
     alert.Button2TitleCancel();
     EXPECT_EQ(alert.fButton2Title, "Cancel");
 
-    std::vector<std::string> shown;
-    TAlert::SetPresenter([&](const TAlert& a) {
-        shown.push_back(std::string(a.fMainText.c_str()) + "/" + a.fSubText.c_str() + "/" +
-                        a.fButton1Title.c_str() + "/" + a.fButton2Title.c_str());
-    });
-    EXPECT_EQ(alert.DisplayStdAlert(), 0);
-    TAlert::SetPresenter(nullptr);
-    EXPECT_EQ(shown, std::vector<std::string>{"Main/Sub/OK/Cancel"});
-
-    std::mutex lock;
-    std::vector<std::string> logged;
-    QOLogSetSinkForTesting([&](const QOLogRecord& record) {
-        std::lock_guard guard(lock);
-        if (record.level == QOLogLevel::Error) logged.push_back(record.message);
-    });
-    EXPECT_EQ(alert.DisplayStdAlert(), 0);
-    QOLogSetSinkForTesting(nullptr);
-    std::lock_guard guard(lock);
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find("Main Sub"), std::string::npos);
-    EXPECT_NE(logged[0].find("[OK]"), std::string::npos);
-    EXPECT_NE(logged[0].find("[Cancel]"), std::string::npos);
-    EXPECT_EQ(shown.size(), 1u);
+    rovantest::AlertRecorder alerts;
+    alerts.Push(QOAlertAnswer::Key(u'\r'));
+    alerts.Push(QOAlertAnswer::Key(u'\x1b'));
+    EXPECT_EQ(alert.DisplayStdAlert(), 1);
+    EXPECT_EQ(alert.DisplayStdAlert(), 2);
+    ASSERT_EQ(alerts.Count(), 2u);
+    const QOAlertRecord& shown = alerts.Records()[0];
+    EXPECT_EQ(shown.messageText, "Main");
+    EXPECT_EQ(shown.informativeText, "Sub");
+    EXPECT_EQ(shown.titles, (std::vector<std::string>{"OK", "Cancel"}));
+    EXPECT_EQ(shown.style, QOAlertStyleCritical);
+    EXPECT_FALSE(shown.sheet);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ItemInfo/TBaseFormatter.h"
 #include "Platform/Object/QOLog.h"
 #include "Shared/CallOnMainThread.h"
+#include "support/AlertSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 
@@ -99,18 +100,20 @@ TEST(StandardErrorMessages, RowsThatDependOnTheNilNode) {
 
 class UserMessages : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TUserMessage::SetPresenter([this](const TString& mainText, const TString& subText) {
-            fShown.push_back({mainText, subText, IsMainThread()});
-        });
-    }
-    void TearDown() override { TUserMessage::SetPresenter(nullptr); }
-    struct Shown {
+    struct ShownMessage {
         TString mainText;
         TString subText;
         bool onMainThread;
     };
-    std::vector<Shown> fShown;
+    // The alerts shown so far, each as the message it told.
+    std::vector<ShownMessage> Shown() const {
+        std::vector<ShownMessage> shown;
+        for (const QOAlertRecord& r : fAlerts.Records())
+            shown.push_back(
+                {TString(r.messageText.c_str()), TString(r.informativeText.c_str()), r.onMainThread});
+        return shown;
+    }
+    rovantest::AlertRecorder fAlerts;
 };
 
 class UserMessagesTsan : public UserMessages {};
@@ -118,40 +121,31 @@ class UserMessagesTsan : public UserMessages {};
 TEST_F(UserMessagesTsan, AQueuedMessageIsShownOnTheMainThread) {
     // From the main thread it is shown before the call returns.
     UAlerts::DisplayStdError(TString("Now"), TString("here"));
-    ASSERT_EQ(fShown.size(), 1u);
-    EXPECT_TRUE(fShown[0].onMainThread);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_TRUE(Shown()[0].onMainThread);
 
     std::thread worker([] {
         UAlerts::DisplayStdError(-48, TRENode::kNilNode, false);
         UAlerts::DisplayStdError(-128, TRENode::kNilNode, false);
     });
     worker.join();
-    EXPECT_EQ(fShown.size(), 1u);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([this] { return fShown.size() == 2; }));
-    EXPECT_TRUE(fShown[1].onMainThread);
-    EXPECT_EQ(fShown[1].mainText, Text("NE21"));
+    EXPECT_EQ(Shown().size(), 1u);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([this] { return Shown().size() == 2; }));
+    EXPECT_TRUE(Shown()[1].onMainThread);
+    EXPECT_EQ(Shown()[1].mainText, Text("NE21"));
     rovantest::DrainMainRunLoop();
-    EXPECT_EQ(fShown.size(), 2u); // the cancellation showed nothing
+    EXPECT_EQ(Shown().size(), 2u); // the cancellation showed nothing
 }
 
 TEST_F(UserMessages, AtOnceAndThePermissionMessage) {
     UAlerts::DisplayStdError(-128, TRENode::kNilNode, true);
-    EXPECT_TRUE(fShown.empty());
+    EXPECT_TRUE(Shown().empty());
     UAlerts::DisplayStdError(-61, TRENode::kNilNode, true);
     UAlerts::DisplayPermissionError(TRENode::kNilNode);
-    ASSERT_EQ(fShown.size(), 2u);
-    EXPECT_EQ(fShown[0].mainText, Text("NE23"));
-    EXPECT_EQ(fShown[1].mainText, Filled("NE57", TString()));
-    EXPECT_EQ(fShown[1].subText, Text("NE58"));
-}
-
-TEST(UserMessagesWithoutPresenter, TheMessageReachesTheLog) {
-    std::vector<std::string> logged;
-    QOLogSetSinkForTesting([&logged](const QOLogRecord& record) { logged.push_back(record.message); });
-    TUserMessage(TString("Main text"), TString("Sub text")).Display();
-    QOLogSetSinkForTesting(nullptr);
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0], "Main text Sub text");
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[0].mainText, Text("NE23"));
+    EXPECT_EQ(Shown()[1].mainText, Filled("NE57", TString()));
+    EXPECT_EQ(Shown()[1].subText, Text("NE58"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Nodes/TRENode.h"
 #include "Operations/UAlerts.h"
 #include "Platform/Object/QODictionary.h"
+#include "support/AlertSupport.h"
 #include "support/RunLoopSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,13 +83,14 @@ TEST(ErrorValues, TextsOfAnErrorAndOfNone) {
 
 class ErrorAlerts : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TUserMessage::SetPresenter([this](const TString& mainText, const TString& subText) {
-            fShown.emplace_back(mainText, subText);
-        });
+    // The texts of each alert shown.
+    std::vector<std::pair<TString, TString>> Shown() const {
+        std::vector<std::pair<TString, TString>> shown;
+        for (const QOAlertRecord& r : fAlerts.Records())
+            shown.emplace_back(TString(r.messageText.c_str()), TString(r.informativeText.c_str()));
+        return shown;
     }
-    void TearDown() override { TUserMessage::SetPresenter(nullptr); }
-    std::vector<std::pair<TString, TString>> fShown;
+    rovantest::AlertRecorder fAlerts;
 };
 
 TEST_F(ErrorAlerts, ADescriptionIsShownWithItsReasonOtherwiseTheStandardMessage) {
@@ -106,6 +108,7 @@ TEST_F(ErrorAlerts, ADescriptionIsShownWithItsReasonOtherwiseTheStandardMessage)
     UAlerts::GetStandardErrorMessage(-61, TRENode::kNilNode, main61, sub61);
     UAlerts::GetStandardErrorMessage(-50, TRENode::kNilNode, main50, sub50);
     // The cancelled one shows nothing.
+    const auto fShown = Shown();
     ASSERT_EQ(fShown.size(), 3u);
     EXPECT_EQ(fShown[0], std::make_pair(TString("Could not copy."), TString("No room.")));
     EXPECT_EQ(fShown[1], std::make_pair(main61, sub61));

@@ -161,7 +161,10 @@ TEST_F(DataSourceStorm, NamesThatStartOrStopBeingHiddenShowOrHideTheirRows) {
         RV_TBrowserViewDataSource* ds = Make();
         const TRENode folder = nodetest::NodeAt(fDir.path());
         Open(ds, folder);
-        ASSERT_EQ(Children(ds, folder), c.before);
+        // The previous case's removals and this one's files may still be on their way as events
+        // when the folder opens: its rows follow them.
+        ASSERT_TRUE(SpinUntil([&] { return Children(ds, folder) == c.before; }))
+            << ::testing::PrintToString(Children(ds, folder));
         c.change(fDir);
         EXPECT_TRUE(SpinUntil([&] { return Children(ds, folder) == c.after; }))
             << ::testing::PrintToString(Children(ds, folder));

@@ -23,6 +23,7 @@
 #include "Shared/Tavin/RV_TShrinkToFitController.h"
 #include "Shared/Tavin/RV_TShrinkToFitTextView.h"
 #include "Shared/Tavin/TViewUtils.h"
+#include "support/AlertSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
@@ -158,12 +159,10 @@ protected:
         RVRovanViewGutsController::initializeCounted();
         RV_TUserDefaults::setFourCharCode_forRegID('Nlsv', UDefaults::RegistryID(184));
         fRoot = fs::canonical(fDir.path());
-        TUserMessage::SetPresenter([this](const TString& mainText, const TString&) {
-            fMessages.push_back(mainText.c_str());
-        });
+        fAlerts = std::make_unique<rovantest::AlertRecorder>();
     }
     void TearDown() override {
-        TUserMessage::SetPresenter(nullptr);
+        fAlerts.reset();
         rovantest::DrainMainRunLoop();
         RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(184));
         RVRovanViewGutsController::finalizeCounted();
@@ -182,7 +181,7 @@ protected:
 
     rovantest::TempDir fDir;
     fs::path fRoot;
-    std::vector<std::string> fMessages;
+    std::unique_ptr<rovantest::AlertRecorder> fAlerts; // the messages the user is told
 };
 
 TEST_F(ListRename, TheCommandOpensTheEditorOverTheNameAndTheTypedNameRenamesTheFile) {
@@ -212,7 +211,7 @@ TEST_F(ListRename, TheCommandOpensTheEditorOverTheNameAndTheTypedNameRenamesTheF
     EXPECT_FALSE(fs::exists(fRoot / "shown" / "alpha.txt"));
     ASSERT_TRUE(fs::exists(fRoot / "shown" / "omega report.txt"));
     EXPECT_EQ(rovantest::InodeOf(fRoot / "shown" / "omega report.txt"), inode);
-    EXPECT_TRUE(fMessages.empty());
+    EXPECT_EQ(fAlerts->Count(), 0u);
 
     // Its row moves to its sorted place, the editor closed and every title showing.
     EXPECT_TRUE(p->pane.SpinUntil([&] {
@@ -298,14 +297,14 @@ TEST_F(ListRename, RefusedNamesRenameNothingAndTheRowShowsTheRealNameAgain) {
     size_t handed = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fMessages.clear();
+        fAlerts->Clear();
         p->Select({item});
         p->Rename();
         ASSERT_TRUE(p->editing());
         p->Retype(c.name, QOCarriageReturnCharacter);
         ASSERT_EQ(p->list()->handedOver.size(), ++handed);
         EXPECT_EQ(p->list()->handedOver.back(), c.name) << "exactly what was typed";
-        EXPECT_EQ(fMessages.size(), 1u) << "the refusal is reported";
+        EXPECT_EQ(fAlerts->Count(), 1u) << "the refusal is reported";
         EXPECT_TRUE(fs::exists(fRoot / "shown" / "item.txt"));
         EXPECT_EQ(rovantest::InodeOf(fRoot / "shown" / "item.txt"), inode);
         EXPECT_EQ(rovantest::InodeOf(fRoot / "shown" / "sibling.txt"), siblingInode) << "the sibling is kept";

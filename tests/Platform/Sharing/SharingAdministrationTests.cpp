@@ -7,8 +7,11 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -23,9 +26,21 @@ constexpr const char* kIntrospection = R"(<node>
   </interface>
 </node>)";
 
-// The fake knows one unit (ROVAN_SHARING_CHILD_UNIT) in one state (ROVAN_SHARING_CHILD_STATE).
+// The fake knows one unit (ROVAN_SHARING_CHILD_UNIT) in one state (ROVAN_SHARING_CHILD_STATE),
+// which the child may change; it counts the unit look-ups.
 struct FakeManager {
-    std::string unit, state;
+    std::string unit;
+    std::mutex lock;
+    std::string state;
+    std::atomic<int> lookUps{0};
+    std::string State() {
+        std::lock_guard guard(lock);
+        return state;
+    }
+    void SetState(const char* now) {
+        std::lock_guard guard(lock);
+        state = now;
+    }
 };
 
 void ManagerCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
@@ -33,6 +48,7 @@ void ManagerCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, con
     auto* fake = static_cast<FakeManager*>(data);
     const gchar* unit = nullptr;
     g_variant_get(parameters, "(&s)", &unit);
+    if (std::strcmp(method, "GetUnit") == 0) ++fake->lookUps;
     if (std::strcmp(method, "GetUnit") == 0 && fake->unit == unit) {
         g_dbus_method_invocation_return_value(invocation,
                                               g_variant_new("(o)", "/org/freedesktop/systemd1/unit/fake"));
@@ -44,7 +60,7 @@ void ManagerCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, con
 
 GVariant* UnitProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
                        gpointer data) {
-    return g_variant_new_string(static_cast<FakeManager*>(data)->state.c_str());
+    return g_variant_new_string(static_cast<FakeManager*>(data)->State().c_str());
 }
 
 // Serves the fake on its own thread and context, so the child's synchronous calls get answers.
@@ -86,14 +102,28 @@ struct RoleDispatch {
             if (!session) _exit(2);
             std::string address = session;
             setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1); // before GIO's first use
-            static FakeManager fake{std::getenv("ROVAN_SHARING_CHILD_UNIT"),
-                                    std::getenv("ROVAN_SHARING_CHILD_STATE")};
+            static FakeManager fake;
+            fake.unit = std::getenv("ROVAN_SHARING_CHILD_UNIT");
+            fake.SetState(std::getenv("ROVAN_SHARING_CHILD_STATE"));
             static GMainLoop* loop = nullptr;
             static bool ready = false;
             std::thread(ServeFake, &fake, address.c_str(), &loop, &ready).detach();
             for (int i = 0; i < 500 && !__atomic_load_n(&ready, __ATOMIC_ACQUIRE); ++i)
                 g_usleep(10000);
             if (!ready) _exit(5);
+            if (std::getenv("ROVAN_SHARING_CHILD_TURN_ON")) {
+                // A second question at once is answered from the first; the service turned on
+                // shows once the answer has aged, well within the deadline.
+                if (QOSharingAdministration::isFileSharingProtocolEnabled("smb")) _exit(6);
+                const int asked = fake.lookUps.load();
+                if (QOSharingAdministration::isFileSharingProtocolEnabled("smb") || fake.lookUps.load() != asked)
+                    _exit(7);
+                fake.SetState("active");
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!QOSharingAdministration::isFileSharingProtocolEnabled("smb"))
+                    if (std::chrono::steady_clock::now() > deadline) _exit(8);
+                _exit(fake.lookUps.load() == 2 * asked ? 1 : 9);
+            }
         }
         _exit(QOSharingAdministration::isFileSharingProtocolEnabled("smb") ? 1 : 0);
     }
@@ -129,6 +159,14 @@ TEST(SharingAdministration, AnswersOfTheServiceManager) {
         SCOPED_TRACE(std::string(r.unit) + " " + r.state);
         EXPECT_EQ(AskInChild("fake", r.unit, r.state), r.expected);
     }
+
+    // An answer is kept briefly, and the service turned on shows after it.
+    rovantest::ChildProcess child("ROVAN_SHARING_CHILD", "fake",
+                                  {{"ROVAN_SHARING_CHILD_UNIT", "smbd.service"},
+                                   {"ROVAN_SHARING_CHILD_STATE", "inactive"},
+                                   {"ROVAN_SHARING_CHILD_TURN_ON", "1"}});
+    EXPECT_EQ(child.wait(60), 1) << "6: read enabled while inactive; 7: asked again at once; 8: the change never "
+                                    "showed; 9: asked more than once per kept answer";
 }
 
 TEST(SharingAdministration, NoSystemBusReadsDisabled) {
