@@ -1,6 +1,7 @@
 // Item-information extraction as a view uses it: asks on the main thread, records extracted on
 // the class queues, stored in the process-wide cache and announced in batches on the main thread.
 
+#include "ItemInfoFiles.h"
 #include "ItemInfo/TInfoExtractorController.h"
 
 #include "Browser/RVRovanViewGutsController.h"
@@ -57,15 +58,6 @@ QO_ADOPTS(TInfoExtractorDelegate)
 QO_END_CLASS
 
 namespace {
-
-void WriteSolidPNG(const fs::path& path, size_t width, size_t height) {
-    std::vector<uint8_t> pixels(width * height * 4, 0xFF);
-    GXImageRef image =
-        GXImageCreateWithPixels(width, height, width * 4, kGXImageAlphaPremultipliedLast, pixels.data());
-    ASSERT_NE(image, nullptr);
-    ASSERT_EQ(GXImageWritePNGToPath(image, path.c_str()), 0);
-    GXImageRelease(image);
-}
 
 std::string FirstInfoText(const TInfoExtractorData& record) {
     return record.InfoStrings().empty() ? "(none)"
@@ -125,7 +117,7 @@ protected:
     }
 
     TRENode Image(const std::string& name, size_t width = 40, size_t height = 30) {
-        WriteSolidPNG(fDir.path() / name, width, height);
+        iteminfotest::WriteWhitePNG(fDir.path() / name, width, height);
         return NodeAt(fDir.path() / name);
     }
     // Waits until the worker has nothing queued and no class queue left.

@@ -1,6 +1,7 @@
 // The item-information record: its extraction from real files, folders and volumes, the info line
 // the formatter builds, the display options, staleness and verification.
 
+#include "ItemInfoFiles.h"
 #include "ItemInfo/TInfoExtractorController.h"
 #include "ItemInfo/TInfoExtractorData.h"
 
@@ -40,15 +41,6 @@ std::set<std::string> TextsOfSizes(int64_t bytes) {
     for (const TString& text : SizeToRoundedStrs(bytes))
         texts.insert(static_cast<KFStringRef>(text)->utf8());
     return texts;
-}
-
-void WriteOneColourPNG(const fs::path& path, size_t width, size_t height) {
-    std::vector<uint8_t> pixels(width * height * 4, 0xFF);
-    GXImageRef image =
-        GXImageCreateWithPixels(width, height, width * 4, kGXImageAlphaPremultipliedLast, pixels.data());
-    ASSERT_NE(image, nullptr);
-    ASSERT_EQ(GXImageWritePNGToPath(image, path.c_str()), 0);
-    GXImageRelease(image);
 }
 
 // Silence of `seconds`, 8-bit mono at 1000 Hz.
@@ -101,7 +93,7 @@ public:
 
 TEST(InfoRecord, WhatTheExtractionOfRealItemsShows) {
     rovantest::TempDir dir;
-    WriteOneColourPNG(dir.path() / "large.png", 4000, 3000);
+    iteminfotest::WriteWhitePNG(dir.path() / "large.png", 4000, 3000);
     WriteSilentWAV(dir.path() / "song.wav", 212.5);
     dir.file("one/inside", "x");
     dir.file("notes.txt", "just text");

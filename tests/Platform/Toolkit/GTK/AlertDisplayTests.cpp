@@ -20,37 +20,6 @@
 
 namespace {
 
-// Polls on the main run loop in every common mode (so inside the alert's modal loop too) until
-// its step answers true or the deadline passes.
-class TAlertDisplayPoller : public QOObject {
-    QO_CLASS(TAlertDisplayPoller, QOObject)
-public:
-    std::function<bool()> step;
-    std::function<void()> onDeadline;
-    double deadline = 0;
-    bool timedOut = false;
-    void start(double seconds) {
-        deadline = QOClockNow() + seconds;
-        schedule();
-    }
-    void schedule() {
-        QOPerformSelector_withObject_afterDelay_inModes(this, QOSel("tick:"), QOArg(nullptr), 0.02,
-                                                        QORunLoopModes::Common());
-    }
-    void tick(QOObject*) {
-        if (step && step()) return;
-        if (QOClockNow() > deadline) {
-            timedOut = true;
-            if (onDeadline) onDeadline();
-            return;
-        }
-        schedule();
-    }
-};
-QO_DEFINE_CLASS(TAlertDisplayPoller, QOObject)
-QO_METHOD(tick, "tick:")
-QO_END_CLASS
-
 class AlertDisplay : public toolkittest::ToolkitFixture {
 protected:
     void SetUp() override {
@@ -71,7 +40,8 @@ protected:
         QOAlertAnswer answer;
         answer.then = [this, keys, onDeadline, sheetParent](QOAlert* alert) {
             QOStrong<QOAlert> keep(alert);
-            fPoller = toolkittest::MakeObject<TAlertDisplayPoller>();
+            fPoller = toolkittest::MakeObject<TGtkTrackingPoller>();
+            fPoller->modes = QORunLoopModes::Common();
             fPoller->onDeadline = onDeadline;
             const uint64_t paintsBefore = sheetParent ? gtktest::Backend()->paintCount(sheetParent) : 0;
             fPoller->step = [keep, keys, sheetParent, paintsBefore] {
@@ -90,7 +60,7 @@ protected:
         };
         return answer;
     }
-    QOStrong<TAlertDisplayPoller> fPoller;
+    QOStrong<TGtkTrackingPoller> fPoller;
     QOStrong<QOWindow> fParent;
 };
 

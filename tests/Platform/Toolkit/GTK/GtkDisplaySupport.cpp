@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
+#include "Platform/RunLoop/QOClock.h"
 
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
@@ -24,6 +25,30 @@ void TGtkFill::drawRect(QORect) {
     GXContextFillRect(gx, bounds());
 }
 QO_DEFINE_CLASS(TGtkFill, QOView)
+QO_END_CLASS
+
+void TGtkTrackingPoller::start(double seconds) {
+    deadline = QOClockNow() + seconds;
+    schedule();
+}
+
+void TGtkTrackingPoller::schedule() {
+    QOPerformSelector_withObject_afterDelay_inModes(this, QOSel("tick:"), QOArg(nullptr), 0.02, modes);
+}
+
+void TGtkTrackingPoller::tick(QOObject*) {
+    if (step && step()) return;
+    if (QOClockNow() > deadline) {
+        timedOut = true;
+        if (menu) menu->cancelTracking();
+        if (onDeadline) onDeadline();
+        return;
+    }
+    schedule();
+}
+
+QO_DEFINE_CLASS(TGtkTrackingPoller, QOObject)
+QO_METHOD(tick, "tick:")
 QO_END_CLASS
 
 namespace gtktest {

@@ -4,10 +4,13 @@
 #pragma once
 
 #include "Platform/Toolkit/GTK/QOGtkBackend.h"
+#include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/Toolkit/QOMenu.h"
 #include "Platform/Toolkit/QOWindow.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,23 @@ public:
     std::array<double, 3> color{1, 0, 0};
     int draws = 0; // display passes that drew it
     void drawRect(QORect) override;
+};
+
+// Runs a step every 20 ms on the main run loop in its modes (a menu's tracking loop unless set;
+// the common modes reach a modal loop too) until the step answers true; after the deadline it
+// cancels the menu, if any, runs `onDeadline` and stops, so that a test never hangs.
+class TGtkTrackingPoller : public QOObject {
+    QO_CLASS(TGtkTrackingPoller, QOObject)
+public:
+    std::function<bool()> step;
+    QOMenu* menu = nullptr;
+    std::function<void()> onDeadline;
+    QORunLoopModes modes = kQOEventTrackingRunLoopMode;
+    double deadline = 0;
+    bool timedOut = false;
+    void start(double seconds);
+    void schedule();
+    void tick(QOObject*);
 };
 
 namespace gtktest {

@@ -100,40 +100,6 @@ QO_DEFINE_CLASS(TGtkPicker, QOObject)
 QO_METHOD(pick, "pick:")
 QO_END_CLASS
 
-// Runs a step every 20 ms inside a menu's tracking loop until it answers true; cancels the menu
-// after a deadline so that a test never hangs.
-class TGtkTrackingPoller : public QOObject {
-    QO_CLASS(TGtkTrackingPoller, QOObject)
-public:
-    std::function<bool()> step;
-    QOMenu* menu = nullptr;           // cancelled at the deadline
-    std::function<void()> onDeadline; // or this runs
-    const char* mode = kQOEventTrackingRunLoopMode;
-    double deadline = 0;
-    bool timedOut = false;
-    void start(double seconds) {
-        deadline = QOClockNow() + seconds;
-        schedule();
-    }
-    void schedule() {
-        QOPerformSelector_withObject_afterDelay_inModes(this, QOSel("tick:"), QOArg(nullptr), 0.02,
-                                                        QORunLoopModes({mode}));
-    }
-    void tick(QOObject*) {
-        if (step && step()) return;
-        if (QOClockNow() > deadline) {
-            timedOut = true;
-            if (menu) menu->cancelTracking();
-            if (onDeadline) onDeadline();
-            return;
-        }
-        schedule();
-    }
-};
-QO_DEFINE_CLASS(TGtkTrackingPoller, QOObject)
-QO_METHOD(tick, "tick:")
-QO_END_CLASS
-
 // The middle of an item's row in a menu window, in the window's base coordinates.
 QOPoint ItemPoint(QOMenuWindow* w, long index) {
     const QORect r = w->menuView()->rectOfItemAtIndex(index);
@@ -1018,7 +984,7 @@ TEST_F(GtkDisplay, AModalSessionDropsClicksElsewhereAndEndsWithTheButtonsCode) {
     long beepsAfterClick = -1;
     int stage = 0;
     auto poller = toolkittest::MakeObject<TGtkTrackingPoller>();
-    poller->mode = kQOModalPanelRunLoopMode;
+    poller->modes = kQOModalPanelRunLoopMode;
     poller->onDeadline = [] { QOApp->abortModal(); };
     const long beeps = QOApp->_beepCount();
     poller->step = [&] {
