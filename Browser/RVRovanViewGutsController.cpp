@@ -10,6 +10,7 @@
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewOptionsSettingsController.h"
 #include "ItemInfo/TBaseFormatter.h"
+#include "ItemInfo/TInfoExtractorCache.h"
 #include "Nodes/TApplicationsNode.h"
 #include "Nodes/TBookmarkCreator.h"
 #include "Nodes/TCustomNode.h"
@@ -166,7 +167,9 @@ void TearDownServices() {
         UndoManager().reset();
         // Task progress handling, drop operations.
         TThread::CancelPendingThreads();
-        // Icon fetcher, thumbnail and item-information caches, sidebar, query alias nodes.
+        // Icon fetcher, thumbnail caches.
+        TInfoExtractorCache::Finalize();
+        // Sidebar, query alias nodes.
         TApplicationsNode::Finalize();
         TTagContainerNode::Finalize();
         TFindFolder::Finalize();

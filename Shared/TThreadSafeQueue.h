@@ -173,6 +173,20 @@ public:
         fCondition.Signal();
     }
 
+    // Removes every item the predicate holds for, keeping the order of the rest; signals when any
+    // was removed. Answers how many were.
+    template <class Predicate> size_t EraseIf(Predicate predicate) {
+        const size_t removed = std::erase_if(fItems, predicate);
+        if (removed) fCondition.Signal();
+        return removed;
+    }
+    // Whether the predicate holds for a queued item.
+    template <class Predicate> bool AnyOf(Predicate predicate) const {
+        return std::any_of(fItems.begin(), fItems.end(), predicate);
+    }
+    // Wakes the waiters without a change (they test the queue again).
+    void Signal() { fCondition.Signal(); }
+
     bool Empty() const { return fItems.empty(); }
     size_t Size() const { return fItems.size(); }
 

@@ -9,9 +9,15 @@
 //   BM_BareStatxDates, a statx loop reading the same modification dates.
 // - BM_LogicalSizeOfTree: the first total of a 100,000-file tree through the size extractor (the
 //   node layer walks its folders in the background), beside BM_DuS, `du -s` of the same tree.
+// - BM_InfoRecordPerDrawnRow: a drawn row's item information through the view's extraction
+//   controller (a cached record, copied out) with 10,000 and 100,000 records in the cache; the
+//   ratio of the two is to stay flat (about 1).
 #include "BenchSupport.h"
 
+#include "Browser/RVRovanViewGutsController.h"
 #include "ItemInfo/RV_TPropertySizeExtractors.h"
+#include "ItemInfo/TInfoExtractorCache.h"
+#include "ItemInfo/TInfoExtractorController.h"
 #include "ItemInfo/RV_TPropertyValueExtractors.h"
 #include "Platform/Metadata/MDItemValues.h"
 #include "Platform/Metadata/MDItemAttributes.h"
@@ -266,6 +272,61 @@ void BM_DuS(benchmark::State& state) {
 }
 BENCHMARK(BM_DuS)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// -- Item information per drawn row
+
+class NoInfoDelegate : public QOObject, public TInfoExtractorDelegate {
+    QO_CLASS(NoInfoDelegate, QOObject)
+public:
+    void invalidateInfoTextForKeyNodes(const TRENodeVector&) override {}
+};
+
+} // namespace
+
+QO_DEFINE_CLASS(NoInfoDelegate, QOObject)
+QO_METHOD(invalidateInfoTextForKeyNodes, "invalidateInfoTextForKeyNodes:")
+QO_ADOPTS(TInfoExtractorDelegate)
+QO_END_CLASS
+
+namespace {
+
+// The rows of a view drawn as it scrolls.
+void BM_InfoRecordPerDrawnRow(benchmark::State& state) {
+    RVRovanViewGutsController::initializeCounted();
+    const TRENodeVector nodes = TheFiles().First(state.range(0));
+    const TRENode folder = NodeOf(TheFiles().flat);
+    std::shared_ptr<TInfoExtractorCache> cache = TInfoExtractorCache::GlobalInfoExtractorCache();
+    cache->Clear();
+    TQORef<NoInfoDelegate> delegate = AdoptQORef(new NoInfoDelegate);
+    std::shared_ptr<TInfoExtractorController> controller =
+        TInfoExtractorController::MakeInstance(delegate.get());
+    controller->RegisterContainerWithInfoCache(folder);
+    for (const TRENode& node : nodes) {
+        TInfoExtractorData record;
+        record.SetNode(node);
+        record.SetFileType(TInfoExtractorData::kFileTypeImage);
+        record.SetSInt32ForKey(TInfoExtractorData::kPixelWidth, 4000);
+        record.SetSInt32ForKey(TInfoExtractorData::kPixelHeight, 3000);
+        record.BuildInfoString();
+        cache->Add(node, folder, record);
+    }
+    // The 40 rows of a window scrolled one row a pass, from the middle of the list on.
+    size_t top = nodes.size() / 2, found = 0;
+    for (auto _ : state) {
+        for (size_t drawn = 0; drawn < 40; ++drawn) {
+            TInfoExtractorData record;
+            found += controller->GetOrCreateInfo(nodes[(top + drawn) % nodes.size()], folder, record, false);
+            benchmark::DoNotOptimize(record);
+        }
+        top = (top + 1) % nodes.size();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 40);
+    if (found != size_t(state.iterations()) * 40) state.SkipWithError("a record was not found");
+    controller->UnregisterContainerWithInfoCache(folder);
+    controller.reset();
+    cache->Clear();
+}
+BENCHMARK(BM_InfoRecordPerDrawnRow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -280,5 +341,6 @@ int main(int argc, char** argv) {
          {"BM_ModificationDateExtractor/1000", "BM_BareStatxDates/1000"},
          {"BM_ModificationDateExtractor/10000", "BM_BareStatxDates/10000"},
          {"BM_ModificationDateExtractor/100000", "BM_BareStatxDates/100000"},
-         {"BM_LogicalSizeOfTree/iterations:1/real_time", "BM_DuS/iterations:1/real_time"}});
+         {"BM_LogicalSizeOfTree/iterations:1/real_time", "BM_DuS/iterations:1/real_time"},
+         {"BM_InfoRecordPerDrawnRow/100000", "BM_InfoRecordPerDrawnRow/10000"}});
 }

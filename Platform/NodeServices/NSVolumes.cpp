@@ -367,7 +367,12 @@ OSStatus VolumeIs(NodeRef node, VolumeAttributes* ioMask) {
         *ioMask = 0;
         return kNodeNotFoundErr;
     }
-    *ioMask &= v->attributes;
+    VolumeAttributes attributes = v->attributes;
+    // Asked for, not kept: a volume's file system may start or stop answering while it is mounted.
+    struct statvfs vfs;
+    if ((*ioMask & kVolumeHasSpaceInfo) && statvfs(v->mountPoint.c_str(), &vfs) == 0)
+        attributes |= kVolumeHasSpaceInfo;
+    *ioMask &= attributes;
     return kNodeNoErr;
 }
 

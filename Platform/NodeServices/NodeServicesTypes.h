@@ -146,6 +146,7 @@ enum : VolumeAttributes {
     kVolumeIsRemoteDisc = 0x40,
     kVolumeIsSynchronous = 0x80, // changes need no forced synchronisation
     kVolumeIsUIVisible = 0x100,
+    kVolumeHasSpaceInfo = 0x80000, // its capacity and free space can be read (statvfs answers)
     kVolumeIsDiskImage = 0x400000,
 };
 

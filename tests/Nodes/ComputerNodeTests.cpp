@@ -89,9 +89,11 @@ TEST_F(ComputerNode, AnEventOfTheRootLosesTheVolumesHiddenFromTheUserInterface) 
 TEST_F(ComputerNode, ItsChildrenAreTheNetworkThenTheVolumes) {
     ASSERT_TRUE(Node());
     std::vector<TRENode> expected;
-    // No optical discs are shared on Linux; the shared network comes first when there is one.
+    // No optical discs are shared on Linux; the shared network comes first.
     EXPECT_FALSE(TRENodeFactory::NetworkOpticalDisc());
-    if (const TRENode network = TRENodeFactory::SharedNetwork()) expected.push_back(network);
+    const TRENode network = TRENodeFactory::SharedNetwork();
+    ASSERT_TRUE(network);
+    expected.push_back(network);
     NodeIteratorRef it = nullptr;
     ASSERT_EQ(NodeNewIterator(GetRootNode(), nullptr, kNodeIteratorStandard, &it), kNodeNoErr);
     for (NodeRef n = NodeIteratorFirst(it); n; n = NodeIteratorNext(it))
@@ -104,10 +106,8 @@ TEST_F(ComputerNode, ItsChildrenAreTheNetworkThenTheVolumes) {
     EXPECT_TRUE(children->IsFullyPopulated());
 
     // By name: the shared network by its raw name, the volumes through the root.
-    if (const TRENode network = TRENodeFactory::SharedNetwork()) {
-        EXPECT_EQ(fComputer.FindChild(network.RawName()), network);
-        EXPECT_TRUE(fComputer.HasChild(network.RawName()));
-    }
+    EXPECT_EQ(fComputer.FindChild(network.RawName()), network);
+    EXPECT_TRUE(fComputer.HasChild(network.RawName()));
     const TRENode volume = expected.back();
     EXPECT_EQ(fComputer.FindChild(volume.Name()), TRENode(GetRootNode(), true).FindChild(volume.Name()));
 }

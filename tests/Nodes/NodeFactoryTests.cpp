@@ -47,9 +47,14 @@ TEST_F(NodeFactoryTest, WellKnownNodesResolveFromAnyThreadTsan) {
     ASSERT_NE(TCustomNode::FindWithType<TComputerNode>(main.computer), nullptr);
     EXPECT_TRUE(main.computer.IsComputerNode());
     EXPECT_EQ(main.startup.GetParent(), main.computer);
-    TRENodeIterator volumes(main.computer, 0, 0);
-    EXPECT_TRUE(volumes.IsFullyPopulated());
-    EXPECT_EQ(volumes.First(), main.startup);
+    // Its children: the shared network, then the volumes.
+    TRENodeIterator children(main.computer, 0, 0);
+    EXPECT_TRUE(children.IsFullyPopulated());
+    EXPECT_EQ(children.First(), TRENodeFactory::SharedNetwork());
+    bool startupListed = false;
+    for (TRENode child = children.First(); child; child = children.Next())
+        startupListed = startupListed || child == main.startup;
+    EXPECT_TRUE(startupListed);
     EXPECT_FALSE(TRENodeFactory::Desktop());
     EXPECT_TRUE(TRENodeFactory::IsDesktopFolder(main.desktop));
     EXPECT_FALSE(TRENodeFactory::IsDesktopFolder(TRENode()));

@@ -72,9 +72,11 @@ TEST_F(ListComputer, ListsTheSharedNetworkAndTheVolumesOfTheMountTable) {
     TRENodeVector rows;
     rows.assign(all.begin() + 1, all.end());
 
-    // Without gvfs the node layer's shared network may be missing; the volumes are there either way.
-    TRENodeVector expected;
-    if (const TRENode network = TRENodeFactory::SharedNetwork()) expected.push_back(network);
+    // The shared network (empty without gvfs, but there), then the volumes.
+    const TRENode network = TRENodeFactory::SharedNetwork();
+    ASSERT_TRUE(network);
+    EXPECT_EQ(rows.front(), network);
+    TRENodeVector expected{network};
     expected.push_back(TRENodeFactory::StartupDisk());
     expected.push_back(NodeAt(fShare));
     auto sorted = [](TRENodeVector nodes) {
