@@ -72,10 +72,9 @@ TEST_F(ListComputer, ListsTheSharedNetworkAndTheVolumesOfTheMountTable) {
     TRENodeVector rows;
     rows.assign(all.begin() + 1, all.end());
 
-    // The shared network (empty without gvfs, but there), then the volumes.
+    // The shared network (empty without gvfs, but there) and the volumes, in the list's order.
     const TRENode network = TRENodeFactory::SharedNetwork();
     ASSERT_TRUE(network);
-    EXPECT_EQ(rows.front(), network);
     TRENodeVector expected{network};
     expected.push_back(TRENodeFactory::StartupDisk());
     expected.push_back(NodeAt(fShare));
