@@ -146,6 +146,7 @@ TEST_F(ServerBanner, TheServersFlagsDecideWhichButtonsShowAndAChangeOfThemRelays
     const TRENode server = VirtualNode("server", kNodeIsSharedServer);
     Show(server);
     ASSERT_TRUE(fBanner->connectAsButton()->isHidden());
+    // (A node of the test's own: no thread of the layer touches its flags meanwhile.)
     ns::VirtualState* state = ns::FindVirtualState(server.GetNodeRef());
     ASSERT_TRUE(state);
     state->flags |= kServerTakesUser | kServerScreen;
