@@ -118,8 +118,7 @@ public:
     static TRENode SharedNetwork();
     static TRENode SidebarSharedNetwork();
     static TRENode NetworkOpticalDisc();
-    // -- Containers whose nodes are not built: wireless sharing answers nil; the cloud documents
-    // and containers likewise (Nodes/README.md).
+    // -- Wireless sharing has no node on this platform: nil (Nodes/README.md).
     static TRENode Wavelo() { return TRENode(); }
     // The cloud documents folder the cloud drive root shows: none without the cloud account's
     // default container (a test can set one); nil after FinalizeVaultine until ResetVaultine.
