@@ -111,8 +111,10 @@ std::optional<std::string> UserSharePath(std::string_view text) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.substr(0, 5) == "path=") {
             std::string_view path = line.substr(5);
-            // An absolute path without NUL; trailing slashes (but the root's) dropped.
-            if (path.empty() || path[0] != '/' || path.find('\0') != std::string_view::npos)
+            // An absolute path without NUL or a carriage return inside it; trailing slashes (but
+            // the root's) dropped.
+            if (path.empty() || path[0] != '/' || path.find('\0') != std::string_view::npos ||
+                path.find('\r') != std::string_view::npos)
                 return std::nullopt;
             while (path.size() > 1 && path.back() == '/')
                 path.remove_suffix(1);

@@ -1,24 +1,12 @@
 // Files the item-information tests read: images of a size, written as the tests need them.
 #pragma once
 
-#include "Platform/Graphics/GXImage.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdint>
+#include <cstddef>
 #include <filesystem>
-#include <vector>
 
 namespace iteminfotest {
 
-// A white PNG of the size.
-inline void WriteWhitePNG(const std::filesystem::path& path, size_t width, size_t height) {
-    std::vector<uint8_t> pixels(width * height * 4, 0xFF);
-    GXImageRef image =
-        GXImageCreateWithPixels(width, height, width * 4, kGXImageAlphaPremultipliedLast, pixels.data());
-    ASSERT_NE(image, nullptr);
-    ASSERT_EQ(GXImageWritePNGToPath(image, path.c_str()), 0);
-    GXImageRelease(image);
-}
+// A white PNG of the size (a test failure when it cannot be written).
+void WriteWhitePNG(const std::filesystem::path& path, size_t width, size_t height);
 
 } // namespace iteminfotest

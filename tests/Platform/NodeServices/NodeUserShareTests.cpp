@@ -60,6 +60,8 @@ TEST(NodeUserShares, TheShareFilesPathLine) {
         {"", std::nullopt},
         {"path=/first\npath=/second\n", "/first"},
         {"path=/with\nnewline", "/with"},
+        // A carriage return ends a line only before a line feed; one inside names no folder.
+        {"path=/srv/a\rname=x\r\n", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
