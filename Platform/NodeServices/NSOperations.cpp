@@ -484,6 +484,20 @@ struct Walker {
     }
 
     // Copies the item `name` of `srcDir` to `dstName` in `dstDir`. On failure nothing is left.
+    // The last steps of a copied item before it is put in place: the source's attributes and
+    // times, flushed to the disk when asked (a file's data, a folder's entries), then the cancel
+    // check. A failure's status (the caller abandons the item), else 0.
+    OSStatus finishCopy(int from, int to, const struct stat& st, const std::string& srcPath, bool folder,
+                        Failure& f) {
+        copyAttributes(from, to, srcPath);
+        applyMetadata(to, st);
+        if (sync && (folder ? fsync(to) : fdatasync(to)) != 0) {
+            f = Fail(errno, srcPath);
+            return f.status;
+        }
+        return cancelled() ? kNodeUserCanceledErr : 0;
+    }
+
     OSStatus copyItem(int srcDir, const std::string& name, int dstDir, const std::string& dstName,
                       const std::string& srcPath, Failure& f) {
         if (cancelled()) return kNodeUserCanceledErr;
@@ -550,16 +564,9 @@ struct Walker {
             abandon();
             return s;
         }
-        copyAttributes(in.fd, out.fd, srcPath);
-        applyMetadata(out.fd, st);
-        if (sync && fdatasync(out.fd) != 0) {
-            f = Fail(errno, srcPath);
+        if (OSStatus done = finishCopy(in.fd, out.fd, st, srcPath, false, f)) {
             abandon();
-            return f.status;
-        }
-        if (cancelled()) {
-            abandon();
-            return kNodeUserCanceledErr;
+            return done;
         }
         if (tmp.empty()) {
             // The unnamed file by its descriptor where the kernel allows it, else through /proc.
@@ -629,16 +636,9 @@ struct Walker {
                 return s;
             }
         }
-        copyAttributes(src.fd, dst.fd, srcPath);
-        applyMetadata(dst.fd, st);
-        if (sync && fsync(dst.fd) != 0) {
-            f = Fail(errno, srcPath);
+        if (OSStatus done = finishCopy(src.fd, dst.fd, st, srcPath, true, f)) {
             abandon();
-            return f.status;
-        }
-        if (cancelled()) {
-            abandon();
-            return kNodeUserCanceledErr;
+            return done;
         }
         if (renameat2(dstDir, tmp.c_str(), dstDir, dstName.c_str(), RENAME_NOREPLACE) != 0) {
             f = Fail(errno, srcPath);
