@@ -958,6 +958,8 @@ struct ScriptedServer {
     // Scripted: the outcome of a connection once a user was given.
     OSStatus connectStatus = 0;
     int32_t connectState = kNodeConnectionUser;
+    // Scripted: when set, an answer with another password is refused (kNodeAccessDeniedErr).
+    std::string password;
 };
 // URIs built from components with GLib's escaping (never by joining text).
 std::string ServerURI(std::string_view host);

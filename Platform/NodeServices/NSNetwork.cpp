@@ -60,6 +60,7 @@ struct Server {
     // Scripted outcome of a connection.
     OSStatus connectStatus = 0;
     int32_t connectState = kNodeConnectionUser;
+    std::string password;
 };
 
 struct Network {
@@ -594,6 +595,7 @@ NodeRef AddServer(const ScriptedServer& s) {
         server->user = s.user;
         server->connectStatus = s.connectStatus;
         server->connectState = s.connectState;
+        server->password = s.password;
         server->node = MakeNamedNode(SharedNetworkNode(), s.name, ServerFlags(s));
         SetServerValues(*server, s.takesUserName);
         server->sharesListed = n.scripted;
@@ -811,8 +813,12 @@ OSStatus OpenServer(NodeRef node) {
     RunOnNetworkThread([server, uri, scripted] {
         if (scripted) {
             AskScripted(*server, [server](const NodeMountAnswer* answer) {
-                if (!answer || server->connectStatus != 0) {
-                    const OSStatus s = answer ? server->connectStatus : kNodeUserCanceledErr;
+                const bool refused =
+                    answer && !server->password.empty() && answer->password != server->password;
+                if (!answer || server->connectStatus != 0 || refused) {
+                    const OSStatus s = !answer   ? kNodeUserCanceledErr
+                                       : refused ? kNodeAccessDeniedErr
+                                                 : server->connectStatus;
                     PostNodeChange(server->node, kNodePropertyConnectionState, s, true);
                     return;
                 }
