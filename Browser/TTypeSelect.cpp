@@ -1,6 +1,7 @@
 #include "Browser/TTypeSelect.h"
 
 #include "Nodes/TCustomNode.h"
+#include "Nodes/TRENodeOrderedSet.h"
 #include "Platform/NodeServices/RVNode.h"
 #include "Platform/Defaults/KRShowAllExtensions.h"
 #include "Platform/Object/QOCheck.h"
@@ -569,7 +570,9 @@ struct TTypeSelectKeyCache::KeptNames {
     TRENodeVector nodes;
     std::vector<TString> names; // nodes[i]'s name (none for a node with a custom node): immutable
     std::vector<uint8_t> kept;  // whether names[i] is kept
-    std::unordered_map<const void*, uint32_t> positions; // a node's first place
+    // A node's first place: 12-byte slots, at most half full (a hash map's entry per name costs
+    // several times that in a long listing).
+    TRENodeOrderedSet::PositionTable positions;
     // The units of name i, read in place (the names are immutable strings).
     std::u16string_view Units(size_t i) const {
         const QOString* name = names[i].StringRef();
@@ -650,8 +653,8 @@ bool TTypeSelectKeyCache::HoldsNames() const {
 
 long long TTypeSelectKeyCache::KeptPosition(const TRENode& node) const {
     if (!fNames) return -1;
-    const auto found = fNames->positions.find(node.GetNodeRef());
-    return found != fNames->positions.end() ? static_cast<long long>(found->second) : -1;
+    const auto* found = fNames->positions.Find(node);
+    return found ? static_cast<long long>(found->position) : -1;
 }
 
 const TString* TTypeSelectKeyCache::KeptName(const TRENode& node) const {
@@ -667,9 +670,9 @@ TTypeSelectKeyCache::MakeNames(const TRENodeVector& candidates, std::vector<TStr
     const size_t count = candidates.size();
     QO_FATAL_CHECK(count < UINT32_MAX, "too many names");
     made->kept.resize(count);
-    made->positions.reserve(count);
+    made->positions.Reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        made->positions.emplace(candidates[i].GetNodeRef(), static_cast<uint32_t>(i));
+        made->positions.Emplace(candidates[i], i);
         if (TCustomNode::Find(candidates[i])) {
             names[i] = TString();
             continue;
@@ -758,8 +761,8 @@ TTypeSelectCandidateNames TTypeSelectKeyCache::NamesOf(const TTypeSelectKeyCache
                 if (guess >= 0 && guess < keptCount &&
                     kept->nodes[static_cast<size_t>(guess)].GetNodeRef() == ref) {
                     at = guess;
-                } else if (const auto found = kept->positions.find(ref); found != kept->positions.end()) {
-                    at = found->second;
+                } else if (const auto* found = kept->positions.Find(candidates[i])) {
+                    at = found->position;
                     shift = at - static_cast<long long>(i);
                 }
             }
