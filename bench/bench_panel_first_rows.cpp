@@ -21,6 +21,11 @@
 //   spawned again as a child that opens the display through the same GTK backend, shows one window
 //   holding one label, and writes the same trace once that first frame has painted (the backend's
 //   barrier). Our launch and the directory model's time are printed against it too.
+// - BM_GtkFileDialogLaunchFirstRows: the launch's peer, the toolkit's own file chooser dialog (an
+//   open dialog on the same folder): this binary spawned again as a child that does nothing but
+//   show that dialog and write the same trace at the end of the first frame painted once the
+//   dialog's file list holds every file of the folder. Same manual time and child counter as our
+//   launch, whose ratio to it is printed.
 //
 // Without a display it says so and runs nothing.
 #include "BenchDataSourceSupport.h"
@@ -193,6 +198,107 @@ int RunFloorWindow(const char* trace) {
     return 0;
 }
 
+// The file dialog's child: ROVAN_BENCH_GTK_DIALOG_TRACE=FILE and ROVAN_BENCH_GTK_DIALOG_FOLDER=PATH
+// (holding ROVAN_BENCH_GTK_DIALOG_ITEMS files) make this binary a program that shows the toolkit's
+// open dialog on the folder and, at the end of the first frame painted once the dialog's file list
+// holds every file, writes the time to FILE as rovan-panel writes its first rows; then it runs
+// until it is killed.
+constexpr const char* kDialogTrace = "ROVAN_BENCH_GTK_DIALOG_TRACE";
+constexpr const char* kDialogFolder = "ROVAN_BENCH_GTK_DIALOG_FOLDER";
+constexpr const char* kDialogItems = "ROVAN_BENCH_GTK_DIALOG_ITEMS";
+
+struct DialogWatch {
+    std::string trace;
+    guint items = 0;
+    bool complete = false; // the list held every file before the frame being painted
+    bool written = false;
+};
+
+// The most rows of any list view in `widget`'s tree (the dialog's file list is the longest).
+guint MostListRows(GtkWidget* widget) {
+    guint most = 0;
+    if (GTK_IS_COLUMN_VIEW(widget)) {
+        if (GtkSelectionModel* model = gtk_column_view_get_model(GTK_COLUMN_VIEW(widget)))
+            most = g_list_model_get_n_items(G_LIST_MODEL(model));
+    } else if (GTK_IS_LIST_VIEW(widget)) {
+        if (GtkSelectionModel* model = gtk_list_view_get_model(GTK_LIST_VIEW(widget)))
+            most = g_list_model_get_n_items(G_LIST_MODEL(model));
+    }
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    if (GTK_IS_TREE_VIEW(widget)) {
+        if (GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(widget)))
+            most = static_cast<guint>(gtk_tree_model_iter_n_children(model, nullptr));
+    }
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        most = std::max(most, MostListRows(child));
+    return most;
+}
+
+int RunFileDialog(const char* trace, const char* folder, const char* items) {
+    gtk_init();
+    // The dialog stands alone (no parent window), which the toolkit remarks on each time.
+    g_log_set_handler("Gtk", G_LOG_LEVEL_MESSAGE, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
+                      nullptr);
+    static DialogWatch watch;
+    watch.trace = trace;
+    watch.items = static_cast<guint>(std::strtoul(items, nullptr, 10));
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* dialog = gtk_file_chooser_dialog_new("Open", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    GFile* start = g_file_new_for_path(folder);
+    const bool placed = gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start, nullptr);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_object_unref(start);
+    if (!placed) {
+        std::fprintf(stderr, "bench_panel_first_rows: the dialog cannot show %s\n", folder);
+        return 3;
+    }
+    gtk_window_set_default_size(GTK_WINDOW(dialog), 700, 450);
+    // Each frame: whether the list holds every file before it is painted; the end of the first
+    // such frame's painting is the trace.
+    gtk_widget_add_tick_callback(
+        dialog,
+        [](GtkWidget* widget, GdkFrameClock*, gpointer) -> gboolean {
+            if (!watch.complete && MostListRows(widget) >= watch.items) watch.complete = true;
+            return G_SOURCE_CONTINUE;
+        },
+        nullptr, nullptr);
+    g_signal_connect(dialog, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                         GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+                         g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer) {
+                                              if (!watch.complete || watch.written) return;
+                                              watch.written = true;
+                                              WriteTrace(watch.trace.c_str());
+                                          }),
+                                          nullptr);
+                     }),
+                     nullptr);
+    gtk_window_present(GTK_WINDOW(dialog));
+    for (;;)
+        g_main_context_iteration(nullptr, true);
+}
+
+void BM_GtkFileDialogLaunchFirstRows(benchmark::State& state) {
+    if (!gGtk) {
+        state.SkipWithError("no display");
+        return;
+    }
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        state.SkipWithError("this program's path is unknown");
+        return;
+    }
+    const std::string& folder = Folder(static_cast<size_t>(state.range(0)));
+    const std::string trace = Folders().root() + "/dialog-trace";
+    std::vector<std::string> env = EnvironmentWith(kDialogTrace, trace);
+    env.push_back(std::string(kDialogFolder) + "=" + folder);
+    env.push_back(std::string(kDialogItems) + "=" + std::to_string(state.range(0)));
+    LaunchUntilTrace(state, {std::string(self, static_cast<size_t>(length))}, std::move(env), trace);
+}
+BENCHMARK(BM_GtkFileDialogLaunchFirstRows)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 void BM_LaunchFloorOneLabel(benchmark::State& state) {
     if (!gGtk) {
         state.SkipWithError("no display");
@@ -325,6 +431,11 @@ BENCHMARK(BM_GtkDirectoryListSorted)->Arg(10000)->Arg(100000)->Unit(benchmark::k
 
 int main(int argc, char** argv) {
     if (const char* trace = std::getenv(kFloorTrace); trace && *trace) return RunFloorWindow(trace);
+    if (const char* trace = std::getenv(kDialogTrace); trace && *trace) {
+        const char* folder = std::getenv(kDialogFolder);
+        const char* items = std::getenv(kDialogItems);
+        return RunFileDialog(trace, folder ? folder : "", items ? items : "0");
+    }
     Folders();
     std::string message;
     if (QOGtkBackend::InstallForHost("gtk", &message)) {
@@ -341,6 +452,8 @@ int main(int argc, char** argv) {
         pairs.push_back({std::string("BM_PanelFirstRowsInProcess/") + n + "/real_time", peer});
         pairs.push_back({std::string("BM_PanelFirstRowsInProcessPrefetched/") + n + "/real_time", peer});
     }
+    // Our launch against the toolkit's own file dialog's.
+    pairs.push_back({"BM_PanelLaunchFirstRows/10000/manual_time", "BM_GtkFileDialogLaunchFirstRows/10000/manual_time"});
     // Against the floor: our launch and the directory model.
     const std::string floor = "BM_LaunchFloorOneLabel/manual_time";
     for (const char* n : {"10000", "100000"}) {
