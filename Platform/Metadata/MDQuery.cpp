@@ -14,6 +14,7 @@
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Text/QOCalendar.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -273,7 +274,7 @@ struct QOMDQuery::State {
     std::shared_ptr<MDQueryRun> fRun;
 
     QORunLoop* loop() const { return fLoop ? fLoop : QORunLoop::mainRunLoop(); }
-    void start(bool extendFrom);
+    void start(bool extendFrom, bool narrowing = false);
     void stopRun();
     void receive(uint64_t generation, MDQueryDelivery&& delivery);
     void deliver(MDQueryDelivery&& delivery, bool finished);
@@ -408,11 +409,10 @@ public:
 
     // Reads one folder's entries and handles each; folders to walk next go on the stack.
     void walkFolder(const std::string& folder, mdq::Evaluator& evaluator, Batcher& batcher,
-                    std::vector<std::string>& stack, std::unordered_set<uint64_t>& seenFolders,
-                    std::unordered_set<std::string>& matched) {
+                    std::vector<std::string>& stack, std::unordered_set<std::string>& matched) {
         const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return;
-        std::vector<std::string> names;
+        std::vector<std::pair<std::string, unsigned char>> names;
         alignas(8) char buffer[32768];
         for (;;) {
             const long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
@@ -422,13 +422,13 @@ public:
                 at += entry->d_reclen;
                 const char* name = entry->d_name;
                 if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-                names.emplace_back(name);
+                names.emplace_back(name, entry->d_type);
             }
         }
         // A folder's ".hidden" names more items that are not shown.
         std::unordered_set<std::string> hiddenNames;
-        for (const std::string& name : names)
-            if (name == ".hidden") {
+        for (const auto& entry : names)
+            if (entry.first == ".hidden") {
                 const int h = openat(fd, ".hidden", O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
                 if (h >= 0) {
                     char text[65536];
@@ -448,39 +448,42 @@ public:
                 break;
             }
         const std::string prefix = folder == "/" ? "/" : folder + "/";
-        for (const std::string& name : names) {
+        for (const auto& [name, type] : names) {
             if (fCancelled.load(std::memory_order_relaxed)) break;
             const bool hidden = name[0] == '.' || hiddenNames.count(name);
             if (hidden && userFilesOnly()) continue;
-            struct statx st;
-            if (statx(fd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
-                continue;
             std::string path = prefix + name;
-            if (S_ISDIR(st.stx_mode)) {
+            mdq::ItemValues values(path, fd, prefix.size(), hidden);
+            // The entry's type from the listing; a statx only where the file system gives none.
+            bool isFolder = type == DT_DIR;
+            if (type == DT_UNKNOWN) {
+                const struct statx& st = values.stat();
+                if (!values.exists()) continue;
+                isFolder = S_ISDIR(st.stx_mode);
+            }
+            if (isFolder) {
                 bool out = IsSystemPseudoFolder(path);
                 for (const ScopeRoot& root : fRoots)
                     for (const std::string& e : root.excluded)
                         if (e == path) out = true;
-                if (out) continue;
-                const uint64_t id =
-                    (uint64_t(makedev(st.stx_dev_major, st.stx_dev_minor)) << 40) ^ st.stx_ino;
-                if (seenFolders.insert(id).second) stack.push_back(path);
+                if (!out) stack.push_back(path);
             }
-            check(std::move(path), &st, hidden, evaluator, batcher, matched);
+            check(values, evaluator, batcher, &matched);
         }
         close(fd);
     }
 
     // Matches one item and records what follows: a new hit, a changed one, or one that went.
-    void check(std::string path, const struct statx* st, bool hidden, mdq::Evaluator& evaluator,
-               Batcher& batcher, std::unordered_set<std::string>* matched) {
-        mdq::ItemValues values(path, st, hidden);
-        const bool exists = values.exists();
-        const bool matches = exists && evaluator.matches(values);
+    // With `matched` (a walk) nothing is removed here: what was not matched goes at the end.
+    void check(mdq::ItemValues& values, mdq::Evaluator& evaluator, Batcher& batcher,
+               std::unordered_set<std::string>* matched) {
+        const std::string& path = values.path();
+        const bool matches = values.exists() && evaluator.matches(values);
         const auto known = fKnown.find(path);
         if (matches) {
-            if (matched) matched->insert(path);
             const Fingerprint print = FingerprintOf(values.stat());
+            if (!values.exists()) return; // gone meanwhile
+            if (matched) matched->insert(path);
             if (known == fKnown.end()) {
                 if (fMaximumCount > 0 && int64_t(fKnown.size()) >= fMaximumCount) return;
                 fKnown.emplace(path, print);
@@ -492,13 +495,9 @@ public:
             }
         } else if (known != fKnown.end() && !matched) {
             fKnown.erase(known);
-            batcher.pending.removed.push_back(std::move(path));
+            batcher.pending.removed.push_back(path);
             batcher.flushIfDue();
         }
-    }
-    void check(std::string path, const struct statx* st, bool hidden, mdq::Evaluator& evaluator,
-               Batcher& batcher, std::unordered_set<std::string>& matched) {
-        check(std::move(path), st, hidden, evaluator, batcher, &matched);
     }
 
     void gather() {
@@ -513,7 +512,8 @@ public:
                     paths.push_back(path);
                 for (const std::string& path : paths) {
                     if (fCancelled) return;
-                    check(path, nullptr, false, evaluator, batcher, matched);
+                    mdq::ItemValues values(path, nullptr);
+                    check(values, evaluator, batcher, &matched);
                 }
             } else {
                 std::unordered_set<uint64_t> seenFolders;
@@ -530,7 +530,7 @@ public:
                     while (!stack.empty() && !fCancelled) {
                         const std::string folder = std::move(stack.back());
                         stack.pop_back();
-                        walkFolder(folder, evaluator, batcher, stack, seenFolders, matched);
+                        walkFolder(folder, evaluator, batcher, stack, matched);
                     }
                 }
             }
@@ -607,18 +607,17 @@ public:
                 }
                 continue;
             }
-            const bool hidden = hiddenByPath(path);
-            if (hidden) continue;
-            check(path, &st, false, evaluator, batcher, nullptr);
+            if (hiddenByPath(path)) continue;
+            mdq::ItemValues values(path, &st);
+            check(values, evaluator, batcher, nullptr);
             // A folder that arrived brings its contents.
             if (S_ISDIR(st.stx_mode) && (flags[i] & (kKFFileEventStreamEventFlagItemCreated |
                                                      kKFFileEventStreamEventFlagItemRenamed))) {
-                std::unordered_set<uint64_t> seenFolders;
                 std::vector<std::string> stack{path};
                 while (!stack.empty() && !fCancelled) {
                     const std::string folder = std::move(stack.back());
                     stack.pop_back();
-                    walkFolderLive(folder, evaluator, batcher, stack, seenFolders);
+                    walkFolderLive(folder, evaluator, batcher, stack);
                 }
             }
         }
@@ -648,16 +647,16 @@ public:
     }
 
     void walkFolderLive(const std::string& folder, mdq::Evaluator& evaluator, Batcher& batcher,
-                        std::vector<std::string>& stack, std::unordered_set<uint64_t>& seenFolders) {
+                        std::vector<std::string>& stack) {
         // The live form: nothing is removed for not being seen.
         std::unordered_set<std::string> matched;
-        walkFolder(folder, evaluator, batcher, stack, seenFolders, matched);
+        walkFolder(folder, evaluator, batcher, stack, matched);
     }
 
     static void IndexRemovePathIfText(const std::string& path) { mdq::IndexRemovePath(path); }
 };
 
-void QOMDQuery::State::start(bool extendFrom) {
+void QOMDQuery::State::start(bool extendFrom, bool narrowing) {
     auto run = std::make_shared<MDQueryRun>();
     run->fGeneration = ++fGeneration;
     run->fQuery = self;
@@ -673,6 +672,7 @@ void QOMDQuery::State::start(bool extendFrom) {
         "com.meridane.RovanKit.MDQuery", QODispatchQueueAttr::Serial(kQOQoSClassUserInitiated)));
     if (extendFrom) {
         run->fExtending = true;
+        run->fNarrowing = narrowing;
         for (const auto& hit : fResults) {
             struct statx st {};
             Fingerprint print;
@@ -869,8 +869,7 @@ bool MDQuerySetQueryStringExtending(MDQueryRef query, KFStringRef queryString) {
     if (!query->fState->fStarted) return true;
     query->fState->stopRun();
     query->fState->fComplete = false;
-    query->fState->start(true);
-    query->fState->fRun->fNarrowing = narrowing;
+    query->fState->start(true, narrowing);
     return true;
 }
 

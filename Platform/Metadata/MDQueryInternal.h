@@ -84,6 +84,9 @@ class ItemValues {
 public:
     // `st` null: the item is statted on the first question that needs it.
     ItemValues(std::string path, const struct statx* st, bool hiddenInFolder = false);
+    // An entry a listing just read: statted (relative to its folder's descriptor, which stays
+    // open while this object is used) only when a question needs it.
+    ItemValues(std::string path, int folderFd, size_t nameOffset, bool hiddenInFolder);
     ~ItemValues();
     ItemValues(const ItemValues&) = delete;
     ItemValues& operator=(const ItemValues&) = delete;
@@ -106,6 +109,8 @@ private:
     bool fStatted = false;
     bool fExists = false;
     bool fHidden = false;
+    int fFolderFd = -1;
+    size_t fNameOffset = 0;
     MDItemRef fItem = nullptr;
     std::unordered_map<std::u16string, QOStrong<QOObject>> fValues;
 };

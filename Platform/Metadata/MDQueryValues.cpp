@@ -47,6 +47,10 @@ ItemValues::ItemValues(std::string path, const struct statx* st, bool hiddenInFo
     }
 }
 
+ItemValues::ItemValues(std::string path, int folderFd, size_t nameOffset, bool hiddenInFolder)
+    : fPath(std::move(path)), fExists(true), fHidden(hiddenInFolder), fFolderFd(folderFd),
+      fNameOffset(nameOffset) {}
+
 ItemValues::~ItemValues() {
     KFRelease(fItem);
 }
@@ -109,7 +113,8 @@ const QOObject* ItemValues::value(std::u16string_view asked) {
     const std::u16string_view name = CanonicalAttribute(asked);
     const auto found = fValues.find(std::u16string(name));
     if (found != fValues.end()) return found->second.get();
-    if (!exists()) return nullptr;
+    stat();
+    if (!fExists) return nullptr;
 
     QOAutoreleasePool pool;
     const QOObject* result = nullptr;
