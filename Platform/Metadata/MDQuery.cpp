@@ -297,6 +297,7 @@ public:
     std::shared_ptr<const MDQueryExpression> fExpression;
     std::vector<ScopeRoot> fRoots;
     QOStrong<QOArray> fValueList;
+    std::vector<std::u16string> fValueNames; // on the queue
     MDQueryBatchingParams fBatching;
     int64_t fMaximumCount = 0;
     uint32_t fOptions = 0;
@@ -336,6 +337,12 @@ public:
         QOAutoreleasePool pool;
         QODictionary* fetched = nullptr;
         if (fValueList && fValueList->count()) {
+            if (fValueNames.empty())
+                for (QOUInteger i = 0; i < fValueList->count(); ++i)
+                    if (const QOObject* name = fValueList->objectAtIndex(i);
+                        name && name->isKindOfClass(QOString::Class()))
+                        fValueNames.emplace_back(static_cast<const QOString*>(name)->view());
+            values.prefetch(fValueNames);
             QOMutableDictionary* dict = QOMutableDictionary::newMutableDictionary(fValueList->count());
             for (QOUInteger i = 0; i < fValueList->count(); ++i) {
                 const QOObject* name = fValueList->objectAtIndex(i);

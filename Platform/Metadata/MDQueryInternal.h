@@ -97,6 +97,8 @@ public:
     const struct statx& stat();
     // The value of the attribute (borrowed, kept while this object lives), or null.
     const QOObject* value(std::u16string_view attribute);
+    // Reads the item values' attributes among `names` in one pass (before asking each).
+    void prefetch(const std::vector<std::u16string>& names);
     // Whether the item is a text file (its type conforms to "public.text") whose text the index keeps.
     bool isTextFile();
     // The names every-attribute clauses read.

@@ -792,6 +792,7 @@ bool Evaluator::eval(const MDQueryExpression& e, ItemValues& item) {
         // Any attribute: `* = *` holds for every item.
         if (value.kind == Value::Kind::kAny) return !negate;
         bool any = false;
+        item.prefetch(ItemValues::AnyAttributeNames());
         for (const std::u16string& name : ItemValues::AnyAttributeNames())
             if (satisfies(item.value(name))) {
                 any = true;

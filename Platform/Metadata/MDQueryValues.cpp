@@ -109,6 +109,34 @@ bool ItemValues::isTextFile() {
     return type && QOTypeConformsTo(type, text);
 }
 
+// Attributes this object answers itself rather than the item values.
+static bool AnsweredHere(std::u16string_view name) {
+    return name == kMDItemFSInvisible->view() || name == kMDItemLastUsedDate->view() ||
+           name == u"_kMDItemGroupId" || name == kMDItemFSLabel->view() || name == kMDItemUserTags->view() ||
+           name == kMDItemTextContent->view() || name == kMDQueryResultMenuRelevance->view();
+}
+
+void ItemValues::prefetch(const std::vector<std::u16string>& names) {
+    stat();
+    if (!fExists) return;
+    QOAutoreleasePool pool;
+    QOMutableArray* asked = QOMutableArray::mutableArray();
+    for (const std::u16string& each : names) {
+        const std::u16string_view name = CanonicalAttribute(each);
+        if (AnsweredHere(name) || fValues.count(std::u16string(name))) continue;
+        asked->addObject(TransientString(name));
+    }
+    if (asked->count() == 0) return;
+    const QODictionary* values =
+        static_cast<const QODictionary*>(MDItemCopyAttributesWithStat(item(), asked, fStat));
+    for (QOUInteger i = 0; i < asked->count(); ++i) {
+        const auto* name = static_cast<const QOString*>(asked->objectAtIndex(i));
+        const QOObject* v = values ? values->objectForKey(name) : nullptr;
+        fValues.emplace(std::u16string(name->view()), QOStrong<QOObject>(const_cast<QOObject*>(v)));
+    }
+    KFRelease(values);
+}
+
 const QOObject* ItemValues::value(std::u16string_view asked) {
     const std::u16string_view name = CanonicalAttribute(asked);
     const auto found = fValues.find(std::u16string(name));
