@@ -160,14 +160,14 @@ Index& TheIndex() {
     return *index;
 }
 
-struct Key {
+struct IndexKey {
     uint64_t device, inode;
-    bool operator==(const Key&) const = default;
+    bool operator==(const IndexKey&) const = default;
 };
-struct KeyHash {
-    size_t operator()(const Key& k) const { return std::hash<uint64_t>()(k.inode * 31 + k.device); }
+struct IndexKeyHash {
+    size_t operator()(const IndexKey& k) const { return std::hash<uint64_t>()(k.inode * 31 + k.device); }
 };
-struct Entry {
+struct IndexEntry {
     int64_t id;
     int64_t size;
     int64_t mtime;
@@ -274,7 +274,7 @@ void IndexCloseForTesting() {
 
 struct ContentSearch::State {
     bool loaded = false;
-    std::unordered_map<Key, Entry, KeyHash> indexed;
+    std::unordered_map<IndexKey, IndexEntry, IndexKeyHash> indexed;
     // The rows whose text holds a pattern's longest piece, per pattern (absent: every row).
     std::unordered_map<const Pattern*, std::optional<std::unordered_set<int64_t>>> candidates;
 };
@@ -290,7 +290,7 @@ ContentSearch::~ContentSearch() {
 bool ContentSearch::matches(const Pattern& pattern, ItemValues& item) {
     if (!item.isTextFile()) return false;
     const struct statx& st = item.stat();
-    const Key key{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
+    const IndexKey key{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
     const int64_t size = int64_t(st.stx_size), mtime = MTimeOf(st);
     const bool folded = pattern.caseInsensitive && pattern.diacriticInsensitive;
 
