@@ -138,6 +138,8 @@ void BuildTree(const TempDir& dir) {
             dir.file(folder + (i % 4 == 0 ? "Note " : "file ") + std::to_string(i) + ".txt", "x");
         }
     dir.file(".hidden-note.txt", "");
+    // A folder's ".hidden" names more items that are not shown.
+    dir.file("d7/.hidden", "Note 0.txt\nnothing here\n");
     dir.file("d5/NOTES", "");
     dir.dir("d6/notebook");
 }
@@ -147,7 +149,9 @@ TEST(QueryEngineTest, FirstGatheringListsWhatAWalkListsForTheSameNameTest) {
     BuildTree(dir);
     RunningQuery q("kMDItemDisplayName = \"*note*\"cd", Scopes({Text(dir.path().string())}));
     ASSERT_TRUE(q.waitFinished());
-    EXPECT_EQ(ResultPaths(q.query), Walk(dir.path(), "note"));
+    std::set<std::string> shown = Walk(dir.path(), "note");
+    ASSERT_EQ(shown.erase((dir / "d7/Note 0.txt").string()), 1u);
+    EXPECT_EQ(ResultPaths(q.query), shown);
     EXPECT_EQ(q.recorder.finished, 1);
     EXPECT_EQ(q.recorder.added.size(), ResultPaths(q.query).size()); // each hit once
     EXPECT_FALSE(q.recorder.liveSeen);
@@ -159,7 +163,8 @@ TEST(QueryEngineTest, FirstGatheringListsWhatAWalkListsForTheSameNameTest) {
     ASSERT_TRUE(all.waitFinished());
     EXPECT_TRUE(ResultPaths(all.query).count((dir / ".hidden-note.txt").string()));
     EXPECT_TRUE(ResultPaths(all.query).count((dir / "d3/.cache/Note 0.txt").string()));
-    EXPECT_EQ(ResultPaths(all.query).size(), ResultPaths(q.query).size() + 8);
+    EXPECT_TRUE(ResultPaths(all.query).count((dir / "d7/Note 0.txt").string()));
+    EXPECT_EQ(ResultPaths(all.query).size(), ResultPaths(q.query).size() + 9);
 }
 
 // Some runs of the engine under the C.UTF-8 locale: names that are not ASCII match the same.
