@@ -489,3 +489,42 @@ TEST(QueryEngineTest, LastUsedDatesComeFromTheRecentlyUsedList) {
 }
 
 } // namespace
+
+namespace {
+
+// The walk's threads, the query's queue and the main thread at once: a gathering over a tree
+// that another thread changes, then live updates, then a stop while changes still arrive.
+TEST(QueryEngineTsanTest, GatheringAndUpdatesWhileAnotherThreadChangesTheTree) {
+    TempDir dir;
+    for (int f = 0; f < 20; ++f)
+        for (int i = 0; i < 20; ++i)
+            dir.file("f" + std::to_string(f) + "/item " + std::to_string(i), "x");
+    const std::string root = dir.path().string();
+    MDQueryBatchingParams batching;
+    batching.firstMaxCount = 7;
+    batching.progressMaxCount = 13;
+    batching.updateMaxMilliseconds = 20;
+    QOMutableArray* values = QOMutableArray::mutableArray();
+    values->addObject(kMDItemFSSize);
+    values->addObject(kMDItemKind);
+    RunningQuery q("kMDItemDisplayName = \"item*\"cd", Scopes({Text(root)}), 0, kMDQueryWantsUpdates,
+                   &batching, 0, values);
+    std::thread writer([&] {
+        for (int i = 0; i < 60; ++i)
+            std::ofstream(root + "/f" + std::to_string(i % 20) + "/item new " + std::to_string(i)) << "y";
+    });
+    ASSERT_TRUE(q.waitFinished());
+    writer.join();
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return ResultPaths(q.query).size() == 460; }));
+    EXPECT_EQ(q.recorder.added.size(), 460u);
+    std::thread remover([&] {
+        for (int i = 0; i < 20; ++i)
+            std::filesystem::remove(root + "/f" + std::to_string(i) + "/item 0");
+    });
+    MDQueryStop(q.query);
+    remover.join();
+    rovantest::SpinMainRunLoopFor(0.2);
+    EXPECT_TRUE(MDQueryIsStopped(q.query));
+}
+
+} // namespace
