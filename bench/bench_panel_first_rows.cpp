@@ -230,7 +230,8 @@ guint MostListRows(GtkWidget* widget) {
             most = static_cast<guint>(gtk_tree_model_iter_n_children(model, nullptr));
     }
     G_GNUC_END_IGNORE_DEPRECATIONS
-    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child))
         most = std::max(most, MostListRows(child));
     return most;
 }
@@ -238,14 +239,15 @@ guint MostListRows(GtkWidget* widget) {
 int RunFileDialog(const char* trace, const char* folder, const char* items) {
     gtk_init();
     // The dialog stands alone (no parent window), which the toolkit remarks on each time.
-    g_log_set_handler("Gtk", G_LOG_LEVEL_MESSAGE, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
-                      nullptr);
+    g_log_set_handler(
+        "Gtk", G_LOG_LEVEL_MESSAGE, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     static DialogWatch watch;
     watch.trace = trace;
     watch.items = static_cast<guint>(std::strtoul(items, nullptr, 10));
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GtkWidget* dialog = gtk_file_chooser_dialog_new("Open", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-                                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new("Open", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     GFile* start = g_file_new_for_path(folder);
     const bool placed = gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start, nullptr);
     G_GNUC_END_IGNORE_DEPRECATIONS
@@ -453,7 +455,8 @@ int main(int argc, char** argv) {
         pairs.push_back({std::string("BM_PanelFirstRowsInProcessPrefetched/") + n + "/real_time", peer});
     }
     // Our launch against the toolkit's own file dialog's.
-    pairs.push_back({"BM_PanelLaunchFirstRows/10000/manual_time", "BM_GtkFileDialogLaunchFirstRows/10000/manual_time"});
+    pairs.push_back(
+        {"BM_PanelLaunchFirstRows/10000/manual_time", "BM_GtkFileDialogLaunchFirstRows/10000/manual_time"});
     // Against the floor: our launch and the directory model.
     const std::string floor = "BM_LaunchFloorOneLabel/manual_time";
     for (const char* n : {"10000", "100000"}) {
