@@ -457,8 +457,10 @@ namespace {
 
 std::mutex gTestHooksMutex;
 std::shared_ptr<OVThumbnailGenerator::TestHooks> gTestHooks;
+std::atomic<bool> gHasTestHooks{false}; // spares the real calls the mutex
 
 std::shared_ptr<OVThumbnailGenerator::TestHooks> CurrentTestHooks() {
+    if (!gHasTestHooks.load(std::memory_order_acquire)) return nullptr;
     std::lock_guard<std::mutex> lock(gTestHooksMutex);
     return gTestHooks;
 }
@@ -467,6 +469,7 @@ std::shared_ptr<OVThumbnailGenerator::TestHooks> CurrentTestHooks() {
 
 void OVThumbnailGenerator::SetTestHooks(std::shared_ptr<TestHooks> hooks) {
     std::lock_guard<std::mutex> lock(gTestHooksMutex);
+    gHasTestHooks.store(hooks != nullptr, std::memory_order_release);
     gTestHooks = std::move(hooks);
 }
 
