@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -667,6 +668,46 @@ TEST_F(ThumbnailControllerTest, AResultWhileOthersAreOutstandingWaitsOneDelayPer
         EXPECT_EQ(worker->PendingResultCountForTesting(), 0u);
         EXPECT_FALSE(controller->IsPending(nodes[1]));
     }
+}
+
+// Requests, answers on the generator's threads, cancellations and size changes all at once: the
+// locks of the controller, the worker and the queue in their order, deliveries on the main thread.
+TEST_F(ThumbnailControllerTest, TsanAnswersCancellationsAndSizeChangesAtOnce) {
+    std::vector<TRENode> nodes;
+    for (int i = 0; i < 40; ++i)
+        nodes.push_back(RealPNG("t" + std::to_string(i) + ".png"));
+    std::atomic<bool> stop{false};
+    std::thread answering([&] {
+        size_t next = 0;
+        while (!stop.load()) {
+            if (next < fGenerator.SentCount())
+                fGenerator.Answer(next++, 64);
+            else
+                std::this_thread::yield();
+        }
+    });
+    std::thread cancelling([&] {
+        for (int round = 0; round < 50 && !stop.load(); ++round) {
+            fController->CancelThumbnails(TRENodeVector(nodes.begin(), nodes.begin() + 10));
+            fController->IsPending(nodes[round % nodes.size()]);
+            std::this_thread::yield();
+        }
+    });
+    for (int round = 0; round < 6; ++round) {
+        fController->SetThumbnailSize(round % 2 ? 128 : 64);
+        for (const TRENode& node : nodes) {
+            TThumbnailExtractorData out;
+            Ask(node, out);
+        }
+        rovantest::SpinMainRunLoopFor(0.01);
+    }
+    cancelling.join();
+    rovantest::WaitUntil([&] { return !fController->IsPending(nodes.back()); }, 30);
+    stop.store(true);
+    answering.join();
+    fController->UnregisterContainerWithThumbnailCache(fFolder);
+    rovantest::DrainMainRunLoop();
+    EXPECT_FALSE(fDelegate->calls.empty());
 }
 
 } // namespace
