@@ -12,6 +12,7 @@
 #include "Browser/RVRovanViewGutsController.h"
 #include "ItemInfo/RV_TThumbnailImageRep.h"
 #include "ItemInfo/TPreviewUtils.h"
+#include "Nodes/NodeEventTestSupport.h"
 #include "Nodes/NodeTestSupport.h"
 #include "Platform/Graphics/GXImage.h"
 #include "Platform/Object/QOArray.h"
@@ -668,6 +669,35 @@ TEST_F(ThumbnailControllerTest, AResultWhileOthersAreOutstandingWaitsOneDelayPer
         EXPECT_EQ(worker->PendingResultCountForTesting(), 0u);
         EXPECT_FALSE(controller->IsPending(nodes[1]));
     }
+}
+
+// Another program changes a shown file: its record goes stale and the view is told; a label
+// change alone touches nothing.
+TEST_F(ThumbnailControllerTest, AFileChangedElsewhereGoesStaleAndTheViewIsTold) {
+    const fs::path path = fDir.path() / "p.png";
+    const TRENode picture = RealPNG("p.png");
+    ASSERT_TRUE(TThumbnailExtractorThread::AddThumbnailToCache(
+        TThumbnailExtractorData(picture, Rep(64).get(), 64, 1.0), fFolder, 64, 1.0));
+    std::thread writer([&] { fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(5)); });
+    writer.join();
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] {
+        TNodeEventHandler::HandleNodeEvents();
+        return !fDelegate->calls.empty();
+    }));
+    EXPECT_EQ(fDelegate->calls[0], (TRENodeVector{picture.GetNodeKeyNode()}));
+    TThumbnailExtractorData out;
+    ASSERT_TRUE(
+        fController->GetOrCreateThumbnail(picture, fFolder, 1.0, kQOImageInterpolationDefault, out, true));
+    EXPECT_TRUE(out.IsStale(64, 1.0));
+
+    std::shared_ptr<TThumbnailInternalCache> internal = fCache->CacheForVolumeForTesting(picture.GetVolume());
+    ASSERT_TRUE(internal);
+    const size_t told = fDelegate->calls.size();
+    internal->NodesChanged(fFolder, {{picture, 'labl'}});
+    rovantest::SpinMainRunLoopFor(0.05);
+    EXPECT_EQ(fDelegate->calls.size(), told);
+    internal->NodesChanged(fFolder, {{picture, 'prSc'}});
+    EXPECT_TRUE(SpinMainRunLoopUntil([&] { return fDelegate->calls.size() == told + 1; }));
 }
 
 // Requests, answers on the generator's threads, cancellations and size changes all at once: the
