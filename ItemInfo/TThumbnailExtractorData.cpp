@@ -78,7 +78,7 @@ bool operator==(const TThumbnailExtractorData::TRENodeData& a,
 TThumbnailExtractorData::TThumbnailExtractorData(const TRENode& node, QOImageRep* rep, uint32_t size,
                                                  double scale)
     : fNode(node.GetNodeKeyNode()) {
-    fNodeData.Update(fNode);
+    if (fNode) fNodeData.Update(fNode);
     SetImageRep(rep, size, scale);
 }
 

@@ -19,6 +19,8 @@
 #include "Platform/Graphics/GXImage.h"
 #include "Platform/Preview/OVThumbnailCache.h"
 #include "Platform/Preview/OVThumbnailGenerator.h"
+#include "Platform/RunLoop/QOClock.h"
+#include "Platform/RunLoop/QORunLoop.h"
 
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -177,6 +179,11 @@ TRENode NodeOf(const std::string& path) {
     return TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(path.c_str())));
 }
 
+// The main loop turns as in a program, so deliveries reach the view.
+void TurnMainLoop(double seconds) {
+    QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow() + seconds);
+}
+
 struct ControllerSetUp {
     ControllerSetUp() {
         RVRovanViewGutsController::initializeCounted();
@@ -188,6 +195,8 @@ struct ControllerSetUp {
         controller->SetThumbnailSize(64);
     }
     ~ControllerSetUp() {
+        // Deliveries still timed (at most a second away) run before the teardown.
+        TurnMainLoop(1.1);
         controller.reset();
         cache->Clear();
         cache.reset();
@@ -221,7 +230,7 @@ void BM_ThumbnailsColdThroughController(benchmark::State& state) {
             if (setUp.cache->Contains(nodes[done]))
                 ++done;
             else
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                TurnMainLoop(0.0002);
         }
     }
     state.SetItemsProcessed(state.iterations() * kImages);
