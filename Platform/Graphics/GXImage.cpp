@@ -488,15 +488,16 @@ bool GXImageSourceGetPixelSize(GXImageSourceRef source, size_t index, size_t* wi
 }
 
 bool GXImageDecodersReadMIMEType(const std::string& mimeType) {
-    static const std::set<std::string> types = [] {
-        std::set<std::string> out;
+    // Never freed: thumbnail threads may ask until the process is gone.
+    static const std::set<std::string>& types = *[] {
+        auto* out = new std::set<std::string>;
         GSList* formats = gdk_pixbuf_get_formats();
         for (GSList* f = formats; f; f = f->next) {
             auto* format = static_cast<GdkPixbufFormat*>(f->data);
             if (gdk_pixbuf_format_is_disabled(format)) continue;
             gchar** mimes = gdk_pixbuf_format_get_mime_types(format);
             for (gchar** m = mimes; m && *m; ++m)
-                out.insert(*m);
+                out->insert(*m);
             g_strfreev(mimes);
         }
         g_slist_free(formats);

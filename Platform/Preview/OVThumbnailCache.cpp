@@ -120,9 +120,10 @@ std::vector<std::pair<std::string, std::string>> EntryText(const OVThumbnailSour
 } // namespace
 
 const std::vector<OVThumbnailCacheLevel>& OVThumbnailCacheLevels() {
-    static const std::vector<OVThumbnailCacheLevel> levels = {
+    // Never freed: the generator's threads read it until the process is gone.
+    static const auto* const levels = new std::vector<OVThumbnailCacheLevel>{
         {"normal", 128}, {"large", 256}, {"x-large", 512}, {"xx-large", 1024}};
-    return levels;
+    return *levels;
 }
 
 size_t OVThumbnailCacheLevelIndexForPixels(double pixels) {

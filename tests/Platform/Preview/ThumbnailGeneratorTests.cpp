@@ -18,6 +18,7 @@
 #include <fstream>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 using rovantest::ScopedEnv;
 using rovantest::TempDir;
@@ -427,4 +428,42 @@ TEST_F(ThumbnailGenerator, FilesInsideTheCacheAndMissingFilesGetNone) {
     EXPECT_EQ(GenerateAndWait(Request(files / "gone.png", 64, 1))->error, kOVThumbnailErrorNoFile);
     const auto zip = files.file("a.zip", "PK\x03\x04");
     EXPECT_EQ(GenerateAndWait(Request(zip, 64, 1))->error, kOVThumbnailErrorUnsupported);
+}
+
+// A program may end while the generator's threads still make thumbnails: they keep working on
+// what the library set up until the process is gone.
+namespace {
+std::vector<std::filesystem::path>* gExitImages = nullptr;
+
+void RequestThenExit() {
+    std::atomic<int> answered{0};
+    OVThumbnailGenerator::sharedGenerator()->performInBatch([&] {
+        for (const auto& path : *gExitImages) {
+            QOAutoreleasePool pool;
+            QOURL* url = QOURL::fileURLWithPath(QOString::stringWithUTF8String(path.c_str()));
+            auto* request = (new OVThumbnailGenerationRequest)
+                                ->initWithFileAtURL_size_scale_representationTypes(url, {64, 64}, 2, 4);
+            OVThumbnailGenerator::sharedGenerator()->generateBestRepresentationForRequest_completionHandler(
+                request, [&answered](OVThumbnailRepresentation*, QOError*) { ++answered; });
+            request->release();
+        }
+    });
+    while (answered.load() < 4)
+        std::this_thread::yield();
+    std::exit(0); // static objects go while the threads still write entries
+}
+} // namespace
+
+TEST_F(ThumbnailGenerator, TheProgramEndsCleanlyWhileThumbnailsAreStillMade) {
+    std::vector<std::filesystem::path> images;
+    for (int i = 0; i < 60; ++i) {
+        images.push_back(files / ("image " + std::to_string(i) + ".png"));
+        WritePNG(images.back(), 300 + i, 200, {1, 0, 0});
+    }
+    gExitImages = &images;
+    for (int round = 0; round < 8; ++round) {
+        std::filesystem::remove_all(home.path() / "cache");
+        EXPECT_EQ(rovantest::RunInChild(&RequestThenExit), 0) << round;
+    }
+    gExitImages = nullptr;
 }
