@@ -11,6 +11,7 @@
 #include "Browser/RV_TViewOptionsSettingsController.h"
 #include "ItemInfo/TBaseFormatter.h"
 #include "ItemInfo/TInfoExtractorCache.h"
+#include "ItemInfo/TThumbnailCache.h"
 #include "Nodes/TApplicationsNode.h"
 #include "Nodes/TBookmarkCreator.h"
 #include "Nodes/TCustomNode.h"
@@ -168,6 +169,7 @@ void TearDownServices() {
         // Task progress handling, drop operations.
         TThread::CancelPendingThreads();
         // Icon fetcher, thumbnail caches.
+        TThumbnailCache::Finalize();
         TInfoExtractorCache::Finalize();
         // Sidebar, query alias nodes.
         TApplicationsNode::Finalize();

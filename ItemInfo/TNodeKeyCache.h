@@ -357,6 +357,11 @@ protected:
     }
 
     std::mutex& Mutex() { return fMutex; }
+    // The stored records by key node; the caller holds Mutex().
+    template <class F> void ForEachRecordWhileLocked(F&& function) {
+        for (auto& [key, entry] : fRecords)
+            function(key, entry.fData);
+    }
 
 private:
     void RemoveRecordsOfContainer(const TRENode& container) {

@@ -228,6 +228,10 @@ void QOLogWithLevel(QOLogRef log, QOLogLevel level, std::string_view message) {
     Emit(record);
 }
 
+bool QOLogLevelEnabled(QOLogLevel level) {
+    return gHasSink.load(std::memory_order_acquire) || LevelIsWritten(level);
+}
+
 void QOLogMessage(std::string_view message) {
     QOLogWithLevel(QOLogDefault(), QOLogLevel::Default, message);
 }

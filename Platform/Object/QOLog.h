@@ -78,6 +78,10 @@ inline void QOLogFault(QOLogRef log, std::string_view message) {
     QOLogWithLevel(log, QOLogLevel::Fault, message);
 }
 
+// Whether a record of the level would go anywhere (always while a test sink is set), so that a
+// caller can skip building a message nobody reads.
+bool QOLogLevelEnabled(QOLogLevel level);
+
 // The object library's standard log function: one message on the default handle.
 void QOLogMessage(std::string_view message);
 

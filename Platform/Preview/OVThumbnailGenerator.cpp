@@ -453,8 +453,29 @@ unsigned OVThumbnailGenerator::MaxConcurrentRequests() {
     return count;
 }
 
+namespace {
+
+std::mutex gTestHooksMutex;
+std::shared_ptr<OVThumbnailGenerator::TestHooks> gTestHooks;
+
+std::shared_ptr<OVThumbnailGenerator::TestHooks> CurrentTestHooks() {
+    std::lock_guard<std::mutex> lock(gTestHooksMutex);
+    return gTestHooks;
+}
+
+} // namespace
+
+void OVThumbnailGenerator::SetTestHooks(std::shared_ptr<TestHooks> hooks) {
+    std::lock_guard<std::mutex> lock(gTestHooksMutex);
+    gTestHooks = std::move(hooks);
+}
+
 void OVThumbnailGenerator::generateBestRepresentationForRequest_completionHandler(
     OVThumbnailGenerationRequest* request, Completion completion) {
+    if (auto hooks = CurrentTestHooks()) {
+        hooks->generate(request, std::move(completion));
+        return;
+    }
     auto job = std::make_shared<Job>();
     job->request.reset(request);
     job->completion = std::move(completion);
@@ -466,6 +487,10 @@ void OVThumbnailGenerator::generateBestRepresentationForRequest_completionHandle
 }
 
 void OVThumbnailGenerator::performInBatch(const std::function<void()>& block) {
+    if (auto hooks = CurrentTestHooks()) {
+        hooks->performInBatch(block);
+        return;
+    }
     if (tBatch) {
         block();
         return;
@@ -479,6 +504,10 @@ void OVThumbnailGenerator::performInBatch(const std::function<void()>& block) {
 
 void OVThumbnailGenerator::cancelRequest(OVThumbnailGenerationRequest* request) {
     if (!request) return;
+    if (auto hooks = CurrentTestHooks()) {
+        hooks->cancel(request);
+        return;
+    }
     if (tBatch) {
         // A request made in this batch and cancelled in it never runs.
         for (auto& job : *tBatch)

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // Representation types (bits) of a request, and the type of an answer.
 enum : uint32_t {
@@ -140,6 +141,15 @@ public:
 
     // How many requests run at once (the processor count).
     static unsigned MaxConcurrentRequests();
+
+    // Tests: a stand-in for the three calls above. While one is set, the shared generator hands
+    // every request, batch and cancellation to it instead of making thumbnails; null restores it.
+    struct TestHooks {
+        std::function<void(OVThumbnailGenerationRequest*, Completion)> generate;
+        std::function<void(const std::function<void()>&)> performInBatch;
+        std::function<void(OVThumbnailGenerationRequest*)> cancel;
+    };
+    static void SetTestHooks(std::shared_ptr<TestHooks> hooks);
 };
 
 // Whether a thumbnail can be made of a type (an identifier) at a size in points: types that

@@ -1,6 +1,5 @@
-// The main thread's icon guards, and the thumbnail controller, record and icon fetcher as they
-// stand until thumbnails exist: sizes by the real rules, requests and registrations counted,
-// nothing found, nothing pending, no delegate call.
+// The main thread's icon guards, the thumbnail controller's sizes, delegate and registration
+// counts, and the icon fetcher as it stands until icons are prefetched.
 #include "ItemInfo/StIconFetcherHelper.h"
 #include "ItemInfo/StPVIconFetcherHelper.h"
 #include "ItemInfo/TIconFetcher.h"
@@ -147,28 +146,6 @@ TEST_F(ThumbnailStandIns, TheControllerKeepsItsDelegateWeaklyWithItsOrderAndDela
     EXPECT_EQ(fController->Delegate(), nullptr);
 }
 
-TEST_F(ThumbnailStandIns, RequestsAreCountedFindNothingAndNothingIsPending) {
-    fController->SetThumbnailSize(64);
-    for (double scale : {0.0, 1.0, 2.0})
-        for (bool lookupOnly : {false, true}) {
-            TThumbnailExtractorData data;
-            EXPECT_FALSE(fController->GetOrCreateThumbnail(fPicture, fA, scale, kQOImageInterpolationDefault,
-                                                           data, lookupOnly));
-            EXPECT_FALSE(data.IsInitialized(64, scale));
-            EXPECT_EQ(data.Thumbnail(64, scale), nullptr);
-            EXPECT_EQ(data.ContentRect(64, scale), QORect{});
-        }
-    EXPECT_EQ(fController->ThumbnailRequestCount(), 6u);
-    EXPECT_FALSE(fController->IsPending(fPicture));
-    EXPECT_FALSE(fController->IsPending(TRENode()));
-    // Cancelling finds nothing to cancel and changes nothing.
-    fController->CancelThumbnail(fPicture);
-    fController->CancelThumbnail(TRENode());
-    EXPECT_FALSE(fController->IsPending(fPicture));
-    EXPECT_EQ(fController->ThumbnailRequestCount(), 6u);
-    EXPECT_EQ(fDelegate->calls, 0);
-}
-
 TEST_F(ThumbnailStandIns, ContainerRegistrationsAreCounted) {
     fController->RegisterContainerWithThumbnailCache(fA);
     fController->RegisterContainerWithThumbnailCache(fA);
@@ -187,7 +164,7 @@ TEST_F(ThumbnailStandIns, ContainerRegistrationsAreCounted) {
     EXPECT_EQ(fController->RegisteredContainerCount(), 1u);
     fController->RegisterContainerWithThumbnailCache(fB);
     EXPECT_EQ(fController->RegistrationCount(fB), 1);
-    EXPECT_EQ(fDelegate->calls, 0);
+    EXPECT_EQ(fDelegate->calls, 1); // only asked, once, whether thumbnails are framed as icons
 }
 
 TEST_F(ThumbnailStandIns, AnIconFetcherCoversNoNodeAndIsDoneOnceTornDown) {
