@@ -109,6 +109,9 @@ struct Completions {
 class IconFetcher : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Made before the library watches for changes: no late change event of its making marks
+        // the thumbnail stored for it stale.
+        iteminfotest::WriteWhitePNG(fDir.path() / "tall.png", 60, 120);
         RVRovanViewGutsController::initializeCounted();
         // An earlier teardown in this process finalized the fetchers.
         TIconFetcher::ResetFinalizedForTesting();
@@ -245,9 +248,7 @@ TEST_F(IconFetcher, HundredThumbnailsWait300MsThenTheRequestsAreCancelled) {
 // centred, at x 16. The answer is stored in the thumbnail cache under the fetcher's container.
 TEST_F(IconFetcher, APortraitThumbnailIsFittedInsideTheSquare) {
     FakeThumbnailGenerator generator;
-    const auto path = fDir.path() / "tall.png";
-    iteminfotest::WriteWhitePNG(path, 60, 120);
-    const TRENode image = NodeAt(path);
+    const TRENode image = NodeAt(fDir.path() / "tall.png");
     // The view's controller keeps the folder's thumbnails while it shows the folder.
     std::shared_ptr<TThumbnailExtractorController> controller =
         TThumbnailExtractorController::MakeInstance(nullptr, kFIFOQueueStyle, 1);
@@ -352,6 +353,30 @@ TEST_F(IconFetcher, FinalizeWaitsFiveSecondsForAStuckFetcher) {
     fGate.Open();
     ASSERT_TRUE(WaitUntil([&] { return fetcher->IsDone(); }, 30));
     EXPECT_EQ(fGate.Arrived(), 1);
+}
+
+// The teardown's stop reaches fetchers working on their own queues: they read the flag between
+// nodes while the teardown sets it on another thread.
+TEST_F(IconFetcher, FinalizeStopsFetchersWorkingOnTheirQueuesTsan) {
+    std::vector<std::shared_ptr<TIconFetcher>> fetchers;
+    for (int i = 0; i < 3; ++i)
+        fetchers.push_back(TIconFetcher::PrefetchIconsOnly(GatedFolders(4), 32, 1, false, false, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return fGate.Arrived() == 3; }, 30)); // each at its first icon
+    fetchers.clear();
+    std::atomic<int> teardownThread{0};
+    std::atomic<bool> returned{false};
+    std::thread teardown([&] {
+        teardownThread = rovantest::CurrentThreadKernelID();
+        TIconFetcher::Finalize();
+        returned = true;
+    });
+    ASSERT_TRUE(
+        WaitUntil([&] { return teardownThread != 0 && rovantest::ThreadIsAsleep(teardownThread); }, 30));
+    fGate.Open();
+    EXPECT_TRUE(WaitUntil([&] { return returned.load(); }, 30));
+    teardown.join();
+    EXPECT_EQ(TIconFetcher::PendingFetcherCountForTesting(), 0);
+    EXPECT_EQ(fGate.Arrived(), 3) << "no fetcher made another icon";
 }
 
 } // namespace

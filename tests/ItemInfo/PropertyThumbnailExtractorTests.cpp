@@ -88,6 +88,10 @@ int PixelsOfColour(QOImage* image, Colour colour) {
 class PropertyThumbnails : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The files exist before the library watches for changes: no late change event of their
+        // making marks a record the test stores stale.
+        for (const char* name : {"red", "green", "blue", "fourth", "missing", "blank", "a", "b", "c", "d"})
+            WriteSolidPNG(fDir.path() / (std::string(name) + ".png"), 8, 8, 255, 255, 255);
         RVRovanViewGutsController::initializeCounted();
         fTarget = NodeAt(fDir.path());
         fPane = AdoptQORef(new PaneDelegate);
@@ -110,12 +114,10 @@ protected:
         rovantest::DrainMainRunLoop();
     }
 
-    // An image file whose thumbnail at 64 points is in the cache in the colour (none: an entry
+    // One of the image files, its thumbnail at 64 points is in the cache in the colour (none: an entry
     // without image).
     TRENode Thumbnailed(const std::string& name, const Colour* colour) {
-        const auto path = fDir.path() / name;
-        WriteSolidPNG(path, 8, 8, 255, 255, 255);
-        const TRENode node = NodeAt(path);
+        const TRENode node = NodeAt(fDir.path() / name);
         TQORef<RV_TThumbnailImageRep> rep;
         if (colour)
             rep = TPreviewUtils::CreateThumbnailImageRepFromGXImage(
@@ -124,12 +126,8 @@ protected:
         TThumbnailCache::GlobalThumbnailCache(kThumbnailCacheTypeThumbnails)->Add(node, fTarget, record);
         return node;
     }
-    // An image file with nothing cached.
-    TRENode Unthumbnailed(const std::string& name) {
-        const auto path = fDir.path() / name;
-        WriteSolidPNG(path, 8, 8, 255, 255, 255);
-        return NodeAt(path);
-    }
+    // One of the image files, with nothing cached.
+    TRENode Unthumbnailed(const std::string& name) { return NodeAt(fDir.path() / name); }
 
     const nodetest::CustomNodeReleases fReleases;
     // Thumbnails asked for are never made: only what the test puts in the cache exists.
