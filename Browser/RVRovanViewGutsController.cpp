@@ -10,6 +10,7 @@
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewOptionsSettingsController.h"
 #include "ItemInfo/TBaseFormatter.h"
+#include "ItemInfo/TIconFetcher.h"
 #include "ItemInfo/TInfoExtractorCache.h"
 #include "ItemInfo/TThumbnailCache.h"
 #include "Nodes/TApplicationsNode.h"
@@ -168,7 +169,7 @@ void TearDownServices() {
         UndoManager().reset();
         // Task progress handling, drop operations.
         TThread::CancelPendingThreads();
-        // Icon fetcher, thumbnail caches.
+        TIconFetcher::Finalize();
         TThumbnailCache::Finalize();
         TInfoExtractorCache::Finalize();
         // Sidebar, query alias nodes.

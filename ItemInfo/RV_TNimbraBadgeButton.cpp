@@ -2,9 +2,11 @@
 
 #include "Cloud/NimbraStatusTexts.h"
 #include "ItemInfo/TBaseFormatter.h"
+#include "Platform/Graphics/QOFont.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOView.h"
+#include "Shared/Tavin/TIconTitleImageItems.h"
 
 QO_DEFINE_CLASS(RV_TNimbraBadgeButton, RV_TButton)
 QO_METHOD(setSelected, "setSelected:")
@@ -158,4 +160,25 @@ void UpdateNimbraBadgeButtonInView(QOView* view, TQORef<RV_TNimbraBadgeButton>& 
     b->setToolTip(toolTip.StringRef());
     b->setButtonAction(std::move(action));
     b->setInBatchUpdate(wasInBatch);
+}
+
+void AppendNimbraBadgeToAttributedString(QOMutableAttributedString* text, QOFont* font) {
+    if (!text || !font) return;
+    const double pointSize = font->pointSize();
+    const double extra = (pointSize == 10 || pointSize == 11) ? 3 : pointSize <= 16 ? 4 : 0;
+    AddImageItemToEndOfAttributedString(Placeholder(QOSize{pointSize + extra, pointSize}), text);
+}
+
+void AppendPlaceholderAttachmentToAttributedString(QOMutableAttributedString* text, QOFont* font,
+                                                   QOImage* image) {
+    if (!text || !font || !image) return;
+    QOImageSymbolConfiguration* configuration =
+        QOImageSymbolConfiguration::configurationWithPointSize_weight_scale(font->pointSize(), font->weight(),
+                                                                            kQOImageSymbolScaleSmall);
+    QOImage* sized = image->imageWithSymbolConfiguration(configuration);
+    AddImageItemToEndOfAttributedString(Placeholder(sized->size()), text);
+}
+
+QOImage* Placeholder(QOSize size) {
+    return QOImage::imageWithSize_flipped_drawingHandler(size, false, [](QORect) { return true; });
 }

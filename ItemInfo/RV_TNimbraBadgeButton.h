@@ -5,6 +5,7 @@
 // updates or removes a cell's badge button in one batch. Main thread only.
 #pragma once
 
+#include "Platform/Object/QOGeometry.h"
 #include "Platform/Toolkit/QOCell.h"
 #include "Shared/TRef.h"
 #include "Shared/TString.h"
@@ -12,7 +13,9 @@
 #include "Shared/Tavin/TNimbraStateCoordinator.h"
 #include "Shared/unique_function.h"
 
+class QOFont;
 class QOImage;
+class QOMutableAttributedString;
 class QOView;
 
 class RV_TNimbraBadgeButton : public RV_TButton {
@@ -85,3 +88,14 @@ void UpdateNimbraBadgeButtonInView(QOView* view, TQORef<RV_TNimbraBadgeButton>& 
                                    NimbraBadgeContext context, TQuillfaneBadge state, const TString& toolTip,
                                    QOInteger backgroundStyle, bool dimmed,
                                    rstd::unique_function<void()> action);
+
+// Room for a badge drawn over the end of an icon's title: a blank image item of the font's point
+// size p wide by p high, widened by 3 points when p is 10 or 11, by 4 for any other p up to 16,
+// and not at all above 16.
+void AppendNimbraBadgeToAttributedString(QOMutableAttributedString* text, QOFont* font);
+// Room for an image drawn over the end of a title: a blank image item of the size the image takes
+// as a small symbol of the font's point size and weight. The image itself is not appended.
+void AppendPlaceholderAttachmentToAttributedString(QOMutableAttributedString* text, QOFont* font,
+                                                   QOImage* image);
+// A blank image of the size (not flipped, drawing nothing; autoreleased).
+QOImage* Placeholder(QOSize size);

@@ -172,7 +172,7 @@ public:
     bool darkBackground() const { return _darkBackground; }
     void setDarkBackground(bool flag);
     double iconSize() const { return _iconSize; }
-    void setIconSize(double size);
+    virtual void setIconSize(double size);
     double scaleFactor() const { return _scaleFactor; }
     void setScaleFactor(double scale);
     // {iconSize, scaleFactor, darkBackground, false}; observers of "imageSpec" hear changes of

@@ -231,8 +231,11 @@ TEST_F(BrowserIconsTest, OnlyDraggedNodesOfADropInProgressGetTheirDragImagesRefr
 
 TEST_F(BrowserIconsTest, PendingIconFetchersAreKeptInStartOrderAndToldWhenDropped) {
     IconsController* controller = fController.get();
-    std::shared_ptr<TIconFetcher> first = TIconFetcher::MakeInstanceForTesting();
-    std::shared_ptr<TIconFetcher> second = TIconFetcher::MakeInstanceForTesting();
+    // Fetchers not started, of a plain file (never prefetched as an icon).
+    std::shared_ptr<TIconFetcher> first = TIconFetcher::MakeInstance(
+        {file}, TRENode(), 32, 1, TIconFetcher::kIconsOnly, false, false, false, nullptr);
+    std::shared_ptr<TIconFetcher> second = TIconFetcher::MakeInstance(
+        {file}, TRENode(), 32, 1, TIconFetcher::kIconsOnly, false, false, false, nullptr);
     controller->addPendingIconFetcher(nullptr);
     controller->addPendingIconFetcher(first);
     controller->addPendingIconFetcher(second);
@@ -244,7 +247,7 @@ TEST_F(BrowserIconsTest, PendingIconFetchersAreKeptInStartOrderAndToldWhenDroppe
     EXPECT_EQ(controller->pendingIconFetchers()[1], first);
     EXPECT_TRUE(first->IsDone());
     EXPECT_FALSE(second->IsDone());
-    // A fetcher that covers no node leaves the row to the node's icon.
+    // A fetcher that does not cover the node leaves the row to the node's icon.
     EXPECT_NE(controller->iconImageForNode(file), nullptr);
     // Tear-down tells the rest.
     controller->closeTarget();

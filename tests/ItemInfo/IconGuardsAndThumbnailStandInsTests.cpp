@@ -1,8 +1,7 @@
-// The main thread's icon guards, the thumbnail controller's sizes, delegate and registration
-// counts, and the icon fetcher as it stands until icons are prefetched.
+// The main thread's icon guards, and the thumbnail controller's sizes, delegate and registration
+// counts.
 #include "ItemInfo/StIconFetcherHelper.h"
 #include "ItemInfo/StPVIconFetcherHelper.h"
-#include "ItemInfo/TIconFetcher.h"
 #include "ItemInfo/TThumbnailExtractorController.h"
 #include "ItemInfo/TThumbnailExtractorData.h"
 #include "Nodes/TRENode.h"
@@ -165,18 +164,6 @@ TEST_F(ThumbnailStandIns, ContainerRegistrationsAreCounted) {
     fController->RegisterContainerWithThumbnailCache(fB);
     EXPECT_EQ(fController->RegistrationCount(fB), 1);
     EXPECT_EQ(fDelegate->calls, 1); // only asked, once, whether thumbnails are framed as icons
-}
-
-TEST_F(ThumbnailStandIns, AnIconFetcherCoversNoNodeAndIsDoneOnceTornDown) {
-    auto fetcher = TIconFetcher::MakeInstanceForTesting();
-    EXPECT_EQ(fetcher->BlockingImageForNode(fPicture), nullptr);
-    EXPECT_EQ(fetcher->BlockingImageForNode(fA), nullptr);
-    EXPECT_FALSE(fetcher->IsDone());
-    fetcher->AboutToTearDown();
-    EXPECT_TRUE(fetcher->IsDone());
-    fetcher->AboutToTearDown();
-    EXPECT_TRUE(fetcher->IsDone());
-    EXPECT_EQ(fetcher->BlockingImageForNode(fA), nullptr);
 }
 
 } // namespace

@@ -1,10 +1,16 @@
 // The cloud status badge button of list rows: when a cell gets, keeps or loses its button, the
-// batch that redraws it once, its tooltip, which states take clicks, and its spoken text.
+// batch that redraws it once, its tooltip, which states take clicks, and its spoken text; and the
+// room icon titles leave for a badge or an image drawn over their end.
 #include "Cloud/NimbraStatusTexts.h"
 #include "ItemInfo/RV_TNimbraBadgeButton.h"
 #include "ItemInfo/TBaseFormatter.h"
+#include "Platform/Graphics/QOFont.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOObject.h"
+#include "Platform/Toolkit/QOAttributedString.h"
+#include "Platform/Toolkit/QOTextAttachment.h"
+#include "Shared/Tavin/TIconTitleImageItems.h"
+#include "tests/Shared/Tavin/ImagePixelTestSupport.h"
 #include "tests/Shared/Tavin/RVTableTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -177,3 +183,100 @@ TEST(NimbraBadgeButton, TheSpokenTextOfEveryState) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Room for a badge or an image at the end of an icon's title.
+
+namespace {
+
+TQORef<QOMutableAttributedString> Title(const char* text, QOFont* font) {
+    QODictionary* attributes = QODictionary::dictionaryWithObject_forKey(font, QOFontAttributeName);
+    return AdoptQORef((new QOMutableAttributedString)
+                          ->initWithString_attributes(QOString::stringWithUTF8String(text), attributes));
+}
+
+// The image of the attachment that ends the title after its no-break space, or null.
+QOImage* EndImage(QOAttributedString* title) {
+    const size_t length = title->length();
+    if (length < 2 || title->string()->characterAtIndex(length - 2) != kImageItemNoBreakSpace) return nullptr;
+    auto* attachment = qo_cast<QOTextAttachment>(
+        title->attribute_atIndex_effectiveRange(QOAttachmentAttributeName, length - 1, nullptr));
+    return attachment ? attachment->image() : nullptr;
+}
+
+// Whether drawing the image over a filled square leaves every pixel as it was.
+bool DrawsNothing(QOImage* image) {
+    imagetest::Picture picture(24, 24);
+    picture.Draw([&] {
+        GXContextRef gx = QOGraphicsContext::currentContext()->GXContext();
+        GXContextSetRGBFillColor(gx, 0, 0, 1, 1);
+        GXContextFillRect(gx, {{0, 0}, {24, 24}});
+        image->drawInRect({{0, 0}, {24, 24}});
+    });
+    for (size_t y = 0; y < 24; ++y)
+        for (size_t x = 0; x < 24; ++x) {
+            const imagetest::Pixel p = picture.At(x, y);
+            if (p.r != 0 || p.g != 0 || p.b != 255 || p.a != 255) return false;
+        }
+    return true;
+}
+
+} // namespace
+
+TEST(NimbraBadgeTitleRoom, TheBlankIsTheFontSizeHighAndWiderBy3Or4PointsUpTo16) {
+    QOAutoreleasePool pool;
+    struct Case {
+        double pointSize;
+        QOSize blank;
+    };
+    const Case cases[] = {
+        {9, {13, 9}},   {10, {13, 10}}, {10.5, {14.5, 10.5}}, {11, {14, 11}}, {12, {16, 12}},
+        {13, {17, 13}}, {16, {20, 16}}, {16.5, {16.5, 16.5}}, {18, {18, 18}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pointSize);
+        QOFont* font = QOFont::systemFontOfSize(c.pointSize);
+        ASSERT_EQ(font->pointSize(), c.pointSize);
+        TQORef<QOMutableAttributedString> title = Title("Report", font);
+        AppendNimbraBadgeToAttributedString(title.get(), font);
+        ASSERT_EQ(title->length(), 8u);
+        EXPECT_TRUE(title->string()->hasPrefix(QOSTR("Report")));
+        QOImage* blank = EndImage(title.get());
+        ASSERT_NE(blank, nullptr);
+        EXPECT_EQ(blank->size(), c.blank);
+        EXPECT_TRUE(DrawsNothing(blank));
+    }
+}
+
+TEST(NimbraBadgeTitleRoom, AnImageGetsABlankOfItsSmallSymbolSizeNotTheImageItself) {
+    QOAutoreleasePool pool;
+    TQORef<QOImage> image = imagetest::SolidImage({40, 20}, {{0, 0}, {40, 20}}, 1, 0, 0);
+    // A small symbol takes a square of the point size, rounded up; the weight does not widen it.
+    const std::pair<double, double> cases[] = {{11, 11}, {13, 13}, {12.5, 13}};
+    for (const auto& [pointSize, side] : cases) {
+        SCOPED_TRACE(pointSize);
+        QOFont* font = QOFont::systemFontOfSize_weight(pointSize, kQOFontWeightBold);
+        TQORef<QOMutableAttributedString> title = Title("Report", font);
+        AppendPlaceholderAttachmentToAttributedString(title.get(), font, image.get());
+        QOImage* blank = EndImage(title.get());
+        ASSERT_NE(blank, nullptr);
+        EXPECT_NE(blank, image.get());
+        EXPECT_EQ(blank->size(), (QOSize{side, side}));
+        EXPECT_TRUE(DrawsNothing(blank));
+    }
+    // The image keeps its own size.
+    EXPECT_EQ(image->size(), (QOSize{40, 20}));
+}
+
+TEST(NimbraBadgeTitleRoom, APlaceholderIsAnUnflippedBlankOfTheSize) {
+    QOAutoreleasePool pool;
+    QOImage* blank = Placeholder({7, 5});
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->size(), (QOSize{7, 5}));
+    auto reps = blank->representations();
+    ASSERT_EQ(reps.size(), 1u);
+    auto* handler = qo_cast<QODrawingHandlerImageRep>(reps.front().get());
+    ASSERT_NE(handler, nullptr);
+    EXPECT_FALSE(handler->isFlipped());
+    EXPECT_TRUE(DrawsNothing(blank));
+}
