@@ -12,13 +12,13 @@
 #include "Platform/Preview/OVThumbnailCache.h"
 #include "Platform/Toolkit/QOTableRowView.h"
 #include "Shared/Tavin/RV_TImageView.h"
+#include "support/ImageFileSupport.h"
 #include "support/ListViewTestSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -34,17 +34,11 @@ namespace {
 enum class Shade { Red, Blue, Green };
 
 void WritePNG(const fs::path& path, int w, int h, uint32_t rgba) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, w, h);
-    gdk_pixbuf_fill(pixbuf, rgba);
-    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr));
-    g_object_unref(pixbuf);
+    ASSERT_TRUE(rovantest::WriteSolidImageFile(path, w, h, rgba, "png"));
 }
 
 void WriteJPEG(const fs::path& path, int w, int h, uint32_t rgba) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
-    gdk_pixbuf_fill(pixbuf, rgba);
-    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", nullptr, "quality", "95", nullptr));
-    g_object_unref(pixbuf);
+    ASSERT_TRUE(rovantest::WriteSolidImageFile(path, w, h, rgba, "jpeg"));
 }
 
 constexpr uint32_t kRed = 0xFF0000FF, kBlue = 0x0000FFFF, kGreen = 0x00FF00FF;
@@ -110,14 +104,8 @@ TEST_F(ListThumbnails, EveryRowShowsItsFilesPictureAndTheCacheHoldsEntriesOthers
     const std::string uri = OVThumbnailCanonicalURI(premade.string());
     const fs::path entry = OVThumbnailCacheEntryPath(uri, 0);
     fs::create_directories(entry.parent_path());
-    {
-        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(made.c_str(), nullptr);
-        ASSERT_NE(pixbuf, nullptr);
-        const std::string mtime = std::to_string(st.st_mtim.tv_sec);
-        ASSERT_TRUE(gdk_pixbuf_save(pixbuf, entry.c_str(), "png", nullptr, "tEXt::Thumb::URI", uri.c_str(),
-                                    "tEXt::Thumb::MTime", mtime.c_str(), nullptr));
-        g_object_unref(pixbuf);
-    }
+    ASSERT_TRUE(rovantest::RewritePNGWithTexts(
+        made, entry, {{"Thumb::URI", uri}, {"Thumb::MTime", std::to_string(st.st_mtim.tv_sec)}}));
     const std::string premadeBytes = rovantest::FileContents(entry);
     WriteJPEG(premade, 40 + 90, 30 + 70, kBlue);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -199,13 +187,8 @@ TEST_F(ListThumbnails, EveryRowShowsItsFilesPictureAndTheCacheHoldsEntriesOthers
         struct stat fileStat {};
         ASSERT_EQ(::stat(file.c_str(), &fileStat), 0);
         const fs::path cached = OVThumbnailCacheEntryPath(OVThumbnailCanonicalURI(file.string()), 0);
-        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(cached.c_str(), nullptr);
-        ASSERT_NE(pixbuf, nullptr);
-        EXPECT_STREQ(gdk_pixbuf_get_option(pixbuf, "tEXt::Thumb::URI"),
-                     OVThumbnailCanonicalURI(file.string()).c_str());
-        EXPECT_STREQ(gdk_pixbuf_get_option(pixbuf, "tEXt::Thumb::MTime"),
-                     std::to_string(fileStat.st_mtim.tv_sec).c_str());
-        g_object_unref(pixbuf);
+        EXPECT_EQ(rovantest::PNGTextValue(cached, "Thumb::URI"), OVThumbnailCanonicalURI(file.string()));
+        EXPECT_EQ(rovantest::PNGTextValue(cached, "Thumb::MTime"), std::to_string(fileStat.st_mtim.tv_sec));
     }
     host.Close();
 }

@@ -7,9 +7,9 @@
 #include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/GXImage.h"
 
+#include "support/ImageFileSupport.h"
 #include "support/TestSupport.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -45,13 +45,12 @@ void WritePNG(const std::filesystem::path& path, size_t w, size_t h, Colour c) {
     GXImageRelease(image);
 }
 
-// JPEG through gdk-pixbuf's own writer, as another program makes them.
+// JPEG through the desktop's image library, as another program makes them.
 void WriteJPEG(const std::filesystem::path& path, int w, int h, Colour c) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
-    gdk_pixbuf_fill(pixbuf, (uint32_t(c.r * 255) << 24) | (uint32_t(c.g * 255) << 16) |
-                                (uint32_t(c.b * 255) << 8) | 0xFF);
-    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", nullptr, "quality", "95", nullptr));
-    g_object_unref(pixbuf);
+    ASSERT_TRUE(rovantest::WriteSolidImageFile(path, w, h,
+                                               (uint32_t(c.r * 255) << 24) | (uint32_t(c.g * 255) << 16) |
+                                                   (uint32_t(c.b * 255) << 8) | 0xFF,
+                                               "jpeg"));
 }
 
 // Reads the pixel (x, y from the top-left) of an image as R, G, B (straight).
@@ -180,33 +179,30 @@ TEST_F(ThumbnailGenerator, TwoHundredImagesGoThroughTheCacheAsOtherProgramsReadI
         EXPECT_TRUE(IsColour(PixelAt(image, GXImageGetWidth(image) / 2, GXImageGetHeight(image) / 2),
                              isRed ? red : blue));
 
-        // The entry, read by gdk-pixbuf as any other program reads it.
+        // The entry, read by the desktop's image library as any other program reads it.
         const auto entry = Entry(images[i], 0);
-        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(entry.c_str(), nullptr);
-        ASSERT_NE(pixbuf, nullptr);
+        const std::optional<rovantest::ImageFileInfo> info = rovantest::ImageFileInfoOf(entry);
+        ASSERT_TRUE(info);
         struct stat st {};
         ::stat(images[i].c_str(), &st);
-        EXPECT_STREQ(gdk_pixbuf_get_option(pixbuf, "tEXt::Thumb::URI"),
-                     OVThumbnailCanonicalURI(images[i]).c_str());
-        EXPECT_STREQ(gdk_pixbuf_get_option(pixbuf, "tEXt::Thumb::MTime"),
-                     std::to_string(st.st_mtim.tv_sec).c_str());
-        EXPECT_TRUE(gdk_pixbuf_get_has_alpha(pixbuf));
-        EXPECT_LE(std::max(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)), 128);
+        EXPECT_EQ(rovantest::PNGTextValue(entry, "Thumb::URI"), OVThumbnailCanonicalURI(images[i]));
+        EXPECT_EQ(rovantest::PNGTextValue(entry, "Thumb::MTime"), std::to_string(st.st_mtim.tv_sec));
+        EXPECT_TRUE(info->hasAlpha);
+        EXPECT_LE(std::max(info->width, info->height), 128);
         // Aspect kept, a small picture not enlarged.
         size_t w = 0, h = 0;
         GXImageSourceRef source = GXImageSourceCreateWithPath(images[i].c_str());
         GXImageSourceGetPixelSize(source, 0, &w, &h);
         GXImageSourceRelease(source);
-        const double tw = gdk_pixbuf_get_width(pixbuf), th = gdk_pixbuf_get_height(pixbuf);
+        const double tw = info->width, th = info->height;
         if (w >= h) {
             EXPECT_NEAR(th, tw * h / w, 1.0);
         } else {
             EXPECT_NEAR(tw, th * w / h, 1.0);
         }
         if (std::max(w, h) <= 128) {
-            EXPECT_EQ(size_t(gdk_pixbuf_get_width(pixbuf)), w);
+            EXPECT_EQ(size_t(info->width), w);
         }
-        g_object_unref(pixbuf);
     }
     EXPECT_EQ(Level("normal").size(), images.size());
 }
@@ -219,16 +215,13 @@ TEST_F(ThumbnailGenerator, AnEntryAnotherProgramMadeIsUsedAsItIs) {
     ASSERT_EQ(std::system(
                   ("gdk-pixbuf-thumbnailer -s 128 '" + file.string() + "' '" + made.string() + "'").c_str()),
               0);
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(made.c_str(), nullptr);
-    ASSERT_NE(pixbuf, nullptr);
     struct stat st {};
     ::stat(file.c_str(), &st);
     const auto entry = Entry(file, 0);
     std::filesystem::create_directories(entry.parent_path());
-    const std::string uri = OVThumbnailCanonicalURI(file), mtime = std::to_string(st.st_mtim.tv_sec);
-    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, entry.c_str(), "png", nullptr, "tEXt::Thumb::URI", uri.c_str(),
-                                "tEXt::Thumb::MTime", mtime.c_str(), nullptr));
-    g_object_unref(pixbuf);
+    ASSERT_TRUE(rovantest::RewritePNGWithTexts(made, entry,
+                                               {{"Thumb::URI", OVThumbnailCanonicalURI(file)},
+                                                {"Thumb::MTime", std::to_string(st.st_mtim.tv_sec)}}));
     const std::string before = rovantest::FileContents(entry);
 
     // The file's pixels change behind the cache's back (same size and time): the answer is the
