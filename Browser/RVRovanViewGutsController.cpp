@@ -15,6 +15,7 @@
 #include "Nodes/TBookmarkCreator.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TFindFolder.h"
+#include "Nodes/TMDQueryAliasNode.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TNodeObserver.h"
 #include "Nodes/TNodeResolver.h"
@@ -23,6 +24,7 @@
 #include "Nodes/TRENodeFactory.h"
 #include "Nodes/TTagContainerNode.h"
 #include "Operations/TUndoableAction.h"
+#include "Operations/UAlerts.h"
 #include "Platform/Object/QOException.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/RunLoop/QODispatch.h"
@@ -138,7 +140,11 @@ void SetUpServices() {
     TMainEventHandler::SetUpNodeEventHandling();
     // Task progress handling.
     TRENodeFactory::Initialize();
-    // Query alias nodes.
+    // Query alias nodes; what their saved-search reader reports goes to the standard error
+    // message.
+    TMDQueryAliasNode::SetUserMessageHook(
+        [](const TString& mainText, const TString& subText) { UAlerts::DisplayStdError(mainText, subText); });
+    TMDQueryAliasNode::Initialize();
     TNodeResolver::Initialize();
     TBookmarkCreator::Initialize();
     UndoManager() = TUndoableActionManager::MakeInstance();
@@ -170,6 +176,8 @@ void TearDownServices() {
         // Icon fetcher, thumbnail caches.
         TInfoExtractorCache::Finalize();
         // Sidebar, query alias nodes.
+        TMDQueryAliasNode::Finalize();
+        TMDQueryAliasNode::SetUserMessageHook(nullptr);
         TApplicationsNode::Finalize();
         TTagContainerNode::Finalize();
         TFindFolder::Finalize();
