@@ -374,7 +374,8 @@ OSStatus NodeCopyMDQueryRef(NodeRef node, KFTypeRef* outQuery) {
     std::shared_ptr<QueryRecord> record = FindQuery(node);
     if (!record) return kNodePropertyNotFoundErr;
     std::lock_guard lock(gQueryLock);
-    if (!record->query) return kNodePropertyNotFoundErr;
+    // A cancelled query is no longer the node's running query.
+    if (!record->query || MDQueryIsStopped(record->query.get())) return kNodePropertyNotFoundErr;
     *outQuery = KFRetain(QueryObject(record->query.get()));
     return kNodeNoErr;
 }

@@ -77,6 +77,8 @@ TEST(NodeQuery, AQueryNodeLeadsToOneHitsContainerThatAnnouncesEachGathering) {
     EXPECT_EQ(_NodeEnableQueryResults(query.get()), kNodeNoErr); // unmatched: nothing to undo
     ASSERT_EQ(NodeCancelQuery(query.get()), kNodeNoErr);
     EXPECT_TRUE(recorder.WaitFor(kNodeEventQueryStopped, container.get(), container.get()));
+    // A cancelled query is no longer handed out.
+    EXPECT_EQ(NodeCopyMDQueryRef(query.get(), &object), kNodePropertyNotFoundErr);
     EXPECT_TRUE(recorder.Unregister(container, kNodeNotifyNode | kNodeNotifyChildren) == kNodeNoErr);
     rovantest::DrainMainRunLoop();
 }
