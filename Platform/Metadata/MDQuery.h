@@ -125,7 +125,16 @@ struct MDQueryBatch {
     bool live = false;
 };
 
-class QOMDQuery;
+class QOMDQuery final : public QOObject {
+    QO_CLASS(QOMDQuery, QOObject)
+public:
+    // Engine-internal.
+    struct State;
+    std::unique_ptr<State> fState;
+
+protected:
+    ~QOMDQuery() override;
+};
 using MDQueryRef = QOMDQuery*;
 
 struct MDQueryCallbacks {
