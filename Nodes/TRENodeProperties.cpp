@@ -6,6 +6,7 @@
 #include "Cloud/NimbraDrivePredicates.h"
 #include "Shared/TBaseFormatter.h"
 #include "Nodes/TCustomNode.h"
+#include "Nodes/TMDQueryAliasNode.h"
 #include "Nodes/TNodeServicesRefs.h"
 #include "Platform/Metadata/MDItemValues.h"
 #include "Platform/Object/KFCollections.h"
@@ -395,9 +396,9 @@ TRef<KFDictionaryRef> TRENode::CopyMDAttributes(const std::vector<TString>& name
 }
 
 TRef<KFDictionaryRef> TRENode::CopySavedQueryData() const {
-    // A query node reads the saved-search file it was made from, once query nodes exist; any
-    // other node is read itself.
-    const TRENode& fileNode = *this;
+    // A query node reads the saved-search file it was made from; any other node is read itself.
+    const TMDQueryAliasNode* query = TMDQueryAliasNode::ForNode(*this);
+    const TRENode fileNode = query ? query->SavedFile() : *this;
     if (!fileNode) return {};
     const TQORef<QOURL> url = fileNode.URL();
     if (!url) return {};

@@ -320,7 +320,13 @@ OSStatus _NodeSetVirtualQueryPlus(NodeRef node, KFStringRef query, KFArrayRef va
     if (!query) return kNodeParamErr;
     std::shared_ptr<QueryRecord> record = FindQuery(node);
     if (!record) return kNodeParamErr;
-    StartQuery(record, query, values, scopes, batching, maximumCount, options);
+    OnMain([record, q = QOStrong<QOString>(const_cast<QOString*>(query)),
+            v = QOStrong<QOObject>(const_cast<QOObject*>(static_cast<const QOObject*>(values))),
+            s = QOStrong<QOObject>(const_cast<QOObject*>(static_cast<const QOObject*>(scopes))),
+            b = batching ? *batching : NodeQueryBatching{}, maximumCount, options] {
+        StartQuery(record, q.get(), static_cast<KFArrayRef>(v.get()), static_cast<KFArrayRef>(s.get()), &b,
+                   maximumCount, options);
+    });
     return kNodeNoErr;
 }
 

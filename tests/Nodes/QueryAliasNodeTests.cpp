@@ -465,3 +465,28 @@ TEST_F(QueryAliasNodeTest, AFilteredSearchInsideASavedSearch) {
 }
 
 } // namespace
+
+namespace {
+
+// The node model's resolution through a search: a saved search opens as its query node, which
+// drags its file, is no drop target and reads its file's data.
+TEST_F(QueryAliasNodeTest, ResolutionGoesThroughTheSearch) {
+    TAutoRef<KFDictionaryRef> criteria(Dict({{"RXScope", Int('SCsf').get()}}));
+    const fs::path path = SavedSearchFile("Open.savedSearch", "kMDItemFSName = \"o*\"", criteria.get());
+    const TRENode file = NodeAt(path);
+    const TRENode node = file.GetNodeToOpen(false);
+    ASSERT_NE(TMDQueryAliasNode::ForNode(node), nullptr);
+    EXPECT_EQ(file.GetNodeToOpen(true), node);
+    EXPECT_EQ(node.GetNodeToOpen(false), node);
+    EXPECT_EQ(node.GetDragNode(false), file);
+    EXPECT_FALSE(node.GetDropTargetNode());
+    EXPECT_FALSE(file.GetDropTargetNode());
+    const TRef<KFDictionaryRef> data = node.CopySavedQueryData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(Str(cf_cast<KFStringRef>(Get(data.get(), "RawQuery"))), "kMDItemFSName = \"o*\"");
+    // A plain folder opens as itself.
+    const TRENode folder = NodeAt(fDir.dir("Plain"));
+    EXPECT_EQ(folder.GetNodeToOpen(false), folder);
+}
+
+} // namespace
