@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <set>
 #include <string>
 
 using namespace nstest;
@@ -110,6 +113,85 @@ TEST(NodeQuery, NodesThatAreNoQueryOrNoHitSaySo) {
                                                  &made),
               kNodeParamErr);
     EXPECT_EQ(made, nullptr);
+}
+
+// Hits stand for their items: listed by the hits container, each its child as the library
+// reports it, with the item's kinds plus kNodeIsSearchHit, leading back to the item and answering
+// the values fetched with it. A file created, then deleted by another program while the query runs
+// is announced once each.
+TEST(NodeQuery, HitsStandForTheirItemsAndFollowTheFolder) {
+    QOAutoreleasePool pool;
+    rovantest::TempDir dir;
+    for (const char* name : {"match-1.txt", "match-2.txt", "other.txt"})
+        dir.file(name, "x");
+    dir.dir("match-folder");
+    const std::u16string name = u"Matches";
+    KFMutableArrayRef scopes = KFArrayCreateMutable(1);
+    KFArrayAppendValue(scopes, QOString::stringWithUTF8String(dir.path().c_str()));
+    KFMutableArrayRef values = KFArrayCreateMutable(1);
+    KFArrayAppendValue(values, QOSTR("kMDItemDisplayName"));
+    NodeRef made = nullptr;
+    ASSERT_EQ(_NodeCreateNewVirtualQueryNodePlus(name.data(), name.size(),
+                                                 QOSTR("kMDItemFileName = \"match*\""), values, scopes,
+                                                 &kBatching, INT64_MAX, 2, &made),
+              kNodeNoErr);
+    Node query(made);
+    KFRelease(scopes);
+    KFRelease(values);
+    Node container = HitsContainer(query);
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(container, kNodeNotifyNode | kNodeNotifyChildren), kNodeNoErr);
+    ASSERT_TRUE(recorder.WaitFor(kNodeEventOpenSyncCompleted, container.get(), container.get()));
+
+    auto hitNames = [&container] {
+        std::set<std::string> names;
+        NodeIteratorRef it = nullptr;
+        EXPECT_EQ(NodeNewIterator(container.get(), nullptr, 0, &it), kNodeNoErr);
+        for (NodeRef child = NodeIteratorFirst(it); child; child = NodeIteratorNext(it)) {
+            Node hit(CopyNodeRef(child));
+            EXPECT_EQ(GetNodeParent(hit.get()), container.get());
+            EXPECT_EQ(Kinds(hit, kNodeIsSearchHit), kNodeIsSearchHit);
+            NodeRef original = nullptr;
+            EXPECT_EQ(NodeGetOriginal(hit.get(), 0, &original), kNodeNoErr);
+            Node item(original);
+            EXPECT_EQ(Kinds(item, kNodeIsSearchHit), 0u);
+            EXPECT_EQ(Kinds(hit, kNodeIsFolder), Kinds(item, kNodeIsFolder));
+            EXPECT_EQ(StringProperty(hit, kNodePropertyName), StringProperty(item, kNodePropertyName));
+            KFTypeRef value = nullptr;
+            EXPECT_EQ(NodeCopyMDAttributeForHit(hit.get(), QOSTR("kMDItemDisplayName"), &value), kNodeNoErr);
+            EXPECT_TRUE(value && KFEqual(value, QOString::stringWithUTF8String(
+                                                    StringProperty(item, kNodePropertyName).c_str())));
+            if (value) KFRelease(value);
+            EXPECT_EQ(NodeCopyMDAttributeForHit(hit.get(), QOSTR("kMDItemFSSize"), &value), kNodeNotAHitErr);
+            KFTypeRef mdItem = nullptr;
+            EXPECT_EQ(NodeCopyMDItemRef(hit.get(), &mdItem), kNodeNoErr);
+            if (mdItem) KFRelease(mdItem);
+            names.insert(StringProperty(item, kNodePropertyName));
+        }
+        DisposeNodeIterator(it);
+        return names;
+    };
+    EXPECT_EQ(hitNames(), (std::set<std::string>{"match-1.txt", "match-2.txt", "match-folder"}));
+
+    // Another program adds a matching file, then deletes it: one addition, one removal.
+    recorder.clear();
+    { std::ofstream(dir / "match-3.txt") << "y"; }
+    auto count = [&recorder](NodeEventKind kind) {
+        recorder.Drain();
+        int n = 0;
+        for (const Recorded& r : recorder.events())
+            n += r.kind == kind;
+        return n;
+    };
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return count(kNodeEventChildAdded) >= 1; }, 30));
+    EXPECT_EQ(hitNames().count("match-3.txt"), 1u);
+    std::filesystem::remove(dir / "match-3.txt");
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return count(kNodeEventChildDeleted) >= 1; }, 30));
+    rovantest::DrainMainRunLoop();
+    EXPECT_EQ(count(kNodeEventChildAdded), 1);
+    EXPECT_EQ(count(kNodeEventChildDeleted), 1);
+    EXPECT_EQ(hitNames(), (std::set<std::string>{"match-1.txt", "match-2.txt", "match-folder"}));
+    recorder.Unregister(container, kNodeNotifyNode | kNodeNotifyChildren);
 }
 
 } // namespace
