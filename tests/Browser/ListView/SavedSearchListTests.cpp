@@ -1,0 +1,133 @@
+// A saved search as the list shows it, on the whole stack: a search written by Save, opened from
+// its file, lists over the real data source and list view (offscreen) the files `find` finds for
+// the same name test; another program creating, renaming and deleting matching files changes the
+// rows, each change reaching the list once.
+#include "Nodes/TMDQueryAliasNode.h"
+#include "Nodes/TRENodeFactory.h"
+#include "Platform/Object/KFCollections.h"
+#include "support/ListViewTestSupport.h"
+#include "support/RunLoopSupport.h"
+#include "support/TestSupport.h"
+#include "tests/Nodes/NodeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nodetest::NodeAt;
+
+// The names `find` lists for a case-insensitive name test below the folder.
+std::set<std::string> FindNames(const fs::path& folder, const char* pattern) {
+    std::set<std::string> names;
+    const std::string command =
+        "find '" + folder.string() + "' -mindepth 1 -iname '" + pattern + "' -printf '%f\\n'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return names;
+    char line[4096];
+    while (fgets(line, sizeof line, pipe)) {
+        std::string name(line);
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        names.insert(name);
+    }
+    pclose(pipe);
+    return names;
+}
+
+// The names of the rows after the header row.
+std::set<std::string> RowNames(const rovantest::ListViewHost& host) {
+    std::set<std::string> names;
+    const TRENodeVector rows = host.RowNodes();
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (rows[i]) names.insert(rows[i].Name().c_str());
+    return names;
+}
+
+size_t OpsCount(const rovantest::ListViewHost& host, rovantest::RecordingListView::Kind kind) {
+    size_t n = 0;
+    for (const auto& op : host.outline()->OpsOf(kind))
+        n += op.indexes.size();
+    return n;
+}
+
+class SavedSearchList : public ::testing::Test {
+protected:
+    void SetUp() override { TRENodeFactory::Initialize(); }
+    void TearDown() override {
+        rovantest::DrainMainRunLoop();
+        TMDQueryAliasNode::Finalize();
+        TRENodeFactory::AboutToTearDown();
+        rovantest::DrainMainRunLoop();
+        TRENodeFactory::Finalize();
+    }
+
+    QOAutoreleasePool fPool;
+    nodetest::CustomNodeReleases fReleases;
+    rovantest::TempDir fDir{"rovan-saved-search-list"};
+};
+
+TEST_F(SavedSearchList, ListsWhatFindFindsAndFollowsChanges) {
+    const fs::path tree = fDir.dir("tree");
+    for (int i = 0; i < 300; ++i) {
+        const std::string sub = "sub" + std::to_string(i % 7) + "/";
+        const std::string name = i % 9 == 0    ? "Report-" + std::to_string(i) + ".txt"
+                                 : i % 11 == 0 ? "report_" + std::to_string(i) + ".md"
+                                               : "notes-" + std::to_string(i) + ".txt";
+        fDir.file("tree/" + sub + name, "x");
+    }
+    const fs::path searchFile = fDir.file("Reports.savedSearch", "");
+
+    // A new search of the tree, saved into its file.
+    {
+        KFMutableDictionaryRef criteria = KFDictionaryCreateMutable(0);
+        int32_t scope = 'SCsf';
+        TAutoRef<KFNumberRef> code(KFNumberCreate(kKFNumberSInt32Type, &scope));
+        KFMutableArrayRef paths = KFArrayCreateMutable(1);
+        KFArrayAppendValue(paths, TString(tree.c_str()).StringRef());
+        KFDictionarySetValue(criteria, KFSTR("RXScope"), code.get());
+        KFDictionarySetValue(criteria, KFSTR("RXScopeArrayOfPaths"), paths);
+        StFetchAndReleaseNodeForQuery builder;
+        builder.SetQuerySpec(TString("kMDItemFileName = \"report*\"c"), criteria, 0, TString(), false);
+        const TRENode made = builder.NodeForQueryAlias();
+        KFRelease(paths);
+        KFRelease(criteria);
+        TMDQueryAliasNode* search = TMDQueryAliasNode::ForNode(made);
+        ASSERT_NE(search, nullptr);
+        search->SetSavedFileNode(NodeAt(searchFile));
+        ASSERT_EQ(search->Save(), 0);
+    }
+    rovantest::DrainMainRunLoop();
+    ASSERT_EQ(TMDQueryAliasNode::ForSavedFileNode(NodeAt(searchFile)), nullptr);
+
+    // Opened from its file, as a window opens it.
+    const TRENode opened = NodeAt(searchFile).GetNodeToOpen(false);
+    ASSERT_NE(TMDQueryAliasNode::ForNode(opened), nullptr);
+    rovantest::ListViewHost host(opened);
+    ASSERT_TRUE(host.OpenAndWait());
+    const std::set<std::string> expected = FindNames(tree, "report*");
+    ASSERT_FALSE(expected.empty());
+    ASSERT_TRUE(host.SpinUntil([&] { return RowNames(host) == expected; }));
+
+    // Another program creates, renames and deletes matching files.
+    host.outline()->ops.clear();
+    { std::ofstream(tree / "sub1" / "REPORT-new.txt") << "y"; }
+    ASSERT_TRUE(host.SpinUntil([&] { return RowNames(host).count("REPORT-new.txt") == 1; }));
+    fs::rename(tree / "sub1" / "REPORT-new.txt", tree / "sub1" / "draft-new.txt");
+    ASSERT_TRUE(host.SpinUntil([&] { return RowNames(host).count("REPORT-new.txt") == 0; }));
+    fs::remove(tree / "sub0" / "Report-0.txt");
+    ASSERT_TRUE(host.SpinUntil([&] { return RowNames(host) == FindNames(tree, "report*"); }));
+    host.WaitIdle();
+    using Kind = rovantest::RecordingListView::Kind;
+    EXPECT_EQ(OpsCount(host, Kind::Insert), 1u);
+    EXPECT_EQ(OpsCount(host, Kind::Remove), 2u);
+    EXPECT_EQ(RowNames(host), FindNames(tree, "report*"));
+    host.Close();
+}
+
+} // namespace
