@@ -17,6 +17,9 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
 
 namespace {
 
@@ -128,6 +131,51 @@ TEST_F(SavedSearchList, ListsWhatFindFindsAndFollowsChanges) {
     EXPECT_EQ(OpsCount(host, Kind::Remove), 2u);
     EXPECT_EQ(RowNames(host), FindNames(tree, "report*"));
     host.Close();
+}
+
+// Recents lists the items of the home folder the desktop's recently used list names (an item
+// not used for a hundred days and not in the list is left out); its list settings are the
+// Recents records.
+TEST_F(SavedSearchList, RecentsListsTheRecentlyUsedFiles) {
+    const fs::path home = rovantest::TestHome();
+    const fs::path folder = home / "RecentsTest";
+    fs::create_directories(folder);
+    const fs::path listed = folder / "listed-report.txt", old = folder / "old-notes.txt";
+    for (const fs::path& path : {listed, old}) {
+        std::ofstream(path) << "x";
+        const time_t longAgo = time(nullptr) - 100 * 86400;
+        struct timespec times[2] = {{longAgo, 0}, {longAgo, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(data, nullptr);
+    fs::create_directories(data);
+    {
+        std::ofstream list(std::string(data) + "/recently-used.xbel");
+        char stamp[64];
+        const time_t twoDaysAgo = time(nullptr) - 2 * 86400;
+        strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", gmtime(&twoDaysAgo));
+        list << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             << "<xbel version=\"1.0\" "
+                "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+                "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+             << "<bookmark href=\"file://" << listed.string() << "\" added=\"" << stamp << "\" modified=\""
+             << stamp << "\" visited=\"" << stamp << "\"/>\n"
+             << "</xbel>\n";
+    }
+    const TRENode recents = TMDQueryAliasNode::QueryForLibrary(TRENodeFactory::RecentsSearch(), true);
+    ASSERT_TRUE(TMDQueryAliasNode::IsAllMyFilesSearch(recents));
+    EXPECT_EQ(recents.ListViewSettingsKeyForProperty('lsvP'), 321);
+    EXPECT_EQ(recents.ListViewSettingsKeyForProperty('lsvC'), 322);
+    rovantest::ListViewHost host(recents);
+    ASSERT_TRUE(host.OpenAndWait());
+    ASSERT_TRUE(host.SpinUntil([&] { return RowNames(host).count("listed-report.txt") == 1; }));
+    EXPECT_EQ(RowNames(host).count("old-notes.txt"), 0u);
+    host.Close();
+    // A built-in search keeps running once nobody shows it.
+    EXPECT_TRUE(TMDQueryAliasNode::ForNode(recents)->HitsContainer());
+    fs::remove(std::string(data) + "/recently-used.xbel");
+    fs::remove_all(folder);
 }
 
 } // namespace
