@@ -23,6 +23,7 @@
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Nodes/TTagContainerNode.h"
+#include "Operations/TNodeOperations.h"
 #include "Operations/TUndoableAction.h"
 #include "Operations/UAlerts.h"
 #include "Platform/Object/QOException.h"
@@ -144,6 +145,9 @@ void SetUpServices() {
     // message.
     TMDQueryAliasNode::SetUserMessageHook(
         [](const TString& mainText, const TString& subText) { UAlerts::DisplayStdError(mainText, subText); });
+    TMDQueryAliasNode::SetTagNodesHook([](const TString& name, int16_t label, const TRENodeVector& nodes) {
+        TNodeOperations::AddTagToNodes(name, label, nodes, {});
+    });
     TMDQueryAliasNode::Initialize();
     TNodeResolver::Initialize();
     TBookmarkCreator::Initialize();
@@ -178,6 +182,7 @@ void TearDownServices() {
         // Sidebar, query alias nodes.
         TMDQueryAliasNode::Finalize();
         TMDQueryAliasNode::SetUserMessageHook(nullptr);
+        TMDQueryAliasNode::SetTagNodesHook(nullptr);
         TApplicationsNode::Finalize();
         TTagContainerNode::Finalize();
         TFindFolder::Finalize();

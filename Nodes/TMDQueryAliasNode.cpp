@@ -3,6 +3,8 @@
 #include "Nodes/CompareKFObjects.h"
 #include "Nodes/TChildrenIterator.h"
 #include "Nodes/TNodeEvent.h"
+#include "Shared/TDragOperation.h"
+#include "Shared/TDropOperation.h"
 #include "Nodes/TNodeIterator.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Graphics/IconRef.h"
@@ -32,6 +34,7 @@ namespace {
 constexpr int32_t kLynaraVersion = 1;
 
 std::atomic<TMDQueryAliasNode::UserMessageHook> sUserMessageHook{nullptr};
+std::atomic<TMDQueryAliasNode::TagNodesHook> sTagNodesHook{nullptr};
 
 // The main string table's text for the key (the key itself when missing), shown as the main text
 // of the standard error message.
@@ -87,6 +90,10 @@ bool TMDQueryAliasNode::IsCannedSearch(const TRENode& node) {
 
 void TMDQueryAliasNode::SetUserMessageHook(UserMessageHook hook) {
     sUserMessageHook.store(hook);
+}
+
+void TMDQueryAliasNode::SetTagNodesHook(TagNodesHook hook) {
+    sTagNodesHook.store(hook);
 }
 
 OSStatus TMDQueryAliasNode::WriteSavedSearchFile(const TRENode& file, KFDictionaryRef dictionary) {
@@ -1210,6 +1217,18 @@ void TMDQueryAliasNode::ForwardNodeEvent(const TNodeEvent& event) {
             if (child == fTagNode) return;
     }
     TCustomNode::ForwardNodeEvent(event);
+}
+
+OSStatus TMDQueryAliasNode::ReceiveDrag(TDropOperation& drop, std::shared_ptr<ISpawnOrigin> origin,
+                                        bool onItem) {
+    (void)origin;
+    (void)onItem;
+    TDragOperation::DropWasReceived();
+    if (!IsTagSearch()) return TDropOperation::kDropNotHandled;
+    const TRENodeVector nodes = drop.AllNodes();
+    if (!nodes.CanChangeTags(0x7fffffff)) return TDropOperation::kDropNotHandled;
+    if (TagNodesHook hook = sTagNodesHook.load()) hook(TagName(), fTagNode.GetLabelIndex(false), nodes);
+    return 0;
 }
 
 TRENode TMDQueryAliasNode::ResolveChildNode(const TRENode& child) const {

@@ -84,6 +84,11 @@ public:
     // standard error message. Installed by the browser at set-up; without one nothing is shown.
     using UserMessageHook = void (*)(const TString& mainText, const TString& subText);
     static void SetUserMessageHook(UserMessageHook hook);
+    // What a drop on a tag search does with the dropped nodes: adds the tag (name and label
+    // number) to them. Installed by the browser at set-up (the file operations'
+    // TNodeOperations::AddTagToNodes); without one a drop tags nothing.
+    using TagNodesHook = void (*)(const TString& tagName, int16_t label, const TRENodeVector& nodes);
+    static void SetTagNodesHook(TagNodesHook hook);
 
     // The node's description for its file (null while its query does not run).
     TRef<KFDictionaryRef> SerializeQuery() const;
@@ -190,6 +195,9 @@ public:
     bool IconIsFetched() const override;
     bool AcceptsDrag(const TDropOperation&) const override { return IsTagSearch(); }
     int16_t DropAction(const TDropOperation&, int16_t) const override { return IsTagSearch() ? 4 : 0; }
+    // A tag search tags what is dropped on it when all of it can take tags (0), else nothing (6);
+    // any other search takes no drop (6).
+    OSStatus ReceiveDrag(TDropOperation& drop, std::shared_ptr<ISpawnOrigin> origin, bool onItem) override;
     RegistryID ViewSettingsRegID() const override { return fViewSettingsRegID; }
     std::unique_ptr<ICustomNodeIterator> NewIterator(const TNodeObserver* observer, FetchProperties fetch,
                                                      IterateOver scope,

@@ -3,6 +3,9 @@
 // the same name test; another program creating, renaming and deleting matching files changes the
 // rows, each change reaching the list once.
 #include "Nodes/TMDQueryAliasNode.h"
+#include "Operations/TNodeOperations.h"
+#include "Platform/NodeServices/NodeServices.h"
+#include "Shared/TDropOperation.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Object/KFCollections.h"
 #include "support/ListViewTestSupport.h"
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <unistd.h>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -175,6 +179,82 @@ TEST_F(SavedSearchList, RecentsListsTheRecentlyUsedFiles) {
     // A built-in search keeps running once nobody shows it.
     EXPECT_TRUE(TMDQueryAliasNode::ForNode(recents)->HitsContainer());
     fs::remove(std::string(data) + "/recently-used.xbel");
+    fs::remove_all(folder);
+}
+
+// A drop whose dragged nodes are given.
+class GivenDrop : public TDropOperation {
+public:
+    explicit GivenDrop(TRENodeVector nodes) : fNodes(std::move(nodes)) {}
+    TRENodeVector AllNodes() const override { return fNodes; }
+
+private:
+    TRENodeVector fNodes;
+};
+
+// The names of the tags the library holds for the item ('ftat').
+std::set<std::string> TagNames(const fs::path& path) {
+    std::set<std::string> names;
+    KFTypeRef value = nullptr;
+    NodeCopyPropertyAsQOObject(NodeAt(path).GetNodeRef(), kNodePropertyTags, &value, nullptr, 0);
+    TAutoRef<KFTypeRef> held(value);
+    KFArrayRef tags = cf_cast<KFArrayRef>(value);
+    for (KFIndex i = 0, n = tags ? KFArrayGetCount(tags) : 0; i < n; ++i)
+        if (KFDictionaryRef tag = cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(tags, i)))
+            if (KFStringRef name = cf_cast<KFStringRef>(KFDictionaryGetValue(tag, kRovanTagNameKey)))
+                names.insert(TString(name).c_str());
+    return names;
+}
+
+// A tag search lists the items tagged through the node layer; a drop of two files on it tags
+// both (read back from the library), and a drop holding anything that cannot take tags tags none
+// of it.
+TEST_F(SavedSearchList, ATagSearchListsTaggedFilesAndTagsWhatIsDropped) {
+    TMDQueryAliasNode::SetTagNodesHook([](const TString& name, int16_t label, const TRENodeVector& nodes) {
+        TNodeOperations::AddTagToNodes(name, label, nodes, {});
+    });
+    const fs::path folder = rovantest::TestHome() / "TagTest";
+    fs::create_directories(folder);
+    for (const char* name : {"tagged.txt", "drop-1.txt", "drop-2.txt", "kept.txt"})
+        std::ofstream(folder / name) << "x";
+    const std::string tagName = "Project-" + std::to_string(getpid());
+    TRENodeVector first;
+    first.push_back(NodeAt(folder / "tagged.txt"));
+    OSStatus tagged = -1;
+    TNodeOperations::AddTagToNodes(TString(tagName.c_str()), 0, first, [&tagged](OSStatus s) { tagged = s; });
+    ASSERT_EQ(tagged, 0);
+    EXPECT_EQ(TagNames(folder / "tagged.txt"), (std::set<std::string>{tagName}));
+
+    const TRENode tag = nodetest::VirtualNode(tagName.c_str());
+    const TRENode search = TMDQueryAliasNode::QueryNodeForTag(tag, false, TString());
+    TMDQueryAliasNode* query = TMDQueryAliasNode::ForNode(search);
+    ASSERT_NE(query, nullptr);
+    rovantest::ListViewHost host(search);
+    // A tag search walks the whole computer (every volume, hidden items too) before its first
+    // gathering ends.
+    constexpr double kWholeComputer = 180;
+    ASSERT_TRUE(host.OpenAndWait(kWholeComputer));
+    ASSERT_TRUE(host.SpinUntil([&] { return RowNames(host) == std::set<std::string>{"tagged.txt"}; },
+                               kWholeComputer));
+
+    // Something that cannot take tags in the drop: nothing is tagged.
+    TRENodeVector mixed;
+    mixed.push_back(NodeAt(folder / "kept.txt"));
+    mixed.push_back(nodetest::VirtualNode("not-a-file"));
+    GivenDrop refused(mixed);
+    EXPECT_EQ(query->ReceiveDrag(refused, nullptr, false), TDropOperation::kDropNotHandled);
+    EXPECT_TRUE(TagNames(folder / "kept.txt").empty());
+
+    TRENodeVector dropped;
+    dropped.push_back(NodeAt(folder / "drop-1.txt"));
+    dropped.push_back(NodeAt(folder / "drop-2.txt"));
+    GivenDrop drop(dropped);
+    EXPECT_EQ(query->DropAction(drop, 0), 4);
+    EXPECT_EQ(query->ReceiveDrag(drop, nullptr, false), 0);
+    for (const char* name : {"drop-1.txt", "drop-2.txt"})
+        EXPECT_EQ(TagNames(folder / name), (std::set<std::string>{tagName})) << name;
+    host.Close();
+    TMDQueryAliasNode::SetTagNodesHook(nullptr);
     fs::remove_all(folder);
 }
 
