@@ -81,13 +81,15 @@ void TestInput(const uint8_t* data, size_t size) {
     }
     KFDictionaryRef fileCriteria =
         cf_cast<KFDictionaryRef>(KFDictionaryGetValue(dict, KFSTR("SearchCriteria")));
+    // The reader parsed the file itself: its values equal the direct parse's, as values.
+    auto same = [](KFTypeRef a, KFTypeRef b) { return (!a && !b) || (a && b && KFEqual(a, b)); };
     if (version == 1) {
-        QO_FATAL_CHECK(criteria.get() == fileCriteria, "version 1 takes the criteria whole");
+        QO_FATAL_CHECK(same(criteria.get(), fileCriteria), "version 1 takes the criteria whole");
     } else if (version == 0) {
         QO_FATAL_CHECK(criteria && KFDictionaryGetCount(criteria.get()) <= 2, "version 0 keeps the scope");
         for (KFStringRef key : {KFSTR("RXScope"), KFSTR("RXScopeArrayOfPaths")}) {
             KFTypeRef kept = KFDictionaryGetValue(criteria.get(), key);
-            QO_FATAL_CHECK(kept == (fileCriteria ? KFDictionaryGetValue(fileCriteria, key) : nullptr),
+            QO_FATAL_CHECK(same(kept, fileCriteria ? KFDictionaryGetValue(fileCriteria, key) : nullptr),
                            "the scope keys are the file's");
         }
     }
