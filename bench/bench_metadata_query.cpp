@@ -143,7 +143,7 @@ void BM_LiveUpdateLatency(benchmark::State& state) {
     MDQueryExecute(q, kMDQueryWantsUpdates);
     while (!finished)
         QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow() + 1);
-    int n = 0;
+    static int n = 0; // names never used before, across runs of the benchmark
     for (auto _ : state) {
         const size_t before = added;
         std::ofstream(TheTrees().live / ("report " + std::to_string(n++)));
@@ -161,7 +161,7 @@ void BM_BareInotify(benchmark::State& state) {
     const int fd = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
     alignas(inotify_event) char buffer[4096];
-    int n = 0;
+    static int n = 0;
     for (auto _ : state) {
         std::ofstream(folder / ("report " + std::to_string(n++)));
         benchmark::DoNotOptimize(read(fd, buffer, sizeof buffer));

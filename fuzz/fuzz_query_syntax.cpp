@@ -16,7 +16,6 @@
 
 namespace {
 
-std::string gFolder;
 MDItemRef gItem = nullptr;
 
 } // namespace
@@ -24,9 +23,9 @@ MDItemRef gItem = nullptr;
 namespace rovanfuzz {
 
 void SetUpTarget(const std::string& home) {
-    gFolder = home + "/scope";
-    WriteFile(gFolder + "/Report Café 2026.txt", "The quick brown fox jumps over the lazy dog.");
-    gItem = MDItemCreate(QOString::stringWithUTF8String((gFolder + "/Report Café 2026.txt").c_str()));
+    const std::string path = home + "/Report Café 2026.txt";
+    WriteFile(path, "The quick brown fox jumps over the lazy dog.");
+    gItem = MDItemCreate(QOString::stringWithUTF8String(path.c_str()));
     QO_FATAL_CHECK(gItem, "the item is there");
 }
 

@@ -21,8 +21,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <list>
 #include <unordered_map>
@@ -416,7 +420,8 @@ public:
 
     // Reads one folder's entries and handles each; folders to walk next go on the stack.
     void walkFolder(const std::string& folder, mdq::Evaluator& evaluator, Batcher& batcher,
-                    std::vector<std::string>& stack, std::unordered_set<std::string>& matched) {
+                    std::vector<std::string>& stack, std::unordered_set<std::string>& matched,
+                    std::mutex* lock = nullptr) {
         const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return;
         std::vector<std::pair<std::string, unsigned char>> names;
@@ -459,8 +464,8 @@ public:
             if (fCancelled.load(std::memory_order_relaxed)) break;
             const bool hidden = name[0] == '.' || hiddenNames.count(name);
             if (hidden && userFilesOnly()) continue;
-            std::string path = prefix + name;
-            mdq::ItemValues values(path, fd, prefix.size(), hidden);
+            mdq::ItemValues values(prefix + name, fd, prefix.size(), hidden);
+            const std::string& path = values.path();
             // The entry's type from the listing; a statx only where the file system gives none.
             bool isFolder = type == DT_DIR;
             if (type == DT_UNKNOWN) {
@@ -475,17 +480,21 @@ public:
                         if (e == path) out = true;
                 if (!out) stack.push_back(path);
             }
-            check(values, evaluator, batcher, &matched);
+            check(values, evaluator, batcher, &matched, lock);
         }
         close(fd);
     }
 
     // Matches one item and records what follows: a new hit, a changed one, or one that went.
     // With `matched` (a walk) nothing is removed here: what was not matched goes at the end.
+    // With `lock` (a walk on several threads) the hits, the batch and `matched` are shared.
     void check(mdq::ItemValues& values, mdq::Evaluator& evaluator, Batcher& batcher,
-               std::unordered_set<std::string>* matched) {
+               std::unordered_set<std::string>* matched, std::mutex* lock = nullptr) {
         const std::string& path = values.path();
         const bool matches = values.exists() && evaluator.matches(values);
+        if (!matches && matched) return;
+        std::unique_lock<std::mutex> held;
+        if (lock) held = std::unique_lock<std::mutex>(*lock);
         const auto known = fKnown.find(path);
         if (matches) {
             const Fingerprint print = FingerprintOf(values.stat());
@@ -500,20 +509,71 @@ public:
                 batcher.pending.changed.push_back(makeHit(values));
                 batcher.flushIfDue();
             }
-        } else if (known != fKnown.end() && !matched) {
+        } else if (known != fKnown.end()) {
             fKnown.erase(known);
             batcher.pending.removed.push_back(path);
             batcher.flushIfDue();
         }
     }
 
+    // Walks the folders on a few threads of the global queue at once, each with its own
+    // evaluator; folders found are shared out as they come.
+    void walkInParallel(std::vector<std::string> roots, Batcher& batcher,
+                        std::unordered_set<std::string>& matched, double now) {
+        struct Work {
+            std::mutex lock;
+            std::condition_variable changed;
+            std::vector<std::string> folders;
+            size_t busy = 0;
+        } work;
+        work.folders = std::move(roots);
+        std::mutex shared;
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+        QOStrong<QOGroup> group = QOStrong<QOGroup>::Adopt(QOGroup::Create());
+        QODispatchQueue* queue = QODispatchQueue::globalQueue(kQOQoSClassUserInitiated);
+        for (unsigned t = 0; t < threads; ++t) {
+            group->enter();
+            queue->asyncForJoin([&, group = group.get()] {
+                {
+                    QOAutoreleasePool pool;
+                    mdq::Evaluator evaluator(*fExpression, now);
+                    for (;;) {
+                        std::string folder;
+                        {
+                            std::unique_lock l(work.lock);
+                            work.changed.wait(
+                                l, [&] { return !work.folders.empty() || work.busy == 0 || fCancelled; });
+                            if (work.folders.empty() || fCancelled) break;
+                            folder = std::move(work.folders.back());
+                            work.folders.pop_back();
+                            ++work.busy;
+                        }
+                        std::vector<std::string> found;
+                        walkFolder(folder, evaluator, batcher, found, matched, &shared);
+                        {
+                            std::lock_guard l(work.lock);
+                            for (std::string& f : found)
+                                work.folders.push_back(std::move(f));
+                            --work.busy;
+                        }
+                        work.changed.notify_all();
+                    }
+                }
+                work.changed.notify_all();
+                group->leave();
+            });
+        }
+        group->wait();
+    }
+
     void gather() {
         QOAutoreleasePool pool;
         Batcher batcher{*this, {}, Clock::now(), true, 0};
         if (fExpression) {
-            mdq::Evaluator evaluator(*fExpression, QOCalendarNow());
+            const double now = QOCalendarNow();
             std::unordered_set<std::string> matched;
             if (fNarrowing) {
+                mdq::Evaluator evaluator(*fExpression, now);
                 std::vector<std::string> paths;
                 for (const auto& [path, print] : fKnown)
                     paths.push_back(path);
@@ -524,22 +584,17 @@ public:
                 }
             } else {
                 std::unordered_set<uint64_t> seenFolders;
+                std::vector<std::string> roots;
                 for (const ScopeRoot& root : fRoots) {
-                    if (fCancelled) return;
                     struct statx st;
-                    if (statx(AT_FDCWD, root.path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0 ||
+                    if (statx(AT_FDCWD, root.path.c_str(), 0, STATX_BASIC_STATS, &st) != 0 ||
                         !S_ISDIR(st.stx_mode))
                         continue;
                     const uint64_t id =
                         (uint64_t(makedev(st.stx_dev_major, st.stx_dev_minor)) << 40) ^ st.stx_ino;
-                    if (!seenFolders.insert(id).second) continue;
-                    std::vector<std::string> stack{root.path};
-                    while (!stack.empty() && !fCancelled) {
-                        const std::string folder = std::move(stack.back());
-                        stack.pop_back();
-                        walkFolder(folder, evaluator, batcher, stack, matched);
-                    }
+                    if (seenFolders.insert(id).second) roots.push_back(root.path);
                 }
+                walkInParallel(std::move(roots), batcher, matched, now);
             }
             if (fCancelled) return;
             // Hits of an extended query that no longer match.

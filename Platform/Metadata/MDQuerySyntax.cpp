@@ -511,7 +511,7 @@ private:
                 int64_t n = 0;
                 size_t digits = 0;
                 while (fAt < fText.size() && fText[fAt] >= u'0' && fText[fAt] <= u'9') {
-                    if (n > 100000000) return fail("offset too large");
+                    if (n > 1000000) return fail("offset too large");
                     n = n * 10 + (fText[fAt++] - u'0');
                     ++digits;
                 }

@@ -64,15 +64,18 @@ std::string_view ItemValues::nameBytes() const {
 }
 
 bool ItemValues::exists() {
-    stat();
+    // A listed entry exists until a statx says otherwise.
+    if (fFolderFd < 0) stat();
     return fExists;
 }
 
 const struct statx& ItemValues::stat() {
     if (!fStatted) {
         fStatted = true;
-        fExists =
-            statx(AT_FDCWD, fPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &fStat) == 0;
+        const bool listed = fFolderFd >= 0;
+        fExists = statx(listed ? fFolderFd : AT_FDCWD, listed ? fPath.c_str() + fNameOffset : fPath.c_str(),
+                        AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &fStat) == 0;
+        if (!fExists) fStat = {};
     }
     return fStat;
 }
@@ -103,7 +106,7 @@ const std::vector<std::u16string>& ItemValues::AnyAttributeNames() {
 }
 
 bool ItemValues::isTextFile() {
-    if (!exists() || !S_ISREG(fStat.stx_mode)) return false;
+    if (!S_ISREG(stat().stx_mode) || !fExists) return false;
     const QOString* type = ValueAsString(value(kMDItemContentType->view()));
     static QOString* const text = QOString::newWithUTF8String("public.text");
     return type && QOTypeConformsTo(type, text);
