@@ -7,6 +7,7 @@
 #include "Browser/DataSource/TDatePropertyGroupManager.h"
 #include "Browser/DataSource/TOptimizedComparator.h"
 #include "Browser/RV_RovanURLResolver.h"
+#include "Browser/RVQueryNodeSeams.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewOptionsSettingsController.h"
 #include "ItemInfo/TBaseFormatter.h"
@@ -148,6 +149,7 @@ void SetUpServices() {
     TMDQueryAliasNode::SetTagNodesHook([](const TString& name, int16_t label, const TRENodeVector& nodes) {
         TNodeOperations::AddTagToNodes(name, label, nodes, {});
     });
+    RVQueryNodeSeams::Install();
     TMDQueryAliasNode::Initialize();
     TNodeResolver::Initialize();
     TBookmarkCreator::Initialize();

@@ -35,6 +35,13 @@ constexpr int32_t kLynaraVersion = 1;
 
 std::atomic<TMDQueryAliasNode::UserMessageHook> sUserMessageHook{nullptr};
 std::atomic<TMDQueryAliasNode::TagNodesHook> sTagNodesHook{nullptr};
+std::mutex gSeamsMutex;
+TMDQueryAliasNode::ViewSettingsSeams gSeams;
+
+TMDQueryAliasNode::ViewSettingsSeams Seams() {
+    std::lock_guard lock(gSeamsMutex);
+    return gSeams;
+}
 
 // The main string table's text for the key (the key itself when missing), shown as the main text
 // of the standard error message.
@@ -94,6 +101,11 @@ void TMDQueryAliasNode::SetUserMessageHook(UserMessageHook hook) {
 
 void TMDQueryAliasNode::SetTagNodesHook(TagNodesHook hook) {
     sTagNodesHook.store(hook);
+}
+
+void TMDQueryAliasNode::SetViewSettingsSeams(const ViewSettingsSeams& seams) {
+    std::lock_guard lock(gSeamsMutex);
+    gSeams = seams;
 }
 
 OSStatus TMDQueryAliasNode::WriteSavedSearchFile(const TRENode& file, KFDictionaryRef dictionary) {
@@ -405,6 +417,9 @@ TRef<KFMutableArrayRef> TMDQueryAliasNode::CopyValueList() const {
 void TMDQueryAliasNode::ConfigureQueryNode() {
     if (fConfigured) return;
     TRef<KFMutableArrayRef> values = CopyValueList();
+    TRef<KFMutableDictionaryRef> listSettings;
+    if (GetExtendedListViewSettings('lsvP', listSettings) == 0)
+        fColumnAttributes = CopyGlimraAttributesFromViewSettings(listSettings.get());
     if (fColumnAttributes)
         KFArrayAppendArray(values.get(), fColumnAttributes.get(),
                            KFRangeMake(0, KFArrayGetCount(fColumnAttributes.get())));
@@ -1235,4 +1250,68 @@ TRENode TMDQueryAliasNode::ResolveChildNode(const TRENode& child) const {
     if ((fHitsContainer && child == fHitsContainer) || (fSavedFile && child == fSavedFile))
         return ClientNode();
     return TCustomNode::ResolveChildNode(child);
+}
+
+// ---------------------------------------------------------------------------------------------
+// View settings
+
+TRef<KFArrayRef> TMDQueryAliasNode::CopyGlimraAttributesFromViewSettings(KFDictionaryRef settings) {
+    TAutoRef<KFMutableArrayRef> attributes(KFArrayCreateMutable(0));
+    const ViewSettingsSeams seams = Seams();
+    KFArrayRef columns = cf_cast<KFArrayRef>(CriteriaValue(settings, "columns"));
+    for (KFIndex i = 0, n = columns ? KFArrayGetCount(columns) : 0; i < n; ++i) {
+        KFDictionaryRef column = cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(columns, i));
+        KFStringRef identifier = cf_cast<KFStringRef>(CriteriaValue(column, "identifier"));
+        if (!identifier || !seams.isMetadataColumn || !seams.isMetadataColumn(identifier)) continue;
+        KFArrayAppendValue(attributes.get(), identifier);
+        if (KFEqual(identifier, KFSTR("kMDItemPixelHeight")))
+            KFArrayAppendValue(attributes.get(), KFSTR("kMDItemPixelWidth"));
+        else if (KFEqual(identifier, KFSTR("kMDItemResolutionHeightDPI")))
+            KFArrayAppendValue(attributes.get(), KFSTR("kMDItemResolutionWidthDPI"));
+    }
+    return TRef<KFArrayRef>(attributes.get());
+}
+
+OSStatus TMDQueryAliasNode::SetExtendedListViewSettings(OSType code, KFDictionaryRef dictionary) {
+    const OSStatus status = TCustomNode::SetExtendedListViewSettings(code, dictionary);
+    if (status != 0) return status;
+    const TRef<KFArrayRef> shown = CopyGlimraAttributesFromViewSettings(dictionary);
+    const KFIndex count = KFArrayGetCount(shown.get());
+    bool newColumn = false;
+    if (fColumnAttributes) {
+        const KFRange all = KFRangeMake(0, KFArrayGetCount(fColumnAttributes.get()));
+        for (KFIndex i = 0; i < count && !newColumn; ++i)
+            newColumn =
+                !KFArrayContainsValue(fColumnAttributes.get(), all, KFArrayGetValueAtIndex(shown.get(), i));
+    } else {
+        newColumn = count > 0;
+    }
+    if (newColumn) {
+        // The column attributes are part of the value list: a configured query would not be set
+        // again, so the change clears configured and the query fetches the new column.
+        fColumnAttributes = shown;
+        fConfigured = false;
+        RunQuery(false);
+    }
+    return status;
+}
+
+KFMutableDictionaryRef TMDQueryAliasNode::ViewSettingsDictionary() const {
+    if (!IsTagSearch()) return TCustomNode::ViewSettingsDictionary();
+    const ViewSettingsSeams seams = Seams();
+    if (seams.settingsForName)
+        if (KFMutableDictionaryRef stored = seams.settingsForName(TagName().StringRef())) return stored;
+    KFMutableDictionaryRef empty = KFDictionaryCreateMutable(0);
+    empty->autorelease();
+    return empty;
+}
+
+void TMDQueryAliasNode::SetViewSettingsDictionary(KFDictionaryRef dictionary) const {
+    if (IsTagSearch()) {
+        const ViewSettingsSeams seams = Seams();
+        if (seams.setSettingsForName) seams.setSettingsForName(dictionary, TagName().StringRef());
+        return;
+    }
+    TCustomNode::SetViewSettingsDictionary(dictionary);
+    if (fViewSettingsRegID == RegistryID(-1) && fSavedFile) const_cast<TMDQueryAliasNode*>(this)->Save();
 }

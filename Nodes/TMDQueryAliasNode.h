@@ -89,6 +89,18 @@ public:
     // TNodeOperations::AddTagToNodes); without one a drop tags nothing.
     using TagNodesHook = void (*)(const TString& tagName, int16_t label, const TRENodeVector& nodes);
     static void SetTagNodesHook(TagNodesHook hook);
+    // What searches ask of the browser's view settings (installed by the browser at set-up, see
+    // Browser/RVQueryNodeSeams.h; a missing function answers none): the per-name store of tag
+    // windows, and whether a list column's identifier is a metadata attribute.
+    struct ViewSettingsSeams {
+        KFMutableDictionaryRef (*settingsForName)(KFStringRef name) = nullptr; // autoreleased
+        void (*setSettingsForName)(KFDictionaryRef settings, KFStringRef name) = nullptr;
+        bool (*isMetadataColumn)(KFStringRef identifier) = nullptr;
+    };
+    static void SetViewSettingsSeams(const ViewSettingsSeams& seams);
+    // The metadata-attribute columns of list settings ("columns", each "identifier"), in order;
+    // the pixel and resolution widths follow their heights.
+    static TRef<KFArrayRef> CopyGlimraAttributesFromViewSettings(KFDictionaryRef settings);
 
     // The node's description for its file (null while its query does not run).
     TRef<KFDictionaryRef> SerializeQuery() const;
@@ -206,6 +218,12 @@ public:
     void StopObserving(TNodeObserver& observer, NodeNotificationOptions options) override;
     void ForwardNodeEvent(const TNodeEvent& event) override;
     RegistryID PreGlacineViewOptionsRegID() const override { return RegistryID(-1); }
+    // A tag search keeps its settings per tag name; a search whose file carries its settings
+    // (registry id -1) saves the file with each change.
+    KFMutableDictionaryRef ViewSettingsDictionary() const override;
+    void SetViewSettingsDictionary(KFDictionaryRef dictionary) const override;
+    // A newly shown metadata column is fetched: the query is set again with it.
+    OSStatus SetExtendedListViewSettings(OSType code, KFDictionaryRef dictionary) override;
     TRENode ResolveChildNode(const TRENode& child) const override;
 
     // -- What tests and the creation path read.

@@ -2,7 +2,10 @@
 // its file, lists over the real data source and list view (offscreen) the files `find` finds for
 // the same name test; another program creating, renaming and deleting matching files changes the
 // rows, each change reaching the list once.
+#include "Browser/RVQueryNodeSeams.h"
 #include "Nodes/TMDQueryAliasNode.h"
+#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Object/KFPropertyList.h"
 #include "Operations/TNodeOperations.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Shared/TDropOperation.h"
@@ -256,6 +259,94 @@ TEST_F(SavedSearchList, ATagSearchListsTaggedFilesAndTagsWhatIsDropped) {
     host.Close();
     TMDQueryAliasNode::SetTagNodesHook(nullptr);
     fs::remove_all(folder);
+}
+
+// The value list the library query fetches now (empty when none runs).
+std::set<std::string> FetchedAttributes(const TRENode& node) {
+    std::set<std::string> names;
+    KFTypeRef object = nullptr;
+    if (NodeCopyMDQueryRef(node.GetNodeRef(), &object) != 0 || !object) return names;
+    TAutoRef<KFTypeRef> held(object);
+    KFArrayRef values = MDQueryGetValueList(reinterpret_cast<MDQueryRef>(const_cast<QOObject*>(object)));
+    for (KFIndex i = 0, n = values ? KFArrayGetCount(values) : 0; i < n; ++i)
+        names.insert(TString(static_cast<KFStringRef>(KFArrayGetValueAtIndex(values, i))).c_str());
+    return names;
+}
+
+TAutoRef<KFDictionaryRef> ColumnsSettings(std::initializer_list<const char*> identifiers) {
+    KFMutableArrayRef columns = KFArrayCreateMutable(0);
+    for (const char* identifier : identifiers) {
+        KFMutableDictionaryRef column = KFDictionaryCreateMutable(2);
+        KFDictionarySetValue(column, KFSTR("identifier"), TString(identifier).StringRef());
+        KFDictionarySetValue(column, KFSTR("visible"), kKFBooleanTrue);
+        KFArrayAppendValue(columns, column);
+        KFRelease(column);
+    }
+    KFMutableDictionaryRef settings = KFDictionaryCreateMutable(1);
+    KFDictionarySetValue(settings, KFSTR("columns"), columns);
+    KFRelease(columns);
+    return TAutoRef<KFDictionaryRef>(settings);
+}
+
+// Showing a metadata column the search does not fetch yet sets the query again with it (even on
+// a configured search); hiding one does not set it again. A search whose file carries its own
+// view settings writes them into the file at each change.
+TEST_F(SavedSearchList, NewMetadataColumnsAreFetchedAndOwnSettingsAreSaved) {
+    RVQueryNodeSeams::Install();
+    const fs::path path = fDir.file("Own.savedSearch", "");
+    {
+        KFMutableDictionaryRef d = KFDictionaryCreateMutable(0);
+        int32_t one = 1, scope = 'SCsf';
+        TAutoRef<KFNumberRef> version(KFNumberCreate(kKFNumberSInt32Type, &one));
+        TAutoRef<KFNumberRef> code(KFNumberCreate(kKFNumberSInt32Type, &scope));
+        KFMutableDictionaryRef criteria = KFDictionaryCreateMutable(0);
+        KFDictionarySetValue(criteria, KFSTR("RXScope"), code.get());
+        KFMutableDictionaryRef view = KFDictionaryCreateMutable(0);
+        KFDictionarySetValue(view, KFSTR("ViewStyle"), KFSTR("Nlsv"));
+        KFDictionarySetValue(d, KFSTR("CompatibleVersion"), version.get());
+        KFDictionarySetValue(d, KFSTR("RawQuery"), KFSTR("kMDItemFileName = \"own*\""));
+        KFDictionarySetValue(d, KFSTR("SearchCriteria"), criteria);
+        KFDictionarySetValue(d, KFSTR("ViewSettings"), view);
+        TAutoRef<KFDataRef> data(KFPropertyListCreateData(d, kKFPropertyListXMLFormat_v1_0, 0, nullptr));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(KFDataGetBytePtr(data.get())), KFDataGetLength(data.get()));
+        KFRelease(view);
+        KFRelease(criteria);
+        KFRelease(d);
+    }
+    const TRENode node = TMDQueryAliasNode::QueryNodeForSavedSearch(NodeAt(path));
+    TMDQueryAliasNode* query = TMDQueryAliasNode::ForNode(node);
+    ASSERT_NE(query, nullptr);
+    ASSERT_TRUE(query->IsConfigured());
+    EXPECT_EQ(query->ViewSettingsRegID(), UDefaults::RegistryID(-1));
+    EXPECT_EQ(FetchedAttributes(node).count("kMDItemAuthors"), 0u);
+
+    ASSERT_EQ(query->SetExtendedListViewSettings('lsvP', ColumnsSettings({"name", "kMDItemAuthors"}).get()),
+              0);
+    EXPECT_EQ(FetchedAttributes(node).count("kMDItemAuthors"), 1u);
+    const std::set<std::string> before = FetchedAttributes(node);
+    KFTypeRef running = nullptr;
+    NodeCopyMDQueryRef(node.GetNodeRef(), &running);
+    TAutoRef<KFTypeRef> held(running);
+    ASSERT_EQ(query->SetExtendedListViewSettings('lsvP', ColumnsSettings({"name"}).get()), 0);
+    KFTypeRef after = nullptr;
+    NodeCopyMDQueryRef(node.GetNodeRef(), &after);
+    TAutoRef<KFTypeRef> heldAfter(after);
+    EXPECT_EQ(after, running) << "hiding a column sets the query again";
+
+    // The search's own settings are in its file.
+    KFMutableDictionaryRef changed = KFDictionaryCreateMutable(0);
+    KFDictionarySetValue(changed, KFSTR("ViewStyle"), KFSTR("icnv"));
+    query->SetViewSettingsDictionary(changed);
+    KFRelease(changed);
+    TString rawQuery;
+    bool a = false, b = false;
+    TRef<KFDictionaryRef> criteria, view;
+    TRef<KFArrayRef> suggested;
+    GetCriteriaAndOptionsForSavedSearch(NodeAt(path), rawQuery, a, b, criteria, suggested, view);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(KFEqual(KFDictionaryGetValue(view.get(), KFSTR("ViewStyle")), KFSTR("icnv")));
+    EXPECT_EQ(std::string(rawQuery.c_str()), "kMDItemFileName = \"own*\"");
 }
 
 } // namespace
