@@ -11,6 +11,7 @@
 #include "Shared/TBaseFormatter.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
+#include "tests/Nodes/NodeEventTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -487,6 +488,71 @@ TEST_F(QueryAliasNodeTest, ResolutionGoesThroughTheSearch) {
     // A plain folder opens as itself.
     const TRENode folder = NodeAt(fDir.dir("Plain"));
     EXPECT_EQ(folder.GetNodeToOpen(false), folder);
+}
+
+} // namespace
+
+namespace {
+
+using nodetest::RecordingObserver;
+
+class QueryAliasObservation : public nodetest::NodeFactoryTest {
+protected:
+    void TearDown() override {
+        Drain();
+        TMDQueryAliasNode::Finalize();
+        NodeFactoryTest::TearDown();
+    }
+    static bool Any(const std::vector<std::string>& calls, const std::string& part) {
+        for (const std::string& call : calls)
+            if (call.find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
+// Observing a search configures its query and fetches its hits; the last observer leaving closes
+// it, except for a built-in search. Renaming the tag of a tag search stops its query and tells the
+// search's observers of the new name.
+TEST_F(QueryAliasObservation, ObserversKeepTheQueryAndATagRenameStopsIt) {
+    const TRENode tag = VirtualNode("Alpha");
+    const TRENode search = TMDQueryAliasNode::QueryNodeForTag(tag, false, TString());
+    TMDQueryAliasNode* query = TMDQueryAliasNode::ForNode(search);
+    ASSERT_NE(query, nullptr);
+    fLabels.Set(search, "search");
+    auto observer = MakeShared<RecordingObserver>(fLabels);
+    ASSERT_EQ(observer->StartObservingNode(search, 3), kNodeNoErr);
+    EXPECT_TRUE(query->HitsContainer());
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            return query->OpenSyncCompleted();
+        },
+        60));
+
+    ASSERT_EQ(NodeSetPropertyAsKFString(tag.GetNodeRef(), kNodePropertyName, QOSTR("Beta"), nullptr, 0),
+              kNodeNoErr);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            return Any(observer->Calls(), "'pnam'");
+        },
+        30));
+    KFTypeRef running = nullptr;
+    EXPECT_NE(NodeCopyMDQueryRef(search.GetNodeRef(), &running), kNodeNoErr) << "the query still runs";
+
+    observer->StopObservingNode(search, 3);
+    Drain();
+    EXPECT_FALSE(query->HitsContainer());
+
+    // A built-in search keeps its hits without observers.
+    const TRENode recents = TMDQueryAliasNode::QueryForLibrary(TRENodeFactory::RecentsSearch(), true);
+    TMDQueryAliasNode* builtIn = TMDQueryAliasNode::ForNode(recents);
+    ASSERT_NE(builtIn, nullptr);
+    auto watcher = MakeShared<RecordingObserver>(fLabels);
+    ASSERT_EQ(watcher->StartObservingNode(recents, 3), kNodeNoErr);
+    watcher->StopObservingNode(recents, 3);
+    Drain();
+    EXPECT_TRUE(builtIn->HitsContainer());
 }
 
 } // namespace
