@@ -960,6 +960,8 @@ struct ScriptedServer {
     // Scripted: the outcome of a connection once a user was given.
     OSStatus connectStatus = 0;
     int32_t connectState = kNodeConnectionUser;
+    // Scripted: when set, an answer with another password is refused (kNodeAccessDeniedErr).
+    std::string password;
 };
 // URIs built from components with GLib's escaping (never by joining text).
 std::string ServerURI(std::string_view host);
@@ -1024,7 +1026,12 @@ bool CopyHitItem(NodeRef node, KFTypeRef* outItem);
 // Called when a query node is destroyed: stops its query and hands what the node held (its hits
 // container and hits) to `held` for release.
 void ForgetQuery(NodeRef node, std::vector<NodeRef>& held);
-// Tests: the folder of share files (null: /var/lib/samba/usershares).
+// Called after a registration of `node` was added or removed, null after a handler went with all
+// of its registrations (with no lock held): while the published folders container has
+// registrations for its children, the share-file folder is watched, and a share that appears, is
+// written or goes posts kind 3, 6 or 4 for its folder to the container.
+void UserShareRegistrationsChanged(NodeRef node);
+// Tests: the folder of share files (null: /var/lib/samba/usershares); a watch moves to it.
 void SetUserShareFolderForTesting(const char* path);
 
 // The virtual part of a virtual node.
