@@ -533,7 +533,7 @@ public:
         QODispatchQueue* queue = QODispatchQueue::globalQueue(kQOQoSClassUserInitiated);
         for (unsigned t = 0; t < threads; ++t) {
             group->enter();
-            queue->asyncForJoin([&, group = group.get()] {
+            queue->asyncForJoin([&, group] {
                 {
                     QOAutoreleasePool pool;
                     mdq::Evaluator evaluator(*fExpression, now);

@@ -138,6 +138,8 @@ void BuildTree(const TempDir& dir) {
             dir.file(folder + (i % 4 == 0 ? "Note " : "file ") + std::to_string(i) + ".txt", "x");
         }
     dir.file(".hidden-note.txt", "");
+    // A folder's ".hidden" names more items that are not shown.
+    dir.file("d7/.hidden", "Note 0.txt\nnothing here\n");
     dir.file("d5/NOTES", "");
     dir.dir("d6/notebook");
 }
@@ -147,7 +149,9 @@ TEST(QueryEngineTest, FirstGatheringListsWhatAWalkListsForTheSameNameTest) {
     BuildTree(dir);
     RunningQuery q("kMDItemDisplayName = \"*note*\"cd", Scopes({Text(dir.path().string())}));
     ASSERT_TRUE(q.waitFinished());
-    EXPECT_EQ(ResultPaths(q.query), Walk(dir.path(), "note"));
+    std::set<std::string> shown = Walk(dir.path(), "note");
+    ASSERT_EQ(shown.erase((dir / "d7/Note 0.txt").string()), 1u);
+    EXPECT_EQ(ResultPaths(q.query), shown);
     EXPECT_EQ(q.recorder.finished, 1);
     EXPECT_EQ(q.recorder.added.size(), ResultPaths(q.query).size()); // each hit once
     EXPECT_FALSE(q.recorder.liveSeen);
@@ -159,7 +163,8 @@ TEST(QueryEngineTest, FirstGatheringListsWhatAWalkListsForTheSameNameTest) {
     ASSERT_TRUE(all.waitFinished());
     EXPECT_TRUE(ResultPaths(all.query).count((dir / ".hidden-note.txt").string()));
     EXPECT_TRUE(ResultPaths(all.query).count((dir / "d3/.cache/Note 0.txt").string()));
-    EXPECT_EQ(ResultPaths(all.query).size(), ResultPaths(q.query).size() + 8);
+    EXPECT_TRUE(ResultPaths(all.query).count((dir / "d7/Note 0.txt").string()));
+    EXPECT_EQ(ResultPaths(all.query).size(), ResultPaths(q.query).size() + 9);
 }
 
 // Some runs of the engine under the C.UTF-8 locale: names that are not ASCII match the same.
@@ -481,6 +486,45 @@ TEST(QueryEngineTest, LastUsedDatesComeFromTheRecentlyUsedList) {
     ASSERT_TRUE(q.waitFinished());
     EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{listed.string(), fresh.string()}));
     std::filesystem::remove(std::string(data) + "/recently-used.xbel");
+}
+
+} // namespace
+
+namespace {
+
+// The walk's threads, the query's queue and the main thread at once: a gathering over a tree
+// that another thread changes, then live updates, then a stop while changes still arrive.
+TEST(QueryEngineTsanTest, GatheringAndUpdatesWhileAnotherThreadChangesTheTree) {
+    TempDir dir;
+    for (int f = 0; f < 20; ++f)
+        for (int i = 0; i < 20; ++i)
+            dir.file("f" + std::to_string(f) + "/item " + std::to_string(i), "x");
+    const std::string root = dir.path().string();
+    MDQueryBatchingParams batching;
+    batching.firstMaxCount = 7;
+    batching.progressMaxCount = 13;
+    batching.updateMaxMilliseconds = 20;
+    QOMutableArray* values = QOMutableArray::mutableArray();
+    values->addObject(kMDItemFSSize);
+    values->addObject(kMDItemKind);
+    RunningQuery q("kMDItemDisplayName = \"item*\"cd", Scopes({Text(root)}), 0, kMDQueryWantsUpdates,
+                   &batching, 0, values);
+    std::thread writer([&] {
+        for (int i = 0; i < 60; ++i)
+            std::ofstream(root + "/f" + std::to_string(i % 20) + "/item new " + std::to_string(i)) << "y";
+    });
+    ASSERT_TRUE(q.waitFinished());
+    writer.join();
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return ResultPaths(q.query).size() == 460; }));
+    EXPECT_EQ(q.recorder.added.size(), 460u);
+    std::thread remover([&] {
+        for (int i = 0; i < 20; ++i)
+            std::filesystem::remove(root + "/f" + std::to_string(i) + "/item 0");
+    });
+    MDQueryStop(q.query);
+    remover.join();
+    rovantest::SpinMainRunLoopFor(0.2);
+    EXPECT_TRUE(MDQueryIsStopped(q.query));
 }
 
 } // namespace

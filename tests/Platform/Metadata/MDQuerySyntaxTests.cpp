@@ -134,6 +134,10 @@ TEST_F(QuerySyntaxTest, OperatorFormsMatchTheItemsTheyName) {
          &QuerySyntaxTest::photo, &QuerySyntaxTest::report},
         {"kMDItemContentType != com.meridane.mail.emlx", &QuerySyntaxTest::report, nullptr},
         {"_kMDItemGroupId = 13", &QuerySyntaxTest::photo, &QuerySyntaxTest::report},
+        {"kMDItemContentTypeTree = public.calendar-event || kMDItemContentTypeTree = "
+         "com.meridane.datrel.bookmark",
+         nullptr, &QuerySyntaxTest::report},
+        {"(kMDItemContentTypeTree=com.meridane.application)", nullptr, &QuerySyntaxTest::archive},
         {"_kMDItemGroupId = 9", &QuerySyntaxTest::folder, &QuerySyntaxTest::photo},
         {"_kMDItemGroupId = 14", &QuerySyntaxTest::report, &QuerySyntaxTest::folder},
         // A raw query with a top-level "||" inside the exclusion suffix's parentheses.
