@@ -7,6 +7,7 @@
 #include "Browser/DataSource/TDatePropertyGroupManager.h"
 #include "Browser/DataSource/TOptimizedComparator.h"
 #include "Browser/RV_RovanURLResolver.h"
+#include "Browser/RVQueryNodeSeams.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewOptionsSettingsController.h"
 #include "ItemInfo/TBaseFormatter.h"
@@ -17,6 +18,7 @@
 #include "Nodes/TBookmarkCreator.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TFindFolder.h"
+#include "Nodes/TMDQueryAliasNode.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TNodeObserver.h"
 #include "Nodes/TNodeResolver.h"
@@ -24,7 +26,9 @@
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Nodes/TTagContainerNode.h"
+#include "Operations/TNodeOperations.h"
 #include "Operations/TUndoableAction.h"
+#include "Operations/UAlerts.h"
 #include "Platform/Object/QOException.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/RunLoop/QODispatch.h"
@@ -140,7 +144,15 @@ void SetUpServices() {
     TMainEventHandler::SetUpNodeEventHandling();
     // Task progress handling.
     TRENodeFactory::Initialize();
-    // Query alias nodes.
+    // Query alias nodes; what their saved-search reader reports goes to the standard error
+    // message.
+    TMDQueryAliasNode::SetUserMessageHook(
+        [](const TString& mainText, const TString& subText) { UAlerts::DisplayStdError(mainText, subText); });
+    TMDQueryAliasNode::SetTagNodesHook([](const TString& name, int16_t label, const TRENodeVector& nodes) {
+        TNodeOperations::AddTagToNodes(name, label, nodes, {});
+    });
+    RVQueryNodeSeams::Install();
+    TMDQueryAliasNode::Initialize();
     TNodeResolver::Initialize();
     TBookmarkCreator::Initialize();
     UndoManager() = TUndoableActionManager::MakeInstance();
@@ -173,6 +185,9 @@ void TearDownServices() {
         TThumbnailCache::Finalize();
         TInfoExtractorCache::Finalize();
         // Sidebar, query alias nodes.
+        TMDQueryAliasNode::Finalize();
+        TMDQueryAliasNode::SetUserMessageHook(nullptr);
+        TMDQueryAliasNode::SetTagNodesHook(nullptr);
         TApplicationsNode::Finalize();
         TTagContainerNode::Finalize();
         TFindFolder::Finalize();

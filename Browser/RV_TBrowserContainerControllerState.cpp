@@ -277,6 +277,7 @@ void RV_TBrowserContainerController::tagColumnTableViewController_selectedTagNod
     (void)controller;
     if (_containerIsBeingCreated) return;
     // No tags container node exists: a tag's query node, or nothing.
-    const TRENode next = node ? TMDQueryAliasNode::QueryNodeForTag(node, isBackupBrowser(), TRENode()) : TRENode();
+    const TRENode next =
+        node ? TMDQueryAliasNode::QueryNodeForTag(node, isBackupBrowser(), TString()) : TRENode();
     if (next) setTargetPath_withViewStyle(TRENodeVector{next}, 'none');
 }

@@ -1,5 +1,7 @@
 #include "Browser/RV_TStandardViewSettings.h"
 
+#include "Nodes/TMDQueryAliasNode.h"
+
 #include "ItemInfo/TBaseFormatter.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Operations/UAlerts.h"
@@ -54,6 +56,15 @@ bool NodeIsInOriginalNimbra(const TRENode& node) {
 
 bool IsLiveNimbraNode(const TRENode& node) {
     return sIsLiveNode ? Ask(sIsLiveNode, node) : TNimbraNode::IsLiveNimbraNode(node);
+}
+
+bool IsSharedSmartSearch(const TRENode& node) {
+    return TMDQueryAliasNode::IsSharedSmartSearch(node);
+}
+
+bool SharedByMe(const TRENode& node) {
+    const TRENode shared = TMDQueryAliasNode::SharedByMe(false);
+    return node && shared && node == shared;
 }
 
 } // namespace RVStandardViewSettingsSeams

@@ -78,13 +78,10 @@ void SetNimbraTestHooks(const NimbraTestHooks& hooks);
 bool NodeIsAnOriginalNimbraRoot(const TRENode& node);
 bool NodeIsInOriginalNimbra(const TRENode& node);
 bool IsLiveNimbraNode(const TRENode& node);
-// The shared searches: there are no query nodes, so no node is one.
-inline bool IsSharedSmartSearch(const TRENode&) {
-    return false;
-}
-inline bool SharedByMe(const TRENode&) {
-    return false;
-}
+// The shared searches (Nodes/TMDQueryAliasNode.h): whether the node is one, and whether it is the
+// built-in "shared by me" search (looked up without making it).
+bool IsSharedSmartSearch(const TRENode& node);
+bool SharedByMe(const TRENode& node);
 // The name a window shows for the folder: the node's display name.
 inline TString DisplayName(const TRENode& node) {
     return node.Name();

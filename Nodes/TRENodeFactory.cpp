@@ -429,9 +429,12 @@ void TRENodeFactory::ResetOneTimeLookupsForTesting() {
 
 // -- The file manager application's resources and built-in searches.
 
+// The file manager application's bundle does not exist on this platform: without it the
+// library's own resources hold the built-in searches and the default saved search.
 TRENode TRENodeFactory::RovanResourcesFolder() {
     return Cached(&TFactorySlots::resources, [] {
         KFBundleRef bundle = UBundle::Rovan();
+        if (!bundle) bundle = UBundle::Main();
         if (!bundle) return TRENode();
         QOAutoreleasePool pool;
         QOString* path = bundle->resourcePath();
@@ -468,10 +471,12 @@ TRENode TRENodeFactory::AllShared() {
 
 TRENode TRENodeFactory::SmartPlist() {
     return Cached(&TFactorySlots::smartPlist, [] {
-        KFBundleRef bundle = KFBundleGetMainBundle();
-        if (!bundle) return TRENode();
         QOAutoreleasePool pool;
-        QOString* path = bundle->pathForResource_ofType(QOSTR("default_smart"), QOSTR("plist"));
+        QOString* path = nullptr;
+        for (KFBundleRef bundle : {KFBundleGetMainBundle(), UBundle::Main()}) {
+            if (bundle) path = bundle->pathForResource_ofType(QOSTR("default_smart"), QOSTR("plist"));
+            if (path) break;
+        }
         return path ? TRENode(TString(path), kKFURLPOSIXPathStyle, 0) : TRENode();
     });
 }

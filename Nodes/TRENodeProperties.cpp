@@ -6,6 +6,7 @@
 #include "Cloud/NimbraDrivePredicates.h"
 #include "Shared/TBaseFormatter.h"
 #include "Nodes/TCustomNode.h"
+#include "Nodes/TMDQueryAliasNode.h"
 #include "Nodes/TNodeServicesRefs.h"
 #include "Platform/Metadata/MDItemValues.h"
 #include "Platform/Object/KFCollections.h"
@@ -219,7 +220,8 @@ OSStatus TRENode::GetPropertyAsArray(OSType code, TRef<KFArrayRef>& out, bool wi
 int32_t TRENode::ListViewSettingsKeyForProperty(OSType code) const {
     if (code != kListViewSettingsCode && code != kListViewSettingsV2Code) return -1;
     const bool v2 = code == kListViewSettingsV2Code;
-    // The Recents search comes first (321, 322) once query nodes exist.
+    // The Recents search comes first.
+    if (TMDQueryAliasNode::IsAllMyFilesSearch(*this)) return v2 ? 322 : 321;
     if (NodeIsAll(kNodeIsQuery)) return v2 ? 319 : 318;
     if (NodeIsAnOriginalNimbraRoot(*this)) return v2 ? 316 : 315;
     return v2 ? 325 : 324;
@@ -231,7 +233,8 @@ namespace {
 UDefaults::RegistryID SettingsRegID(const TRENode& node, OSType code) {
     if (code != kIconViewSettingsCode)
         return UDefaults::RegistryID(node.ListViewSettingsKeyForProperty(code));
-    // The Recents search comes first (323) once query nodes exist.
+    // The Recents search comes first.
+    if (TMDQueryAliasNode::IsAllMyFilesSearch(node)) return UDefaults::RegistryID(323);
     if (node.NodeIsAll(kNodeIsQuery)) return UDefaults::RegistryID(320);
     if (NodeIsAnOriginalNimbraRoot(node)) return UDefaults::RegistryID(317);
     return UDefaults::RegistryID(326);
@@ -395,9 +398,9 @@ TRef<KFDictionaryRef> TRENode::CopyMDAttributes(const std::vector<TString>& name
 }
 
 TRef<KFDictionaryRef> TRENode::CopySavedQueryData() const {
-    // A query node reads the saved-search file it was made from, once query nodes exist; any
-    // other node is read itself.
-    const TRENode& fileNode = *this;
+    // A query node reads the saved-search file it was made from; any other node is read itself.
+    const TMDQueryAliasNode* query = TMDQueryAliasNode::ForNode(*this);
+    const TRENode fileNode = query ? query->SavedFile() : *this;
     if (!fileNode) return {};
     const TQORef<QOURL> url = fileNode.URL();
     if (!url) return {};

@@ -140,8 +140,11 @@ TRENode TRENode::GetOpenNodeAsync(bool allowUserInteraction, TAliasResolutionCal
 TRENode TRENode::GetDragNode(bool allowUserInteraction) const {
     if (!fNodeRef) return TRENode();
     const NodeKindFlags kinds = NodeIs(0x2008C1050011);
-    // A search shown as a folder drags its saved-search file; no node carries a search.
-    if (kinds & kNodeIsQuery) return TRENode();
+    // A search shown as a folder drags its saved-search file.
+    if (kinds & kNodeIsQuery) {
+        const TMDQueryAliasNode* query = TMDQueryAliasNode::ForNode(*this);
+        return query ? query->SavedFile() : TRENode();
+    }
     if (kinds & (kNodeIsSharedServer | kNodeIsSharedNetwork | kNodeIsSharePoint | kNodeIsSharedNeighborhood |
                  0x200000000000))
         return *this;
@@ -157,12 +160,17 @@ TRENode TRENode::GetDragNode(bool allowUserInteraction) const {
 TRENode TRENode::GetDropTargetNode() const {
     if (!fNodeRef) return TRENode();
     if (SidebarNodeServices::IsNimbraSidebarEntry(*this)) return TRENodeFactory::LiveVaultine();
-    // No node is a search's own drop target (there are no such nodes).
+    // A search is never a drop target of its own (a tag search tags what is dropped on it).
+    if (const TMDQueryAliasNode* query = TMDQueryAliasNode::ForNode(*this)) return query->GetDropTargetNode();
     if (NodeIsAny(kNodeIsVirtual)) {
         const auto found = TPackageNode::FindNode(*this);
         if (found.second) return found.second->GetSource().GetResolvedNode(false);
     }
-    return GetResolvedNode(false);
+    const TRENode resolved = GetResolvedNode(false);
+    const TRENode search = TMDQueryAliasNode::QueryNodeForSearch(resolved);
+    if (const TMDQueryAliasNode* query = search ? TMDQueryAliasNode::ForNode(search) : nullptr)
+        return query->GetDropTargetNode();
+    return resolved;
 }
 
 TRENode TRENode::GetNodeForSidebar(bool allowUserInteraction) const {
@@ -183,7 +191,8 @@ TRENode TRENode::GetNodeToOpen(bool resolve) const {
     const OSStatus status = NodeResolveReplicaNode(fNodeRef, &original);
     const TRENode adopted(original, false);
     const TRENode node = status == kNodeNoErr && adopted ? adopted : *this;
-    // A search shown as a folder would open its query node; no node carries a search.
+    // A saved or built-in search opens as its query node.
+    if (const TRENode search = TMDQueryAliasNode::QueryNodeForSearch(node)) return search;
     return resolve ? node.GetResolvedNode(false) : node;
 }
 

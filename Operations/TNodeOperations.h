@@ -1,11 +1,12 @@
-// The entry layer of the user's file operations on nodes. So far only renaming, and renaming is
-// not undoable: each node is renamed at once (Operations/README.md). Main thread only.
+// The entry layer of the user's file operations on nodes. So far renaming and adding a tag, neither
+// undoable: each node is changed at once (Operations/README.md). Main thread only.
 #pragma once
 
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Shared/TString.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,12 @@ public:
     static void RenameNodes(const TRENodeVector& nodes, const std::vector<TString>& newNames,
                             bool isDisplayName, bool flag2, bool allowInteraction,
                             RV_TRenameOperation* renameOp);
+
+    // Adds the tag (its name and label number) to each node that does not carry it yet, at once
+    // through the node layer (not undoable: the undoable form comes with the tags' actions), then
+    // calls the completion (when given) with the first failure's status, or 0.
+    static void AddTagToNodes(const TString& tagName, int16_t label, const TRENodeVector& nodes,
+                              const std::function<void(OSStatus)>& completion);
 
     // -- Requests the views make before the operations behind them exist: each is recorded, and
     // nothing else happens (no volume is ejected, no placeholder downloaded, no provider action

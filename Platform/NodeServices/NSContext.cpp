@@ -438,6 +438,11 @@ OSStatus NodeGetOriginal(NodeRef node, uint32_t, NodeRef* outOriginal) {
     if (!outOriginal) return kNodeParamErr;
     *outOriginal = nullptr;
     if (!node) return kNodeInvalidNodeErr;
+    // A hit stands for its item.
+    if (node->fHit.load(std::memory_order_acquire)) {
+        *outOriginal = CopyNodeRef(ReplicaOriginal(node));
+        return kNodeNoErr;
+    }
     if (!IsFileNode(node)) return kNodePropertyNotFoundErr;
     OSStatus status = kNodeNoErr;
     *outOriginal = FollowLink(node, &status);
@@ -449,6 +454,13 @@ OSStatus NodeCopyFromAlias(NodeRef node, bool, bool, NodeRef* outTarget, NodeReq
     if (!outTarget) return kNodeParamErr;
     *outTarget = nullptr;
     if (!node) return kNodeInvalidNodeErr;
+    // A query node leads to its hits container, a hit to its item.
+    if (node->fType == NodeType::kVirtual) {
+        if ((*outTarget = CopyQueryContainer(node))) return kNodeNoErr;
+    } else if (node->fHit.load(std::memory_order_acquire)) {
+        *outTarget = CopyNodeRef(ReplicaOriginal(node));
+        return kNodeNoErr;
+    }
     if (OSStatus slow; AnswerSlowAlias(node, request, options, outTarget, &slow)) return slow;
     if (OSStatus share; AnswerNetworkAlias(node, request, options, outTarget, &share)) return share;
     if (!IsFileNode(node)) return kNodePropertyNotFoundErr;

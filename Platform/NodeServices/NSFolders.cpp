@@ -723,8 +723,9 @@ OSStatus NodeNewIterator(NodeRef folder, NodeRequestRef request, NodeIteratorFla
         ReadVolumes(it->children);
     } else if (folder->fType == NodeType::kVirtual) {
         // A virtual node has no children of its own in the library, except the network's
-        // containers, servers and the published folders container.
-        if (!ListNetworkChildren(folder, request, it->children)) ListPublishedFolders(folder, it->children);
+        // containers, servers, the published folders container and the hits containers.
+        if (!ListNetworkChildren(folder, request, it->children) && !ListPublishedFolders(folder, it->children))
+            ListQueryHits(folder, it->children);
     } else {
         FolderState& f = Folder(folder);
         bool cached = false;

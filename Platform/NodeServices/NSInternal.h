@@ -185,6 +185,8 @@ struct OpaqueNodeRef {
     std::atomic<bool> fMountRoot{false};
     // A replica (NSReplicas.cpp): never in its parent's table; set when made, never changed.
     bool fReplica = false;
+    // A search hit (a replica made for a query, NSQueries.cpp): set once when made.
+    std::atomic<bool> fHit{false};
     // Set when the layer itself reported the item's arrival under its name (a new folder, a
     // rename), so that the event source does not report it again.
     std::atomic<bool> fAnnounced{false};
@@ -1012,6 +1014,18 @@ bool IsUserShareFolder(NodeRef node);
 // The published folders container ('pubf', +1) and its children (true for it, false otherwise).
 NodeRef CopyPublishedFoldersContainer();
 bool ListPublishedFolders(NodeRef folder, std::vector<NodeRef>& out);
+
+// Queries as nodes (NSQueries.cpp). The hits container of a hit (borrowed), or null.
+NodeRef HitContainer(NodeRef hit);
+// The hits of a hits container (+1 each; true for a hits container, false otherwise).
+bool ListQueryHits(NodeRef container, std::vector<NodeRef>& out);
+// The hits container of a query node (+1), or null for any other node.
+NodeRef CopyQueryContainer(NodeRef node);
+// The metadata item of a hit (+1) into *outItem; false for a node that is not a hit.
+bool CopyHitItem(NodeRef node, KFTypeRef* outItem);
+// Called when a query node is destroyed: stops its query and hands what the node held (its hits
+// container and hits) to `held` for release.
+void ForgetQuery(NodeRef node, std::vector<NodeRef>& held);
 // Called after a registration of `node` was added or removed, null after a handler went with all
 // of its registrations (with no lock held): while the published folders container has
 // registrations for its children, the share-file folder is watched, and a share that appears, is

@@ -138,6 +138,7 @@ NodeKindFlags KindFlags(NodeRef node, NodeKindFlags mask) {
     }
     if ((mask & kNodeIsPublishedFolder) && (IsMarkedPublished(node) || (type == DT_DIR && IsUserShareFolder(node))))
         flags |= kNodeIsPublishedFolder;
+    if ((mask & kNodeIsSearchHit) && node->fHit.load(std::memory_order_acquire)) flags |= kNodeIsSearchHit;
     return flags & mask;
 }
 

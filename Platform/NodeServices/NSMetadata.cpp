@@ -58,6 +58,8 @@ OSStatus NodeCopyMDItemRef(NodeRef node, KFTypeRef* outItem) {
     if (outItem) *outItem = nullptr;
     if (!node) return kNodeInvalidNodeErr;
     if (!outItem) return kNodeParamErr;
+    // A hit answers the item its query matched.
+    if (ns::CopyHitItem(node, outItem)) return *outItem ? kNodeNoErr : kNodeNotFoundErr;
     *outItem = CopyItem(node);
     return *outItem ? kNodeNoErr : kNodeNotFoundErr;
 }

@@ -371,6 +371,7 @@ void DestroyChain(NodeRef first) {
         NodeExtras* extras = FindNodeExtras(node);
         if (extras && extras->formerParent) held.push_back(extras->formerParent);
         if (node->fReplica) held.push_back(ForgetReplica(node));
+        if (node->fType == NodeType::kVirtual) ForgetQuery(node, held);
         if (node->fName) node->fName->release();
         if (node->fDisplayName && node->fDisplayName != node->fName) node->fDisplayName->release();
         if (FolderState* f = extras ? extras->folder.load() : nullptr) {
@@ -1357,6 +1358,8 @@ OSStatus NodeCopyVirtualNodeFromURLWithOptions(KFURLRef, NodeRef* outNode, NodeR
 
 NodeRef GetNodeParent(NodeRef node) {
     if (!node) return nullptr;
+    // A hit's parent is its hits container; it names its item through the item's folder.
+    if (node->fHit.load(std::memory_order_acquire)) return HitContainer(node);
     std::shared_lock tree(gTreeLock);
     return node->fParent;
 }

@@ -140,12 +140,19 @@ TEST_F(NodeFactoryFoldersTest, ProgramMadeNodesAndContainersNotBuiltYet) {
     EXPECT_FALSE(TRENodeIterator(button, 0, 0).First());
 
     EXPECT_EQ(TRENodeFactory::System(), NodeAt("/usr"));
-    // Without the file manager application there are no resources and no built-in searches.
-    EXPECT_FALSE(TRENodeFactory::RovanResourcesFolder());
-    for (TRENode search :
-         {TRENodeFactory::BuiltInSearches(), TRENodeFactory::RecentsSearch(), TRENodeFactory::SharedWithMe(),
-          TRENodeFactory::SharedByMe(), TRENodeFactory::AllShared()})
-        EXPECT_FALSE(search);
+    // Without the file manager application the library's own resources hold the built-in
+    // searches (each a package with its saved search inside) and the default description.
+    const TRENode resources = TRENodeFactory::RovanResourcesFolder();
+    ASSERT_TRUE(resources);
+    EXPECT_EQ(TRENodeFactory::BuiltInSearches(), resources.FindChild(TString("MyLibraries")));
+    for (TRENode search : {TRENodeFactory::RecentsSearch(), TRENodeFactory::SharedWithMe(),
+                           TRENodeFactory::SharedByMe(), TRENodeFactory::AllShared()}) {
+        ASSERT_TRUE(search);
+        EXPECT_EQ(search.GetParent(), TRENodeFactory::BuiltInSearches());
+        EXPECT_TRUE(search.FindChild(TString("Resources")).FindChild(TString("search.savedSearch")));
+    }
+    EXPECT_EQ(std::string(TRENodeFactory::RecentsSearch().RawName().c_str()), "myDocuments.cannedSearch");
+    EXPECT_EQ(std::string(TRENodeFactory::SmartPlist().RawName().c_str()), "default_smart.plist");
     for (TRENode container :
          {TRENodeFactory::NetworkOpticalDisc(), TRENodeFactory::Wavelo(), TRENodeFactory::LiveVaultine(),
           TRENodeFactory::AppSpecificCloudDocuments(), TRENodeFactory::DocumentsWithContainersNode(),

@@ -1,0 +1,8 @@
+// What searches (Nodes/TMDQueryAliasNode.h) ask of the browser's view settings, installed once at
+// set-up: the per-name store of tag windows (RV_TNodeViewSettings) and whether a list column's
+// identifier names a metadata attribute (RV_TListViewSettings::columnIsGlimraAttribute).
+#pragma once
+
+namespace RVQueryNodeSeams {
+void Install();
+} // namespace RVQueryNodeSeams
