@@ -164,7 +164,9 @@ void RV_TGoToAutoCompletionController::
                     pass.remainingPath = TString();
                 }
             }
-            if (IsPartialPath(previousAdjusted, _nodesInPath, _nodesInPath.front())) {
+            // A list not built yet (copied while the last pass ran) is built again by the pass.
+            if (IsPartialPath(previousAdjusted, _nodesInPath, _nodesInPath.front()) &&
+                !_completionNodesAndNames.empty()) {
                 pass.reusedCompletionNodesAndNames = std::move(_completionNodesAndNames);
                 pass.previousLastNode = _nodesInPath.back();
             }
