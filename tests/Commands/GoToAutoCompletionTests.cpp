@@ -297,6 +297,25 @@ TEST_F(GoToAutoCompletion, ACopyMadeBeforeTheCandidatesWereBuiltBuildsThem) {
     EXPECT_EQ(copy->completionNodesAndNames().size(), 3u);
 }
 
+// The nodes of a path that climbs with ".." or stays with "." do not stand one for one for its
+// components: the typed text is left as it is rather than renamed component by component.
+TEST_F(GoToAutoCompletion, APathWithDotComponentsKeepsItsText) {
+    for (const char* typed : {"Documents/../pictures", "./documents", "Documents/./report"}) {
+        SCOPED_TRACE(typed);
+        TQORef<Controller> controller = Make();
+        Complete(controller.get(), typed);
+        EXPECT_EQ(std::string(controller->adjustedPathToCompleteStr().c_str()), typed);
+    }
+    // Nor does a copy take their nodes over component by component.
+    TQORef<Controller> first = Make();
+    Complete(first.get(), "Documents/../Pictures");
+    TQORef<Controller> copy = AdoptQORef(first->copyWithZone(nullptr));
+    TQORef<Controller> fresh = Make();
+    Complete(copy.get(), "Documents/../Pic");
+    Complete(fresh.get(), "Documents/../Pic");
+    EXPECT_EQ(copy->nodesInPath(), fresh->nodesInPath());
+}
+
 // A remainder that the resolution would read as a home folder is resolved from the start.
 TEST_F(GoToAutoCompletion, AReusedPrefixNeverMakesAFolderNamedLikeAHomeAHome) {
     fDir.dir("Documents/~root/inner");
