@@ -124,9 +124,11 @@ BENCHMARK(BM_FirstCompletion)
 
 bool BeginsWithWord(const std::u16string& name) {
     if (name.size() < kWord.size()) return false;
+    UErrorCode status = U_ZERO_ERROR;
     return u_strCaseCompare(reinterpret_cast<const UChar*>(name.data()), static_cast<int32_t>(kWord.size()),
                             reinterpret_cast<const UChar*>(kWord.data()), static_cast<int32_t>(kWord.size()),
-                            U_FOLD_CASE_DEFAULT, nullptr) == 0;
+                            U_FOLD_CASE_DEFAULT, &status) == 0 &&
+           U_SUCCESS(status);
 }
 
 std::u16string UTF16(const char* name) {
