@@ -652,8 +652,7 @@ void RV_TGotoWindowController::completionHandler_leftoverLastPathComponent(const
             if (node.IsAlias()) (void)node.GetOpenNodeAsync(true, TAliasResolutionCallback{});
         } else {
             if (node.IsContainer()) {
-                if (std::optional<TRENode> agg =
-                        TRENodeFactory::MapToVirtualAggNode(node, 1 | 2, 0x2 | 0x8)) {
+                if (std::optional<TRENode> agg = TRENodeFactory::MapToVirtualAggNode(node, 1 | 2, 0x2)) {
                     folder = *agg;
                     toSelect = *agg;
                 }

@@ -205,6 +205,24 @@ TEST_F(GotoWindow, APauseOrTabCompletesASingleMatch) {
     EXPECT_EQ(selection(), QOMakeRange(U16(jdoe("/Documents/")).size(), 0));
 }
 
+// A completion whose text the user changed before its update call leaves the field as typed:
+// the key typed right after Tab reaches the field before the pass reports.
+TEST_F(GotoWindow, AChangeBeforeTheUpdateCallLeavesTheTextAsTyped) {
+    open();
+    fController->pathComboBox()->setStringValue(
+        QOString::stringWithUTF8String((fDir.path().string() + "/users/jdoe").c_str()));
+    QOApp->sendEvent(toolkittest::Key(u'\t', 0, sheet()));
+    QOApp->sendEvent(toolkittest::Key(u'z', 0, sheet()));
+    settle();
+    EXPECT_EQ(text(), fDir.path().string() + "/users/jdoez");
+    // Left alone, the same Tab rewrites the names as the file system shows them and adds "/".
+    fController->pathComboBox()->setStringValue(
+        QOString::stringWithUTF8String((fDir.path().string() + "/users/jdoe").c_str()));
+    key(u'\t');
+    settle();
+    EXPECT_EQ(text(), jdoe("/"));
+}
+
 // Several matches open the list in name order; a pick ends with "/" after Tab but not after the
 // pause; Tab while the list is up makes the running completion validating.
 TEST_F(GotoWindow, SeveralMatchesOpenTheListInNameOrder) {
