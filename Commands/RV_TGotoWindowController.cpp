@@ -135,18 +135,18 @@ QORange RV_TGoToFieldEditor::rangeForUserCompletion() const {
     QOString* text = string();
     if (!text || text->length() == 0 || !isEditable()) return kGotoNotFoundRange;
     const QOUInteger caret = selectedRange().location;
-    QOStrong<QOString> left(text);
+    TQORef<QOString> left(text);
     // Strip last components while what remains is longer than the caret position; stop when
     // stripping no longer shortens the text ("/" stays "/").
     while (left->length() > caret) {
-        QOStrong<QOString> shorter(left->stringByDeletingLastPathComponent());
+        TQORef<QOString> shorter(left->stringByDeletingLastPathComponent());
         if (shorter->length() == 0) break;
         if (shorter->length() >= left->length()) break;
         if (shorter->length() <= caret) break;
         left = shorter;
     }
     if (left->length() == 0) return kGotoNotFoundRange;
-    QOStrong<QOString> parent(left->stringByDeletingLastPathComponent());
+    TQORef<QOString> parent(left->stringByDeletingLastPathComponent());
     // "/" alone: no component to replace.
     if (left->isEqual(QOSTR("/"))) return kGotoNotFoundRange;
     QOString* last = left->lastPathComponent();

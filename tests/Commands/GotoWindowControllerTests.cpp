@@ -55,7 +55,7 @@ protected:
         fDir.file("Users/jdoe/Documents/Notes.txt", "n");
         fDir.file("Users/jdoe/Documents/Report.txt", "r");
         fJdoe = (fDir.path() / "Users/jdoe").string();
-        fHost = toolkittest::MakeWindow({{100, 100}, {600, 400}});
+        fHost = TQORef<QOWindow>(toolkittest::MakeWindow({{100, 100}, {600, 400}}).get());
         fHost->makeKeyAndOrderFront(nullptr);
         RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, kGoToFieldHistory);
         RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, kGoToField);
@@ -121,7 +121,7 @@ protected:
     nodetest::CustomNodeReleases fReleases;
     rovantest::TempDir fDir;
     std::string fJdoe;
-    QOStrong<QOWindow> fHost;
+    TQORef<QOWindow> fHost;
     TQORef<RV_TGotoWindowController> fController;
     THandOver fHandOver;
 };
