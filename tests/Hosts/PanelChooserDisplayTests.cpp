@@ -1402,6 +1402,30 @@ TEST_F(PanelGotoDisplay, TypedPathCompletesAndReturnSelectsTheFile) {
     EXPECT_EQ(run.out, fHome + "/Documents/Notes.txt\n");
 }
 
+// Several names matching open the completion list on the display (a popup of the window the sheet
+// is drawn in): Down and Return pick the second, and Tab, which opened it, adds "/".
+TEST_F(PanelGotoDisplay, TabOpensTheListAndDownReturnPicks) {
+    PanelProcess panel({fHome}, Env());
+    const unsigned long window = Start(panel);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitForRows(window));
+    const long before = Settled(window);
+    ASSERT_TRUE(panel.type(window, "~"));
+    ASSERT_TRUE(WaitForDarkChange(window, before, 200)) << "no sheet drawn";
+    ASSERT_TRUE(panel.type(window, "/D"));
+    ASSERT_TRUE(panel.keys(window, {"Tab"}));
+    usleep(1500 * 1000); // the pass and the list showing
+    ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
+    usleep(1000 * 1000);
+    ASSERT_TRUE(panel.type(window, "Re"));
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    usleep(1500 * 1000);
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, fHome + "/Documents/Report.txt\n");
+}
+
 // In a save panel a path whose last part names nothing leaves that part in the name field, and
 // Save prints the path.
 TEST_F(PanelGotoDisplay, SaveLeavesTheLastPartAsTheName) {
