@@ -50,6 +50,16 @@ bool ReadsAsRelative(const TString& path) {
            (path.GetUniChar(0) != u'~' && !TString::IsWhiteSpaceChar(path.GetUniChar(0)));
 }
 
+// Whether a component is "." or "..": then the nodes of the path do not stand one for one for
+// its components.
+bool HasDotComponent(const QOArray* components) {
+    for (size_t i = 0; i < components->count(); ++i) {
+        const TString component = ComponentAt(components, i);
+        if (component == "." || component == "..") return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // -- Path utilities -----------------------------------------------------------------------------
@@ -143,7 +153,9 @@ void RV_TGoToAutoCompletionController::
             QOArray* previous = _pathToCompleteStr.StringRef()->pathComponents();
             QOArray* previousAdjusted = _adjustedPathToCompleteStr.StringRef()->pathComponents();
             const size_t offset = IsRelativePath(components) ? 1 : 0;
-            const size_t count = components->count();
+            // Nodes are taken over component by component only where they stand one for one.
+            const size_t count =
+                HasDotComponent(components) || HasDotComponent(previous) ? 0 : components->count();
             size_t i = 0;
             for (; i < count && i + offset < _nodesInPath.size(); ++i) {
                 const TString typed = ComponentAt(components, i).AsDecomposedUnicode();
@@ -164,7 +176,9 @@ void RV_TGoToAutoCompletionController::
                     pass.remainingPath = TString();
                 }
             }
-            if (IsPartialPath(previousAdjusted, _nodesInPath, _nodesInPath.front())) {
+            // A list not built yet (copied while the last pass ran) is built again by the pass.
+            if (IsPartialPath(previousAdjusted, _nodesInPath, _nodesInPath.front()) &&
+                !_completionNodesAndNames.empty()) {
                 pass.reusedCompletionNodesAndNames = std::move(_completionNodesAndNames);
                 pass.previousLastNode = _nodesInPath.back();
             }
@@ -207,7 +221,8 @@ void RV_TGoToAutoCompletionController::RunPass(TPass& pass) {
     QOMutableArray* adjusted = QOMutableArray::arrayWithCapacity(typed->count());
     adjusted->addObjectsFromArray(typed);
     const size_t offset = IsRelativePath(typed) ? 1 : 0;
-    for (size_t i = 1; i < nodes.size(); ++i) {
+    const bool oneNodePerComponent = !HasDotComponent(typed);
+    for (size_t i = 1; oneNodePerComponent && i < nodes.size(); ++i) {
         if (i < offset || i - offset >= adjusted->count()) continue;
         const size_t at = i - offset;
         const TString typedComponent = ComponentAt(typed, at);

@@ -275,6 +275,47 @@ TEST_F(GoToAutoCompletion, ACopyReusesTheNodesAndTheCandidateList) {
     EXPECT_EQ(inside.leftover, "x");
 }
 
+// A copy made before the last pass built its candidates (in its update call, where the window
+// abandons a completion whose text changed) builds them itself.
+TEST_F(GoToAutoCompletion, ACopyMadeBeforeTheCandidatesWereBuiltBuildsThem) {
+    TQORef<Controller> first = Make();
+    TQORef<Controller> copy;
+    Controller* raw = first.get();
+    first
+        ->autoCompletePath_relativeToNode_allowLeftoverLastPathComponent_updatePathHandler_autoCompleteHandler_completionHandler(
+            "Documents/R", Root(), true,
+            [raw, &copy] {
+                copy = AdoptQORef(raw->copyWithZone(nullptr));
+                raw->quit();
+            },
+            nullptr, nullptr);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !first->isAutoCompleting(); }, 30));
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(copy->canReuseControllerWithPath("Documents/Rec"));
+    const Report report = Complete(copy.get(), "Documents/Rec");
+    EXPECT_EQ(report.offered, std::vector<std::string>{"Recipes.txt"});
+    EXPECT_EQ(copy->completionNodesAndNames().size(), 3u);
+}
+
+// The nodes of a path that climbs with ".." or stays with "." do not stand one for one for its
+// components: the typed text is left as it is rather than renamed component by component.
+TEST_F(GoToAutoCompletion, APathWithDotComponentsKeepsItsText) {
+    for (const char* typed : {"Documents/../pictures", "./documents", "Documents/./report"}) {
+        SCOPED_TRACE(typed);
+        TQORef<Controller> controller = Make();
+        Complete(controller.get(), typed);
+        EXPECT_EQ(std::string(controller->adjustedPathToCompleteStr().c_str()), typed);
+    }
+    // Nor does a copy take their nodes over component by component.
+    TQORef<Controller> first = Make();
+    Complete(first.get(), "Documents/../Pictures");
+    TQORef<Controller> copy = AdoptQORef(first->copyWithZone(nullptr));
+    TQORef<Controller> fresh = Make();
+    Complete(copy.get(), "Documents/../Pic");
+    Complete(fresh.get(), "Documents/../Pic");
+    EXPECT_EQ(copy->nodesInPath(), fresh->nodesInPath());
+}
+
 // A remainder that the resolution would read as a home folder is resolved from the start.
 TEST_F(GoToAutoCompletion, AReusedPrefixNeverMakesAFolderNamedLikeAHomeAHome) {
     fDir.dir("Documents/~root/inner");
@@ -375,8 +416,14 @@ TEST_F(GoToAutoCompletion, KeystrokesThatAbandonRunningCompletionsTsan) {
         last = s->controller;
         slots.push_back(std::move(slot));
         // Now and then the run loop turns between keystrokes, so that quits land before, during
-        // and after the update calls.
+        // and after the update calls, and after a pass posted its last calls.
         if (i % 5 == 4) rovantest::DrainMainRunLoop();
+        if (i % 5 == 2 && !quitInUpdate && i + 1 < kCount)
+            ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+                [s] { return !s->controller->filteredSortedCompletionNodesAndNames().empty(); }, 30))
+                << typed << " adjusted " << s->controller->adjustedPathToCompleteStr().c_str()
+                << " completing " << s->controller->isAutoCompleting() << " quit " << s->controller->isQuit()
+                << " nodes " << s->controller->nodesInPath().size();
     }
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
         [&] {

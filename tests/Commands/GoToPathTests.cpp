@@ -11,6 +11,7 @@
 #include "tests/Nodes/NodeEventTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -247,9 +248,12 @@ TEST_F(GoToCandidates, TheWordMatchesNameBeginningsWithoutCaseInNameOrder) {
 }
 
 // Root can browse any folder: the permission test runs as another user, in a child that has made
-// no node yet.
+// no node yet, under the C.UTF-8 locale.
 void PermissionsInChild() {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("en_US_POSIX", &status);
     char dir[] = "/tmp/rovan-goto-perm-XXXXXX";
     if (!mkdtemp(dir)) _exit(77);
     const fs::path folder(dir);
@@ -257,6 +261,8 @@ void PermissionsInChild() {
     mkdir((folder / "lockedopen").c_str(), 0700);
     if (FILE* f = fopen((folder / "lockfile").c_str(), "w")) fclose(f);
     chmod((folder / "lockfile").c_str(), 0000);
+    for (const char* name : {"File 10", "File 9", "DOCS", "Documents"})
+        if (FILE* f = fopen((folder / name).c_str(), "w")) fclose(f);
     int failures = 0;
     {
         QOAutoreleasePool pool;
@@ -277,6 +283,20 @@ void PermissionsInChild() {
                 std::fprintf(stderr, " '%s'", n.c_str());
             std::fprintf(stderr, "\n");
         }
+        // Case ignored and digits by value in this locale too.
+        names.clear();
+        for (const char* word : {"doc", "file"})
+            for (const TCompletionNodeAndNames& entry :
+                 RV_TGoToAutoCompletionController::_filterCompletionNodesAndNames_withPartialWord(
+                     MakeCompletionNodesAndNames(children), word))
+                names.push_back(entry.fName.c_str());
+        if (names != std::vector<std::string>{"DOCS", "Documents", "File 9", "File 10"}) {
+            ++failures;
+            std::fprintf(stderr, "C.UTF-8: offered");
+            for (const std::string& n : names)
+                std::fprintf(stderr, " '%s'", n.c_str());
+            std::fprintf(stderr, "\n");
+        }
         // A folder that cannot be browsed is matched by no middle component.
         TRENodeVector candidates;
         if (smartGoto.NodesInPath(NodeAt(folder), "LOCKED/x", candidates).size() != 1 ||
@@ -293,7 +313,7 @@ void PermissionsInChild() {
     _exit(failures == 0 ? 0 : 1);
 }
 
-TEST(GoToCandidatesChild, AFolderThatCannotBeReadIsNotOfferedAFileIs) {
+TEST(GoToCandidatesChild, AFolderThatCannotBeReadIsNotOfferedAFileIsUnderTheCLocale) {
     const int status = rovantest::RunInChildWithNodeEvents(PermissionsInChild);
     if (status == 77) GTEST_SKIP() << "no user to drop to";
     EXPECT_EQ(status, 0);
