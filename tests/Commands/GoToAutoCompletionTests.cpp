@@ -418,12 +418,13 @@ TEST_F(GoToAutoCompletion, KeystrokesThatAbandonRunningCompletionsTsan) {
         // Now and then the run loop turns between keystrokes, so that quits land before, during
         // and after the update calls, and after a pass posted its last calls.
         if (i % 5 == 4) rovantest::DrainMainRunLoop();
-        if (i % 5 == 2 && !quitInUpdate && i + 1 < kCount)
+        if (i % 5 == 2 && !quitInUpdate && i + 1 < kCount) {
             ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
                 [s] { return !s->controller->filteredSortedCompletionNodesAndNames().empty(); }, 30))
                 << typed << " adjusted " << s->controller->adjustedPathToCompleteStr().c_str()
                 << " completing " << s->controller->isAutoCompleting() << " quit " << s->controller->isQuit()
                 << " nodes " << s->controller->nodesInPath().size();
+        }
     }
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
         [&] {
