@@ -22,6 +22,7 @@
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Nodes/TTagContainerNode.h"
+#include "Operations/TNodeTask.h"
 #include "Operations/TUndoableAction.h"
 #include "Platform/Object/QOException.h"
 #include "Platform/Object/QONotificationCenter.h"
@@ -136,7 +137,7 @@ void SetUpServices() {
     TRENode::Initialize();
     InitializeOptimizedComparator();
     TMainEventHandler::SetUpNodeEventHandling();
-    // Task progress handling.
+    TNodeTask::SetUpProgressNotificationHandling();
     TRENodeFactory::Initialize();
     // Query alias nodes.
     TNodeResolver::Initialize();
@@ -165,7 +166,8 @@ void TearDownServices() {
             MidnightTimer() = nullptr;
         }
         UndoManager().reset();
-        // Task progress handling, drop operations.
+        TNodeTask::ShutDownProgressNotificationHandling();
+        // Drop operations.
         TThread::CancelPendingThreads();
         // Icon fetcher, thumbnail caches.
         TInfoExtractorCache::Finalize();
