@@ -209,8 +209,8 @@ TEST_F(TaskMessages, TheConflictingItemOfADocumentPackageMayLackTheSuffix) {
     dir.file("dst/Notes.txt");
     const TRENode destination = nodetest::NodeAt(dir / "dst");
     const auto conflict = [&](const char* name) {
-        return TTask::NameConflictNode(TOperationRecord(nodetest::NodeAt(dir / "src" / name), destination,
-                                                        nullptr, kNodeOperationCopy));
+        return TTask::NameConflictNode(
+            TOperationRecord(nodetest::NodeAt(dir / "src" / name), destination, nullptr, kNodeOperationCopy));
     };
     EXPECT_EQ(conflict("Plan.folian-tef"), nodetest::NodeAt(dir / "dst/Plan.folian"));
     EXPECT_EQ(conflict("Deck.slidra-tef"), nodetest::NodeAt(dir / "dst/Deck.slidra-tef"))
