@@ -4,6 +4,7 @@
 // supplied later, or by one remembered for all.
 #include "Operations/TNodeTask.h"
 
+#include "ItemInfo/TBaseFormatter.h"
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-using nodetest::NodeAt;
 namespace fs = std::filesystem;
 
 // A node task over the engine's copy or move: it records what reaches it.
@@ -86,12 +86,12 @@ protected:
     TRENodeVector Sources(const std::vector<std::string>& names) {
         TRENodeVector nodes;
         for (const std::string& name : names)
-            nodes.push_back(NodeAt(dir / ("src/" + name)));
+            nodes.push_back(nodetest::NodeAt(dir / ("src/" + name)));
         return nodes;
     }
     std::shared_ptr<EngineTask> Run(const std::vector<std::string>& names, uint32_t mode,
                                     uint32_t type = kNodeOperationCopy) {
-        auto task = MakeShared<EngineTask>(Sources(names), NodeAt(dir / "dst"), &records, type);
+        auto task = MakeShared<EngineTask>(Sources(names), nodetest::NodeAt(dir / "dst"), &records, type);
         task->SetConflictMode(mode);
         task->StartTask();
         return task;
@@ -116,11 +116,13 @@ TEST_F(NodeTasks, RecordsAreMadeAsTheEngineAsksWithTheirListsAndInvalidOnesArePa
     for (const bool withLists : {false, true}) {
         SCOPED_TRACE(withLists ? "with property lists" : "without property lists");
         std::vector<TOperationRecord> made;
-        const TRENodeVector sources{NodeAt(dir / "src/a"), TRENode(), NodeAt(dir / "src/b")};
+        const TRENodeVector sources{nodetest::NodeAt(dir / "src/a"), TRENode(),
+                                    nodetest::NodeAt(dir / "src/b")};
         const std::vector<TRENodePropertyList> lists =
             withLists ? std::vector<TRENodePropertyList>{first, TRENodePropertyList(), second}
                       : std::vector<TRENodePropertyList>{};
-        auto task = MakeShared<EngineTask>(sources, NodeAt(dir / "dst"), &made, kNodeOperationCopy, lists);
+        auto task =
+            MakeShared<EngineTask>(sources, nodetest::NodeAt(dir / "dst"), &made, kNodeOperationCopy, lists);
         EXPECT_TRUE(made.empty()) << "nothing is made before the engine asks";
         std::vector<OperationRecord*> handed;
         for (OperationRecord* r = TNodeTask::MySourceFirstProc(task.get()); r;
@@ -130,9 +132,9 @@ TEST_F(NodeTasks, RecordsAreMadeAsTheEngineAsksWithTheirListsAndInvalidOnesArePa
         ASSERT_EQ(handed.size(), 2u) << "the record without a source is passed over";
         EXPECT_EQ(handed[0], &made[0].Record());
         EXPECT_EQ(handed[1], &made[2].Record());
-        EXPECT_EQ(made[2].SourceNode(), NodeAt(dir / "src/b"));
-        EXPECT_EQ(made[2].DestinationNode(), NodeAt(dir / "dst"));
-        EXPECT_EQ(made[2].ParentNode(), NodeAt(dir / "src"));
+        EXPECT_EQ(made[2].SourceNode(), nodetest::NodeAt(dir / "src/b"));
+        EXPECT_EQ(made[2].DestinationNode(), nodetest::NodeAt(dir / "dst"));
+        EXPECT_EQ(made[2].ParentNode(), nodetest::NodeAt(dir / "src"));
         EXPECT_EQ(made[0].Record().fType, kNodeOperationCopy);
         if (withLists) {
             ASSERT_NE(made[2].Record().fPropertyList, nullptr);
@@ -196,7 +198,7 @@ TEST_F(NodeTasks, ACopyFillsTheCreatorsRecordsAndReportsItsProgressOnTheMainThre
         weak = task;
         EXPECT_EQ(task->GetCurrentOperationStage(), uint32_t(kNodeStagePreflight));
         EXPECT_EQ(task->GetTotalItems(), 3);
-        EXPECT_EQ(task->GetDestinationName(), NodeAt(dir / "dst").Name());
+        EXPECT_EQ(task->GetDestinationName(), nodetest::NodeAt(dir / "dst").Name());
         ASSERT_TRUE(WaitForEnd(*task));
         EXPECT_TRUE(task->errors.empty());
         EXPECT_GT(task->statusReports, 0);
@@ -205,8 +207,9 @@ TEST_F(NodeTasks, ACopyFillsTheCreatorsRecordsAndReportsItsProgressOnTheMainThre
         EXPECT_EQ(task->CompletionSound(), 1);
         TRENodeVector targets;
         task->GetTargetNodes(targets, true);
-        EXPECT_EQ(targets, (TRENodeVector{NodeAt(dir / "dst/one"), NodeAt(dir / "dst/two"),
-                                          NodeAt(dir / "dst/three")}));
+        EXPECT_EQ(targets,
+                  (TRENodeVector{nodetest::NodeAt(dir / "dst/one"), nodetest::NodeAt(dir / "dst/two"),
+                                 nodetest::NodeAt(dir / "dst/three")}));
         for (const TOperationRecord& record : records)
             EXPECT_NE(record.Record().fCompletion, 0u);
         EXPECT_EQ(rovantest::FileContents(dir / "dst/two"), "22");
@@ -382,7 +385,7 @@ TEST_F(NodeTaskConflicts, TheScriptingModesReplaceStopOrSkip) {
             SetTimes(dir / (std::string("dst/") + name), c.existingIsNewer ? 4000000000 : 1000000);
         }
         records.clear();
-        const TRENode existingA = NodeAt(dir / "dst/a");
+        const TRENode existingA = nodetest::NodeAt(dir / "dst/a");
         nodetest::Labels labels;
         labels.Set(existingA, "dst/a");
         auto observer = MakeShared<nodetest::RecordingObserver>(labels);
@@ -399,7 +402,8 @@ TEST_F(NodeTaskConflicts, TheScriptingModesReplaceStopOrSkip) {
         EXPECT_EQ(contents("c"), c.c);
         const auto calls = observer->Calls();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "NodesGoingAway([dst/a])"), c.goingAway ? 1 : 0);
-        EXPECT_EQ(task->NodeToSelect(), c.selectsA ? NodeAt(dir / "src/a").GetFileOpNode() : TRENode());
+        EXPECT_EQ(task->NodeToSelect(),
+                  c.selectsA ? nodetest::NodeAt(dir / "src/a").GetFileOpNode() : TRENode());
         observer->StopObservingNode(existingA, 0x1);
         const std::weak_ptr<EngineTask> weak = task;
         task.reset();
@@ -436,8 +440,8 @@ TEST_F(NodeTaskConflicts, AskWithoutApplyToAllWaitsForEachConflictAndAStopEndsTh
     EXPECT_EQ(task->FinalizeConflictNotification(kNodeResolutionStop, task->conflictRecord),
               kNodeUserCanceledErr);
     EXPECT_TRUE(task->IsStopped());
-    EXPECT_EQ(task->Monitor().fStopWord, 1u);
     ASSERT_TRUE(WaitForEnd(*task));
+    EXPECT_EQ(task->Monitor().fStopWord, 1u);
     EXPECT_EQ(task->errors, std::vector<int>{kNodeUserCanceledErr});
     EXPECT_EQ(rovantest::FileContents(dir / "dst/a"), "old a");
     EXPECT_FALSE(fs::exists(dir / "dst/c"));
@@ -445,8 +449,8 @@ TEST_F(NodeTaskConflicts, AskWithoutApplyToAllWaitsForEachConflictAndAStopEndsTh
 }
 
 TEST_F(NodeTaskConflicts, AResolutionForAllKeepsTheFirstAndDecidesWithoutWaiting) {
-    auto task =
-        MakeShared<EngineTask>(Sources({"a", "b", "c"}), NodeAt(dir / "dst"), &records, kNodeOperationCopy);
+    auto task = MakeShared<EngineTask>(Sources({"a", "b", "c"}), nodetest::NodeAt(dir / "dst"), &records,
+                                       kNodeOperationCopy);
     task->SetResolutionForAllRemainingConflicts(kNodeResolutionSkip, 0x1);
     task->SetResolutionForAllRemainingConflicts(kNodeResolutionReplace, 0x1);
     EXPECT_EQ(task->ApplyToAllList(), (std::vector<std::pair<uint32_t, uint32_t>>{{0x1, 3}}));
@@ -457,6 +461,31 @@ TEST_F(NodeTaskConflicts, AResolutionForAllKeepsTheFirstAndDecidesWithoutWaiting
     EXPECT_EQ(rovantest::FileContents(dir / "dst/b"), "old b");
     EXPECT_EQ(rovantest::FileContents(dir / "dst/c"), "new c");
     EXPECT_EQ(records[0].Record().fConflict, 0u) << "the decided conflict leaves the mask";
+}
+
+TEST_F(NodeTaskConflicts, AFolderMergeIsNamedByItsKind) {
+    // The source folder holds one item the existing one also has and one of its own: kind 8.
+    dir.file("src/F/x", "new x");
+    dir.file("src/F/y", "new y");
+    dir.file("dst/F/x", "old x");
+    auto task = Run({"F", "c"}, TNodeTask::kConflictModeAsk);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return task->conflictReports == 1; }, 30));
+    const TString name = nodetest::NodeAt(dir / "dst/F").Name();
+    const auto filled = [&](const char* key) {
+        TAutoRef<KFStringRef> text(TString::CopyLocalizedString(TString(key), LocalizationTable(1)));
+        const TString& none = TString::NotProvided();
+        return TString::WithFormat(TString(text.get()), name, none, none, none, none);
+    };
+    EXPECT_EQ(task->GetNameConflictMessage(records[0], false, 0, 0), filled("PE104"));
+    TString long9 = filled("PE105");
+    long9.Append(TString("\n\n"));
+    long9.Append(TString::WithPluralRules(LocalizationTable(1), TString("PE106"), 1, TAsSimpleNumber(),
+                                          nodetest::NodeAt(dir / "dst").Name(), TString::NotProvided(),
+                                          TString::NotProvided(), TString::NotProvided()));
+    EXPECT_EQ(task->GetNameConflictMessage(records[0], false, 9, 0), long9);
+    EXPECT_EQ(task->GetNameConflictMessage(records[1], false, 0, 0), TString()) << "c has no conflict";
+    task->CancelOperation();
+    ASSERT_TRUE(WaitForEnd(*task));
 }
 
 // A record of type 5 that conflicts but needs no decision: the task marks it so.
@@ -477,7 +506,7 @@ protected:
 TEST_F(NodeTaskConflicts, ARecordOfType5WithoutADecisionLosesItsBitsAndIsPassedOver) {
     fs::remove(dir / "dst/a");
     fs::remove(dir / "dst/b");
-    auto task = MakeShared<TrashRecordTask>(Sources({"a", "b", "c"}), NodeAt(dir / "dst"), &records,
+    auto task = MakeShared<TrashRecordTask>(Sources({"a", "b", "c"}), nodetest::NodeAt(dir / "dst"), &records,
                                             kNodeOperationCopy);
     task->StartTask();
     ASSERT_TRUE(WaitForEnd(*task)) << "the engine got its reply without a decision";

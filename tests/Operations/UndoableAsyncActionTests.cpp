@@ -19,7 +19,6 @@
 
 namespace {
 
-using nodetest::NodeAt;
 namespace fs = std::filesystem;
 
 // A node task of the action: a copy into the target, or the removal of its sources.
@@ -110,7 +109,8 @@ protected:
     }
     std::shared_ptr<CopyAction> Post(const fs::path& into, uint32_t mode = TNodeTask::kConflictModeAsk) {
         auto action = MakeShared<CopyAction>(
-            TRENodeVector{NodeAt(dir / "src/file"), NodeAt(dir / "src/folder")}, NodeAt(into), mode);
+            TRENodeVector{nodetest::NodeAt(dir / "src/file"), nodetest::NodeAt(dir / "src/folder")},
+            nodetest::NodeAt(into), mode);
         TUndoableActionManager::PostAnAction(action);
         return action;
     }
@@ -139,11 +139,13 @@ TEST_F(AsyncActions, CanUndoOnlyOnceThePerformHasEndedWithACompletedRecord) {
     EXPECT_TRUE(action->CanUndo());
     EXPECT_EQ(action->postCompleted, 1);
     EXPECT_EQ(action->GetActionTargets(),
-              (TRENodeVector{NodeAt(dir / "dst/file"), NodeAt(dir / "dst/folder")}));
-    EXPECT_EQ(action->GetTargetForNode(NodeAt(dir / "src/folder")), NodeAt(dir / "dst/folder"));
-    EXPECT_EQ(action->GetTargetForNode(NodeAt(dir / "dst")), TRENode());
+              (TRENodeVector{nodetest::NodeAt(dir / "dst/file"), nodetest::NodeAt(dir / "dst/folder")}));
+    EXPECT_EQ(action->GetTargetForNode(nodetest::NodeAt(dir / "src/folder")),
+              nodetest::NodeAt(dir / "dst/folder"));
+    EXPECT_EQ(action->GetTargetForNode(nodetest::NodeAt(dir / "dst")), TRENode());
     ASSERT_EQ(action->UndoPropertyLists().size(), 2u);
-    EXPECT_EQ(action->SourceParents(), (TRENodeVector{NodeAt(dir / "src"), NodeAt(dir / "src")}));
+    EXPECT_EQ(action->SourceParents(),
+              (TRENodeVector{nodetest::NodeAt(dir / "src"), nodetest::NodeAt(dir / "src")}));
 
     action->Undo();
     EXPECT_TRUE(action->IsReversing());
@@ -209,7 +211,7 @@ TEST_F(AsyncActions, WatchedTargetsAreInvalidatedByOtherChangesOnly) {
         {"our own rename of a target", "dst",
          [](const fs::path& d) {
              QOAutoreleasePool inner;
-             EXPECT_EQ(ns::RenameItem(NodeAt(d / "file").GetNodeRef(), QOSTR("renamed")), 0);
+             EXPECT_EQ(ns::RenameItem(nodetest::NodeAt(d / "file").GetNodeRef(), QOSTR("renamed")), 0);
              return (d / "renamed").string();
          },
          true},
