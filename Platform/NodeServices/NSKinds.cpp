@@ -220,27 +220,32 @@ OSStatus NodeGetPermissions(NodeRef node, NodePermissions* ioMask) {
     const bool immutable = (data.attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0;
     const NodePermissions asked = *ioMask;
 
+    // Only what is asked is checked: each answer costs the kernel an access check.
+    constexpr NodePermissions kAddBits = kNodeCanAddItems | kNodeCanCreateFile | kNodeCanCreateFolder;
+    constexpr NodePermissions kMoveBits = kNodeCanRename | kNodeCanMove | kNodeCanMoveToTrash |
+                                          kNodeCanDeleteImmediately | kNodeCanPutBack;
+    const bool askBrowse = isDir && (asked & kNodeCanBrowse);
+    const bool askAdd = isDir && !readOnly && !immutable && (asked & kAddBits);
+    const bool askModify = !readOnly && !immutable && !S_ISLNK(data.mode) && (asked & kNodeCanModify);
+    const bool askShare = (asked & kNodeCanShare) != 0;
     DirFdRef parentDir;
     std::string name;
-    if (node != Boot()) {
+    if (node != Boot() && (askBrowse || askAdd || askModify || askShare || (asked & kMoveBits))) {
         parentDir = OpenParentDir(node, &status);
         name = RawName(node);
     }
     const int dirFd = node == Boot() ? AT_FDCWD : (parentDir ? parentDir->fd() : -1);
     const char* path = node == Boot() ? "/" : name.c_str();
     if (dirFd != -1 || node == Boot()) {
-        if (isDir && Access(dirFd, path, R_OK | X_OK)) granted |= kNodeCanBrowse;
-        if (isDir && !readOnly && !immutable && Access(dirFd, path, W_OK | X_OK))
-            granted |= kNodeCanAddItems | kNodeCanCreateFile | kNodeCanCreateFolder;
-        if (!readOnly && !immutable && !S_ISLNK(data.mode) && Access(dirFd, path, W_OK))
-            granted |= kNodeCanModify;
-        if (Access(dirFd, path, R_OK)) granted |= kNodeCanShare;
+        if (askBrowse && Access(dirFd, path, R_OK | X_OK)) granted |= kNodeCanBrowse;
+        if (askAdd && Access(dirFd, path, W_OK | X_OK)) granted |= kAddBits;
+        if (askModify && Access(dirFd, path, W_OK)) granted |= kNodeCanModify;
+        if (askShare && Access(dirFd, path, R_OK)) granted |= kNodeCanShare;
     }
     if (isDir && !(data.mode & S_ISVTX)) granted |= kNodeParentIsNotSticky;
     granted |= kNodeCanChangeTags; // tags of items that refuse them are kept in the store
 
-    if (parentDir && (asked & (kNodeCanRename | kNodeCanMove | kNodeCanMoveToTrash |
-                               kNodeCanDeleteImmediately | kNodeCanPutBack))) {
+    if (parentDir && (asked & kMoveBits)) {
         // Changing an item's name or place is a change of its folder.
         NodeRef parent = CopyParent(node);
         StatData parentData;
