@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,35 @@ TEST_F(NodeTasks, ReportsThatArriveAfterTheTaskIsGoneAreDropped) {
     rovantest::SpinMainRunLoopFor(0.2);
     rovantest::DrainMainRunLoop();
     EXPECT_EQ(EngineTask::sReportsReceived, 0);
+}
+
+TEST_F(NodeTasks, ADuplicateIsNamedByTheTasksNameConflictProcedure) {
+    dir.file("src/Report.txt", "text");
+    dir.file("src/Notes", "plain");
+    // The numbering rules do not follow the locale: the process's, then C.UTF-8.
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {before.c_str(), "C.UTF-8"}) {
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+        SCOPED_TRACE(locale);
+        records.clear();
+        auto task = MakeShared<EngineTask>(Sources({"Report.txt", "Notes"}), TRENode(), &records,
+                                           kNodeOperationDuplicate);
+        task->StartTask();
+        ASSERT_TRUE(WaitForEnd(*task));
+        EXPECT_TRUE(task->errors.empty());
+        EXPECT_EQ(rovantest::FileContents(dir / "src/Report copy.txt"), "text");
+        EXPECT_EQ(rovantest::FileContents(dir / "src/Notes copy"), "plain");
+        TRENodeVector targets;
+        task->GetTargetNodes(targets, true);
+        EXPECT_EQ(targets, (TRENodeVector{nodetest::NodeAt(dir / "src/Report copy.txt"),
+                                          nodetest::NodeAt(dir / "src/Notes copy")}));
+        fs::remove(dir / "src/Report copy.txt");
+        fs::remove(dir / "src/Notes copy");
+        const std::weak_ptr<EngineTask> weak = task;
+        task.reset();
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return weak.expired(); }, 30));
+    }
+    std::setlocale(LC_ALL, before.c_str());
 }
 
 // An error object with the texts and the recovery options of a warning.
