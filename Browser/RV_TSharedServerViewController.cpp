@@ -196,7 +196,7 @@ void RV_TSharedServerViewController::nodeObserver_nodeChanged_inObservedNode_pro
                                                                                       const TRENode* child,
                                                                                       const TRENode* parent,
                                                                                       uint32_t property) {
-    // A change of the server itself names it as the changed node (and its container as parent).
+    // A change of the server itself names it as the changed node and as the observed one.
     if (!isServerEvent(child) && !isServerEvent(parent)) return;
     switch (property) {
     case 'dnam':

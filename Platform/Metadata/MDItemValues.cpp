@@ -256,13 +256,20 @@ QODictionary* ContentValues(const std::string& path, const FileFacts& facts, QOS
     return values;
 }
 
-QODictionary* CopyValues(MDItemRef item, KFArrayRef names, bool knownOnly, bool* outComplete) {
+QODictionary* CopyValues(MDItemRef item, KFArrayRef names, bool knownOnly, bool* outComplete,
+                         const struct statx* known = nullptr) {
     if (outComplete) *outComplete = true;
     if (!item || !names) return nullptr;
     QOAutoreleasePool pool;
     QOMutableDictionary* result = QOMutableDictionary::newMutableDictionary(names->count());
     const std::string& path = item->pathBytes();
-    const FileFacts facts = StatPath(path);
+    FileFacts facts;
+    if (known) {
+        facts.st = *known;
+        facts.valid = true;
+    } else {
+        facts = StatPath(path);
+    }
     if (!facts.valid) return result;
     QOString* type = ContentTypeOf(path, facts);
     QODictionary* contents = nullptr;
@@ -315,6 +322,10 @@ KFTypeRef MDItemCopyAttribute(MDItemRef item, KFStringRef name) {
 
 KFDictionaryRef MDItemCopyAttributes(MDItemRef item, KFArrayRef names) {
     return CopyValues(item, names, false, nullptr);
+}
+
+KFDictionaryRef MDItemCopyAttributesWithStat(MDItemRef item, KFArrayRef names, const struct statx& st) {
+    return CopyValues(item, names, false, nullptr, &st);
 }
 
 KFDictionaryRef MDItemCopyKnownAttributes(MDItemRef item, KFArrayRef names, bool* outComplete) {

@@ -11,6 +11,8 @@
 #include "Platform/Object/QOObject.h"
 
 #include <cstddef>
+
+struct statx;
 #include <string>
 
 class QOMDItem : public QOObject {
@@ -41,6 +43,10 @@ KFDictionaryRef MDItemCopyAttributes(MDItemRef item, KFArrayRef names);
 // before. `*outComplete` (when given) answers whether every name asked was answered from that,
 // so that nothing is left to read from the contents.
 KFDictionaryRef MDItemCopyKnownAttributes(MDItemRef item, KFArrayRef names, bool* outComplete);
+
+// The query engine's form of MDItemCopyAttributes: the item's status as a walk read it with
+// statx (STATX_BASIC_STATS | STATX_BTIME, the link itself), so that it is not read again.
+KFDictionaryRef MDItemCopyAttributesWithStat(MDItemRef item, KFArrayRef names, const struct statx& st);
 
 // Removes the named attributes from the file at `url` (only kMDItemWhereFroms can be removed).
 // Answers false when the URL names no file; `*outRemoved` (when given) is true only when every

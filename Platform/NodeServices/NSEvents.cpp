@@ -1836,6 +1836,7 @@ void NodeDisposeNotifier(NodeChangeHandlerRef handler) {
         RemoveRegistrationsLocked(r, handler, release);
     }
     ReleaseAll(release);
+    UserShareRegistrationsChanged(nullptr);
     ReleaseHandler(handler);
 }
 
@@ -1866,6 +1867,7 @@ OSStatus NodeRegisterChangeNotification(NodeRef node, NodeChangeHandlerRef handl
         UpdateWatches(node, it->second, release);
     }
     ReleaseAll(release);
+    UserShareRegistrationsChanged(node);
     return kNodeNoErr;
 }
 
@@ -1899,6 +1901,7 @@ OSStatus NodeUnregisterChangeNotification(NodeRef node, NodeChangeHandlerRef han
         }
     }
     ReleaseAll(release);
+    UserShareRegistrationsChanged(node);
     return kNodeNoErr;
 }
 

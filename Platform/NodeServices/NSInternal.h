@@ -958,6 +958,8 @@ struct ScriptedServer {
     // Scripted: the outcome of a connection once a user was given.
     OSStatus connectStatus = 0;
     int32_t connectState = kNodeConnectionUser;
+    // Scripted: when set, an answer with another password is refused (kNodeAccessDeniedErr).
+    std::string password;
 };
 // URIs built from components with GLib's escaping (never by joining text).
 std::string ServerURI(std::string_view host);
@@ -1010,7 +1012,12 @@ bool IsUserShareFolder(NodeRef node);
 // The published folders container ('pubf', +1) and its children (true for it, false otherwise).
 NodeRef CopyPublishedFoldersContainer();
 bool ListPublishedFolders(NodeRef folder, std::vector<NodeRef>& out);
-// Tests: the folder of share files (null: /var/lib/samba/usershares).
+// Called after a registration of `node` was added or removed, null after a handler went with all
+// of its registrations (with no lock held): while the published folders container has
+// registrations for its children, the share-file folder is watched, and a share that appears, is
+// written or goes posts kind 3, 6 or 4 for its folder to the container.
+void UserShareRegistrationsChanged(NodeRef node);
+// Tests: the folder of share files (null: /var/lib/samba/usershares); a watch moves to it.
 void SetUserShareFolderForTesting(const char* path);
 
 // The virtual part of a virtual node.

@@ -60,6 +60,7 @@ struct Server {
     // Scripted outcome of a connection.
     OSStatus connectStatus = 0;
     int32_t connectState = kNodeConnectionUser;
+    std::string password;
 };
 
 struct Network {
@@ -247,8 +248,14 @@ void PostListed(NodeRef container, NodeRef child, NodeEventKind kind) {
     PostEvent(kNodeEventChildListUpdated, container, container, nullptr, 0, 0, false);
 }
 
+// Kind 2 is reported for the changed node itself: it is the event's parent as well as its child,
+// so that the node's own custom node and its observers receive it.
+void PostNodeChange(NodeRef node, OSType property, OSStatus status = 0, bool tickle = false) {
+    PostEvent(kNodeEventChanged, node, node, node, property, status, tickle);
+}
+
 void PostServerChange(NodeRef server, OSType property) {
-    PostEvent(kNodeEventChanged, server, SharedNetworkNode(), server, property, 0, false);
+    PostNodeChange(server, property);
     PostEvent(kNodeEventChildChanged, SharedNetworkNode(), SharedNetworkNode(), server, property, 0, false);
 }
 
@@ -295,8 +302,7 @@ void FinishMount(Server& server, Share& share, OSStatus status, const std::strin
     }
     if (status == 0) {
         SetKind(share.node, kNodeIsMountedSharePoint, true);
-        PostEvent(kNodeEventChanged, share.node, server.node, share.node, kNodePropertyConnectionState, 0,
-                  false);
+        PostNodeChange(share.node, kNodePropertyConnectionState);
         if (state == kNodeConnectionNone) SetStateAndUser(server, kNodeConnectionGuest, user);
         AfterMountChange(n, server, hadMount);
     }
@@ -314,7 +320,7 @@ void FinishUnmount(Server& server, Share& share) {
         share.mountPath.clear();
     }
     SetKind(share.node, kNodeIsMountedSharePoint, false);
-    PostEvent(kNodeEventChanged, share.node, server.node, share.node, kNodePropertyConnectionState, 0, false);
+    PostNodeChange(share.node, kNodePropertyConnectionState);
     AfterMountChange(n, server, hadMount);
     bool anyMount;
     int32_t state;
@@ -589,6 +595,7 @@ NodeRef AddServer(const ScriptedServer& s) {
         server->user = s.user;
         server->connectStatus = s.connectStatus;
         server->connectState = s.connectState;
+        server->password = s.password;
         server->node = MakeNamedNode(SharedNetworkNode(), s.name, ServerFlags(s));
         SetServerValues(*server, s.takesUserName);
         server->sharesListed = n.scripted;
@@ -806,10 +813,13 @@ OSStatus OpenServer(NodeRef node) {
     RunOnNetworkThread([server, uri, scripted] {
         if (scripted) {
             AskScripted(*server, [server](const NodeMountAnswer* answer) {
-                if (!answer || server->connectStatus != 0) {
-                    const OSStatus s = answer ? server->connectStatus : kNodeUserCanceledErr;
-                    PostEvent(kNodeEventChanged, server->node, SharedNetworkNode(), server->node,
-                              kNodePropertyConnectionState, s);
+                const bool refused =
+                    answer && !server->password.empty() && answer->password != server->password;
+                if (!answer || server->connectStatus != 0 || refused) {
+                    const OSStatus s = !answer   ? kNodeUserCanceledErr
+                                       : refused ? kNodeAccessDeniedErr
+                                                 : server->connectStatus;
+                    PostNodeChange(server->node, kNodePropertyConnectionState, s, true);
                     return;
                 }
                 SetStateAndUser(*server, server->connectState, answer->anonymous ? "" : answer->user);
@@ -829,8 +839,7 @@ OSStatus OpenServer(NodeRef node) {
                 const OSStatus s = StatusOfError(error);
                 g_clear_error(&error);
                 if (s != 0) {
-                    PostEvent(kNodeEventChanged, (*srv)->node, SharedNetworkNode(), (*srv)->node,
-                              kNodePropertyConnectionState, s);
+                    PostNodeChange((*srv)->node, kNodePropertyConnectionState, s, true);
                     return;
                 }
                 SetStateAndUser(**srv, kNodeConnectionUser, g_get_user_name());

@@ -181,6 +181,14 @@ QORange QOCalendarMaximumRangeOfUnit(QOCalendarUnit unit) {
     return {static_cast<QOUInteger>(first), static_cast<QOUInteger>(high - low + 1)};
 }
 
+int QOCalendarFirstWeekday() {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !calendar) return 1;
+    const int first = calendar->getFirstDayOfWeek(status);
+    return U_FAILURE(status) || first < 1 || first > 7 ? 1 : first;
+}
+
 std::string QOTimeZoneDefaultName() {
     return DefaultZoneName();
 }

@@ -67,6 +67,8 @@ std::string QOCurrentCalendarIdentifier();
 // (Sunday is 1). Months are numbered from 1 as in QOGregorianDate.
 enum QOCalendarUnit : int { QOCalendarUnitMonth, QOCalendarUnitWeekday };
 QORange QOCalendarMaximumRangeOfUnit(QOCalendarUnit unit);
+// The first day of the week in the current locale: 1 for Sunday ... 7 for Saturday.
+int QOCalendarFirstWeekday();
 
 // The identifier of the default zone.
 std::string QOTimeZoneDefaultName();

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -109,6 +110,38 @@ TEST_F(BannerPane, APublishedFolderShowsItsBannerAboveTheListUntilTheRetargetOut
     ASSERT_TRUE(pane.WaitPopulated());
     EXPECT_EQ(BannerOf(pane), nullptr);
     EXPECT_EQ(banner->superview(), nullptr);
+}
+
+// The banner follows the folder's sharing as the user shares and unshares it: a share file
+// written into the share-file folder (as `net usershare add` does) brings the banner, its removal
+// takes it away, through the node layer's events on the published folders.
+TEST_F(BannerPane, AFolderSharedAndUnsharedWhileShownGainsAndLosesItsBanner) {
+    QOAutoreleasePool pool;
+    QOSharingAdministration::setSMBEnabledForTesting(1);
+    const fs::path shares = fRoot / "usershares";
+    fs::create_directory(shares);
+    ns::SetUserShareFolderForTesting(shares.c_str());
+    struct Reset {
+        ~Reset() { ns::SetUserShareFolderForTesting(nullptr); }
+    } reset;
+    Pane pane(PathTo(fRoot / "Shared"));
+    pane.window()->makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(pane.WaitPopulated());
+    rovantest::DrainMainRunLoop();
+    EXPECT_EQ(BannerOf(pane), nullptr);
+
+    {
+        std::ofstream(shares / ".new", std::ios::binary)
+            << "#VERSION 2\npath=" << (fRoot / "Shared").string() << "\ncomment=\nsharename=shared\n";
+    }
+    fs::rename(shares / ".new", shares / "shared");
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return BannerOf(pane) != nullptr; }, 30));
+    EXPECT_EQ(BannerOf(pane)->text()->utf8(), "This folder is shared over the network.");
+    EXPECT_EQ(BannerOf(pane)->bannerType(), 6);
+
+    fs::remove(shares / "shared");
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return BannerOf(pane) == nullptr; }, 30));
+    EXPECT_EQ(pane.Rows().size(), 2u);
 }
 
 TEST_F(BannerPane, AProviderFolderWaitingForSignInOffersTheProvidersSheet) {

@@ -327,6 +327,15 @@ TEST(ServerBannerPane, AServerConnectedAsAUserShowsItsBannerAndConnectAsDisconne
         rovantest::DrainMainRunLoop();
         ns::DrainNetworkForTesting();
         EXPECT_EQ(ns::TakeNetworkRequestsForTesting(), std::vector<std::string>{"disconnect smb://files/"});
+
+        // The network layer's own change of the server's state reaches the banner: not
+        // connected, and the button offers to connect again.
+        EXPECT_TRUE(
+            ServerSpinUntil([&] { return view->statusField()->stringValue()->utf8() == "Not connected"; }));
+        EXPECT_EQ(box->bannerView(), view);
+        EXPECT_EQ(view->connectAsButton()->title()->utf8(), "Connect As…");
+        EXPECT_FALSE(view->connectAsButton()->isHidden());
+        EXPECT_TRUE(view->shareScreenButton()->isHidden());
     }
     NodeSetMountQuestionHandler({});
     ns::DrainNetworkForTesting();

@@ -1,6 +1,7 @@
 // The question of a network mount (a server asking for a user, a password, a domain) as a dialog
 // of the GTK backend. The node layer calls the handler on its network thread; the dialog is made
-// and answered on the main thread, and its answer goes back exactly once (closing it cancels).
+// and answered on the main thread, and its answer goes back exactly once (Return in a field or
+// the connect button answers; Escape, the cancel button or closing it cancels).
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QOString.h"
@@ -44,6 +45,8 @@ struct Dialog {
 };
 
 GtkWidget* AddRow(GtkWidget* grid, int row, const char* key, GtkWidget* field) {
+    // Return in a field answers the question (the dialog's default button).
+    g_object_set(field, "activates-default", TRUE, nullptr);
     GtkWidget* label = gtk_label_new(Text(key).c_str());
     gtk_widget_set_halign(label, GTK_ALIGN_END);
     gtk_grid_attach(GTK_GRID(grid), label, 0, row, 1, 1);
@@ -103,6 +106,19 @@ void Ask(const NodeMountQuestion& q, std::function<void(const NodeMountAnswer&)>
     gtk_box_append(GTK_BOX(box), buttons);
     gtk_window_set_child(GTK_WINDOW(d->window), box);
     gtk_window_set_default_widget(GTK_WINDOW(d->window), connect);
+    // Escape cancels, wherever the focus is.
+    GtkEventController* keys = gtk_shortcut_controller_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(keys),
+        gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)),
+                         gtk_callback_action_new(
+                             +[](GtkWidget*, GVariant*, gpointer p) -> gboolean {
+                                 static_cast<Dialog*>(p)->finish(false);
+                                 return TRUE;
+                             },
+                             d, nullptr)));
+    gtk_widget_add_controller(d->window, keys);
     gtk_window_present(GTK_WINDOW(d->window));
 }
 

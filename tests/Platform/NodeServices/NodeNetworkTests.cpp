@@ -206,6 +206,8 @@ TEST(NodeNetwork, AShareMountsInTheBackgroundAndAnnouncesItsTarget) {
     EXPECT_EQ(KindsOf(target.get(), kNodeIsPlaceholderAliasTarget), kNodeIsPlaceholderAliasTarget);
     NodeDisposeRequest(request);
     EXPECT_TRUE(recorder.WaitFor(kNodeEventAliasTargetReady, share, share));
+    // The share's own change names the share as parent and child, as every kind 2 does.
+    EXPECT_TRUE(recorder.has(kNodeEventChanged, share, share, kNodePropertyConnectionState));
     EXPECT_EQ(ns::TakeNetworkRequestsForTesting(), std::vector<std::string>{"mount smb://files/public/"});
 
     // Mounted: the alias answers the mount's root at once, the share carries the mounted flag,
@@ -348,8 +350,8 @@ TEST(NodeNetwork, DisconnectingUnmountsTheSharesAndEndsTheConnection) {
     // Disconnecting the server unmounts the rest, and the state turns 0.
     ns::TakeNetworkRequestsForTesting();
     ASSERT_EQ(NodeDisconnectShare(server), kNodeNoErr);
-    EXPECT_TRUE(recorder.WaitFor(kNodeEventChanged, Special(kNodeSpecialFolderNetwork).get(), server,
-                                 kNodePropertyConnectionState));
+    // Kind 2 names the server itself as its parent and child.
+    EXPECT_TRUE(recorder.WaitFor(kNodeEventChanged, server, server, kNodePropertyConnectionState));
     EXPECT_EQ(Int32(server, kNodePropertyConnectionState), kNodeConnectionNone);
     EXPECT_EQ(StringProperty(Borrowed(server), kNodePropertyServerUserName), "");
     EXPECT_EQ(KindsOf(shares[1], kNodeIsMountedSharePoint), 0u);

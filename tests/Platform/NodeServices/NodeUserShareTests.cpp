@@ -111,3 +111,69 @@ TEST(NodeUserShares, TheUsersOwnSharesArePublishedFoldersAndOthersAreSkipped) {
     ns::SetUserShareFolderForTesting((dir / "no-such-folder").c_str());
     EXPECT_TRUE(ns::UserShareFolders().empty());
 }
+
+// While the published folders container is observed for its children, the share-file folder is
+// watched: a folder whose share appears is added, one whose share goes is deleted, one whose share
+// file is written again is changed; the folder itself may come only later.
+TEST(NodeUserShares, TheContainersRegistrationsHearSharesComeChangeAndGo) {
+    rovantest::TempDir dir;
+    dir.tree({"one/", "two/"});
+    const std::filesystem::path shares = dir / "usershares";
+    ns::SetUserShareFolderForTesting(shares.c_str()); // not there yet
+    struct Reset {
+        ~Reset() { ns::SetUserShareFolderForTesting(nullptr); }
+    } reset;
+    Node container;
+    ASSERT_EQ(NodeCopySpecialFolder(kNodeSpecialFolderPublishedFolders, container.out(), nullptr, 0),
+              kNodeNoErr);
+    Node one = FromPath(dir / "one"), two = FromPath(dir / "two");
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(container, kNodeNotifyChildren), kNodeNoErr);
+    NodeRef c = container.get();
+
+    // The folder appears, then a share in it (written as `net usershare` does: a new file
+    // renamed into place).
+    std::filesystem::create_directory(shares);
+    Write(shares / ".tmp-one", ShareFile((dir / "one").string()));
+    std::filesystem::rename(shares / ".tmp-one", shares / "one");
+    EXPECT_TRUE(recorder.WaitFor(kNodeEventChildAdded, c, one.get()));
+    EXPECT_EQ(Kinds(one, kNodeIsPublishedFolder), kNodeIsPublishedFolder);
+
+    // Written again in place, naming the same folder: changed.
+    recorder.clear();
+    Write(shares / "one", ShareFile((dir / "one").string()) + "comment=again\n");
+    EXPECT_TRUE(recorder.WaitFor(kNodeEventChildChanged, c, one.get()));
+    EXPECT_FALSE(recorder.has(kNodeEventChildAdded, c, one.get()));
+
+    // Written again naming another folder: the first goes, the second comes.
+    recorder.clear();
+    Write(shares / "one", ShareFile((dir / "two").string()));
+    EXPECT_TRUE(recorder.WaitFor(kNodeEventChildAdded, c, two.get()));
+    EXPECT_TRUE(recorder.WaitFor(kNodeEventChildDeleted, c, one.get()));
+    EXPECT_EQ(Kinds(one, kNodeIsPublishedFolder), 0u);
+    EXPECT_EQ(Kinds(two, kNodeIsPublishedFolder), kNodeIsPublishedFolder);
+
+    // A second share of the same folder adds nothing; removing one of the two removes nothing.
+    recorder.clear();
+    Write(shares / "again", ShareFile((dir / "two").string()));
+    EXPECT_TRUE(recorder.WaitFor(kNodeEventChildChanged, c, two.get()));
+    std::filesystem::remove(shares / "one");
+    Write(shares / "marker", ShareFile((dir / "one").string()));
+    EXPECT_TRUE(recorder.WaitFor(kNodeEventChildAdded, c, one.get()));
+    EXPECT_FALSE(recorder.has(kNodeEventChildDeleted, c, two.get()));
+
+    // The share files go: deleted.
+    recorder.clear();
+    std::filesystem::remove(shares / "again");
+    std::filesystem::remove(shares / "marker");
+    EXPECT_TRUE(recorder.WaitFor(kNodeEventChildDeleted, c, two.get()));
+    EXPECT_TRUE(recorder.WaitFor(kNodeEventChildDeleted, c, one.get()));
+
+    // The whole folder goes and comes back: its shares are heard again.
+    recorder.clear();
+    std::filesystem::remove_all(shares);
+    std::filesystem::create_directory(shares);
+    Write(shares / "one", ShareFile((dir / "one").string()));
+    EXPECT_TRUE(recorder.WaitFor(kNodeEventChildAdded, c, one.get()));
+    recorder.Unregister(container, kNodeNotifyChildren);
+}

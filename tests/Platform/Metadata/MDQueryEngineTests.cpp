@@ -1,0 +1,530 @@
+// Running queries on real folder trees: the first gathering against what a walk of the tree
+// lists, scopes with exclusions, options, batching, holding back, stopping, extending, live
+// updates from another thread, content searches through the index, and last-used dates from a
+// recently used list the test writes.
+#include "Platform/Metadata/MDItemAttributes.h"
+#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Object/KFCollections.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QODate.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOValue.h"
+
+#include "support/RunLoopSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using rovantest::SpinMainRunLoopUntil;
+using rovantest::TempDir;
+
+QOString* Text(const std::string& text) {
+    return QOString::stringWithUTF8String(text.c_str());
+}
+
+// Records what a query delivers, in order.
+struct Recorder {
+    std::vector<std::vector<std::string>> addedBatches;
+    std::multiset<std::string> added, changed, removed;
+    int finished = 0;
+    int batches = 0;
+    bool liveSeen = false;
+
+    MDQueryCallbacks callbacks() {
+        MDQueryCallbacks c;
+        c.batch = [this](MDQueryRef, const MDQueryBatch& batch) {
+            ++batches;
+            liveSeen = liveSeen || batch.live;
+            std::vector<std::string> names;
+            for (KFIndex i = 0; i < KFArrayGetCount(batch.added); ++i) {
+                const auto* hit = static_cast<MDQueryHitRef>(KFArrayGetValueAtIndex(batch.added, i));
+                names.push_back(hit->pathBytes());
+                added.insert(hit->pathBytes());
+            }
+            addedBatches.push_back(names);
+            for (KFIndex i = 0; i < KFArrayGetCount(batch.changed); ++i)
+                changed.insert(
+                    static_cast<MDQueryHitRef>(KFArrayGetValueAtIndex(batch.changed, i))->pathBytes());
+            for (KFIndex i = 0; i < KFArrayGetCount(batch.removed); ++i)
+                removed.insert(
+                    static_cast<MDQueryHitRef>(KFArrayGetValueAtIndex(batch.removed, i))->pathBytes());
+        };
+        c.gatheringFinished = [this](MDQueryRef) { ++finished; };
+        return c;
+    }
+};
+
+std::set<std::string> ResultPaths(MDQueryRef query) {
+    std::set<std::string> paths;
+    KFArrayRef results = MDQueryCopyResults(query);
+    for (KFIndex i = 0; i < KFArrayGetCount(results); ++i)
+        paths.insert(static_cast<MDQueryHitRef>(KFArrayGetValueAtIndex(results, i))->pathBytes());
+    KFRelease(results);
+    return paths;
+}
+
+// A query over `scopes` (strings and arrays of strings), run to the end of its first gathering.
+struct RunningQuery {
+    MDQueryRef query = nullptr;
+    Recorder recorder;
+    RunningQuery(const std::string& text, KFArrayRef scopes, uint32_t options = 0, uint32_t flags = 0,
+                 const MDQueryBatchingParams* batching = nullptr, int64_t maximum = 0,
+                 KFArrayRef values = nullptr) {
+        query = MDQueryCreate(Text(text), values, scopes, batching, maximum, options);
+        MDQuerySetCallbacks(query, nullptr, recorder.callbacks());
+        EXPECT_TRUE(MDQueryExecute(query, flags));
+    }
+    ~RunningQuery() {
+        MDQueryStop(query);
+        KFRelease(query);
+    }
+    bool waitFinished(int count = 1) {
+        return SpinMainRunLoopUntil([&] { return recorder.finished >= count; });
+    }
+};
+
+KFArrayRef Scopes(std::initializer_list<const QOObject*> elements) {
+    QOMutableArray* array = QOMutableArray::mutableArray();
+    for (const QOObject* e : elements)
+        array->addObject(e);
+    return array;
+}
+
+KFArrayRef Group(std::initializer_list<std::string> paths) {
+    QOMutableArray* array = QOMutableArray::mutableArray();
+    for (const std::string& p : paths)
+        array->addObject(Text(p));
+    return array;
+}
+
+// What a walk of the tree lists for a name test, as `find ROOT -iname PATTERN` would (without
+// invisible items and what lies in invisible folders).
+std::set<std::string> Walk(const std::filesystem::path& root, const std::string& lowerContains) {
+    std::set<std::string> found;
+    for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::end(it);
+         ++it) {
+        const std::string name = it->path().filename().string();
+        if (name[0] == '.') {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        if (lower.find(lowerContains) != std::string::npos) found.insert(it->path().string());
+    }
+    return found;
+}
+
+// A few hundred files in folders, some invisible, some matching "Note".
+void BuildTree(const TempDir& dir) {
+    for (int f = 0; f < 12; ++f)
+        for (int i = 0; i < 25; ++i) {
+            const std::string folder = "d" + std::to_string(f) + (f == 3 ? "/.cache" : "") + "/";
+            dir.file(folder + (i % 4 == 0 ? "Note " : "file ") + std::to_string(i) + ".txt", "x");
+        }
+    dir.file(".hidden-note.txt", "");
+    // A folder's ".hidden" names more items that are not shown.
+    dir.file("d7/.hidden", "Note 0.txt\nnothing here\n");
+    dir.file("d5/NOTES", "");
+    dir.dir("d6/notebook");
+}
+
+TEST(QueryEngineTest, FirstGatheringListsWhatAWalkListsForTheSameNameTest) {
+    TempDir dir;
+    BuildTree(dir);
+    RunningQuery q("kMDItemDisplayName = \"*note*\"cd", Scopes({Text(dir.path().string())}));
+    ASSERT_TRUE(q.waitFinished());
+    std::set<std::string> shown = Walk(dir.path(), "note");
+    ASSERT_EQ(shown.erase((dir / "d7/Note 0.txt").string()), 1u);
+    EXPECT_EQ(ResultPaths(q.query), shown);
+    EXPECT_EQ(q.recorder.finished, 1);
+    EXPECT_EQ(q.recorder.added.size(), ResultPaths(q.query).size()); // each hit once
+    EXPECT_FALSE(q.recorder.liveSeen);
+    EXPECT_TRUE(MDQueryIsGatheringComplete(q.query));
+
+    // With every file asked for, the invisible ones come too.
+    RunningQuery all("kMDItemDisplayName = \"*note*\"cd", Scopes({Text(dir.path().string())}),
+                     kMDQueryOptionAllFiles);
+    ASSERT_TRUE(all.waitFinished());
+    EXPECT_TRUE(ResultPaths(all.query).count((dir / ".hidden-note.txt").string()));
+    EXPECT_TRUE(ResultPaths(all.query).count((dir / "d3/.cache/Note 0.txt").string()));
+    EXPECT_TRUE(ResultPaths(all.query).count((dir / "d7/Note 0.txt").string()));
+    EXPECT_EQ(ResultPaths(all.query).size(), ResultPaths(q.query).size() + 9);
+}
+
+// Some runs of the engine under the C.UTF-8 locale: names that are not ASCII match the same.
+TEST(QueryEngineTest, NonASCIINamesMatchUnderCUTF8) {
+    rovantest::ScopedEnv env({{"LC_ALL", "C.UTF-8"}});
+    TempDir dir;
+    dir.file("Été à Paris.txt", "");
+    dir.file("ETE.txt", "");
+    dir.file("hiver.txt", "");
+    RunningQuery q("kMDItemDisplayName = \"ete*\"cd", Scopes({Text(dir.path().string())}));
+    ASSERT_TRUE(q.waitFinished());
+    EXPECT_EQ(ResultPaths(q.query),
+              (std::set<std::string>{(dir / "Été à Paris.txt").string(), (dir / "ETE.txt").string()}));
+}
+
+TEST(QueryEngineTest, ScopesWithExclusionsLeaveTheExcludedFoldersOut) {
+    TempDir dir;
+    dir.file("a/keep.txt", "");
+    dir.file("a/skip/no.txt", "");
+    dir.file("a/skip/deeper/no.txt", "");
+    dir.file("a/skipper/yes.txt", "");
+    dir.file("b/other.txt", "");
+    dir.file("c/never.txt", "");
+    const std::string a = (dir / "a").string(), b = (dir / "b").string();
+    struct Case {
+        KFArrayRef scopes;
+        std::set<std::string> expected;
+    };
+    const Case cases[] = {
+        // A scope followed by its excluded paths.
+        {Scopes({Group({a, a + "/skip"})}), {a + "/keep.txt", a + "/skipper/yes.txt"}},
+        // Two groups, and a plain path beside them.
+        {Scopes({Group({a, a + "/skip", a + "/skipper"}), Text(b)}), {a + "/keep.txt", b + "/other.txt"}},
+        // Overlapping scopes give each item once.
+        {Scopes({Text(a), Text(a + "/skip")}),
+         {a + "/keep.txt", a + "/skip/no.txt", a + "/skip/deeper/no.txt", a + "/skipper/yes.txt"}},
+        // Indexed network volumes: none.
+        {Scopes({kMDQueryScopeNetworkIndexed}), {}},
+        // A path that is no folder, and a relative one, find nothing.
+        {Scopes({Text(a + "/keep.txt/x"), Text("relative/a")}), {}},
+    };
+    for (const Case& c : cases) {
+        RunningQuery q("kMDItemDisplayName = \"*.txt\"", c.scopes);
+        ASSERT_TRUE(q.waitFinished());
+        EXPECT_EQ(ResultPaths(q.query), c.expected);
+        EXPECT_EQ(q.recorder.added.size(), c.expected.size());
+    }
+}
+
+// The home folder stands for "my files"; an exclusion written after a scope constant is read from
+// the constant's text on.
+TEST(QueryEngineTest, MyFilesScopeIsTheHomeFolder) {
+    TempDir home;
+    home.file("Documents/plan.odt", "");
+    home.file("Documents/old/plan-1.odt", "");
+    rovantest::ScopedEnv env({{"HOME", home.path().string()}});
+    const std::string excluded = kMDQueryScopeMyFiles->utf8() + "/" + (home / "Documents/old").string();
+    RunningQuery q("kMDItemDisplayName = \"plan*\"",
+                   Scopes({Group({kMDQueryScopeMyFiles->utf8(), excluded})}));
+    ASSERT_TRUE(q.waitFinished());
+    EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{(home / "Documents/plan.odt").string()}));
+}
+
+TEST(QueryEngineTest, BatchesFollowTheBatchingNumbers) {
+    TempDir dir;
+    for (int i = 0; i < 40; ++i)
+        dir.file("n" + std::to_string(i), "");
+    MDQueryBatchingParams batching;
+    batching.firstMaxCount = 5;
+    batching.firstMaxMilliseconds = 1000000;
+    batching.progressMaxCount = 10;
+    batching.progressMaxMilliseconds = 1000000;
+    RunningQuery q("true", Scopes({Text(dir.path().string())}), 0, 0, &batching);
+    ASSERT_TRUE(q.waitFinished());
+    ASSERT_GE(q.recorder.addedBatches.size(), 2u);
+    EXPECT_EQ(q.recorder.addedBatches[0].size(), 5u);
+    size_t total = 0;
+    for (size_t i = 1; i < q.recorder.addedBatches.size(); ++i) {
+        EXPECT_LE(q.recorder.addedBatches[i].size(), 10u);
+        total += q.recorder.addedBatches[i].size();
+    }
+    EXPECT_EQ(total + 5, 40u);
+
+    // The largest count caps the hits.
+    RunningQuery capped("true", Scopes({Text(dir.path().string())}), 0, 0, nullptr, 7);
+    ASSERT_TRUE(capped.waitFinished());
+    EXPECT_EQ(MDQueryGetResultCount(capped.query), 7u);
+}
+
+TEST(QueryEngineTest, HitsCarryTheirValueList) {
+    TempDir dir;
+    dir.file("one.txt", "12345");
+    QOMutableArray* values = QOMutableArray::mutableArray();
+    values->addObject(kMDItemFSSize);
+    values->addObject(kMDItemDisplayName);
+    values->addObject(Text("_kMDItemGroupId"));
+    values->addObject(kMDItemPixelWidth);
+    RunningQuery q("true", Scopes({Text(dir.path().string())}), 0, 0, nullptr, 0, values);
+    ASSERT_TRUE(q.waitFinished());
+    KFArrayRef results = MDQueryCopyResults(q.query);
+    ASSERT_EQ(KFArrayGetCount(results), 1);
+    const auto* hit = static_cast<MDQueryHitRef>(KFArrayGetValueAtIndex(results, 0));
+    KFTypeRef value = nullptr;
+    ASSERT_TRUE(hit->copyFetchedValue(kMDItemFSSize, &value));
+    EXPECT_EQ(static_cast<const QONumber*>(value)->longLongValue(), 5);
+    KFRelease(value);
+    ASSERT_TRUE(hit->copyFetchedValue(kMDItemDisplayName, &value));
+    EXPECT_EQ(static_cast<const QOString*>(value)->utf8(), "one.txt");
+    KFRelease(value);
+    ASSERT_TRUE(hit->copyFetchedValue(Text("_kMDItemGroupId"), &value));
+    EXPECT_EQ(static_cast<const QONumber*>(value)->longLongValue(), 14);
+    KFRelease(value);
+    // Asked for but without a value; and not asked for at all.
+    EXPECT_TRUE(hit->copyFetchedValue(kMDItemPixelWidth, &value));
+    EXPECT_EQ(value, nullptr);
+    EXPECT_FALSE(hit->copyFetchedValue(kMDItemKind, &value));
+    KFRelease(results);
+
+    KFDictionaryRef dict = _MDQueryCopyDictionary(q.query);
+    EXPECT_EQ(KFDictionaryGetValue(dict, Text("UserFilesOnly")), kKFBooleanTrue);
+    EXPECT_EQ(KFDictionaryGetValue(dict, Text("RovanFilesOnly")), kKFBooleanFalse);
+    EXPECT_TRUE(KFEqual(KFDictionaryGetValue(dict, Text("MDQueryString")), Text("true")));
+    EXPECT_TRUE(KFEqual(KFDictionaryGetValue(dict, Text("MDQueryValueList")), values));
+    KFRelease(dict);
+}
+
+TEST(QueryEngineTest, HeldBackResultsArriveWhenReleased) {
+    TempDir dir;
+    for (int i = 0; i < 5; ++i)
+        dir.file("h" + std::to_string(i), "");
+    MDQueryRef query =
+        MDQueryCreate(Text("true"), nullptr, Scopes({Text(dir.path().string())}), nullptr, 0, 0);
+    Recorder recorder;
+    MDQuerySetCallbacks(query, nullptr, recorder.callbacks());
+    MDQueryDisableUpdates(query);
+    MDQueryDisableUpdates(query);
+    ASSERT_TRUE(MDQueryExecute(query, 0));
+    // The gathering ends on its queue; nothing reaches the callbacks while held.
+    rovantest::SpinMainRunLoopFor(0.3);
+    EXPECT_EQ(recorder.batches, 0);
+    EXPECT_EQ(MDQueryGetResultCount(query), 0u);
+    MDQueryEnableUpdates(query);
+    EXPECT_EQ(recorder.batches, 0);
+    MDQueryEnableUpdates(query);
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return recorder.finished == 1; }));
+    EXPECT_EQ(recorder.added.size(), 5u);
+    EXPECT_EQ(MDQueryGetResultCount(query), 5u);
+    MDQueryStop(query);
+    KFRelease(query);
+}
+
+TEST(QueryEngineTest, AStoppedQueryDeliversNothingMore) {
+    TempDir dir;
+    for (int i = 0; i < 300; ++i)
+        dir.file("s/" + std::to_string(i), "");
+    MDQueryRef query =
+        MDQueryCreate(Text("true"), nullptr, Scopes({Text(dir.path().string())}), nullptr, 0, 0);
+    Recorder recorder;
+    MDQuerySetCallbacks(query, nullptr, recorder.callbacks());
+    ASSERT_TRUE(MDQueryExecute(query, kMDQueryWantsUpdates));
+    MDQueryStop(query);
+    const int batches = recorder.batches;
+    dir.file("s/late", "");
+    rovantest::SpinMainRunLoopFor(0.5);
+    EXPECT_EQ(recorder.batches, batches);
+    EXPECT_EQ(recorder.finished, 0);
+    EXPECT_FALSE(MDQueryExecute(query, 0));
+    KFRelease(query);
+}
+
+// Extending: a narrower text keeps what still matches without announcing it again; a wider one
+// walks again and adds only what is new.
+TEST(QueryEngineTest, ExtendingKeepsTheHitsThatStillMatch) {
+    TempDir dir;
+    dir.file("abc", "");
+    dir.file("abcd", "");
+    dir.file("abce", "");
+    dir.file("xyz", "");
+    const std::string a = dir.path().string();
+    RunningQuery q("kMDItemDisplayName = \"abc*\"cd", Scopes({Text(a)}), 0, kMDQueryWantsUpdates);
+    ASSERT_TRUE(q.waitFinished());
+    EXPECT_EQ(q.recorder.added.size(), 3u);
+
+    ASSERT_TRUE(MDQuerySetQueryStringExtending(q.query, Text("kMDItemDisplayName = \"abcd*\"cd")));
+    ASSERT_TRUE(q.waitFinished(2));
+    EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{a + "/abcd"}));
+    EXPECT_EQ(q.recorder.removed, (std::multiset<std::string>{a + "/abc", a + "/abce"}));
+    EXPECT_EQ(q.recorder.added.size(), 3u);
+
+    ASSERT_TRUE(MDQuerySetQueryStringExtending(q.query, Text("kMDItemDisplayName = \"ab*\"cd")));
+    ASSERT_TRUE(q.waitFinished(3));
+    EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{a + "/abc", a + "/abcd", a + "/abce"}));
+    EXPECT_EQ(q.recorder.added.count(a + "/abcd"), 1u);
+    EXPECT_EQ(q.recorder.added.size(), 5u);
+    EXPECT_TRUE(q.recorder.changed.empty());
+}
+
+// Another thread creates, renames and deletes a matching file while the query watches: each
+// change arrives once.
+TEST(QueryEngineTest, LiveUpdatesDeliverEachChangeOnce) {
+    TempDir dir;
+    dir.file("keep/report 1.txt", "");
+    const std::string root = dir.path().string();
+    MDQueryBatchingParams batching;
+    batching.updateMaxMilliseconds = 50;
+    RunningQuery q("kMDItemDisplayName = \"report*\"cd", Scopes({Text(root)}), 0, kMDQueryWantsUpdates,
+                   &batching);
+    ASSERT_TRUE(q.waitFinished());
+    ASSERT_EQ(q.recorder.added.size(), 1u);
+
+    const std::string created = root + "/keep/report 2.txt", renamed = root + "/keep/Report 3.txt";
+    std::thread([&] { std::ofstream(created) << "text"; }).join();
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.added.count(created) == 1; }));
+    std::thread([&] { std::filesystem::rename(created, renamed); }).join();
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.added.count(renamed) == 1; }));
+    EXPECT_EQ(q.recorder.removed.count(created), 1u);
+    std::thread([&] { std::filesystem::remove(renamed); }).join();
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.removed.count(renamed) == 1; }));
+    // A file that does not match, and a folder that arrives holding one that does.
+    std::thread([&] {
+        std::ofstream(root + "/keep/other.txt") << "x";
+        std::filesystem::create_directories(root + "/tmp-made/inner");
+        std::ofstream(root + "/tmp-made/inner/report 9.txt") << "x";
+        std::filesystem::rename(root + "/tmp-made", root + "/moved-in");
+    }).join();
+    const std::string arrived = root + "/moved-in/inner/report 9.txt";
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.added.count(arrived) == 1; }));
+    rovantest::SpinMainRunLoopFor(0.3);
+    EXPECT_TRUE(q.recorder.liveSeen);
+    EXPECT_EQ(q.recorder.added.count(created), 1u);
+    EXPECT_EQ(q.recorder.added.count(renamed), 1u);
+    EXPECT_EQ(q.recorder.removed.count(renamed), 1u);
+    EXPECT_EQ(q.recorder.added.count(root + "/keep/other.txt"), 0u);
+    EXPECT_TRUE(q.recorder.changed.empty());
+    EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{root + "/keep/report 1.txt", arrived}));
+    EXPECT_EQ(q.recorder.finished, 1);
+}
+
+// A word inside a text file is found through the index; after an edit, the new word is and the
+// old one no longer.
+TEST(QueryEngineTest, ContentSearchFollowsTheFilesText) {
+    TempDir dir;
+    const std::string root = dir.path().string();
+    const auto letter = dir.file("letter.txt", "Dear reader, the quokka is a marsupial.");
+    dir.file("other.txt", "Nothing to see here.");
+    dir.file("image.png", "quokka");
+    MDQueryBatchingParams batching;
+    batching.updateMaxMilliseconds = 50;
+    const std::string quokka = "(* = \"quokka*\"cdw || kMDItemTextContent = \"quokka*\"cdw)";
+    const std::string wombat = "kMDItemTextContent = \"wombat*\"cdw";
+    {
+        RunningQuery q(quokka, Scopes({Text(root)}), 0, kMDQueryWantsUpdates, &batching);
+        ASSERT_TRUE(q.waitFinished());
+        EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{letter.string()}));
+        std::thread([&] { std::ofstream(letter) << "Dear reader, the wombat digs."; }).join();
+        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.removed.count(letter.string()) == 1; }));
+        EXPECT_TRUE(ResultPaths(q.query).empty());
+    }
+    // Now from the index, which the first query filled and the edit kept.
+    for (const std::string& text : {wombat, quokka}) {
+        RunningQuery q(text, Scopes({Text(root)}));
+        ASSERT_TRUE(q.waitFinished());
+        EXPECT_EQ(ResultPaths(q.query),
+                  text == wombat ? std::set<std::string>{letter.string()} : std::set<std::string>{});
+    }
+    // The index is the user's alone; text that looks like FTS or SQL syntax is only text.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    ASSERT_NE(cache, nullptr);
+    struct stat st;
+    ASSERT_EQ(stat((std::string(cache) + "/rovan").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((std::string(cache) + "/rovan/metadata-index.sqlite3").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (const char* text : {"kMDItemTextContent = \"wom\\\" OR quokka\"cd",
+                             "kMDItemTextContent = \"*'); DROP TABLE files; --*\"cd",
+                             "kMDItemTextContent = \"NEAR(wombat digs)\"cd"}) {
+        RunningQuery q(text, Scopes({Text(root)}));
+        ASSERT_TRUE(q.waitFinished());
+        EXPECT_TRUE(ResultPaths(q.query).empty()) << text;
+    }
+    RunningQuery again(wombat, Scopes({Text(root)}));
+    ASSERT_TRUE(again.waitFinished());
+    EXPECT_EQ(ResultPaths(again.query), (std::set<std::string>{letter.string()}));
+}
+
+// Recents: the last-used date of the files a recently used list names, else their access time.
+TEST(QueryEngineTest, LastUsedDatesComeFromTheRecentlyUsedList) {
+    TempDir dir;
+    const auto listed = dir.file("listed.txt", "");
+    const auto old = dir.file("old.txt", "");
+    const auto fresh = dir.file("fresh.txt", "");
+    // Both listed and old were last read long ago.
+    const double longAgo = double(time(nullptr)) - 100 * 86400.0;
+    for (const auto& path : {listed, old}) {
+        struct timespec times[2] = {{time_t(longAgo), 0}, {time_t(longAgo), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(data, nullptr);
+    std::filesystem::create_directories(data);
+    {
+        std::ofstream list(std::string(data) + "/recently-used.xbel");
+        char stamp[64];
+        const time_t twoDaysAgo = time(nullptr) - 2 * 86400;
+        strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", gmtime(&twoDaysAgo));
+        list << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             << "<xbel version=\"1.0\" "
+                "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+                "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+             << "<bookmark href=\"file://" << listed.string() << "\" added=\"" << stamp << "\" modified=\""
+             << stamp << "\" visited=\"" << stamp << "\"><info><metadata owner=\"http://freedesktop.org\">"
+             << "<mime:mime-type type=\"text/plain\"/></metadata></info></bookmark>\n"
+             << "<bookmark href=\"https://example.com/x\" added=\"" << stamp << "\" modified=\"" << stamp
+             << "\" visited=\"" << stamp << "\"/>\n"
+             << "</xbel>\n";
+    }
+    RunningQuery q("InRange(kMDItemLastUsedDate,$time.today(-30d),$time.today(+1d))",
+                   Scopes({Text(dir.path().string())}));
+    ASSERT_TRUE(q.waitFinished());
+    EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{listed.string(), fresh.string()}));
+    std::filesystem::remove(std::string(data) + "/recently-used.xbel");
+}
+
+} // namespace
+
+namespace {
+
+// The walk's threads, the query's queue and the main thread at once: a gathering over a tree
+// that another thread changes, then live updates, then a stop while changes still arrive.
+TEST(QueryEngineTsanTest, GatheringAndUpdatesWhileAnotherThreadChangesTheTree) {
+    TempDir dir;
+    for (int f = 0; f < 20; ++f)
+        for (int i = 0; i < 20; ++i)
+            dir.file("f" + std::to_string(f) + "/item " + std::to_string(i), "x");
+    const std::string root = dir.path().string();
+    MDQueryBatchingParams batching;
+    batching.firstMaxCount = 7;
+    batching.progressMaxCount = 13;
+    batching.updateMaxMilliseconds = 20;
+    QOMutableArray* values = QOMutableArray::mutableArray();
+    values->addObject(kMDItemFSSize);
+    values->addObject(kMDItemKind);
+    RunningQuery q("kMDItemDisplayName = \"item*\"cd", Scopes({Text(root)}), 0, kMDQueryWantsUpdates,
+                   &batching, 0, values);
+    std::thread writer([&] {
+        for (int i = 0; i < 60; ++i)
+            std::ofstream(root + "/f" + std::to_string(i % 20) + "/item new " + std::to_string(i)) << "y";
+    });
+    ASSERT_TRUE(q.waitFinished());
+    writer.join();
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return ResultPaths(q.query).size() == 460; }));
+    EXPECT_EQ(q.recorder.added.size(), 460u);
+    std::thread remover([&] {
+        for (int i = 0; i < 20; ++i)
+            std::filesystem::remove(root + "/f" + std::to_string(i) + "/item 0");
+    });
+    MDQueryStop(q.query);
+    remover.join();
+    rovantest::SpinMainRunLoopFor(0.2);
+    EXPECT_TRUE(MDQueryIsStopped(q.query));
+}
+
+} // namespace
