@@ -224,6 +224,7 @@ TEST_F(QueryAliasNodeTest, TagSearchesAskTheTagsNameQuotedAndItsLabel) {
 // -- Scopes and titles -----------------------------------------------------------------------------
 
 TEST(QueryScopes, ExclusionsGroupUnderTheirScope) {
+    nodetest::CustomNodeReleases releases;
     TRENodeFactory::Initialize();
     const std::string home = Str(TRENodeFactory::Home().GetPOSIXPath(true));
     struct Case {

@@ -36,6 +36,8 @@ void RecordMessage(const TString& mainText, const TString& subText) {
 
 class SavedSearchFile : public ::testing::Test {
 protected:
+    nodetest::CustomNodeReleases fReleases;
+
     void SetUp() override {
         gMessages.clear();
         TMDQueryAliasNode::SetUserMessageHook(&RecordMessage);

@@ -33,6 +33,33 @@ ino_t InodeOf(const std::filesystem::path& path) {
     return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+std::filesystem::path WriteRecentlyUsedList(const std::vector<RecentlyUsedEntry>& entries) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (!data) throw std::runtime_error("XDG_DATA_HOME is not set");
+    fs::create_directories(data);
+    const fs::path path = fs::path(data) / "recently-used.xbel";
+    std::ofstream list(path);
+    list << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         << "<xbel version=\"1.0\" "
+            "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+            "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    for (const RecentlyUsedEntry& entry : entries) {
+        char stamp[64];
+        std::tm parts{};
+        gmtime_r(&entry.usedAt, &parts);
+        strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
+        list << "<bookmark href=\"" << entry.href << "\" added=\"" << stamp << "\" modified=\"" << stamp
+             << "\" visited=\"" << stamp << "\"";
+        if (entry.mimeType.empty())
+            list << "/>\n";
+        else
+            list << "><info><metadata owner=\"http://freedesktop.org\"><mime:mime-type type=\""
+                 << entry.mimeType << "\"/></metadata></info></bookmark>\n";
+    }
+    list << "</xbel>\n";
+    return path;
+}
+
 std::string FileContents(const std::filesystem::path& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -48,6 +49,16 @@ ino_t InodeOf(const std::filesystem::path& path);
 std::string FileContents(const std::filesystem::path& path);
 // The names in a folder, sorted.
 std::set<std::string> FolderListing(const std::filesystem::path& folder);
+
+// Writes the desktop's recently used list ($XDG_DATA_HOME/recently-used.xbel) with one bookmark per
+// entry, each added, modified and visited at `usedAt` (seconds since 1970), with its MIME type
+// when one is given; answers the list's path.
+struct RecentlyUsedEntry {
+    std::string href;
+    std::time_t usedAt = 0;
+    std::string mimeType;
+};
+std::filesystem::path WriteRecentlyUsedList(const std::vector<RecentlyUsedEntry>& entries);
 
 // Sets environment variables for its lifetime, then restores each one (or unsets it when it was
 // not set before).

@@ -154,22 +154,8 @@ TEST_F(SavedSearchList, RecentsListsTheRecentlyUsedFiles) {
         struct timespec times[2] = {{longAgo, 0}, {longAgo, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
-    const char* data = std::getenv("XDG_DATA_HOME");
-    ASSERT_NE(data, nullptr);
-    fs::create_directories(data);
-    {
-        std::ofstream list(std::string(data) + "/recently-used.xbel");
-        char stamp[64];
-        const time_t twoDaysAgo = time(nullptr) - 2 * 86400;
-        strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", gmtime(&twoDaysAgo));
-        list << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             << "<xbel version=\"1.0\" "
-                "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
-                "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-             << "<bookmark href=\"file://" << listed.string() << "\" added=\"" << stamp << "\" modified=\""
-             << stamp << "\" visited=\"" << stamp << "\"/>\n"
-             << "</xbel>\n";
-    }
+    const fs::path list =
+        rovantest::WriteRecentlyUsedList({{"file://" + listed.string(), time(nullptr) - 2 * 86400, ""}});
     const TRENode recents = TMDQueryAliasNode::QueryForLibrary(TRENodeFactory::RecentsSearch(), true);
     ASSERT_TRUE(TMDQueryAliasNode::IsAllMyFilesSearch(recents));
     EXPECT_EQ(recents.ListViewSettingsKeyForProperty('lsvP'), 321);
@@ -181,7 +167,7 @@ TEST_F(SavedSearchList, RecentsListsTheRecentlyUsedFiles) {
     host.Close();
     // A built-in search keeps running once nobody shows it.
     EXPECT_TRUE(TMDQueryAliasNode::ForNode(recents)->HitsContainer());
-    fs::remove(std::string(data) + "/recently-used.xbel");
+    fs::remove(list);
     fs::remove_all(folder);
 }
 

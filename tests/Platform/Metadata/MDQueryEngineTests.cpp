@@ -462,30 +462,14 @@ TEST(QueryEngineTest, LastUsedDatesComeFromTheRecentlyUsedList) {
         struct timespec times[2] = {{time_t(longAgo), 0}, {time_t(longAgo), 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
-    const char* data = std::getenv("XDG_DATA_HOME");
-    ASSERT_NE(data, nullptr);
-    std::filesystem::create_directories(data);
-    {
-        std::ofstream list(std::string(data) + "/recently-used.xbel");
-        char stamp[64];
-        const time_t twoDaysAgo = time(nullptr) - 2 * 86400;
-        strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", gmtime(&twoDaysAgo));
-        list << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             << "<xbel version=\"1.0\" "
-                "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
-                "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-             << "<bookmark href=\"file://" << listed.string() << "\" added=\"" << stamp << "\" modified=\""
-             << stamp << "\" visited=\"" << stamp << "\"><info><metadata owner=\"http://freedesktop.org\">"
-             << "<mime:mime-type type=\"text/plain\"/></metadata></info></bookmark>\n"
-             << "<bookmark href=\"https://example.com/x\" added=\"" << stamp << "\" modified=\"" << stamp
-             << "\" visited=\"" << stamp << "\"/>\n"
-             << "</xbel>\n";
-    }
+    const time_t twoDaysAgo = time(nullptr) - 2 * 86400;
+    const std::filesystem::path list = rovantest::WriteRecentlyUsedList(
+        {{"file://" + listed.string(), twoDaysAgo, "text/plain"}, {"https://example.com/x", twoDaysAgo, ""}});
     RunningQuery q("InRange(kMDItemLastUsedDate,$time.today(-30d),$time.today(+1d))",
                    Scopes({Text(dir.path().string())}));
     ASSERT_TRUE(q.waitFinished());
     EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{listed.string(), fresh.string()}));
-    std::filesystem::remove(std::string(data) + "/recently-used.xbel");
+    std::filesystem::remove(list);
 }
 
 } // namespace
