@@ -260,9 +260,11 @@ TEST_F(SavedSearchList, ATagSearchListsTaggedFilesAndTagsWhatIsDropped) {
     EXPECT_TRUE(host.SpinUntil([&] {
         return RowNames(host) == std::set<std::string>{"tagged.txt", "drop-1.txt", "drop-2.txt"};
     }));
+    // And the files going: every row goes.
+    fs::remove_all(folder);
+    EXPECT_TRUE(host.SpinUntil([&] { return RowNames(host).empty(); }));
     host.Close();
     TMDQueryAliasNode::SetTagNodesHook(nullptr);
-    fs::remove_all(folder);
 }
 
 // The value list the library query fetches now (empty when none runs).
