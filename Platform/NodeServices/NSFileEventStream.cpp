@@ -218,7 +218,9 @@ KFFileEventStreamEventFlags ChangeFlags(uint32_t mask) {
     if (mask & IN_CREATE) return kKFFileEventStreamEventFlagItemCreated;
     if (mask & (IN_DELETE | IN_DELETE_SELF)) return kKFFileEventStreamEventFlagItemRemoved;
     if (mask & (IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF)) return kKFFileEventStreamEventFlagItemRenamed;
-    if (mask & (IN_MODIFY | IN_CLOSE_WRITE)) return kKFFileEventStreamEventFlagItemModified;
+    // An item's attributes (mode, owner, times, extended attributes such as tags and labels)
+    // change as much of what it is as its contents do.
+    if (mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB)) return kKFFileEventStreamEventFlagItemModified;
     return 0;
 }
 

@@ -242,9 +242,15 @@ TEST_F(SavedSearchList, ATagSearchListsTaggedFilesAndTagsWhatIsDropped) {
     EXPECT_EQ(query->ReceiveDrag(drop, nullptr, false), 0);
     for (const char* name : {"drop-1.txt", "drop-2.txt"})
         EXPECT_EQ(TagNames(folder / name), (std::set<std::string>{tagName})) << name;
+    // The running search follows the tags it set: both dropped files come in as rows.
+    EXPECT_TRUE(host.SpinUntil([&] {
+        return RowNames(host) == std::set<std::string>{"tagged.txt", "drop-1.txt", "drop-2.txt"};
+    }));
+    // And the files going: every row goes.
+    fs::remove_all(folder);
+    EXPECT_TRUE(host.SpinUntil([&] { return RowNames(host).empty(); }));
     host.Close();
     TMDQueryAliasNode::SetTagNodesHook(nullptr);
-    fs::remove_all(folder);
 }
 
 // The value list the library query fetches now (empty when none runs).

@@ -4,6 +4,7 @@
 // recently used list the test writes.
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Metadata/MDQuery.h"
+#include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODate.h"
@@ -18,10 +19,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -401,6 +404,62 @@ TEST(QueryEngineTest, LiveUpdatesDeliverEachChangeOnce) {
     EXPECT_TRUE(q.recorder.changed.empty());
     EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{root + "/keep/report 1.txt", arrived}));
     EXPECT_EQ(q.recorder.finished, 1);
+}
+
+// A tag or a label set on an item through the node layer (on another thread) while a query runs
+// brings the item in, once; taking it away again takes the item out, once.
+TEST(QueryEngineTest, TagsAndLabelsSetWhileTheQueryRunsAreFollowed) {
+    const std::string tagName = "Errand-" + std::to_string(getpid());
+    struct Case {
+        const char* what;
+        std::string query;
+        std::function<OSStatus(NodeRef)> set, clear;
+    };
+    const Case cases[] = {
+        {"tag", "kMDItemUserTags == \"" + tagName + "\"",
+         [&](NodeRef node) {
+             QOMutableDictionary* tag = QOMutableDictionary::dictionary();
+             tag->setObject_forKey(Text(tagName), kRovanTagNameKey);
+             return NodeSetPropertyAsKFArray(node, kNodePropertyTags, QOArray::arrayWithObject(tag), nullptr,
+                                             0);
+         },
+         [](NodeRef node) { return RemoveNodePropertyValue(node, kNodePropertyTags); }},
+        {"label", "kMDItemFSLabel == 5",
+         [](NodeRef node) { return NodeSetPropertyAsInt16(node, kNodePropertyLabel, 5, nullptr, 0); },
+         [](NodeRef node) { return NodeSetPropertyAsInt16(node, kNodePropertyLabel, 0, nullptr, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string target = dir.file("inner/plans.txt", "x").string();
+        dir.file("inner/other.txt", "x");
+        MDQueryBatchingParams batching;
+        batching.updateMaxMilliseconds = 50;
+        RunningQuery q(c.query, Scopes({Text(dir.path().string())}), 0, kMDQueryWantsUpdates, &batching);
+        ASSERT_TRUE(q.waitFinished());
+        ASSERT_TRUE(ResultPaths(q.query).empty());
+
+        auto onAnotherThread = [&](const std::function<OSStatus(NodeRef)>& change) {
+            OSStatus status = -1;
+            std::thread([&] {
+                QOAutoreleasePool pool;
+                NodeRef node = NodeCopyFromPathName(Text(target), nullptr, 0);
+                if (!node) return;
+                status = change(node);
+                DisposeNode(node);
+            }).join();
+            return status;
+        };
+        ASSERT_EQ(onAnotherThread(c.set), kNodeNoErr);
+        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.added.count(target) == 1; }));
+        EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{target}));
+        ASSERT_EQ(onAnotherThread(c.clear), kNodeNoErr);
+        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.removed.count(target) == 1; }));
+        rovantest::SpinMainRunLoopFor(0.3);
+        EXPECT_EQ(q.recorder.added, (std::multiset<std::string>{target}));
+        EXPECT_EQ(q.recorder.removed, (std::multiset<std::string>{target}));
+        EXPECT_TRUE(ResultPaths(q.query).empty());
+    }
 }
 
 // A word inside a text file is found through the index; after an edit, the new word is and the
