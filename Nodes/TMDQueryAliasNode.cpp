@@ -16,6 +16,7 @@
 #include "Shared/Casts.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/TBaseFormatter.h"
+#include "Tags/TagImages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,10 +38,16 @@ std::atomic<TMDQueryAliasNode::UserMessageHook> sUserMessageHook{nullptr};
 std::atomic<TMDQueryAliasNode::TagNodesHook> sTagNodesHook{nullptr};
 std::mutex gSeamsMutex;
 TMDQueryAliasNode::ViewSettingsSeams gSeams;
+TMDQueryAliasNode::SearchSeams gSearchSeams;
 
 TMDQueryAliasNode::ViewSettingsSeams Seams() {
     std::lock_guard lock(gSeamsMutex);
     return gSeams;
+}
+
+TMDQueryAliasNode::SearchSeams SearchSeamsNow() {
+    std::lock_guard lock(gSeamsMutex);
+    return gSearchSeams;
 }
 
 // The main string table's text for the key (the key itself when missing), shown as the main text
@@ -106,6 +113,11 @@ void TMDQueryAliasNode::SetTagNodesHook(TagNodesHook hook) {
 void TMDQueryAliasNode::SetViewSettingsSeams(const ViewSettingsSeams& seams) {
     std::lock_guard lock(gSeamsMutex);
     gSeams = seams;
+}
+
+void TMDQueryAliasNode::SetSearchSeams(const SearchSeams& seams) {
+    std::lock_guard lock(gSeamsMutex);
+    gSearchSeams = seams;
 }
 
 OSStatus TMDQueryAliasNode::WriteSavedSearchFile(const TRENode& file, KFDictionaryRef dictionary) {
@@ -527,6 +539,10 @@ void TMDQueryAliasNode::SetTag(const TRENode& tag, bool run) {
     TRef<KFArrayRef> tagScope = ArrayOf({kMDQueryScopeComputer, kMDQueryScopeNetworkIndexed});
     TRef<KFDictionaryRef> criteria = MutableCopyWith(fCriteria.get(), "RXScopeArrayOfPaths", tagScope.get());
     criteria = MutableCopyWith(criteria.get(), "RXScope", Int32Number('SCsf').get());
+    if (const auto slicesForTag = SearchSeamsNow().slicesForTag) {
+        TAutoRef<KFArrayRef> rows(slicesForTag(tag.Name(), label));
+        criteria = MutableCopyWith(criteria.get(), "RXCriteriaSlices", rows.get());
+    }
     if (fViewSettingsRegID != RegistryID(343)) {
         fViewSettingsRegID = RegistryID(343);
         ResetViewSettings();
@@ -954,12 +970,12 @@ void StFetchAndReleaseNodeForQuery::SetQuerySpec(const TString& rawQuery, KFDict
 
 void StFetchAndReleaseNodeForQuery::SetHereLocation(const TRENode& here) {
     if (!here) return;
-    // The folders searched from the here node: its own path (a search subsystem's list of several
-    // folders for merged folders is not made here).
-    TAutoRef<KFMutableArrayRef> paths(KFArrayCreateMutable(1));
-    const TString path = here.GetPOSIXPath(true);
-    if (path.Length()) KFArrayAppendValue(paths.get(), path.StringRef());
-    fCriteria = MutableCopyWith(fCriteria.get(), "CurrentFolderPath", paths.get());
+    KFMutableDictionaryRef criteria =
+        fCriteria ? KFDictionaryCreateMutableCopy(0, fCriteria.get()) : KFDictionaryCreateMutable(0);
+    if (const auto addCurrentFolderPath = SearchSeamsNow().addCurrentFolderPath)
+        addCurrentFolderPath(here, criteria);
+    TAutoRef<KFMutableDictionaryRef> held(criteria);
+    fCriteria = TRef<KFDictionaryRef>(criteria);
     fHereNode = here;
 }
 
@@ -1196,6 +1212,13 @@ TIconRef TMDQueryAliasNode::Icon(uint32_t size, uint32_t options, int16_t* outLa
     TIconRef held(icon);
     if (icon) IconRefRelease(icon); // the copy's own acquisition; `held` keeps one
     return held;
+}
+
+TQORef<QOImage> TMDQueryAliasNode::IconImage(uint32_t, double, bool) const {
+    if (!IsTagSearch()) return TQORef<QOImage>();
+    int16_t label = 0;
+    if (fTagNode.GetPropertyAsInt16('labl', label) != 0) label = 0;
+    return TQORef<QOImage>(TagItemSidebarIcon({12, 12}, false, static_cast<uint32_t>(label)));
 }
 
 bool TMDQueryAliasNode::IconIsFetched() const {

@@ -98,6 +98,15 @@ public:
         bool (*isMetadataColumn)(KFStringRef identifier) = nullptr;
     };
     static void SetViewSettingsSeams(const ViewSettingsSeams& seams);
+    // What searches ask of the search (installed by the browser at set-up, see
+    // Browser/RVQueryNodeSeams.h; without a function nothing is added): the folders searched from a
+    // here node, stored under "CurrentFolderPath" of the dictionary (made, +1, when null), and the
+    // criteria rows of a tag search (+1).
+    struct SearchSeams {
+        void (*addCurrentFolderPath)(const TRENode& folder, KFMutableDictionaryRef& dictionary) = nullptr;
+        KFArrayRef (*slicesForTag)(const TString& tagName, int16_t label) = nullptr;
+    };
+    static void SetSearchSeams(const SearchSeams& seams);
     // The metadata-attribute columns of list settings ("columns", each "identifier"), in order;
     // the pixel and resolution widths follow their heights.
     static TRef<KFArrayRef> CopyGlimraAttributesFromViewSettings(KFDictionaryRef settings);
@@ -204,6 +213,8 @@ public:
     TRENode GetVolume() const override;
     TString Name() const override;
     TIconRef Icon(uint32_t size, uint32_t options, int16_t* outLabel, bool flag) const override;
+    // A tag search: the sidebar's circle of the tag's label, 12 by 12; otherwise none.
+    TQORef<QOImage> IconImage(uint32_t size, double scale, bool flag) const override;
     bool IconIsFetched() const override;
     bool AcceptsDrag(const TDropOperation&) const override { return IsTagSearch(); }
     int16_t DropAction(const TDropOperation&, int16_t) const override { return IsTagSearch() ? 4 : 0; }

@@ -3,7 +3,10 @@
 // from its file, the registry of saved searches and the built-in searches, and the answers the
 // node gives the node model.
 #include "NodeTestSupport.h"
+#include "FindFile/RV_TSlicesInterpreter.h"
+#include "FindFile/TSearchManager.h"
 #include "Nodes/TMDQueryAliasNode.h"
+#include "Platform/Graphics/QOImage.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Metadata/MDQuery.h"
 #include "Platform/Object/KFCollections.h"
@@ -60,10 +63,27 @@ TAutoRef<KFArrayRef> Strings(std::initializer_list<const char*> items) {
     return TAutoRef<KFArrayRef>(a);
 }
 
+// The search's parts, as the browser installs them at set-up.
+void InstallSearchSeams() {
+    TMDQueryAliasNode::SearchSeams seams;
+    seams.addCurrentFolderPath = [](const TRENode& folder, KFMutableDictionaryRef& dictionary) {
+        TSearchManager::AddCurrentFolderPathToDictionary(folder, dictionary);
+    };
+    seams.slicesForTag = [](const TString& name, int16_t label) -> KFArrayRef {
+        TRef<KFArrayRef> rows = RV_TSlicesInterpreter::slicesForTag_andLabel(name, label);
+        return static_cast<KFArrayRef>(KFRetain(rows.get()));
+    };
+    TMDQueryAliasNode::SetSearchSeams(seams);
+}
+
 class QueryAliasNodeTest : public ::testing::Test {
 protected:
-    void SetUp() override { TRENodeFactory::Initialize(); }
+    void SetUp() override {
+        TRENodeFactory::Initialize();
+        InstallSearchSeams();
+    }
     void TearDown() override {
+        TMDQueryAliasNode::SetSearchSeams({});
         rovantest::DrainMainRunLoop();
         TMDQueryAliasNode::Finalize();
         TRENodeFactory::AboutToTearDown();
@@ -218,6 +238,19 @@ TEST_F(QueryAliasNodeTest, TagSearchesAskTheTagsNameQuotedAndItsLabel) {
         const TRef<KFArrayRef> scopes = query->CopyEffectiveScopes();
         ASSERT_EQ(KFArrayGetCount(scopes.get()), 2);
         EXPECT_TRUE(KFEqual(KFArrayGetValueAtIndex(scopes.get(), 0), kMDQueryScopeComputer));
+        // The search's rows for the tag are stored with it, the name as it stands.
+        KFArrayRef rows = cf_cast<KFArrayRef>(Get(query->Criteria(), "RXCriteriaSlices"));
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(KFArrayGetCount(rows), 2);
+        KFArrayRef shown = cf_cast<KFArrayRef>(
+            Get(cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(rows, 0)), "displayValues"));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(Str(cf_cast<KFStringRef>(KFArrayGetValueAtIndex(shown, 2))), c.name);
+        // Its picture is the tag's circle; the tag has no label, so it is the template circle.
+        const TQORef<QOImage> icon = query->IconImage(16, 1.0, false);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->size(), (QOSize{12, 12}));
+        EXPECT_TRUE(icon->isTemplate());
     }
 }
 
@@ -308,6 +341,7 @@ TEST_F(QueryAliasNodeTest, ScopeListOfASearchStartedInAFolder) {
     EXPECT_EQ(query->ScopeAtIndex(1), TMDQueryAliasNode::SearchScope('SCcf'));
     EXPECT_EQ(query->SelectedScopeIndex(), 1u);
     EXPECT_EQ(query->ScopeAtIndex(7), 0u);
+    EXPECT_FALSE(query->IconImage(16, 1.0, false)) << "only a tag search has a picture of its own";
     const TRef<KFArrayRef> scopes = query->CopyEffectiveScopes();
     ASSERT_EQ(KFArrayGetCount(scopes.get()), 1);
     EXPECT_EQ(Str(cf_cast<KFStringRef>(KFArrayGetValueAtIndex(scopes.get(), 0))),
