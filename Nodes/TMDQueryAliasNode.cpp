@@ -1214,6 +1214,83 @@ TIconRef TMDQueryAliasNode::Icon(uint32_t size, uint32_t options, int16_t* outLa
     return held;
 }
 
+// -- View styles and default settings ------------------------------------------------------------
+
+bool TMDQueryAliasNode::BrowseWithCustomViewStyle() const {
+    return RV_TUserDefaults::boolForRegID(RegistryID(IsDocumentLibrary() ? 95 : 94));
+}
+
+bool TMDQueryAliasNode::SetBrowseWithCustomViewStyle(bool value) {
+    if (BrowseWithCustomViewStyle() == value) return false;
+    RV_TUserDefaults::setBool_forRegID(value, RegistryID(IsDocumentLibrary() ? 95 : 94));
+    return true;
+}
+
+bool TMDQueryAliasNode::RemoveBrowseWithCustomViewStyle() {
+    const RegistryID id = RegistryID(IsDocumentLibrary() ? 95 : 94);
+    if (!RV_TUserDefaults::regIDExists(QOClassMsg{}, id)) return false;
+    RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, id);
+    return true;
+}
+
+int32_t TMDQueryAliasNode::SavedViewStyleVersion() const {
+    return static_cast<int32_t>(RV_TUserDefaults::fourCharCodeForRegID(RegistryID(IsDocumentLibrary() ? 213 : 186)));
+}
+
+bool TMDQueryAliasNode::SetSavedViewStyleVersion(int32_t version) {
+    if (SavedViewStyleVersion() == version) return false;
+    RV_TUserDefaults::setFourCharCode_forRegID(static_cast<uint32_t>(version),
+                                               RegistryID(IsDocumentLibrary() ? 213 : 186));
+    return true;
+}
+
+TViewStyle TMDQueryAliasNode::SavedViewStyle() const {
+    if (IsDocumentLibrary()) return FourCharCodeToViewStyle(RV_TUserDefaults::fourCharCodeForRegID(RegistryID(212)));
+    if (IsTagSearch()) {
+        const auto viewStyleForName = Seams().viewStyleForName;
+        return viewStyleForName ? viewStyleForName(TagName().StringRef()) : TViewStyle(0);
+    }
+    return FourCharCodeToViewStyle(RV_TUserDefaults::fourCharCodeForRegID(RegistryID(185)));
+}
+
+bool TMDQueryAliasNode::SetSavedViewStyle(TViewStyle style) {
+    if (SavedViewStyle() == style) return false;
+    if (IsDocumentLibrary()) {
+        RV_TUserDefaults::setFourCharCode_forRegID(ViewStyleToFourCharCode(style), RegistryID(212));
+    } else if (IsTagSearch()) {
+        if (const auto setViewStyleForName = Seams().setViewStyleForName)
+            setViewStyleForName(style, TagName().StringRef());
+    } else {
+        RV_TUserDefaults::setFourCharCode_forRegID(ViewStyleToFourCharCode(style), RegistryID(185));
+    }
+    return true;
+}
+
+TViewStyle TMDQueryAliasNode::DefaultViewStyle() const {
+    return FourCharCodeToViewStyle(RV_TUserDefaults::fourCharCodeForRegID(RegistryID(185)));
+}
+
+OSStatus TMDQueryAliasNode::GetDefaultIconViewSettings(TRef<KFMutableDictionaryRef>& out) const {
+    const OSStatus status = TCustomNode::GetDefaultIconViewSettings(out);
+    const auto identifierForSortBy = Seams().identifierForSortBy;
+    if (out && identifierForSortBy)
+        if (KFStringRef arrangeBy = identifierForSortBy(IsDocumentLibrary() ? 'ludt' : 'dnam'))
+            KFDictionarySetValue(out.get(), KFSTR("arrangeBy"), arrangeBy);
+    return status;
+}
+
+OSStatus TMDQueryAliasNode::GetDefaultListViewSettings(TRef<KFMutableDictionaryRef>& out) const {
+    out = CopyDefaultListViewSettings();
+    return out && KFDictionaryGetCount(out.get()) > 0 ? 0 : -8051;
+}
+
+TRef<KFMutableDictionaryRef> TMDQueryAliasNode::CopyDefaultListViewSettings() {
+    const auto copyDefaultListViewSettings = Seams().copyDefaultListViewSettings;
+    if (!copyDefaultListViewSettings) return TRef<KFMutableDictionaryRef>();
+    TAutoRef<KFMutableDictionaryRef> settings(copyDefaultListViewSettings());
+    return TRef<KFMutableDictionaryRef>(settings.get());
+}
+
 TQORef<QOImage> TMDQueryAliasNode::IconImage(uint32_t, double, bool) const {
     if (!IsTagSearch()) return TQORef<QOImage>();
     int16_t label = 0;

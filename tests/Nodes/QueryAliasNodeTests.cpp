@@ -11,7 +11,9 @@
 #include "Platform/Metadata/MDQuery.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/KFPropertyList.h"
+#include "Shared/RV_TUserDefaults.h"
 #include "Shared/TBaseFormatter.h"
+#include "Shared/TViewStyle.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -590,3 +593,88 @@ TEST_F(QueryAliasObservation, ObserversKeepTheQueryAndATagRenameStopsIt) {
 }
 
 } // namespace
+
+// -- View styles ---------------------------------------------------------------------------------
+
+namespace {
+
+// The per-name store of tag windows, as the browser's seam keeps it.
+std::map<std::string, TViewStyle>& TagStyles() {
+    static std::map<std::string, TViewStyle> styles;
+    return styles;
+}
+
+} // namespace
+
+// Each kind of search keeps its view style in its own preferences: the Recents search in 95, 212
+// and 213, a tag search per tag name, any other search in 94, 185 and 186.
+TEST_F(QueryAliasNodeTest, ViewStylesLiveInTheSearchesPreferences) {
+    TMDQueryAliasNode::ViewSettingsSeams seams;
+    seams.viewStyleForName = [](KFStringRef name) {
+        const auto found = TagStyles().find(Str(name));
+        return found == TagStyles().end() ? TViewStyle('none') : found->second;
+    };
+    seams.setViewStyleForName = [](TViewStyle style, KFStringRef name) { TagStyles()[Str(name)] = style; };
+    TMDQueryAliasNode::SetViewSettingsSeams(seams);
+    TagStyles().clear();
+    const std::vector<int> ids{94, 95, 185, 186, 212, 213};
+    for (int id : ids) RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(id));
+
+    StFetchAndReleaseNodeForQuery builder;
+    TAutoRef<KFDictionaryRef> criteria(Dict({{"RXScope", Int('SCcf').get()}}));
+    builder.SetQuerySpec(TString("kMDItemFSName = \"a*\""), criteria.get(), 2, TString(), false);
+    builder.SetHereLocation(NodeAt(fDir.dir("Here")));
+    const TRENode plainNode = builder.NodeForQueryAlias();
+    const TRENode recentsNode = TMDQueryAliasNode::QueryForLibrary(TRENodeFactory::RecentsSearch(), true);
+    const TRENode blue = VirtualNode("Blue");
+    const TRENode tagNode = TMDQueryAliasNode::QueryNodeForTag(blue, false, TString());
+    TMDQueryAliasNode* plain = TMDQueryAliasNode::ForNode(plainNode);
+    TMDQueryAliasNode* recents = TMDQueryAliasNode::ForNode(recentsNode);
+    TMDQueryAliasNode* tag = TMDQueryAliasNode::ForNode(tagNode);
+    ASSERT_TRUE(plain && recents && tag);
+
+    struct Case {
+        const char* what;
+        TMDQueryAliasNode* node;
+        int switchID, styleID, versionID; // 0: kept elsewhere
+    } cases[] = {
+        {"plain", plain, 94, 185, 186},
+        {"recents", recents, 95, 212, 213},
+        {"tag", tag, 94, 0, 186},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(c.node->BrowseWithCustomViewStyle()) << "on by default";
+        EXPECT_FALSE(c.node->SetBrowseWithCustomViewStyle(true)) << "unchanged";
+        EXPECT_TRUE(c.node->SetBrowseWithCustomViewStyle(false));
+        EXPECT_FALSE(RV_TUserDefaults::boolForRegID(UDefaults::RegistryID(c.switchID)));
+        EXPECT_TRUE(c.node->RemoveBrowseWithCustomViewStyle());
+        EXPECT_FALSE(c.node->RemoveBrowseWithCustomViewStyle()) << "nothing left to remove";
+        EXPECT_TRUE(c.node->BrowseWithCustomViewStyle());
+
+        EXPECT_TRUE(c.node->SetSavedViewStyle('clmv'));
+        EXPECT_FALSE(c.node->SetSavedViewStyle('clmv'));
+        EXPECT_EQ(c.node->SavedViewStyle(), TViewStyle('clmv'));
+        if (c.styleID)
+            EXPECT_EQ(FourCharCodeToViewStyle(RV_TUserDefaults::fourCharCodeForRegID(UDefaults::RegistryID(c.styleID))),
+                      TViewStyle('clmv'));
+        else
+            EXPECT_EQ(TagStyles()["Blue"], TViewStyle('clmv')) << "kept under the tag's name";
+
+        EXPECT_TRUE(c.node->SetSavedViewStyleVersion(3));
+        EXPECT_FALSE(c.node->SetSavedViewStyleVersion(3));
+        EXPECT_EQ(c.node->SavedViewStyleVersion(), 3);
+        EXPECT_EQ(RV_TUserDefaults::fourCharCodeForRegID(UDefaults::RegistryID(c.versionID)), 3u);
+
+        // The others' styles are untouched: reset before the next case.
+        for (int id : ids) RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(id));
+    }
+    // Only the plain search wrote 185; the Recents search's style never lands there.
+    recents->SetSavedViewStyle('Nlsv');
+    EXPECT_EQ(FourCharCodeToViewStyle(RV_TUserDefaults::fourCharCodeForRegID(UDefaults::RegistryID(185))),
+              TViewStyle('icnv'));
+    EXPECT_EQ(plain->DefaultViewStyle(), TViewStyle('icnv'));
+    EXPECT_EQ(recents->SavedViewStyle(), TViewStyle('Nlsv'));
+    for (int id : ids) RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(id));
+    TMDQueryAliasNode::SetViewSettingsSeams({});
+}
