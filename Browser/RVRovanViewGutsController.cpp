@@ -27,6 +27,7 @@
 #include "Nodes/TRENodeFactory.h"
 #include "Nodes/TTagContainerNode.h"
 #include "Operations/TNodeOperations.h"
+#include "Operations/TNodeTask.h"
 #include "Operations/TUndoableAction.h"
 #include "Operations/UAlerts.h"
 #include "Platform/Object/QOException.h"
@@ -142,7 +143,7 @@ void SetUpServices() {
     TRENode::Initialize();
     InitializeOptimizedComparator();
     TMainEventHandler::SetUpNodeEventHandling();
-    // Task progress handling.
+    TNodeTask::SetUpProgressNotificationHandling();
     TRENodeFactory::Initialize();
     // Query alias nodes; what their saved-search reader reports goes to the standard error
     // message.
@@ -179,7 +180,8 @@ void TearDownServices() {
             MidnightTimer() = nullptr;
         }
         UndoManager().reset();
-        // Task progress handling, drop operations.
+        TNodeTask::ShutDownProgressNotificationHandling();
+        // Drop operations.
         TThread::CancelPendingThreads();
         TIconFetcher::Finalize();
         TThumbnailCache::Finalize();

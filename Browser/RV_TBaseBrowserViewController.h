@@ -44,6 +44,7 @@
 #include "Shared/Tavin/TKeyValueObserver.h"
 #include "Shared/Tavin/TMarkTornDown.h"
 #include "Shared/Tavin/TNotificationCenterObserver.h"
+#include "Shared/TriStateBool.h"
 #include "Shared/unique_function.h"
 
 #include <cstdint>
@@ -64,12 +65,6 @@ class TRENodePropertyList;
 
 // The limit of an unlimited request of the operations whose names end in upTo.
 inline constexpr uint64_t kUnlimitedNodeCount = std::numeric_limits<uint64_t>::max();
-
-// A three-state answer: 0 off, 1 on, 2 not set.
-using TriStateBool = int32_t;
-inline constexpr TriStateBool kTriStateOff = 0;
-inline constexpr TriStateBool kTriStateOn = 1;
-inline constexpr TriStateBool kTriStateNotSet = 2;
 
 class RV_TBaseBrowserViewController : public RV_TViewController,
                                       public TBrowserViewDelegate,

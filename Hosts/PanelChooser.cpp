@@ -679,6 +679,11 @@ void PanelChooser::rovanViewSelectionDidChange(RVRovanView*) {
 void PanelChooser::rovanView_configureForGotoWithFilename(RVRovanView*, QOString* filename) {
     if (!fOptions.save || !fNameField || !filename) return;
     fNameField->setStringValue(filename);
+    // While the name is edited, its editor holds the text the field reads back when editing ends.
+    if (QOTextView* editor = fNameField->currentEditor()) {
+        editor->setString(filename);
+        editor->setSelectedRange({filename->length(), 0});
+    }
     fWindow->setNameFieldStringValue(filename);
 }
 

@@ -305,7 +305,9 @@ TString TTask::GetSLErrorMessage(int status, const TRENode& node, const TString&
     }
 }
 
-TRENode TTask::NameConflictNode(const TRENode& source, const TRENode& destination) {
+TRENode TTask::NameConflictNode(const TOperationRecord& record) {
+    const TRENode& source = record.SourceNode();
+    const TRENode& destination = record.DestinationNode();
     if (!source || !destination) return TRENode();
     const TString name = source.LogicalRawName();
     if (TRENode existing = destination.FindChild(name)) return existing;
@@ -343,9 +345,10 @@ int TTask::MergeConflictKind(const void* mergeRecord) {
     return 0;
 }
 
-TString TTask::GetNameConflictMessage(const TRENode& source, const TRENode& destination,
-                                      uint32_t conflictMask, bool compare, int, int comparison) const {
-    const TRENode existing = NameConflictNode(source, destination);
+TString TTask::GetNameConflictMessage(const TOperationRecord& record, bool compare, int,
+                                      int comparison) const {
+    const TRENode existing = NameConflictNode(record);
+    const uint32_t conflictMask = record.Record().fConflict;
     const TString name = existing ? existing.Name() : TString();
     const TString suffix = existing ? GetFileSuffix(existing.LogicalRawName()) : TString();
     const bool longForm = existing && TLaunch::IsKnownExtension(suffix) && existing.IsExtensionHidden() &&

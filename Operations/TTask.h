@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Nodes/TRENode.h"
+#include "Operations/TOperationRecord.h"
 #include "Shared/MakeShared.h"
 #include "Shared/TNotifier.h"
 #include "Shared/TString.h"
@@ -28,12 +29,11 @@ public:
     TTask(const TTask&) = delete;
     TTask& operator=(const TTask&) = delete;
 
-    // The text for a name conflict between `source` and the existing item in `destination`;
-    // `conflictMask` is the record's conflict bits (0x400: the existing item is the newer).
+    // The text for the name conflict of one record: between its source and the existing item of
+    // its destination; the record's conflict bit 0x400 says the existing item is the newer.
     // `compare` says whether `comparison` (-1, 0 or 1) applies; view kind 9 is the long form of
     // a folder merge's text.
-    virtual TString GetNameConflictMessage(const TRENode& source, const TRENode& destination,
-                                           uint32_t conflictMask, bool compare, int viewKind,
+    virtual TString GetNameConflictMessage(const TOperationRecord& record, bool compare, int viewKind,
                                            int comparison) const;
     virtual void StartTask() {}
     virtual int CancelOperation() { return 0; }
@@ -90,8 +90,9 @@ public:
                                            const TString& name, uint32_t flags);
     // The text for the storage-provider codes -8017 to -8013 (any other code: the generic one).
     static TString GetSLErrorMessage(int status, const TRENode& node, const TString& name);
-    // The existing item of `destination` that conflicts with `source`, or the nil node.
-    static TRENode NameConflictNode(const TRENode& source, const TRENode& destination);
+    // The existing item of the record's destination that conflicts with its source, or the nil
+    // node.
+    static TRENode NameConflictNode(const TOperationRecord& record);
     // The kind (0 to 11) of a folder merge, from the node layer's 80-byte merge record: signed
     // 32-bit counts at offsets 8, 12, 24, 28, 32 and 48 and a byte flag at 72.
     static int MergeConflictKind(const void* mergeRecord);

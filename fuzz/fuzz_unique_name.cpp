@@ -1,17 +1,21 @@
 // Unique names by numbering rules, for names that come from the file system ("notes copy 12.txt"):
 // splitting a name into its base and number, and making the next name, with the library's rules
 // and with rules of any text. The next name must end in the suffix asked for, and by the library's
-// rules must differ from the name it follows.
+// rules must differ from the name it follows. The node tasks' name-conflict procedure gets the name
+// in the engine's fixed-size record.
 //
 // Input, by lines: 0 the name, 1 the rules' key ("N1", "N3", "N4" or any), 2 the suffix or
 // extension (".txt"), 3 "1" to keep the name whole, 4 the maximum length, 5 onwards pairs of a
 // rule and a template for the splitting alone.
 #include "support/FuzzSupport.h"
 
+#include "Operations/TNodeTask.h"
 #include "Platform/Object/QOCheck.h"
+#include "Shared/StrataUniStr255.h"
 #include "Shared/TString.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,21 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
 
     (void)TString::CreateUniqueNameForNameConflict(kMainTable, key, keepWhole, name, suffix, maximum,
                                                    TString::NotProvided(), TString::NotProvided());
+
+    // The name-conflict procedure node tasks give the operation engine: the name in the engine's
+    // record of 255 units, also with a length beyond the record, the output record holding the
+    // name or empty.
+    OperationName in, other, out;
+    StrataUniStr255 record;
+    name.CopyToStrataUniStr255(&record);
+    std::memcpy(static_cast<void*>(&in), &record, sizeof in);
+    other = in;
+    if (keepWhole) out = in;
+    if (maximum == 1024) in.length = 0xFFFF;
+    const NodeNameSyntaxHint hint{uint32_t(maximum), 2, {0, 0}};
+    QO_FATAL_CHECK(TNodeTask::NameConflictProc(&in, &other, &hint, &out) == 0,
+                   where + ": the procedure failed");
+    QO_FATAL_CHECK(out.length <= 255, where + ": the procedure's name overruns its record");
 
     std::vector<TString> rules, templates;
     for (size_t i = 5; i + 1 < lines.count() && rules.size() < 6; i += 2) {

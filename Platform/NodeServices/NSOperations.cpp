@@ -273,7 +273,8 @@ OSStatus AwaitConflict(NodeOperationRef op, OperationErrorRecord* record) {
     bool stopped = false;
     WithClient(op, [&] {
         if (op->source.fMonitor->fPendingEvent == event) op->source.fMonitor->fPendingEvent = nullptr;
-        stopped = op->source.fMonitor->fStopWord != 0;
+        // The caller sets the stop word on its own thread.
+        stopped = std::atomic_ref<uint64_t>(op->source.fMonitor->fStopWord).load(std::memory_order_relaxed) != 0;
     });
     if (cancelled || stopped || reply.fResolution == kNodeResolutionStop) return kNodeUserCanceledErr;
     if (reply.fStatus != 0) return reply.fStatus;
@@ -926,7 +927,8 @@ void Complete(NodeOperationRef op, OSStatus status, const std::string& path, boo
         OperationErrorRecord* record = NewErrorRecord(op, status, path, folder);
         record->fResolution = kNodeResolutionStop;
         WithClient(op, [&] {
-            if (status == kNodeUserCanceledErr) op->source.fMonitor->fStopWord = 1;
+            if (status == kNodeUserCanceledErr)
+                std::atomic_ref<uint64_t>(op->source.fMonitor->fStopWord).store(1, std::memory_order_relaxed);
             if (op->callbacks.fError) op->callbacks.fError(record, &op->fConflictIterator);
         });
     }
@@ -1046,6 +1048,9 @@ void RunBulk(NodeOperationRef op) {
         if (!WithClient(op, [&] { std::memcpy(static_cast<void*>(&local), r, sizeof local); }))
             return Complete(op, kNodeUserCanceledErr, {}, false);
         local.fOwned[0] = local.fOwned[1] = local.fOwned[2] = nullptr;
+        // The caller may clear the bits of a conflict it has decided; the resolution still
+        // applies to the item the preflight found.
+        local.fConflict |= looks[i].conflict;
         CopyNodeRef(local.fSource);
         CopyNodeRef(local.fDestination);
         NodePropertyListRef list =

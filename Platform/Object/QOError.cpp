@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
 
 QO_DEFINE_CLASS_META(QOError, QOObject, QOClass, kKFTypeIDError)
@@ -51,6 +52,19 @@ QOString* QOError::localizedDescription() const {
 
 QOString* QOError::localizedFailureReason() const {
     return StringValue(userInfoValueForKey(QOLocalizedFailureReasonErrorKey));
+}
+
+QOString* QOError::localizedRecoverySuggestion() const {
+    return StringValue(userInfoValueForKey(QOLocalizedRecoverySuggestionErrorKey));
+}
+
+QOArray* QOError::localizedRecoveryOptions() const {
+    QOObject* o = userInfoValueForKey(QOLocalizedRecoveryOptionsErrorKey);
+    return o && o->isKindOfClass(QOArray::Class()) ? static_cast<QOArray*>(o) : nullptr;
+}
+
+QOString* QOError::helpAnchor() const {
+    return StringValue(userInfoValueForKey(QOHelpAnchorErrorKey));
 }
 
 bool QOError::isEqual(const QOObject* other) const {

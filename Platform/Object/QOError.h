@@ -4,6 +4,7 @@
 #include "Platform/Object/QOObject.h"
 #include "Platform/Object/QOString.h"
 
+class QOArray;
 class QODictionary;
 
 // Domains: status codes (0 for success, negative for failures) and POSIX error numbers.
@@ -13,6 +14,13 @@ inline QOString* const QOPOSIXErrorDomain = QOConstantString::Make("QOPOSIXError
 inline QOString* const QOLocalizedDescriptionKey = QOConstantString::Make("QOLocalizedDescription", 22);
 inline QOString* const QOLocalizedFailureReasonErrorKey =
     QOConstantString::Make("QOLocalizedFailureReason", 24);
+inline QOString* const QOLocalizedRecoverySuggestionErrorKey =
+    QOConstantString::Make("QOLocalizedRecoverySuggestion", 29);
+// An array of strings: the titles of the ways out the error offers, in order.
+inline QOString* const QOLocalizedRecoveryOptionsErrorKey =
+    QOConstantString::Make("QOLocalizedRecoveryOptions", 26);
+// The help anchor of the storage provider that raised the error.
+inline QOString* const QOHelpAnchorErrorKey = QOConstantString::Make("QOHelpAnchor", 12);
 
 class QOError : public QOObject {
     QO_CLASS(QOError, QOObject)
@@ -34,6 +42,12 @@ public:
     QOString* localizedDescription() const;
     // The user info's string under QOLocalizedFailureReasonErrorKey, or null.
     QOString* localizedFailureReason() const;
+    // The user info's string under QOLocalizedRecoverySuggestionErrorKey, or null.
+    QOString* localizedRecoverySuggestion() const;
+    // The user info's array under QOLocalizedRecoveryOptionsErrorKey, or null.
+    QOArray* localizedRecoveryOptions() const;
+    // The user info's string under QOHelpAnchorErrorKey, or null.
+    QOString* helpAnchor() const;
     // A user-info value by key (null when absent or when there is no user info).
     QOObject* userInfoValueForKey(const QOString* key) const;
 

@@ -1,6 +1,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Text/QOUnicodeText.h"
 
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOData.h"
 
@@ -488,6 +489,47 @@ QOString* QOString::pathWithComponents(const std::vector<const QOString*>& compo
         first = false;
         p.append(ViewOf(c));
     }
+    Standardize(p);
+    return Autoreleased(std::move(p));
+}
+
+QOArray* QOString::pathComponents() const {
+    const std::u16string_view v = view();
+    std::vector<QOStrong<QOString>> parts;
+    size_t i = 0;
+    if (!v.empty() && v[0] == kSlash) {
+        parts.push_back(QOSTR("/"));
+        i = 1;
+    }
+    bool trailingSlash = false;
+    while (i < v.size()) {
+        size_t next = v.find(kSlash, i);
+        if (next == std::u16string_view::npos) next = v.size();
+        if (next > i) {
+            parts.push_back(QOStrong<QOString>::Adopt(newWithCharacters(v.data() + i, next - i)));
+            trailingSlash = false;
+        }
+        if (next < v.size()) trailingSlash = true;
+        i = next + 1;
+    }
+    // A last "/" stands for the trailing slash only after a component that is not the root.
+    if (trailingSlash && !(parts.size() == 1 && v[0] == kSlash)) parts.push_back(QOSTR("/"));
+    std::vector<const QOObject*> objects;
+    objects.reserve(parts.size());
+    for (const QOStrong<QOString>& part : parts)
+        objects.push_back(part.get());
+    return QOArray::arrayWithObjects_count(objects.data(), objects.size());
+}
+
+QOString* QOString::stringByDeletingLastPathComponent() const {
+    std::u16string_view v = view();
+    size_t end = v.size();
+    while (end > 1 && v[end - 1] == kSlash)
+        --end;
+    if (end == 1 && v[0] == kSlash) return Autoreleased(u"/");
+    const size_t slash = v.substr(0, end).find_last_of(kSlash);
+    if (slash == std::u16string_view::npos) return emptyString();
+    std::u16string p(v.substr(0, slash == 0 ? 1 : slash));
     Standardize(p);
     return Autoreleased(std::move(p));
 }

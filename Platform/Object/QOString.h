@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+class QOArray;
 class QOMutableString;
 
 // Options of comparison and search (bit set).
@@ -112,6 +113,15 @@ public:
     QOString* stringByAppendingPathComponent(const QOString* component) const;
     // The components joined with slashes, as appending them one by one does.
     static QOString* pathWithComponents(const std::vector<const QOString*>& components);
+    // The components of the path (an autoreleased array of strings): a leading "/" is a component
+    // of its own, a trailing "/" after any other component gives a last component "/", and the
+    // empty components between slashes are dropped ("/a//b/" gives "/", "a", "b", "/"; "//" gives
+    // "/"; "" gives none). Joined again by PathWithComponents (Shared/FileNames.h) they give the
+    // path back, with runs of slashes collapsed.
+    QOArray* pathComponents() const;
+    // The path without its last component, trailing slashes ignored; the result ends in "/" only
+    // when it is the root ("/a/b/" gives "/a", "/a" gives "/", "a" gives ""; "/" stays "/").
+    QOString* stringByDeletingLastPathComponent() const;
 
     // -- QOObject.
     bool isEqual(const QOObject* other) const override;

@@ -276,13 +276,11 @@ public:
     bool validateMenuItem(QOMenuItem* item) override;
     bool validateUserInterfaceItem(QOValidatedUserInterfaceItem* item) override;
 
-    // -- Completion: the partial word before the insertion point, the candidates the delegate
-    // gave at the last complete: (kept as state), and the one shown.
-    QORange rangeForUserCompletion() const;
-    QOArray* _completionCandidates() const { return fCompletions.get(); }
-    long _completionIndex() const { return fCompletionIndex; }
-    // Shows the next candidate in place of the partial word.
-    void _cycleCompletion();
+    // -- Completion: complete: shows the delegate's candidates for the range to complete in the
+    // completion list (QOCompletionList.h) under that range, and returns when the list closes; a
+    // name chosen replaces the range, the caret after it. The range is the partial word before
+    // the insertion point (a subclass answers its own).
+    virtual QORange rangeForUserCompletion() const;
 
     // -- Text input (QOTextInputClient); the view's own context.
     QOTextInputContext* inputContext() const override;
@@ -454,10 +452,6 @@ private:
     bool fInChange = false;
     // Undo coalescing: the typing step being extended.
     std::unique_ptr<TypingStep> fTyping;
-    // Completion.
-    QOStrong<QOArray> fCompletions;
-    long fCompletionIndex = -1;
-    QORange fCompletionRange{0, 0};
     // The insertion point.
     QOStrong<QOTimer> fCaretTimer;
     QOStrong<QOObject> fCaretTarget; // the timer's weak trampoline

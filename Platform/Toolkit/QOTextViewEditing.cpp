@@ -7,6 +7,7 @@
 #include "Platform/Text/QOUnicodeText.h"
 #include "Platform/Text/QOWordBreakIterator.h"
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOCompletionList.h"
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOLayoutManager.h"
 #include "Platform/Toolkit/QOMenuItem.h"
@@ -132,10 +133,6 @@ bool QOTextView::replaceRangeAsUser(QORange range, QOObject* replacement, EditKi
         CallTextDelegate(this, "textDidBeginEditing:", n,
                          [&](QOTextViewDelegate* d) { d->textDidBeginEditing(n); });
         QONotificationCenter::defaultCenter()->postNotification(n);
-    }
-    if (kind != kOther || !fCompletions) {
-        fCompletions.reset();
-        fCompletionIndex = -1;
     }
     const size_t added = plain ? plain->length() : 0;
     // An edit outside the composition commits the marked text first, so that the composition's
@@ -762,84 +759,55 @@ bool QOTextView::validateMenuItem(QOMenuItem* item) {
 
 QORange QOTextView::rangeForUserCompletion() const {
     const std::u16string_view text = string()->view();
-    const size_t end = fCompletions ? QOMaxRange(fSelectedRange) : fSelectedRange.location;
-    const size_t at = fCompletions ? fCompletionRange.location + fCompletionRange.length : end;
-    if (at == 0) return kNoRange;
+    const size_t at = fSelectedRange.location;
+    if (at == 0 || at > text.size()) return kNoRange;
     QOWordBreakIterator words(text);
     if (!words.isWordAt(at - 1)) return kNoRange;
     const QOTextRange r = words.rangeAt(at - 1);
     return {r.location, at - r.location};
 }
 
-namespace {
-// Selects what a candidate adds to the partial word (all of it when it does not start with it).
-QORange CompletionSelection(QORange partial, QOString* candidate, const QOString* text) {
-    const size_t len = candidate->length();
-    QOStrong<QOString> typed(text->substringWithRange(partial));
-    if (candidate->hasPrefix(typed.get())) return {partial.location + partial.length, len - partial.length};
-    return {partial.location, len};
-}
-} // namespace
-
 void QOTextView::complete(QOObject*) {
     QOStrong<QOTextView> keep(this);
-    if (fCompletions && fCompletions->count() > 1) {
-        _cycleCompletion();
-        return;
-    }
+    if (QOCompletionList::IsOpen()) return;
     const QORange partial = rangeForUserCompletion();
-    if (IsNotFound(partial) || !fEditable) {
+    const size_t length = string()->length();
+    if (IsNotFound(partial) || !fEditable || QOMaxRange(partial) > length) {
         QOApp->beep();
         return;
     }
     long index = 0;
     QOArray* words = nullptr;
-    if (QOObject* d = _delegateObject()) {
-        if (d->respondsToSelector(QOSel("textView:completions:forPartialWordRange:indexOfSelectedItem:")))
-            if (auto* p = qo_protocol_cast<QOTextViewDelegate>(d))
-                words = p->textView_completions_forPartialWordRange_indexOfSelectedItem(
-                    this, QOArray::array(), partial, &index);
-    }
+    QOObject* d = _delegateObject();
+    QOStrong<QOObject> keepDelegate(d);
+    if (d && d->respondsToSelector(QOSel("textView:completions:forPartialWordRange:indexOfSelectedItem:")))
+        if (auto* p = qo_protocol_cast<QOTextViewDelegate>(d))
+            words = p->textView_completions_forPartialWordRange_indexOfSelectedItem(this, QOArray::array(),
+                                                                                    partial, &index);
     if (!words || !words->count()) {
         QOApp->beep();
         return;
     }
     QOStrong<QOArray> candidates(words);
     index = std::clamp<long>(index, 0, static_cast<long>(words->count()) - 1);
-    auto* candidate = QOAsKind<QOString>(words->objectAtIndex(static_cast<QOUInteger>(index)));
-    if (!candidate) return;
-    const QOStrong<QOString> typed(string()->substringWithRange(partial));
-    if (!replaceRangeAsUser(partial, candidate, kOther)) return;
-    fCompletions = candidates;
-    fCompletionIndex = index;
-    fCompletionRange = partial;
-    QOStrong<QOString> before(QOString::stringWithCharacters(typed->characters(), typed->length()));
-    const QORange sel = candidate->hasPrefix(before.get())
-                            ? QORange{partial.location + partial.length, candidate->length() - partial.length}
-                            : QORange{partial.location, candidate->length()};
-    fSelectedRange = sel;
-    fAnchor = sel.location;
-    selectionDidChange(true);
-}
-
-void QOTextView::_cycleCompletion() {
-    if (!fCompletions || !fCompletions->count()) return;
-    QOStrong<QOArray> candidates = fCompletions;
-    const long count = static_cast<long>(candidates->count());
-    auto* current = QOAsKind<QOString>(candidates->objectAtIndex(static_cast<QOUInteger>(fCompletionIndex)));
-    const long nextIndex = (fCompletionIndex + 1) % count;
-    auto* next = QOAsKind<QOString>(candidates->objectAtIndex(static_cast<QOUInteger>(nextIndex)));
-    if (!current || !next) return;
-    const QORange shown{fCompletionRange.location, current->length()};
-    const QORange partial = fCompletionRange;
-    QOStrong<QOString> typed(string()->substringWithRange(partial));
-    if (!replaceRangeAsUser(shown, next, kOther)) return;
-    fCompletions = candidates;
-    fCompletionIndex = nextIndex;
-    fCompletionRange = partial;
-    (void)typed;
-    fSelectedRange = CompletionSelection(partial, next, string());
-    fAnchor = fSelectedRange.location;
+    // Under the first rectangle of the range (the insertion point's when the range is empty).
+    QORect anchor = firstRectForCharacterRange_actualRange(partial, nullptr);
+    const QOCompletionList::Result result =
+        QOCompletionList::Run(candidates.get(), index, anchor, window(), 0);
+    if (result.index < 0) return; // dismissed: the typed word stays as it was
+    auto* chosen = QOAsKind<QOString>(candidates->objectAtIndex(static_cast<QOUInteger>(result.index)));
+    if (!chosen) return;
+    QOStrong<QOString> keepChosen(chosen);
+    // Tab also tells the delegate, which may read it as its own command while the list is up.
+    if (result.how == QOCompletionList::Choice::Tab && d)
+        if (auto* p = qo_protocol_cast<QOTextViewDelegate>(d);
+            p && d->respondsToSelector(QOSel("textView:doCommandBySelector:")))
+            p->textView_doCommandBySelector(this, QOSel("insertTab:"));
+    if (QOMaxRange(partial) > string()->length()) return;
+    if (!replaceRangeAsUser(partial, chosen, kOther)) return;
+    const size_t end = partial.location + chosen->length();
+    fSelectedRange = {end, 0};
+    fAnchor = end;
     selectionDidChange(true);
 }
 

@@ -1,8 +1,8 @@
 // The embeddable view's keys, command forwarding and Go to Folder, over a real folder in an
 // offscreen window: key events as the window backend maps them (Ctrl is the Command flag, Alt
 // the Option flag) go to the guts' performKeyEquivalent; host commands reach the container by
-// forwarding; Go to Folder's completion is driven through the window controller's test hooks as
-// the window will drive it.
+// forwarding; Go to Folder opens its sheet on the view's window and is typed into through the
+// window's dispatch, Return handing the path over.
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TBrowserContainerController.h"
@@ -40,11 +40,12 @@ QOURL* URLOf(const std::filesystem::path& path) {
     return QOURL::fileURLWithPath(QOString::stringWithUTF8String(path.c_str()));
 }
 
-QOEvent* Key(char16_t c, QOEventModifierFlags flags) {
+QOEvent* Key(char16_t c, QOEventModifierFlags flags, QOWindow* window = nullptr) {
     QOString* s = QOString::stringWithCharacters(&c, 1);
     return QOEvent::
         keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
-            QOEventTypeKeyDown, QOZeroPoint, flags, 0, 0, nullptr, s, s, false, 0);
+            QOEventTypeKeyDown, QOZeroPoint, flags, 0, window ? window->windowNumber() : 0, nullptr, s, s,
+            false, 0);
 }
 
 void SetArrowHistoryDefault(bool on) {
@@ -68,8 +69,7 @@ protected:
         QOUserDefaults::standardUserDefaults()->removeObjectForKey(
             QOSTR("QONavAllowHistoryShortcutWithArrows"));
         RV_TUserDefaults::setShowAllFiles(fShowAllFiles);
-        if (RV_TGotoWindowController* request = RV_TGotoWindowController::CurrentForTesting())
-            request->close();
+        if (RV_TGotoWindowController* sheet = GotoSheet()) sheet->close();
     }
 
     // Shows the folder in a window; false when the guts show no container.
@@ -113,6 +113,25 @@ protected:
         return s + " target " + (tu && tu->path() ? tu->path()->utf8() : std::string("(none)"));
     }
     RVRovanViewGutsController* Guts() { return fView->controller(); }
+    // The Go to Folder sheet on the view's window, or null.
+    RV_TGotoWindowController* GotoSheet() const {
+        QOWindow* sheet = fWindow ? fWindow->attachedSheet() : nullptr;
+        return sheet ? qo_cast<RV_TGotoWindowController>(sheet->windowController()) : nullptr;
+    }
+    // Types the path into the Go to Folder sheet (in place of its text) and presses Return; answers
+    // once the sheet closed (true) or its completion ended with the sheet still up (false).
+    bool TypeIntoGotoAndReturn(const std::string& path) {
+        TQORef<RV_TGotoWindowController> sheet(GotoSheet());
+        if (!sheet) return false;
+        QOWindow* window = sheet->window();
+        QOApp->sendEvent(Key(u'a', kCtrl, window));
+        for (char16_t c : std::u16string(TString(path.c_str()).StringRef()->view()))
+            QOApp->sendEvent(Key(c, 0, window));
+        QOApp->sendEvent(Key(u'\r', 0, window));
+        SpinUntil(
+            [&] { return sheet->isTornDown() || (!sheet->isGoingToFolder() && !sheet->isAutoCompleting()); });
+        return sheet->isTornDown();
+    }
     bool Press(char16_t c, QOEventModifierFlags flags) { return Guts()->performKeyEquivalent(Key(c, flags)); }
     std::vector<std::string> SelectedPaths() {
         std::vector<std::string> paths;
@@ -358,28 +377,27 @@ TEST_F(RovanViewKeys, WithoutAContainerNothingIsForwarded) {
 
 // -- Go to Folder.
 
-TEST_F(RovanViewKeys, GotoRecordsTheRequestRelativeToTheShownFolder) {
+TEST_F(RovanViewKeys, GotoOpensASheetRelativeToTheShownFolder) {
     for (bool saveMode : {false, true}) {
         SCOPED_TRACE(saveMode ? "save" : "open");
+        if (RV_TGotoWindowController* sheet = GotoSheet()) sheet->close();
         if (fView) fView->windowOrderedOut();
         ASSERT_TRUE(Show(saveMode));
         EXPECT_TRUE(fView->showGotoWithInitialFilename(QOSTR("~/Documents")));
-        TQORef<RV_TGotoWindowController> request(RV_TGotoWindowController::CurrentForTesting());
-        ASSERT_TRUE(request);
-        EXPECT_EQ(request->initialPath(), TString("~/Documents"));
-        EXPECT_EQ(request->relativeToNode(), nodetest::NodeAt(fFolder.path()));
-        EXPECT_EQ(request->parentWindow(), fWindow.get());
-        EXPECT_EQ(request->allowLeftoverLastPathComponent(), saveMode);
+        TQORef<RV_TGotoWindowController> sheet(GotoSheet());
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(TString(sheet->pathComboBox()->stringValue()), TString("~/Documents"));
+        EXPECT_EQ(sheet->relativeToNode(), nodetest::NodeAt(fFolder.path()));
+        EXPECT_EQ(sheet->parentWindow(), fWindow.get());
+        EXPECT_EQ(sheet->allowLeftoverLastPathComponent(), saveMode);
     }
 }
 
 TEST_F(RovanViewKeys, GotoShowsTheFolderAndSelectsTheItem) {
     ASSERT_TRUE(Show());
     ASSERT_TRUE(fView->showGotoWithInitialFilename(QOSTR("")));
-    TQORef<RV_TGotoWindowController> request(RV_TGotoWindowController::CurrentForTesting());
-    ASSERT_TRUE(request->completeWithPathForTesting(TString("Sub/Inner.txt")));
-    EXPECT_TRUE(request->isClosed());
-    EXPECT_EQ(RV_TGotoWindowController::CurrentForTesting(), nullptr);
+    ASSERT_TRUE(TypeIntoGotoAndReturn("Sub/Inner.txt"));
+    EXPECT_EQ(GotoSheet(), nullptr);
     EXPECT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder / "Sub"); }));
     EXPECT_TRUE(SpinUntil(
         [&] { return SelectedPaths() == std::vector<std::string>{(fFolder / "Sub/Inner.txt").string()}; }));
@@ -389,8 +407,7 @@ TEST_F(RovanViewKeys, GotoShowsTheFolderAndSelectsTheItem) {
 TEST_F(RovanViewKeys, GotoInASavePanelHandsTheLeftOverNameToTheHost) {
     ASSERT_TRUE(Show(true));
     ASSERT_TRUE(fView->showGotoWithInitialFilename(QOSTR("")));
-    ASSERT_TRUE(
-        RV_TGotoWindowController::CurrentForTesting()->completeWithPathForTesting(TString("Sub/Report.txt")));
+    ASSERT_TRUE(TypeIntoGotoAndReturn("Sub/Report.txt"));
     EXPECT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder / "Sub"); }));
     ASSERT_EQ(fHost->Count(Sel::kConfigureForGotoWithFilename), 1u);
     for (const auto& call : fHost->calls)
@@ -403,21 +420,20 @@ TEST_F(RovanViewKeys, GotoInASavePanelHandsTheLeftOverNameToTheHost) {
 TEST_F(RovanViewKeys, GotoInAnOpenPanelRefusesAPathThatNamesNothing) {
     ASSERT_TRUE(Show(false));
     ASSERT_TRUE(fView->showGotoWithInitialFilename(QOSTR("")));
-    TQORef<RV_TGotoWindowController> request(RV_TGotoWindowController::CurrentForTesting());
-    EXPECT_FALSE(request->completeWithPathForTesting(TString("Sub/Report.txt")));
-    EXPECT_FALSE(request->isClosed());
+    EXPECT_FALSE(TypeIntoGotoAndReturn("Sub/Report.txt"));
+    ASSERT_NE(GotoSheet(), nullptr);
+    EXPECT_NE(GotoSheet()->errorMsgText(), nullptr);
     EXPECT_TRUE(ShowsFolder(fFolder.path()));
     EXPECT_EQ(fHost->Count(Sel::kConfigureForGotoWithFilename), 0u);
 }
 
+// What the guts do with what the window hands over (items no path typed can name).
 TEST_F(RovanViewKeys, GotoNamingADimmedItemHandsItsNameToTheHost) {
     ASSERT_TRUE(Show(true));
-    ASSERT_TRUE(fView->showGotoWithInitialFilename(QOSTR("")));
     // An item not fully formed yet is dimmed.
     const TRENode draft = nodetest::VirtualNode("Draft.txt", 0);
     ASSERT_TRUE(Guts()->nodeIsDimmed(draft));
-    RV_TGotoWindowController::CurrentForTesting()->completeForTesting(nodetest::NodeAt(fFolder / "Sub"),
-                                                                      draft, TString());
+    Guts()->gotoCompleted(nullptr, nodetest::NodeAt(fFolder / "Sub"), draft, TString());
     EXPECT_TRUE(SpinUntil([&] { return ShowsFolder(fFolder / "Sub"); }));
     EXPECT_TRUE(SelectedPaths().empty());
     ASSERT_EQ(fHost->Count(Sel::kConfigureForGotoWithFilename), 1u);
@@ -437,8 +453,7 @@ TEST_F(RovanViewKeys, GotoNamingAPackageShowsItsContentsWhenPackagesAreBrowsed) 
     for (bool browsePackages : {false, true}) {
         SCOPED_TRACE(browsePackages ? "packages browsed" : "packages as items");
         Guts()->setTreatsFilePackagesAsDirectories(browsePackages);
-        ASSERT_TRUE(fView->showGotoWithInitialFilename(QOSTR("")));
-        RV_TGotoWindowController::CurrentForTesting()->completeForTesting(folder, package, TString());
+        Guts()->gotoCompleted(nullptr, folder, package, TString());
         if (browsePackages) {
             EXPECT_TRUE(SpinUntil([&] { return Guts()->targetNode() == package; }));
         }
@@ -449,67 +464,29 @@ TEST_F(RovanViewKeys, GotoNamingAPackageShowsItsContentsWhenPackagesAreBrowsed) 
     }
 }
 
+// The sheet outlives the view it was opened for: Return then changes nothing and the sheet stays.
 TEST_F(RovanViewKeys, GotoCompletionDoesNothingOnceTheGutsAreGone) {
-    TQORef<RV_TGotoWindowController> request;
+    ASSERT_TRUE(Show());
+    ASSERT_TRUE(fView->showGotoWithInitialFilename(QOSTR("")));
+    TQORef<RV_TGotoWindowController> sheet(GotoSheet());
+    ASSERT_TRUE(sheet);
     {
         QOAutoreleasePool pool;
-        TQORef<RVRovanView> view = rovantest::MakeRovanView(nullptr);
-        ASSERT_TRUE(view->showGotoWithInitialFilename(QOSTR("/tmp")));
-        request = TQORef<RV_TGotoWindowController>(RV_TGotoWindowController::CurrentForTesting());
-        ASSERT_TRUE(request);
-        EXPECT_FALSE(request->relativeToNode()); // no container: the nil node
+        fView->windowOrderedOut();
+        fWindow->setContentView(nullptr);
+        fView = TQORef<RVRovanView>();
     }
-    request->completeForTesting(nodetest::NodeAt(fFolder.path()), TRENode(), TString("x"));
-    EXPECT_FALSE(request->isClosed()); // nothing closed it: the guts were gone
-    request->close();
-}
-
-// -- The window controller's least path reading (what the hook hands the completion).
-
-TEST(GotoWindowControllerPaths, ResolvesTypedPaths) {
-    InitializeStrings(); // as the library's set-up does before any view exists (white space)
-    rovantest::TempDir dir;
-    dir.file("a.txt", "a");
-    dir.dir("Sub");
-    const TRENode base = nodetest::NodeAt(dir.path());
-    struct Case {
-        std::string path;
-        bool leftover;
-        bool resolves;
-        std::filesystem::path folder; // relative to dir
-        std::string item;             // "" for none
-        std::string name;
-    };
-    const std::string abs = dir.path().string();
-    const Case cases[] = {
-        {"a.txt", false, true, ".", "a.txt", ""},  {"  Sub/  ", false, true, "Sub", "", ""},
-        {"Sub//", false, true, "Sub", "", ""},     {abs + "/Sub", false, true, "Sub", "", ""},
-        {"missing.txt", false, false, "", "", ""}, {"missing.txt", true, true, ".", "", "missing.txt"},
-        {"Sub/new", true, true, "Sub", "", "new"}, {"nowhere/new", true, false, "", "", ""},
-        {"a.txt/new", true, false, "", "", ""},    {"", true, false, "", "", ""},
-        {"   ", true, false, "", "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path + (c.leftover ? " (leftover allowed)" : ""));
-        TRENode folder, item;
-        TString name;
-        ASSERT_EQ(RV_TGotoWindowController::ResolvePath(TString(c.path.c_str()), base, c.leftover, folder,
-                                                        item, name),
-                  c.resolves);
-        if (!c.resolves) continue;
-        EXPECT_EQ(folder, nodetest::NodeAt(c.folder == "." ? dir.path() : dir.path() / c.folder));
-        EXPECT_EQ(item, c.item.empty() ? TRENode() : nodetest::NodeAt(dir.path() / c.item));
-        EXPECT_EQ(std::string(name.c_str()), c.name);
-    }
-    TRENode folder, item;
-    TString name;
-    EXPECT_TRUE(RV_TGotoWindowController::ResolvePath(TString("/"), base, false, folder, item, name));
-    EXPECT_TRUE(folder);
-    EXPECT_TRUE(RV_TGotoWindowController::ResolvePath(TString("~"), TRENode(), false, folder, item, name));
-    EXPECT_EQ(folder, nodetest::NodeAt(std::getenv("HOME")));
-    // A relative path with nothing to start from names nothing.
-    EXPECT_FALSE(
-        RV_TGotoWindowController::ResolvePath(TString("a.txt"), TRENode(), true, folder, item, name));
+    // Typed into the sheet itself: the view's window may have let it go with the view.
+    QOWindow* window = sheet->window();
+    QOApp->sendEvent(Key(u'a', kCtrl, window));
+    for (char16_t c : std::u16string(u"Sub"))
+        QOApp->sendEvent(Key(c, 0, window));
+    QOApp->sendEvent(Key(u'\r', 0, window));
+    SpinUntil(
+        [&] { return sheet->isTornDown() || (!sheet->isGoingToFolder() && !sheet->isAutoCompleting()); });
+    EXPECT_FALSE(sheet->isTornDown()) << "nothing closed it: the guts were gone";
+    EXPECT_EQ(fHost->Count(Sel::kConfigureForGotoWithFilename), 0u);
+    sheet->close();
 }
 
 } // namespace

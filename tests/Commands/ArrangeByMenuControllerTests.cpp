@@ -22,7 +22,8 @@ TQORef<Ctl> MakeController(RV_TNodeViewSettings* settings) {
 std::vector<long> CheckedTags(QOMenu* menu) {
     std::vector<long> tags;
     for (long i = 0; i < menu->numberOfItems(); ++i)
-        if (menu->itemAtIndex(i)->state() == QOControlStateValueOn) tags.push_back(menu->itemAtIndex(i)->tag());
+        if (menu->itemAtIndex(i)->state() == QOControlStateValueOn)
+            tags.push_back(menu->itemAtIndex(i)->tag());
     return tags;
 }
 
@@ -32,10 +33,10 @@ TEST(ArrangeByMenuController, TagTablesDifferBetweenGroupingAndSorting) {
         int32_t groupTag;
         int32_t sortTag;
     } rows[] = {
-            {'pnam', 1, 10}, {'dnam', 10, 1},  {'kind', 2, 10},  {'kipl', 10, 2},  {'pOpn', 3, 10},
-            {'labl', 9, 10}, {'ftat', 12, 9},  {'apcp', 11, 10}, {'grid', 10, 13}, {'ishp', 15, 15},
-            {'lsed', 16, 16}, {'sinv', 17, 17}, {0, 10, 10},     {'none', 10, 10},
-            {'kMDI', 10, 10}, // a metadata attribute: no row of its own
+        {'pnam', 1, 10},  {'dnam', 10, 1},  {'kind', 2, 10},  {'kipl', 10, 2},
+        {'pOpn', 3, 10},  {'labl', 9, 10},  {'ftat', 12, 9},  {'apcp', 11, 10},
+        {'grid', 10, 13}, {'ishp', 15, 15}, {'lsed', 16, 16}, {'sinv', 17, 17},
+        {0, 10, 10},      {'none', 10, 10}, {'kMDI', 10, 10}, // a metadata attribute: no row of its own
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);

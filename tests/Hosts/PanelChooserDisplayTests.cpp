@@ -1330,4 +1330,120 @@ TEST_F(PanelChooserMouseDisplay, ASortChosenInTheFirstFolderIsThereNextTime) {
     }
 }
 
+// -- Go to Folder, typed into as a person does, in a home of its own.
+
+class PanelGotoDisplay : public PanelChooserDisplay {
+protected:
+    void SetUp() override {
+        PanelChooserDisplay::SetUp();
+        if (IsSkipped()) return;
+        fHome = fs::canonical(fHomeDir.path()).string();
+        fHomeDir.dir("Desktop");
+        fHomeDir.dir("Documents");
+        fHomeDir.dir("Downloads");
+        fHomeDir.file("Documents/Notes.txt", "notes");
+        fHomeDir.file("Documents/Report.txt", "report");
+    }
+    std::vector<std::string> Env() const {
+        std::vector<std::string> env = kOnTheDisplay;
+        env.push_back("HOME=" + fHome);
+        return env;
+    }
+    // Waits until the window's picture has changed by at least `by` dark pixels from `before`.
+    static bool WaitForDarkChange(unsigned long window, long before, long by) {
+        for (int i = 0; i < 400; ++i) {
+            const long now = DarkPixelsInBand(window, 0, 100000);
+            if (now >= 0 && std::labs(now - before) >= by) return true;
+            usleep(50 * 1000);
+        }
+        return false;
+    }
+    static long Settled(unsigned long window) {
+        long before = -2;
+        for (long now = DarkPixelsInBand(window, 0, 100000), i = 0; i < 100 && now != before; ++i) {
+            before = now;
+            usleep(200 * 1000);
+            now = DarkPixelsInBand(window, 0, 100000);
+        }
+        return before;
+    }
+
+    rovantest::TempDir fHomeDir{"panel-goto-home"};
+    std::string fHome;
+};
+
+// "~" opens the sheet with "~" typed; "/Doc" and a pause complete to "~/Documents" with "uments"
+// selected (BackSpace takes exactly that away, and typing it again gives the folder back); Tab
+// adds "/"; the start of a file's name and Return close the sheet and select the file in
+// Documents, and Return then prints it.
+TEST_F(PanelGotoDisplay, TypedPathCompletesAndReturnSelectsTheFile) {
+    PanelProcess panel({fHome}, Env());
+    const unsigned long window = Start(panel);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitForRows(window));
+    const long before = Settled(window);
+    ASSERT_TRUE(panel.type(window, "~"));
+    ASSERT_TRUE(WaitForDarkChange(window, before, 200)) << "no sheet drawn";
+    ASSERT_TRUE(panel.type(window, "/Doc"));
+    usleep(2500 * 1000); // the pause the completion waits for (one second) and its pass
+    ASSERT_TRUE(panel.keys(window, {"BackSpace"}));
+    ASSERT_TRUE(panel.type(window, "uments"));
+    ASSERT_TRUE(panel.keys(window, {"Tab"}));
+    usleep(1000 * 1000);
+    ASSERT_TRUE(panel.type(window, "No"));
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    EXPECT_TRUE(panel.running());
+    EXPECT_EQ(panel.out(), "");
+    // The sheet closed and the list shows Documents with Notes.txt selected: Return chooses it.
+    usleep(1500 * 1000);
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, fHome + "/Documents/Notes.txt\n");
+}
+
+// Several names matching open the completion list on the display (a popup of the window the sheet
+// is drawn in): Down and Return pick the second, and Tab, which opened it, adds "/".
+TEST_F(PanelGotoDisplay, TabOpensTheListAndDownReturnPicks) {
+    PanelProcess panel({fHome}, Env());
+    const unsigned long window = Start(panel);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitForRows(window));
+    const long before = Settled(window);
+    ASSERT_TRUE(panel.type(window, "~"));
+    ASSERT_TRUE(WaitForDarkChange(window, before, 200)) << "no sheet drawn";
+    ASSERT_TRUE(panel.type(window, "/D"));
+    ASSERT_TRUE(panel.keys(window, {"Tab"}));
+    usleep(1500 * 1000); // the pass and the list showing
+    ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
+    usleep(1000 * 1000);
+    ASSERT_TRUE(panel.type(window, "Re"));
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    usleep(1500 * 1000);
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, fHome + "/Documents/Report.txt\n");
+}
+
+// In a save panel a path whose last part names nothing leaves that part in the name field, and
+// Save prints the path.
+TEST_F(PanelGotoDisplay, SaveLeavesTheLastPartAsTheName) {
+    PanelProcess panel({"--save", "--name", "first.txt", fHome}, Env());
+    const unsigned long window = Start(panel, "Save");
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitForRows(window));
+    const long before = Settled(window);
+    ASSERT_TRUE(panel.keys(window, {"ctrl+l"}));
+    ASSERT_TRUE(WaitForDarkChange(window, before, 200)) << "no sheet drawn";
+    ASSERT_TRUE(panel.type(window, "~/Documents/new name.txt"));
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    usleep(1500 * 1000);
+    EXPECT_TRUE(panel.running());
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, fHome + "/Documents/new name.txt\n");
+}
+
 } // namespace

@@ -19,6 +19,8 @@
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOEventState.h"
 #include "Platform/Toolkit/QOTextField.h"
+#include "Platform/Toolkit/QOViewController.h"
+#include "Platform/Toolkit/QOWindow.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 
@@ -507,6 +509,15 @@ TEST_F(PanelChooserWindow, TheHostTakesItsLinuxKeysAndLeavesTheRest) {
         // The list has no rows to take the focus yet: the window stands for the browser.
         fChooser->window()->makeFirstResponder(c.nameFieldFocused ? fChooser->nameField() : nullptr);
         EXPECT_EQ(fChooser->handleHostEvent(KeyEvent(c.characters, c.ignoring, c.flags, number)), c.taken);
+        // Go to Folder's sheet, when a key opened it, closes again (the host takes no keys while a
+        // sheet is up).
+        if (QOWindow* sheet = fChooser->window()->attachedSheet()) {
+            if (QOWindowController* controller = sheet->windowController())
+                controller->close();
+            else
+                sheet->close();
+        }
+        EXPECT_EQ(fChooser->window()->attachedSheet(), nullptr);
     }
     // The mouse's back and forward buttons (3 and 4); the middle one is left alone.
     for (long button : {2L, 3L, 4L}) {

@@ -209,14 +209,16 @@ TEST_F(TaskMessages, TheConflictingItemOfADocumentPackageMayLackTheSuffix) {
     dir.file("dst/Notes.txt");
     const TRENode destination = nodetest::NodeAt(dir / "dst");
     const auto conflict = [&](const char* name) {
-        return TTask::NameConflictNode(nodetest::NodeAt(dir / "src" / name), destination);
+        return TTask::NameConflictNode(
+            TOperationRecord(nodetest::NodeAt(dir / "src" / name), destination, nullptr, kNodeOperationCopy));
     };
     EXPECT_EQ(conflict("Plan.folian-tef"), nodetest::NodeAt(dir / "dst/Plan.folian"));
     EXPECT_EQ(conflict("Deck.slidra-tef"), nodetest::NodeAt(dir / "dst/Deck.slidra-tef"))
         << "the exact name comes first";
     EXPECT_EQ(conflict("Notes.txt"), nodetest::NodeAt(dir / "dst/Notes.txt"));
     EXPECT_EQ(conflict("Lone.tabrix-tef"), TRENode());
-    EXPECT_EQ(TTask::NameConflictNode(TRENode(), destination), TRENode());
+    EXPECT_EQ(TTask::NameConflictNode(TOperationRecord(TRENode(), destination, nullptr, kNodeOperationCopy)),
+              TRENode());
 }
 
 class NameConflictTask : public TTask, public std::enable_shared_from_this<NameConflictTask> {
@@ -249,8 +251,9 @@ TEST_F(TaskMessages, NameConflictTextsByComparisonAndNewerBit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(task->GetNameConflictMessage(source, destination, c.mask, c.compare, 0, c.comparison),
-                  KeyFilled(c.key, name));
+        TOperationRecord record(source, destination, nullptr, kNodeOperationCopy);
+        record.Record().fConflict = c.mask;
+        EXPECT_EQ(task->GetNameConflictMessage(record, c.compare, 0, c.comparison), KeyFilled(c.key, name));
     }
     task->HandleCompletedNotification();
     rovantest::DrainMainRunLoop();
@@ -310,7 +313,7 @@ TEST(TaskMessageStrings, EveryKeyHasOurOwnText) {
         "PE83",   "PE87",  "PE88",  "PE90",     "PE91",     "PE92",  "PE93",   "PE95",   "PE96",   "PE97",
         "PE98",   "PE100", "PE101", "PE102",    "PE102.1",  "PE103", "PE104",  "PE105",  "PE116",  "PE117",
         "PE118",  "PE119", "NE62",  "NE63",     "NE77",     "CS201", "CS202",  "CS203",  "CS204",  "CS205",
-        "CS206",  "CS207", "CS208", "PE106_V1", "PE106_V2",
+        "CS206",  "CS207", "CS208", "PE106_V1", "PE106_V2", "N37", "ME6", "ME13",
     };
     std::set<std::string> seen;
     for (const char* key : keys) {

@@ -107,6 +107,18 @@ TEST(FileNamesTest, JoiningKeepsTrailingSlashes) {
     }
 }
 
+// A path split into components and joined again is the same path, trailing slash included.
+TEST(FileNamesTest, SplittingAndJoiningGiveThePathBack) {
+    QOAutoreleasePool pool;
+    for (const char* path : {"/", "/Users", "/Users/", "Users/jdoe/Docu", "Documents/", "~", "~/",
+                             "~jdoe/a b/c", "/a/b/c.txt", "a", ""}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Units(PathWithComponents(TString(path).StringRef()->pathComponents())), U16(path));
+    }
+    // Runs of slashes come back collapsed.
+    EXPECT_EQ(Units(PathWithComponents(TString("//a//b//").StringRef()->pathComponents())), U16("/a/b/"));
+}
+
 class FileNamesDirectionTest : public ::testing::Test {
 protected:
     void TearDown() override {

@@ -1,3 +1,4 @@
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QOString.h"
 
@@ -6,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -410,6 +412,49 @@ TEST(QOStringPaths, ExtensionLastComponentAndJoining) {
     EXPECT_EQ(QOString::pathWithComponents({QOSTR("/"), QOSTR("Users")})->utf8(), "/Users");
     EXPECT_EQ(QOString::pathWithComponents({QOSTR("Users"), QOSTR("/")})->utf8(), "Users");
     EXPECT_EQ(QOString::pathWithComponents({})->utf8(), "");
+}
+
+// Splitting keeps the root and a trailing slash as components of their own and drops empty
+// components; deleting the last component never leaves a trailing slash but the root's.
+TEST(QOStringTest, PathComponentsAndDeletingTheLastOne) {
+    QOAutoreleasePool pool;
+    struct Split {
+        const char* path;
+        std::vector<std::string> components;
+    };
+    const Split splits[] = {
+        {"/", {"/"}},
+        {"//", {"/"}},
+        {"", {}},
+        {"a", {"a"}},
+        {"/a/b", {"/", "a", "b"}},
+        {"/a//b/", {"/", "a", "b", "/"}},
+        {"a/", {"a", "/"}},
+        {"~/Documents", {"~", "Documents"}},
+        {"~jdoe/x y/", {"~jdoe", "x y", "/"}},
+        {"///a", {"/", "a"}},
+    };
+    for (const Split& c : splits) {
+        SCOPED_TRACE(c.path);
+        QOArray* parts = S(c.path)->pathComponents();
+        ASSERT_TRUE(parts);
+        std::vector<std::string> got;
+        for (QOUInteger i = 0; i < parts->count(); ++i)
+            got.push_back(static_cast<QOString*>(parts->objectAtIndex(i))->utf8());
+        EXPECT_EQ(got, c.components);
+    }
+    struct Deleted {
+        const char* path;
+        const char* rest;
+    };
+    const Deleted deletions[] = {
+        {"/a/b", "/a"}, {"/a/b/", "/a"}, {"/a", "/"},  {"/a/", "/"}, {"/", "/"},      {"//", "/"},
+        {"a", ""},      {"a/", ""},      {"a/b", "a"}, {"", ""},     {"/a//b", "/a"}, {"~/x", "~"},
+    };
+    for (const Deleted& d : deletions) {
+        SCOPED_TRACE(d.path);
+        EXPECT_EQ(S(d.path)->stringByDeletingLastPathComponent()->utf8(), d.rest);
+    }
 }
 
 TEST(QOStringTsan, SharedImmutableStringReadOnManyThreads) {

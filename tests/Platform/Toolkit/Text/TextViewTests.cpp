@@ -10,6 +10,7 @@
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/Toolkit/QOAccessibility.h"
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOCompletionList.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOLayoutManager.h"
 #include "Platform/Toolkit/QOPasteboard.h"
@@ -519,7 +520,9 @@ TEST_F(TextView, AViewOfSeveralLinesPastesBreaksAndTabsAsTheyAre) {
     EXPECT_EQ(e.text(), u"two\nlines\tand\r\na tab");
 }
 
-TEST_F(TextView, CompletionInsertsTheDelegatesCandidatesAndCyclesThroughThem) {
+// Without a display the list does not show: it chooses what a test set for it, or nothing (the
+// list on screen: ToolkitCompletionListTests.cpp).
+TEST_F(TextView, CompletionWithoutADisplayChoosesTheEntryATestSetOrLeavesTheWord) {
     Editor e(u"open Repo");
     QOStrong<TVLimitDelegate> d = MakeObject<TVLimitDelegate>();
     QOStrong<QOArray> words(QOArray::arrayWithObjects({QOSTR("Report"), QOSTR("Repository")}));
@@ -527,12 +530,11 @@ TEST_F(TextView, CompletionInsertsTheDelegatesCandidatesAndCyclesThroughThem) {
     e.view->setDelegate(d.get());
     EXPECT_EQ(e.view->rangeForUserCompletion(), QOMakeRange(5, 4));
     e.key(QOEscapeCharacter, kOption);
-    EXPECT_EQ(e.text(), u"open Report");
-    EXPECT_EQ(e.selection(), QOMakeRange(9, 2)); // what the candidate adds
-    EXPECT_EQ(e.view->_completionCandidates()->count(), 2u);
+    EXPECT_EQ(e.text(), u"open Repo");
+    QOCompletionList::_setIndexToChooseOnNextRun(1);
     e.key(QOEscapeCharacter, kOption);
     EXPECT_EQ(e.text(), u"open Repository");
-    EXPECT_EQ(e.selection(), QOMakeRange(9, 6));
+    EXPECT_EQ(e.selection(), QOMakeRange(15, 0));
     // No partial word: nothing to complete.
     Editor empty(u"x ");
     empty.view->setDelegate(d.get());

@@ -1,0 +1,27 @@
+// The completion candidates of Go to Folder: the children of the deepest folder a typed path
+// reached, each under the name the completion list shows and inserts. A child goes by its display
+// name, or by its file-system name wherever two children would show the same name.
+//
+// Built once per folder on the auto-completion controller's background queue (one hash-map pass,
+// one display name per child); any thread.
+#pragma once
+
+#include "Nodes/TRENode.h"
+#include "Nodes/TRENodeVector.h"
+#include "Shared/TString.h"
+
+#include <vector>
+
+struct TCompletionNodeAndNames {
+    TRENode fNode;           // the child
+    TString fName;           // the name shown in the completion list and inserted into the text
+    TString fDecomposedName; // fName decomposed: the key of matching and of duplicate detection
+};
+
+// The node's file-system name when `rawName` is set or the node is a volume, else its display
+// name.
+TString PathNameForNode(const TRENode& node, bool rawName);
+
+// One candidate per child, in the children's order: the display name, switched to the
+// file-system name for every child whose display name another child also shows.
+std::vector<TCompletionNodeAndNames> MakeCompletionNodesAndNames(const TRENodeVector& children);
