@@ -7,6 +7,7 @@
 #include "Shared/TDropOperation.h"
 #include "Nodes/TNodeIterator.h"
 #include "Nodes/TRENodeFactory.h"
+#include "Nodes/TVirtualNode.h"
 #include "Platform/Graphics/IconRef.h"
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Metadata/MDQuery.h"
@@ -502,11 +503,19 @@ void TMDQueryAliasNode::CloseQuery() {
 }
 
 void TMDQueryAliasNode::FetchContainerNode(bool notify) {
-    // A search of the current folder inside the shared network is made by that virtual node
-    // itself; none of those hands its hits to a query here, so the container stays as it was.
+    // A search of the current folder inside the shared network lists the matching children of
+    // that virtual node itself; a shared place of another kind keeps the container as it was.
     const bool sharedPlace = fScope == 'SCcf' && (fHereNode.IsSharedNetwork() || fHereNode.IsSharedServer() ||
                                                   fHereNode.IsSharedNeighborhood());
-    if (!sharedPlace) {
+    if (sharedPlace) {
+        if (TVirtualNode* place = TCustomNode::FindWithType<TVirtualNode>(fHereNode)) {
+            auto made = TCustomNode::MakeInstance<TVirtualNodeHitsContainer>(place, ClientNode(), fSearchString);
+            if (made.second) {
+                fHitsContainer = made.first;
+                notify = true;
+            }
+        }
+    } else {
         NodeRef container = nullptr;
         if (NodeFollowAlias(ClientNode().GetNodeRef(), 1, &container) == 0 && container)
             fHitsContainer = TRENode(container, false);

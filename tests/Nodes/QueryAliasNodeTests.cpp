@@ -8,6 +8,7 @@
 #include "Nodes/TMDQueryAliasNode.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Nodes/TRENodeFactory.h"
+#include "Nodes/TVirtualNode.h"
 #include "Platform/Metadata/MDQuery.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/KFPropertyList.h"
@@ -677,4 +678,52 @@ TEST_F(QueryAliasNodeTest, ViewStylesLiveInTheSearchesPreferences) {
     EXPECT_EQ(recents->SavedViewStyle(), TViewStyle('Nlsv'));
     for (int id : ids) RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(id));
     TMDQueryAliasNode::SetViewSettingsSeams({});
+}
+
+// -- A search of a shared place ------------------------------------------------------------------
+
+namespace {
+
+// A shared-network place over a folder: a virtual node that answers as the shared network.
+class TSharedPlaceNode : public TVirtualNode {
+public:
+    std::pair<TRENode, TCustomNode*> CreateChild(const TRENode& child) const override { return {child, nullptr}; }
+    VolumeAttributes VirtualVolumeIs(VolumeAttributes) const override { return 0; }
+    NodeKindFlags NodeIs(NodeKindFlags mask) const override {
+        return (TVirtualNode::NodeIs(mask) | kNodeIsSharedNetwork) & mask;
+    }
+
+protected:
+    explicit TSharedPlaceNode(const TRENode& node) : TVirtualNode(node) {}
+};
+
+} // namespace
+
+// Searching the current folder inside the shared network lists the place's own matching children
+// through a hits container over the virtual node; the library's query is not followed.
+TEST_F(QueryAliasObservation, ACurrentFolderSearchOfTheSharedNetworkListsThePlacesChildren) {
+    InstallSearchSeams();
+    rovantest::TempDir dirs;
+    const fs::path dir = dirs.dir("Network");
+    auto [place, placeNode] = TCustomNode::MakeInstance<TSharedPlaceNode>(NodeAt(dir));
+    ASSERT_TRUE(placeNode);
+    ASSERT_TRUE(place.IsSharedNetwork());
+    StFetchAndReleaseNodeForQuery builder;
+    TAutoRef<KFDictionaryRef> criteria(Dict({{"RXScope", Int('SCcf').get()}}));
+    builder.SetQuerySpec(TString("kMDItemFSName = \"a*\""), criteria.get(), 2, TString(), false);
+    builder.SetHereLocation(place);
+    const TRENode node = builder.NodeForQueryAlias();
+    TMDQueryAliasNode* query = TMDQueryAliasNode::ForNode(node);
+    ASSERT_NE(query, nullptr);
+    fLabels.Set(node, "search");
+    auto observer = MakeShared<nodetest::RecordingObserver>(fLabels);
+    ASSERT_EQ(observer->StartObservingNode(node, 3), kNodeNoErr);
+    const TRENode hits = query->HitsContainer();
+    ASSERT_TRUE(hits);
+    EXPECT_NE(TCustomNode::FindWithType<TVirtualNodeHitsContainer>(hits), nullptr)
+        << "the hits come from the place itself";
+    EXPECT_EQ(query->Scope(), TMDQueryAliasNode::SearchScope('SCcf'));
+    observer->StopObservingNode(node, 3);
+    rovantest::DrainMainRunLoop();
+    TMDQueryAliasNode::SetSearchSeams({});
 }
