@@ -7,6 +7,7 @@
 #include "Shared/TDropOperation.h"
 #include "Nodes/TNodeIterator.h"
 #include "Nodes/TRENodeFactory.h"
+#include "Nodes/TVirtualNode.h"
 #include "Platform/Graphics/IconRef.h"
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Metadata/MDQuery.h"
@@ -16,6 +17,7 @@
 #include "Shared/Casts.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/TBaseFormatter.h"
+#include "Tags/TagImages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,10 +39,16 @@ std::atomic<TMDQueryAliasNode::UserMessageHook> sUserMessageHook{nullptr};
 std::atomic<TMDQueryAliasNode::TagNodesHook> sTagNodesHook{nullptr};
 std::mutex gSeamsMutex;
 TMDQueryAliasNode::ViewSettingsSeams gSeams;
+TMDQueryAliasNode::SearchSeams gSearchSeams;
 
 TMDQueryAliasNode::ViewSettingsSeams Seams() {
     std::lock_guard lock(gSeamsMutex);
     return gSeams;
+}
+
+TMDQueryAliasNode::SearchSeams SearchSeamsNow() {
+    std::lock_guard lock(gSeamsMutex);
+    return gSearchSeams;
 }
 
 // The main string table's text for the key (the key itself when missing), shown as the main text
@@ -106,6 +114,11 @@ void TMDQueryAliasNode::SetTagNodesHook(TagNodesHook hook) {
 void TMDQueryAliasNode::SetViewSettingsSeams(const ViewSettingsSeams& seams) {
     std::lock_guard lock(gSeamsMutex);
     gSeams = seams;
+}
+
+void TMDQueryAliasNode::SetSearchSeams(const SearchSeams& seams) {
+    std::lock_guard lock(gSeamsMutex);
+    gSearchSeams = seams;
 }
 
 OSStatus TMDQueryAliasNode::WriteSavedSearchFile(const TRENode& file, KFDictionaryRef dictionary) {
@@ -490,11 +503,19 @@ void TMDQueryAliasNode::CloseQuery() {
 }
 
 void TMDQueryAliasNode::FetchContainerNode(bool notify) {
-    // A search of the current folder inside the shared network is made by that virtual node
-    // itself; none of those hands its hits to a query here, so the container stays as it was.
+    // A search of the current folder inside the shared network lists the matching children of
+    // that virtual node itself; a shared place of another kind keeps the container as it was.
     const bool sharedPlace = fScope == 'SCcf' && (fHereNode.IsSharedNetwork() || fHereNode.IsSharedServer() ||
                                                   fHereNode.IsSharedNeighborhood());
-    if (!sharedPlace) {
+    if (sharedPlace) {
+        if (TVirtualNode* place = TCustomNode::FindWithType<TVirtualNode>(fHereNode)) {
+            auto made = TCustomNode::MakeInstance<TVirtualNodeHitsContainer>(place, ClientNode(), fSearchString);
+            if (made.second) {
+                fHitsContainer = made.first;
+                notify = true;
+            }
+        }
+    } else {
         NodeRef container = nullptr;
         if (NodeFollowAlias(ClientNode().GetNodeRef(), 1, &container) == 0 && container)
             fHitsContainer = TRENode(container, false);
@@ -527,6 +548,10 @@ void TMDQueryAliasNode::SetTag(const TRENode& tag, bool run) {
     TRef<KFArrayRef> tagScope = ArrayOf({kMDQueryScopeComputer, kMDQueryScopeNetworkIndexed});
     TRef<KFDictionaryRef> criteria = MutableCopyWith(fCriteria.get(), "RXScopeArrayOfPaths", tagScope.get());
     criteria = MutableCopyWith(criteria.get(), "RXScope", Int32Number('SCsf').get());
+    if (const auto slicesForTag = SearchSeamsNow().slicesForTag) {
+        TAutoRef<KFArrayRef> rows(slicesForTag(tag.Name(), label));
+        criteria = MutableCopyWith(criteria.get(), "RXCriteriaSlices", rows.get());
+    }
     if (fViewSettingsRegID != RegistryID(343)) {
         fViewSettingsRegID = RegistryID(343);
         ResetViewSettings();
@@ -954,12 +979,12 @@ void StFetchAndReleaseNodeForQuery::SetQuerySpec(const TString& rawQuery, KFDict
 
 void StFetchAndReleaseNodeForQuery::SetHereLocation(const TRENode& here) {
     if (!here) return;
-    // The folders searched from the here node: its own path (a search subsystem's list of several
-    // folders for merged folders is not made here).
-    TAutoRef<KFMutableArrayRef> paths(KFArrayCreateMutable(1));
-    const TString path = here.GetPOSIXPath(true);
-    if (path.Length()) KFArrayAppendValue(paths.get(), path.StringRef());
-    fCriteria = MutableCopyWith(fCriteria.get(), "CurrentFolderPath", paths.get());
+    KFMutableDictionaryRef criteria =
+        fCriteria ? KFDictionaryCreateMutableCopy(0, fCriteria.get()) : KFDictionaryCreateMutable(0);
+    if (const auto addCurrentFolderPath = SearchSeamsNow().addCurrentFolderPath)
+        addCurrentFolderPath(here, criteria);
+    TAutoRef<KFMutableDictionaryRef> held(criteria);
+    fCriteria = TRef<KFDictionaryRef>(criteria);
     fHereNode = here;
 }
 
@@ -1196,6 +1221,90 @@ TIconRef TMDQueryAliasNode::Icon(uint32_t size, uint32_t options, int16_t* outLa
     TIconRef held(icon);
     if (icon) IconRefRelease(icon); // the copy's own acquisition; `held` keeps one
     return held;
+}
+
+// -- View styles and default settings ------------------------------------------------------------
+
+bool TMDQueryAliasNode::BrowseWithCustomViewStyle() const {
+    return RV_TUserDefaults::boolForRegID(RegistryID(IsDocumentLibrary() ? 95 : 94));
+}
+
+bool TMDQueryAliasNode::SetBrowseWithCustomViewStyle(bool value) {
+    if (BrowseWithCustomViewStyle() == value) return false;
+    RV_TUserDefaults::setBool_forRegID(value, RegistryID(IsDocumentLibrary() ? 95 : 94));
+    return true;
+}
+
+bool TMDQueryAliasNode::RemoveBrowseWithCustomViewStyle() {
+    const RegistryID id = RegistryID(IsDocumentLibrary() ? 95 : 94);
+    if (!RV_TUserDefaults::regIDExists(QOClassMsg{}, id)) return false;
+    RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, id);
+    return true;
+}
+
+int32_t TMDQueryAliasNode::SavedViewStyleVersion() const {
+    return static_cast<int32_t>(RV_TUserDefaults::fourCharCodeForRegID(RegistryID(IsDocumentLibrary() ? 213 : 186)));
+}
+
+bool TMDQueryAliasNode::SetSavedViewStyleVersion(int32_t version) {
+    if (SavedViewStyleVersion() == version) return false;
+    RV_TUserDefaults::setFourCharCode_forRegID(static_cast<uint32_t>(version),
+                                               RegistryID(IsDocumentLibrary() ? 213 : 186));
+    return true;
+}
+
+TViewStyle TMDQueryAliasNode::SavedViewStyle() const {
+    if (IsDocumentLibrary()) return FourCharCodeToViewStyle(RV_TUserDefaults::fourCharCodeForRegID(RegistryID(212)));
+    if (IsTagSearch()) {
+        const auto viewStyleForName = Seams().viewStyleForName;
+        return viewStyleForName ? viewStyleForName(TagName().StringRef()) : TViewStyle(0);
+    }
+    return FourCharCodeToViewStyle(RV_TUserDefaults::fourCharCodeForRegID(RegistryID(185)));
+}
+
+bool TMDQueryAliasNode::SetSavedViewStyle(TViewStyle style) {
+    if (SavedViewStyle() == style) return false;
+    if (IsDocumentLibrary()) {
+        RV_TUserDefaults::setFourCharCode_forRegID(ViewStyleToFourCharCode(style), RegistryID(212));
+    } else if (IsTagSearch()) {
+        if (const auto setViewStyleForName = Seams().setViewStyleForName)
+            setViewStyleForName(style, TagName().StringRef());
+    } else {
+        RV_TUserDefaults::setFourCharCode_forRegID(ViewStyleToFourCharCode(style), RegistryID(185));
+    }
+    return true;
+}
+
+TViewStyle TMDQueryAliasNode::DefaultViewStyle() const {
+    return FourCharCodeToViewStyle(RV_TUserDefaults::fourCharCodeForRegID(RegistryID(185)));
+}
+
+OSStatus TMDQueryAliasNode::GetDefaultIconViewSettings(TRef<KFMutableDictionaryRef>& out) const {
+    const OSStatus status = TCustomNode::GetDefaultIconViewSettings(out);
+    const auto identifierForSortBy = Seams().identifierForSortBy;
+    if (out && identifierForSortBy)
+        if (KFStringRef arrangeBy = identifierForSortBy(IsDocumentLibrary() ? 'ludt' : 'dnam'))
+            KFDictionarySetValue(out.get(), KFSTR("arrangeBy"), arrangeBy);
+    return status;
+}
+
+OSStatus TMDQueryAliasNode::GetDefaultListViewSettings(TRef<KFMutableDictionaryRef>& out) const {
+    out = CopyDefaultListViewSettings();
+    return out && KFDictionaryGetCount(out.get()) > 0 ? 0 : -8051;
+}
+
+TRef<KFMutableDictionaryRef> TMDQueryAliasNode::CopyDefaultListViewSettings() {
+    const auto copyDefaultListViewSettings = Seams().copyDefaultListViewSettings;
+    if (!copyDefaultListViewSettings) return TRef<KFMutableDictionaryRef>();
+    TAutoRef<KFMutableDictionaryRef> settings(copyDefaultListViewSettings());
+    return TRef<KFMutableDictionaryRef>(settings.get());
+}
+
+TQORef<QOImage> TMDQueryAliasNode::IconImage(uint32_t, double, bool) const {
+    if (!IsTagSearch()) return TQORef<QOImage>();
+    int16_t label = 0;
+    if (fTagNode.GetPropertyAsInt16('labl', label) != 0) label = 0;
+    return TQORef<QOImage>(TagItemSidebarIcon({12, 12}, false, static_cast<uint32_t>(label)));
 }
 
 bool TMDQueryAliasNode::IconIsFetched() const {

@@ -96,8 +96,24 @@ public:
         KFMutableDictionaryRef (*settingsForName)(KFStringRef name) = nullptr; // autoreleased
         void (*setSettingsForName)(KFDictionaryRef settings, KFStringRef name) = nullptr;
         bool (*isMetadataColumn)(KFStringRef identifier) = nullptr;
+        TViewStyle (*viewStyleForName)(KFStringRef name) = nullptr;
+        void (*setViewStyleForName)(TViewStyle style, KFStringRef name) = nullptr;
+        // The column identifier of a sort key ('dnam' when it has none).
+        KFStringRef (*identifierForSortBy)(uint32_t key) = nullptr;
+        // The standard list view settings with the modification date and size columns hidden and
+        // the last-opened date shown and sorted descending (+1; null without standard settings).
+        KFMutableDictionaryRef (*copyDefaultListViewSettings)() = nullptr;
     };
     static void SetViewSettingsSeams(const ViewSettingsSeams& seams);
+    // What searches ask of the search (installed by the browser at set-up, see
+    // Browser/RVQueryNodeSeams.h; without a function nothing is added): the folders searched from a
+    // here node, stored under "CurrentFolderPath" of the dictionary (made, +1, when null), and the
+    // criteria rows of a tag search (+1).
+    struct SearchSeams {
+        void (*addCurrentFolderPath)(const TRENode& folder, KFMutableDictionaryRef& dictionary) = nullptr;
+        KFArrayRef (*slicesForTag)(const TString& tagName, int16_t label) = nullptr;
+    };
+    static void SetSearchSeams(const SearchSeams& seams);
     // The metadata-attribute columns of list settings ("columns", each "identifier"), in order;
     // the pixel and resolution widths follow their heights.
     static TRef<KFArrayRef> CopyGlimraAttributesFromViewSettings(KFDictionaryRef settings);
@@ -204,6 +220,8 @@ public:
     TRENode GetVolume() const override;
     TString Name() const override;
     TIconRef Icon(uint32_t size, uint32_t options, int16_t* outLabel, bool flag) const override;
+    // A tag search: the sidebar's circle of the tag's label, 12 by 12; otherwise none.
+    TQORef<QOImage> IconImage(uint32_t size, double scale, bool flag) const override;
     bool IconIsFetched() const override;
     bool AcceptsDrag(const TDropOperation&) const override { return IsTagSearch(); }
     int16_t DropAction(const TDropOperation&, int16_t) const override { return IsTagSearch() ? 4 : 0; }
@@ -218,6 +236,23 @@ public:
     void StopObserving(TNodeObserver& observer, NodeNotificationOptions options) override;
     void ForwardNodeEvent(const TNodeEvent& event) override;
     RegistryID PreGlacineViewOptionsRegID() const override { return RegistryID(-1); }
+    // The view style of searches lives in preferences shared by all of them: the Recents search's
+    // switch in 95 and style in 212 and 213, a tag search's style per tag name, every other
+    // search's in 94, 185 and 186. The setters answer whether the value changed.
+    bool BrowseWithCustomViewStyle() const override;
+    bool SetBrowseWithCustomViewStyle(bool value) override;
+    bool RemoveBrowseWithCustomViewStyle() override;
+    int32_t SavedViewStyleVersion() const override;
+    bool SetSavedViewStyleVersion(int32_t version) override;
+    TViewStyle SavedViewStyle() const override;
+    bool SetSavedViewStyle(TViewStyle style) override;
+    TViewStyle DefaultViewStyle() const override;
+    // The base's icon settings arranged by last-opened date (the Recents search) or by name.
+    OSStatus GetDefaultIconViewSettings(TRef<KFMutableDictionaryRef>& out) const override;
+    // CopyDefaultListViewSettings; -8051 when it is empty.
+    OSStatus GetDefaultListViewSettings(TRef<KFMutableDictionaryRef>& out) const override;
+    // The list settings of searches (see ViewSettingsSeams::copyDefaultListViewSettings), or null.
+    static TRef<KFMutableDictionaryRef> CopyDefaultListViewSettings();
     // A tag search keeps its settings per tag name; a search whose file carries its settings
     // (registry id -1) saves the file with each change.
     KFMutableDictionaryRef ViewSettingsDictionary() const override;

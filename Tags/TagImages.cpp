@@ -282,3 +282,25 @@ QOImage* TagItemShowAllTitlebarIcon(QOSize size, bool titlebarStyle) {
 QOImage* TagItemShowAllSidebarIcon(QOSize size, bool) {
     return ShowAllTagsIcon(size, false);
 }
+
+QOImage* TagItemSidebarIcon(QOSize size, bool emphasized, uint32_t label) {
+    TQORef<QOColor> fill;
+    TQORef<QOColor> stroke;
+    if (label == 0) {
+        fill = TQORef<QOColor>(Black(0.1));
+        stroke = TQORef<QOColor>(Black(0.5));
+    } else if (QOColor* color = TagColorForLabelCompensated(label)) {
+        // The label's colour as it is now, at 80 % opacity.
+        const QOColor::Components c = color->components();
+        fill = TQORef<QOColor>(QOColor::colorWithSRGBRed_green_blue_alpha(c[0], c[1], c[2], 0.8));
+        stroke = TQORef<QOColor>(emphasized ? White() : StrokeColorForSidebarLabelNumber(label));
+    }
+    const bool underlay = label != 0;
+    QOImage* image =
+        QOImage::imageWithSize_flipped_drawingHandler(size, false, [fill, stroke, underlay](QORect bounds) {
+            DrawTagCircle(QOInsetRect(bounds, 1.0, 1.0), fill.get(), stroke.get(), nullptr, underlay, false);
+            return true;
+        });
+    if (image) image->setTemplate(label == 0);
+    return image;
+}

@@ -69,6 +69,13 @@ QOImage* TagItemShowAllTitlebarIcon(QOSize size, bool titlebarStyle);
 // `flag` has no effect.
 QOImage* TagItemShowAllSidebarIcon(QOSize size, bool flag);
 
+// The sidebar's circle of a label number (and of saved searches that stand for a tag): for 1 to
+// 7 the label's colour at 80 % opacity over white with an outline in its sidebar stroke colour
+// (white when `emphasized`, on a selected row); for 0 a faint dark circle with a darker ring, a
+// template image. The circle fills the size less a point on every side. Autoreleased, made anew
+// on each call.
+QOImage* TagItemSidebarIcon(QOSize size, bool emphasized, uint32_t label);
+
 // The cache key of a composite image.
 struct TTagImageCompositeImageCacheKey {
     double width = 0;

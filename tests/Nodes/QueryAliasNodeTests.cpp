@@ -3,12 +3,18 @@
 // from its file, the registry of saved searches and the built-in searches, and the answers the
 // node gives the node model.
 #include "NodeTestSupport.h"
+#include "FindFile/RV_TSlicesInterpreter.h"
+#include "FindFile/TSearchManager.h"
 #include "Nodes/TMDQueryAliasNode.h"
+#include "Platform/Graphics/QOImage.h"
 #include "Nodes/TRENodeFactory.h"
+#include "Nodes/TVirtualNode.h"
 #include "Platform/Metadata/MDQuery.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/KFPropertyList.h"
+#include "Shared/RV_TUserDefaults.h"
 #include "Shared/TBaseFormatter.h"
+#include "Shared/TViewStyle.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
@@ -16,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -60,10 +67,27 @@ TAutoRef<KFArrayRef> Strings(std::initializer_list<const char*> items) {
     return TAutoRef<KFArrayRef>(a);
 }
 
+// The search's parts, as the browser installs them at set-up.
+void InstallSearchSeams() {
+    TMDQueryAliasNode::SearchSeams seams;
+    seams.addCurrentFolderPath = [](const TRENode& folder, KFMutableDictionaryRef& dictionary) {
+        TSearchManager::AddCurrentFolderPathToDictionary(folder, dictionary);
+    };
+    seams.slicesForTag = [](const TString& name, int16_t label) -> KFArrayRef {
+        TRef<KFArrayRef> rows = RV_TSlicesInterpreter::slicesForTag_andLabel(name, label);
+        return static_cast<KFArrayRef>(KFRetain(rows.get()));
+    };
+    TMDQueryAliasNode::SetSearchSeams(seams);
+}
+
 class QueryAliasNodeTest : public ::testing::Test {
 protected:
-    void SetUp() override { TRENodeFactory::Initialize(); }
+    void SetUp() override {
+        TRENodeFactory::Initialize();
+        InstallSearchSeams();
+    }
     void TearDown() override {
+        TMDQueryAliasNode::SetSearchSeams({});
         rovantest::DrainMainRunLoop();
         TMDQueryAliasNode::Finalize();
         TRENodeFactory::AboutToTearDown();
@@ -218,6 +242,19 @@ TEST_F(QueryAliasNodeTest, TagSearchesAskTheTagsNameQuotedAndItsLabel) {
         const TRef<KFArrayRef> scopes = query->CopyEffectiveScopes();
         ASSERT_EQ(KFArrayGetCount(scopes.get()), 2);
         EXPECT_TRUE(KFEqual(KFArrayGetValueAtIndex(scopes.get(), 0), kMDQueryScopeComputer));
+        // The search's rows for the tag are stored with it, the name as it stands.
+        KFArrayRef rows = cf_cast<KFArrayRef>(Get(query->Criteria(), "RXCriteriaSlices"));
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(KFArrayGetCount(rows), 2);
+        KFArrayRef shown = cf_cast<KFArrayRef>(
+            Get(cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(rows, 0)), "displayValues"));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(Str(cf_cast<KFStringRef>(KFArrayGetValueAtIndex(shown, 2))), c.name);
+        // Its picture is the tag's circle; the tag has no label, so it is the template circle.
+        const TQORef<QOImage> icon = query->IconImage(16, 1.0, false);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->size(), (QOSize{12, 12}));
+        EXPECT_TRUE(icon->isTemplate());
     }
 }
 
@@ -309,6 +346,7 @@ TEST_F(QueryAliasNodeTest, ScopeListOfASearchStartedInAFolder) {
     EXPECT_EQ(query->ScopeAtIndex(1), TMDQueryAliasNode::SearchScope('SCcf'));
     EXPECT_EQ(query->SelectedScopeIndex(), 1u);
     EXPECT_EQ(query->ScopeAtIndex(7), 0u);
+    EXPECT_FALSE(query->IconImage(16, 1.0, false)) << "only a tag search has a picture of its own";
     const TRef<KFArrayRef> scopes = query->CopyEffectiveScopes();
     ASSERT_EQ(KFArrayGetCount(scopes.get()), 1);
     EXPECT_EQ(Str(cf_cast<KFStringRef>(KFArrayGetValueAtIndex(scopes.get(), 0))),
@@ -557,3 +595,136 @@ TEST_F(QueryAliasObservation, ObserversKeepTheQueryAndATagRenameStopsIt) {
 }
 
 } // namespace
+
+// -- View styles ---------------------------------------------------------------------------------
+
+namespace {
+
+// The per-name store of tag windows, as the browser's seam keeps it.
+std::map<std::string, TViewStyle>& TagStyles() {
+    static std::map<std::string, TViewStyle> styles;
+    return styles;
+}
+
+} // namespace
+
+// Each kind of search keeps its view style in its own preferences: the Recents search in 95, 212
+// and 213, a tag search per tag name, any other search in 94, 185 and 186.
+TEST_F(QueryAliasNodeTest, ViewStylesLiveInTheSearchesPreferences) {
+    TMDQueryAliasNode::ViewSettingsSeams seams;
+    seams.viewStyleForName = [](KFStringRef name) {
+        const auto found = TagStyles().find(Str(name));
+        return found == TagStyles().end() ? TViewStyle('none') : found->second;
+    };
+    seams.setViewStyleForName = [](TViewStyle style, KFStringRef name) { TagStyles()[Str(name)] = style; };
+    TMDQueryAliasNode::SetViewSettingsSeams(seams);
+    TagStyles().clear();
+    const std::vector<int> ids{94, 95, 185, 186, 212, 213};
+    for (int id : ids) RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(id));
+
+    StFetchAndReleaseNodeForQuery builder;
+    TAutoRef<KFDictionaryRef> criteria(Dict({{"RXScope", Int('SCcf').get()}}));
+    builder.SetQuerySpec(TString("kMDItemFSName = \"a*\""), criteria.get(), 2, TString(), false);
+    builder.SetHereLocation(NodeAt(fDir.dir("Here")));
+    const TRENode plainNode = builder.NodeForQueryAlias();
+    const TRENode recentsNode = TMDQueryAliasNode::QueryForLibrary(TRENodeFactory::RecentsSearch(), true);
+    const TRENode blue = VirtualNode("Blue");
+    const TRENode tagNode = TMDQueryAliasNode::QueryNodeForTag(blue, false, TString());
+    TMDQueryAliasNode* plain = TMDQueryAliasNode::ForNode(plainNode);
+    TMDQueryAliasNode* recents = TMDQueryAliasNode::ForNode(recentsNode);
+    TMDQueryAliasNode* tag = TMDQueryAliasNode::ForNode(tagNode);
+    ASSERT_TRUE(plain && recents && tag);
+
+    struct Case {
+        const char* what;
+        TMDQueryAliasNode* node;
+        int switchID, styleID, versionID; // 0: kept elsewhere
+    } cases[] = {
+        {"plain", plain, 94, 185, 186},
+        {"recents", recents, 95, 212, 213},
+        {"tag", tag, 94, 0, 186},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(c.node->BrowseWithCustomViewStyle()) << "on by default";
+        EXPECT_FALSE(c.node->SetBrowseWithCustomViewStyle(true)) << "unchanged";
+        EXPECT_TRUE(c.node->SetBrowseWithCustomViewStyle(false));
+        EXPECT_FALSE(RV_TUserDefaults::boolForRegID(UDefaults::RegistryID(c.switchID)));
+        EXPECT_TRUE(c.node->RemoveBrowseWithCustomViewStyle());
+        EXPECT_FALSE(c.node->RemoveBrowseWithCustomViewStyle()) << "nothing left to remove";
+        EXPECT_TRUE(c.node->BrowseWithCustomViewStyle());
+
+        EXPECT_TRUE(c.node->SetSavedViewStyle('clmv'));
+        EXPECT_FALSE(c.node->SetSavedViewStyle('clmv'));
+        EXPECT_EQ(c.node->SavedViewStyle(), TViewStyle('clmv'));
+        if (c.styleID)
+            EXPECT_EQ(FourCharCodeToViewStyle(RV_TUserDefaults::fourCharCodeForRegID(UDefaults::RegistryID(c.styleID))),
+                      TViewStyle('clmv'));
+        else
+            EXPECT_EQ(TagStyles()["Blue"], TViewStyle('clmv')) << "kept under the tag's name";
+
+        EXPECT_TRUE(c.node->SetSavedViewStyleVersion(3));
+        EXPECT_FALSE(c.node->SetSavedViewStyleVersion(3));
+        EXPECT_EQ(c.node->SavedViewStyleVersion(), 3);
+        EXPECT_EQ(RV_TUserDefaults::fourCharCodeForRegID(UDefaults::RegistryID(c.versionID)), 3u);
+
+        // The others' styles are untouched: reset before the next case.
+        for (int id : ids) RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(id));
+    }
+    // Only the plain search wrote 185; the Recents search's style never lands there.
+    recents->SetSavedViewStyle('Nlsv');
+    EXPECT_EQ(FourCharCodeToViewStyle(RV_TUserDefaults::fourCharCodeForRegID(UDefaults::RegistryID(185))),
+              TViewStyle('icnv'));
+    EXPECT_EQ(plain->DefaultViewStyle(), TViewStyle('icnv'));
+    EXPECT_EQ(recents->SavedViewStyle(), TViewStyle('Nlsv'));
+    for (int id : ids) RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(id));
+    TMDQueryAliasNode::SetViewSettingsSeams({});
+}
+
+// -- A search of a shared place ------------------------------------------------------------------
+
+namespace {
+
+// A shared-network place over a folder: a virtual node that answers as the shared network.
+class TSharedPlaceNode : public TVirtualNode {
+public:
+    std::pair<TRENode, TCustomNode*> CreateChild(const TRENode& child) const override { return {child, nullptr}; }
+    VolumeAttributes VirtualVolumeIs(VolumeAttributes) const override { return 0; }
+    NodeKindFlags NodeIs(NodeKindFlags mask) const override {
+        return (TVirtualNode::NodeIs(mask) | kNodeIsSharedNetwork) & mask;
+    }
+
+protected:
+    explicit TSharedPlaceNode(const TRENode& node) : TVirtualNode(node) {}
+};
+
+} // namespace
+
+// Searching the current folder inside the shared network lists the place's own matching children
+// through a hits container over the virtual node; the library's query is not followed.
+TEST_F(QueryAliasObservation, ACurrentFolderSearchOfTheSharedNetworkListsThePlacesChildren) {
+    InstallSearchSeams();
+    rovantest::TempDir dirs;
+    const fs::path dir = dirs.dir("Network");
+    auto [place, placeNode] = TCustomNode::MakeInstance<TSharedPlaceNode>(NodeAt(dir));
+    ASSERT_TRUE(placeNode);
+    ASSERT_TRUE(place.IsSharedNetwork());
+    StFetchAndReleaseNodeForQuery builder;
+    TAutoRef<KFDictionaryRef> criteria(Dict({{"RXScope", Int('SCcf').get()}}));
+    builder.SetQuerySpec(TString("kMDItemFSName = \"a*\""), criteria.get(), 2, TString(), false);
+    builder.SetHereLocation(place);
+    const TRENode node = builder.NodeForQueryAlias();
+    TMDQueryAliasNode* query = TMDQueryAliasNode::ForNode(node);
+    ASSERT_NE(query, nullptr);
+    fLabels.Set(node, "search");
+    auto observer = MakeShared<nodetest::RecordingObserver>(fLabels);
+    ASSERT_EQ(observer->StartObservingNode(node, 3), kNodeNoErr);
+    const TRENode hits = query->HitsContainer();
+    ASSERT_TRUE(hits);
+    EXPECT_NE(TCustomNode::FindWithType<TVirtualNodeHitsContainer>(hits), nullptr)
+        << "the hits come from the place itself";
+    EXPECT_EQ(query->Scope(), TMDQueryAliasNode::SearchScope('SCcf'));
+    observer->StopObservingNode(node, 3);
+    rovantest::DrainMainRunLoop();
+    TMDQueryAliasNode::SetSearchSeams({});
+}

@@ -397,3 +397,47 @@ TEST(TagImages, TheIconsOfAllTagsAreTwoCirclesWithAGapCutOutOfTheBackOne) {
         EXPECT_EQ(At(p, scale, 10.2, 8.2).a, 0) << "no fill";
     }
 }
+
+// The sidebar's circle of a label at 12 by 12: the circle lies in 1.5 to 10.5 each way, its ring
+// along that edge (drawn from 1 to 2). Looked at at scale 2, where a ring pixel lies wholly on the
+// ring.
+TEST(TagImages, TheSidebarCircleOfEachKindOfLabel) {
+    QOAutoreleasePool pool;
+    const Pixel white{255, 255, 255, 255};
+    struct Case {
+        uint32_t label;
+        bool emphasized;
+        bool isTemplate;
+        Pixel centre;
+        Pixel ring;
+    };
+    QOColor* red = QOColor::systemRedColor();
+    QOColor* blue = QOColor::systemBlueColor();
+    auto opaque = [](QOColor* color) {
+        const auto c = color->componentsForAppearance(kQOAppearanceLight);
+        auto v = [](double x) { return static_cast<uint8_t>(std::lround(x * 255)); };
+        return Pixel{v(c[0]), v(c[1]), v(c[2]), 255};
+    };
+    const Case cases[] = {
+        // A colour over its white underlay at 80 %, outlined in the label's colour.
+        {6, false, false, TagFill(red), opaque(red)},
+        {4, false, false, TagFill(blue), opaque(blue)},
+        // On a selected row the outline is white.
+        {4, true, false, TagFill(blue), white},
+        // No colour: black at 10 % with a ring of black at 50 % (premultiplied; the fill hardly
+        // reaches under the ring pixel).
+        {0, false, true, {0, 0, 0, 26}, {0, 0, 0, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "label " << c.label << (c.emphasized ? " emphasized" : ""));
+        QOImage* icon = TagItemSidebarIcon({12, 12}, c.emphasized, c.label);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->size(), (QOSize{12, 12}));
+        EXPECT_EQ(icon->isTemplate(), c.isTemplate);
+        const Picture p = Render(icon, 2.0);
+        EXPECT_TRUE(Near(At(p, 2.0, 6.0, 6.0), c.centre));
+        EXPECT_TRUE(Near(At(p, 2.0, 1.6, 6.0), c.ring, 12));
+        EXPECT_EQ(At(p, 2.0, 0.3, 0.3).a, 0) << "clear outside the circle";
+        EXPECT_NE(TagItemSidebarIcon({12, 12}, c.emphasized, c.label), icon) << "made anew on each call";
+    }
+}
