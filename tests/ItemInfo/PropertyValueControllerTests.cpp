@@ -148,8 +148,10 @@ TEST_F(RowTest, ARefreshWhileExecutingForTheSameNodesKeepsTheOperationAndAChange
     EXPECT_TRUE(running->isCancelled());
     EXPECT_NE(fRow->currentAsyncOperation(), running.get());
 
-    // The cancelled one drops its result; the new one shows its own.
+    // The cancelled one drops its result; the new one shows its own. The new one may have begun
+    // while extractions were still held, so each of the two is let go.
     fHold = false;
+    fGate->signal();
     fGate->signal();
     ASSERT_TRUE(SpinMainRunLoopUntil([&] { return running->isFinished(); }));
     ASSERT_TRUE(SpinMainRunLoopUntil([&] {
