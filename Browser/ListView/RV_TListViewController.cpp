@@ -15,6 +15,7 @@
 #include "Browser/TSelectionPreserver.h"
 #include "Cloud/NimbraSharing.h"
 #include "ItemInfo/RV_TDateFormatter.h"
+#include "ItemInfo/TIconFetcher.h"
 #include "Nodes/TEmptyCustomNode.h"
 #include "Nodes/TNimbraNode.h"
 #include "Platform/Graphics/QOFont.h"
@@ -1248,12 +1249,34 @@ void RV_TListViewController::applyDataSourceChanges(const TDataSourceChangeList&
             }
         }
 
-        // 7. The prefetch sets (no icon fetch is started from them); the container learns the
-        // nodes' enable states ahead.
+        // 7. Icon prefetch, one fetcher per thumbnail target; each fetched node's name cell
+        // then shows the fetched icon. The container learns the nodes' enable states ahead.
         for (auto it = prefetch.begin(); it != prefetch.end();)
             it = it->second.Empty() ? prefetch.erase(it) : std::next(it);
-        for (const auto& [thumbnailTarget, nodes] : prefetch)
+        const uint32_t prefetchSize =
+            std::isfinite(iconSize()) && iconSize() > 0 ? uint32_t(std::trunc(iconSize())) : 0;
+        for (const auto& [thumbnailTarget, nodes] : prefetch) {
+            WeakListController weakThis(this);
+            std::shared_ptr<TIconFetcher> fetcher = TIconFetcher::Prefetch(
+                nodes.Nodes(), thumbnailTarget, prefetchSize, scaleFactor(), thumbnailTypeToPrefetch(),
+                isDarkBackground(), true, false,
+                [weakThis](std::shared_ptr<TIconFetcher> done, const TRENodeVector& fetched) {
+                    TQORef<RV_TListViewController> self = LiveController(weakThis);
+                    if (!self) return;
+                    self->removePendingIconFetcher(done);
+                    RV_TListView* list = self->listView();
+                    if (!list) return;
+                    for (const TRENode& node : fetched) {
+                        QOObject* item = self->itemForNode(node);
+                        const QOInteger row = item ? list->rowForItem(item) : -1;
+                        if (row < 0) continue;
+                        if (RV_TListNameCellView* cell = list->nameCellViewAtRow(row))
+                            cell->setIconImage(self->iconImageForNode(node));
+                    }
+                });
+            addPendingIconFetcher(fetcher);
             prefetchEnableStates(nodes.Nodes());
+        }
         _lastIconPrefetchSets = std::move(prefetch);
         // 8. The lock goes, then the update batch closes.
     }

@@ -194,3 +194,31 @@ TEST_F(ListThumbnails, EveryRowShowsItsFilesPictureAndTheCacheHoldsEntriesOthers
 }
 
 } // namespace
+
+namespace {
+
+// Rows arriving near the visible ones are prefetched by an icon fetcher of the view, which the
+// view lets go once the fetcher has delivered; with icon preview on, the fetcher also asks for
+// their thumbnails.
+TEST_F(ListThumbnails, ArrivingRowsArePrefetchedAndTheFetcherIsLetGoWhenItHasDelivered) {
+    for (int i = 0; i < 30; ++i)
+        WritePNG(files / ("picture " + std::to_string(i) + ".png"), 64, 48, i % 2 ? kRed : kBlue);
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "icon preview on" : "icon preview off");
+        rovantest::ListViewHost host(nodetest::NodeAt(files.path()), {}, [&](RV_TNodeViewSettings* settings) {
+            settings->setListViewIconSize(32);
+            settings->setListViewShowIconPreview(preview);
+        });
+        host.Open();
+        RV_TListViewController* controller = host.controller();
+        bool seen = false;
+        ASSERT_TRUE(host.SpinUntil([&] {
+            if (!controller->pendingIconFetchers().empty()) seen = true;
+            return seen && controller->pendingIconFetchers().empty();
+        })) << "a fetcher was " << (seen ? "never let go" : "never started");
+        ASSERT_TRUE(host.WaitPopulated());
+        host.Close();
+    }
+}
+
+} // namespace
