@@ -163,7 +163,8 @@ void WriteAll(int fd, const std::string& text) {
 }
 
 // Whether a record of the level is written to the journal or standard error. Info and debug
-// records are only when ROVAN_LOG_LEVEL asks for them: "info" for info records, "debug" for both.
+// records are only when ROVAN_LOG_LEVEL asks for them: "info" for info records, "debug" for both
+// (and for signposts, which are for tracing, not for the journal).
 // The setting is read once, at the first such record (the environment is not read again from the
 // threads that log).
 bool LevelIsWritten(QOLogLevel level) {
@@ -189,7 +190,7 @@ void Emit(const QOLogRecord& record) {
             return;
         }
     }
-    if (!LevelIsWritten(record.level)) return;
+    if (!LevelIsWritten(record.isSignpost ? QOLogLevel::Debug : record.level)) return;
     const JournalConnection& journal = Journal();
     if (journal.fd >= 0) {
         std::string datagram = QOLogEncodeJournalRecord(record);

@@ -89,6 +89,7 @@ void LogOneRecordOfEachLevel() {
     QOLogDebug(__RovanLogGeneral(), "a debug");
     QOLogError(__RovanLogGeneral(), "an error");
     QOLogWithLevel(__RovanLogGeneral(), QOLogLevel::Default, "a default");
+    QOSignpostEvent(__RovanLogGeneral(), QOSignpostIDGenerate(__RovanLogGeneral()), "Marker", "a signpost");
     setenv("ROVAN_LOG_LEVEL", info ? "" : "debug", 1);
     QOLogInfo(__RovanLogGeneral(), "later");
     std::string expected;
@@ -96,7 +97,15 @@ void LogOneRecordOfEachLevel() {
     if (debug) expected += "com.meridane.Rovan[General] debug: a debug\n";
     expected += "com.meridane.Rovan[General] error: an error\ncom.meridane.Rovan[General] default: a default\n";
     if (info) expected += "com.meridane.Rovan[General] info: later\n";
-    _exit(testing::internal::GetCapturedStderr() == expected ? 0 : 1);
+    // A signpost is a tracing record: a line of its own only when debug lines are written.
+    std::string written = testing::internal::GetCapturedStderr();
+    const size_t signpost = written.find("a signpost");
+    if ((signpost != std::string::npos) != debug) _exit(1);
+    if (signpost != std::string::npos) {
+        const size_t begin = written.rfind('\n', signpost), end = written.find('\n', signpost);
+        written.erase(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1) + 1);
+    }
+    _exit(written == expected ? 0 : 1);
 }
 
 // Info and debug lines are written only when ROVAN_LOG_LEVEL asks for them ("info": info lines,
