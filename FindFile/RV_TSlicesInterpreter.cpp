@@ -1,7 +1,7 @@
 #include "FindFile/RV_TSlicesInterpreter.h"
 
 #include "Platform/Metadata/MDItemAttributes.h"
-#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Metadata/MDQueries.h"
 #include "Platform/Object/KFCollections.h"
 #include "Shared/Casts.h"
 

@@ -10,7 +10,7 @@
 #include "Nodes/TVirtualNode.h"
 #include "Platform/Graphics/IconRef.h"
 #include "Platform/Metadata/MDItemAttributes.h"
-#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Metadata/MDQueries.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/KFPropertyList.h"

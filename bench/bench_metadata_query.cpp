@@ -4,7 +4,7 @@
 // - a content query over 10,000 indexed text files beside `grep -rl` (goal: faster once indexed);
 // - the latency of a live update (a file created to its hit's batch on the main thread) beside a
 //   bare inotify watch of the same folder.
-#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Metadata/MDQueries.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOString.h"
@@ -28,7 +28,7 @@ struct Trees {
     std::filesystem::path texts;
     std::filesystem::path live;
     Trees() {
-        char pattern[] = "/tmp/rovan-bench-mdquery-XXXXXX";
+        char pattern[] = "/tmp/rovan-bench-metadata-query-XXXXXX";
         root = mkdtemp(pattern);
         // The text index goes beside the trees, not into the user's cache.
         setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);

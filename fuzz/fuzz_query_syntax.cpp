@@ -8,7 +8,7 @@
 #include "support/FuzzSupport.h"
 
 #include "Platform/Metadata/MDItemValues.h"
-#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Metadata/MDQueries.h"
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOString.h"
 

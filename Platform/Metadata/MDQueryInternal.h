@@ -2,7 +2,7 @@
 // them, the recently used list and the text index. Only Platform/Metadata includes this header.
 #pragma once
 
-#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Metadata/MDQueries.h"
 #include "Platform/Object/QOObject.h"
 
 #include <sys/stat.h>

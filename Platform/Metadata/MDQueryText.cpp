@@ -1,6 +1,6 @@
 // Building query text: word-prefix and display-name clauses, and the escaping of quoted values.
 #include "Platform/Metadata/MDItemAttributes.h"
-#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Metadata/MDQueries.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Text/QOWordBreakIterator.h"
 

@@ -11,7 +11,7 @@
 // lock: no node is made, disposed of or posted about while it is held.
 #include "Platform/NodeServices/NSInternal.h"
 
-#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Metadata/MDQueries.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QORunLoop.h"

@@ -5,7 +5,7 @@
 #include "Nodes/TApplicationsNode.h"
 #include "Nodes/TMDQueryAliasNode.h"
 #include "Nodes/TRENodeFactory.h"
-#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Metadata/MDQueries.h"
 #include "Platform/Object/KFCollections.h"
 #include "Shared/Casts.h"
 #include "Shared/RV_TUserDefaults.h"

@@ -9,7 +9,7 @@
 #include "Platform/Graphics/QOImage.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Nodes/TVirtualNode.h"
-#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Metadata/MDQueries.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/KFPropertyList.h"
 #include "Shared/RV_TUserDefaults.h"

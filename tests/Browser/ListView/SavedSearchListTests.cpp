@@ -4,7 +4,7 @@
 // rows, each change reaching the list once.
 #include "Browser/RVQueryNodeSeams.h"
 #include "Nodes/TMDQueryAliasNode.h"
-#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Metadata/MDQueries.h"
 #include "Platform/Object/KFPropertyList.h"
 #include "Operations/TNodeOperations.h"
 #include "Platform/NodeServices/NodeServices.h"

@@ -3,7 +3,7 @@
 // updates from another thread, content searches through the index, and last-used dates from a
 // recently used list the test writes.
 #include "Platform/Metadata/MDItemAttributes.h"
-#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Metadata/MDQueries.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOArray.h"

@@ -3,7 +3,7 @@
 // on the fake clock; malformed text; query text building and escaping.
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Metadata/MDItemValues.h"
-#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Metadata/MDQueries.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Text/QOCalendar.h"
 

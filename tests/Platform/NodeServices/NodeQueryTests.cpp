@@ -1,7 +1,7 @@
 // Queries as nodes: a query node leads to its hits container, which announces each gathering
 // (started, then completed) and a cancellation; the query node hands out its query; nodes that
 // are no query or no hit say so.
-#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Metadata/MDQueries.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/KFCollections.h"
 #include "tests/Platform/NodeServices/NodeTestSupport.h"
@@ -163,9 +163,9 @@ TEST(NodeQuery, HitsStandForTheirItemsAndFollowTheFolder) {
                                                     StringProperty(item, kNodePropertyName).c_str())));
             if (value) KFRelease(value);
             EXPECT_EQ(NodeCopyMDAttributeForHit(hit.get(), QOSTR("kMDItemFSSize"), &value), kNodeNotAHitErr);
-            KFTypeRef mdItem = nullptr;
-            EXPECT_EQ(NodeCopyMDItemRef(hit.get(), &mdItem), kNodeNoErr);
-            if (mdItem) KFRelease(mdItem);
+            KFTypeRef itemRef = nullptr;
+            EXPECT_EQ(NodeCopyMDItemRef(hit.get(), &itemRef), kNodeNoErr);
+            if (itemRef) KFRelease(itemRef);
             names.insert(StringProperty(item, kNodePropertyName));
         }
         DisposeNodeIterator(it);

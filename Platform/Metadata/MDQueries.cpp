@@ -1,5 +1,5 @@
 // Metadata queries: the query object and its life (gathering, watching, holding back).
-#include "Platform/Metadata/MDQuery.h"
+#include "Platform/Metadata/MDQueries.h"
 
 #include "Platform/Metadata/MDQueryInternal.h"
 #include "Platform/NodeServices/KFFileEventStream.h"
@@ -731,7 +731,7 @@ void QOMDQuery::State::start(bool extendFrom, bool narrowing) {
     run->fOptions = fOptions;
     run->fWantsUpdates = (fFlags & kMDQueryWantsUpdates) != 0;
     run->fQueue = QOStrong<QODispatchQueue>::Adopt(QODispatchQueue::Create(
-        "com.meridane.RovanKit.MDQuery", QODispatchQueueAttr::Serial(kQOQoSClassUserInitiated)));
+        "com.meridane.RovanKit.MetadataQueries", QODispatchQueueAttr::Serial(kQOQoSClassUserInitiated)));
     if (extendFrom) {
         run->fExtending = true;
         run->fNarrowing = narrowing;
