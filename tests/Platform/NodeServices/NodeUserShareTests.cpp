@@ -119,7 +119,7 @@ TEST(NodeUserShares, TheContainersRegistrationsHearSharesComeChangeAndGo) {
     rovantest::TempDir dir;
     dir.tree({"one/", "two/"});
     const std::filesystem::path shares = dir / "usershares";
-    ns::SetUserShareFolderForTesting(shares.c_str()); // not there yet
+    ns::SetUserShareFolderForTesting(shares.c_str()); // missing at first: it is made below
     struct Reset {
         ~Reset() { ns::SetUserShareFolderForTesting(nullptr); }
     } reset;
