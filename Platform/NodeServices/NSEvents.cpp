@@ -6,6 +6,7 @@
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOLog.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/RunLoop/QOThread.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -1659,8 +1660,9 @@ bool KeepSyncedFolderCurrent(NodeRef folder) {
     // The event source's wait is to end when the folder is due to be let go.
     if (added) Wake(TheSource());
     // Records queued and not handled yet may change the kept listing: the event source, which is
-    // at them, is given a moment to catch up before the folder is read again instead.
-    const double until = MonotonicNow() + kCatchUpSeconds;
+    // at them, is given a moment to catch up before the folder is read again instead (not on the
+    // main thread, which reads it again at once).
+    const double until = MonotonicNow() + (QOIsMainThread() ? 0 : kCatchUpSeconds);
     Turns& t = TheTurns();
     for (;;) {
         uint64_t seen;

@@ -619,8 +619,8 @@ void RelistWhenQuiet(NodeRef folder);
 // 30 s after its last sync (the newest eight synced folders are kept), so that its listing is kept
 // current. Answers whether the folder is current now: it has a kernel watch and a complete listing
 // kept, nothing is to list it again, and every record the kernel queued before the call has been
-// handled (the event source is given a moment to catch up with records queued). A folder that is
-// not current is to be read again.
+// handled (off the main thread, the event source is given a moment to catch up with records
+// queued). A folder that is not current is to be read again.
 bool KeepSyncedFolderCurrent(NodeRef folder);
 // Tests: how long a synced folder stays watched after its last sync (30 s by default).
 void SetSyncedFolderSecondsForTesting(double seconds);
