@@ -1646,8 +1646,9 @@ bool KeepSyncedFolderCurrent(NodeRef folder) {
             s.folders.emplace_back(folder, now);
         } else {
             WatchFolder(folder, true);
+            // The first kept gives the event source's wait an end.
+            added = s.folders.empty();
             s.folders.emplace_back(CopyNodeRef(folder), now);
-            added = true;
             if (s.folders.size() > kSyncedFoldersKept) {
                 NodeRef oldest = s.folders.front().first;
                 s.folders.erase(s.folders.begin());
@@ -1657,7 +1658,6 @@ bool KeepSyncedFolderCurrent(NodeRef folder) {
         }
     }
     ReleaseAll(release);
-    // The event source's wait is to end when the folder is due to be let go.
     if (added) Wake(TheSource());
     // Records queued and not handled yet may change the kept listing: the event source, which is
     // at them, is given a moment to catch up before the folder is read again instead (not on the

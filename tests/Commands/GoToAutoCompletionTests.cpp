@@ -346,9 +346,13 @@ TEST_F(GoToAutoCompletion, AFileMadeBetweenTwoCompletionsIsOffered) {
         return names;
     };
     EXPECT_EQ(offered(), (std::vector<std::string>{"Recipes.txt", "Report"}));
-    readings = 0;
-    EXPECT_EQ(offered(), (std::vector<std::string>{"Recipes.txt", "Report"}));
-    EXPECT_EQ(readings.load(), 0) << "the unchanged folder is not read again";
+    EXPECT_TRUE(rovantest::WaitUntil(
+        [&] {
+            readings = 0;
+            return offered() == std::vector<std::string>{"Recipes.txt", "Report"} && readings.load() == 0;
+        },
+        30))
+        << "the unchanged folder is read again";
 
     std::thread([&] { fDir.file("Documents/Reused.txt"); }).join();
     EXPECT_EQ(offered(), (std::vector<std::string>{"Recipes.txt", "Report", "Reused.txt"}));

@@ -189,8 +189,15 @@ TEST(NodeIterator, ABlockingSyncReadsAFolderAgainOnlyWhenItChanged) {
     EntryReadings readings;
     EXPECT_EQ(SyncAndList(folder), (std::set<std::string>{"a", "b", "sub"}));
     EXPECT_GT(readings.take(), 0);
-    EXPECT_EQ(SyncAndList(folder), (std::set<std::string>{"a", "b", "sub"}));
-    EXPECT_EQ(readings.take(), 0) << "an unchanged folder is answered from its kept listing";
+    // Answered from the kept listing once the event source is idle (a sync made while it is busy
+    // reads the folder again).
+    EXPECT_TRUE(rovantest::WaitUntil(
+        [&] {
+            readings.take();
+            return SyncAndList(folder) == std::set<std::string>{"a", "b", "sub"} && readings.take() == 0;
+        },
+        30))
+        << "an unchanged folder is answered from its kept listing";
 
     struct Case {
         const char* what;
