@@ -11,9 +11,6 @@
 #include "Platform/Types/QOTypeRegistry.h"
 
 #include <fcntl.h>
-#include <sys/xattr.h>
-
-#include <cerrno>
 
 namespace mdq {
 
@@ -164,48 +161,38 @@ const QOObject* ItemValues::value(std::u16string_view asked) {
         const QOString* type = ValueAsString(value(kMDItemContentType->view()));
         result = QONumber::numberWithInt(GroupIdForContentType(type));
     } else if (name == kMDItemFSLabel->view() || name == kMDItemUserTags->view()) {
+        // The node layer's own reading: it knows where it keeps them (the item's extended
+        // attributes, or its store for an item that refuses them).
         const bool tags = name == kMDItemUserTags->view();
-        bool ask = true;
-        if (tags) {
-            // Most items carry no tags: an item whose attributes say so is not looked up.
-            errno = 0;
-            const bool own = lgetxattr(fPath.c_str(), "user.rovan.tags", nullptr, 0) >= 0 || errno != ENODATA;
-            errno = 0;
-            const bool xdg = lgetxattr(fPath.c_str(), "user.xdg.tags", nullptr, 0) >= 0 || errno != ENODATA;
-            ask = own || xdg;
-        }
-        if (ask) {
-            if (QOString* path = QOString::newWithUTF8(fPath.data(), fPath.size())) {
-                path->autorelease();
-                if (NodeRef node = NodeCopyFromPathName(path, nullptr, 0)) {
-                    if (tags) {
-                        KFArrayRef stored = nullptr;
-                        if (NodeCopyPropertyAsKFArray(node, kNodePropertyTags, &stored, nullptr, 0) ==
-                                kNodeNoErr &&
-                            stored) {
-                            QOMutableArray* names = QOMutableArray::mutableArray();
-                            for (QOUInteger i = 0; i < stored->count(); ++i) {
-                                const QOObject* tag = stored->objectAtIndex(i);
-                                if (const QOString* s = ValueAsString(tag)) {
+        if (QOString* path = QOString::newWithUTF8(fPath.data(), fPath.size())) {
+            path->autorelease();
+            if (NodeRef node = NodeCopyFromPathName(path, nullptr, 0)) {
+                if (tags) {
+                    KFArrayRef stored = nullptr;
+                    if (NodeCopyPropertyAsKFArray(node, kNodePropertyTags, &stored, nullptr, 0) ==
+                            kNodeNoErr &&
+                        stored) {
+                        QOMutableArray* names = QOMutableArray::mutableArray();
+                        for (QOUInteger i = 0; i < stored->count(); ++i) {
+                            const QOObject* tag = stored->objectAtIndex(i);
+                            if (const QOString* s = ValueAsString(tag)) {
+                                names->addObject(s);
+                            } else if (tag && tag->isKindOfClass(QODictionary::Class())) {
+                                if (const QOString* s =
+                                        ValueAsString(static_cast<const QODictionary*>(tag)->objectForKey(
+                                            kRovanTagNameKey)))
                                     names->addObject(s);
-                                } else if (tag && tag->isKindOfClass(QODictionary::Class())) {
-                                    if (const QOString* s =
-                                            ValueAsString(static_cast<const QODictionary*>(tag)->objectForKey(
-                                                kRovanTagNameKey)))
-                                        names->addObject(s);
-                                }
                             }
-                            if (names->count()) result = names;
                         }
-                        KFRelease(stored);
-                    } else {
-                        int16_t label = 0;
-                        if (GetNodePropertyAsInt16(node, kNodePropertyLabel, &label, nullptr, 0) ==
-                            kNodeNoErr)
-                            result = QONumber::numberWithInt(label);
+                        if (names->count()) result = names;
                     }
-                    DisposeNode(node);
+                    KFRelease(stored);
+                } else {
+                    int16_t label = 0;
+                    if (GetNodePropertyAsInt16(node, kNodePropertyLabel, &label, nullptr, 0) == kNodeNoErr)
+                        result = QONumber::numberWithInt(label);
                 }
+                DisposeNode(node);
             }
         }
     } else if (name == kMDItemTextContent->view() || name == kMDQueryResultMenuRelevance->view()) {

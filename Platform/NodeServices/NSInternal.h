@@ -672,6 +672,10 @@ void StreamRecords(const std::vector<InotifyRecord>& batch);
 void StreamsRewatch();
 // The event source stopped: the streams' watches are gone.
 void StreamsForgetWatches();
+// A change the file system does not report (a value kept in the per-user store): the started
+// streams whose paths cover `path` report it as a modification of the item, as they report a
+// change of its attributes.
+void StreamsNoteStoredChange(const std::string& path);
 // Notes a path that this process changes through the layer now, so that the streams that mark
 // this process's own changes mark its events (for a few seconds).
 void NoteOwnChange(const std::string& path);

@@ -4,6 +4,7 @@
 // recently used list the test writes.
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Metadata/MDQueries.h"
+#include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOArray.h"
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -406,8 +408,20 @@ TEST(QueryEngineTest, LiveUpdatesDeliverEachChangeOnce) {
     EXPECT_EQ(q.recorder.finished, 1);
 }
 
+// The node layer keeps the tags and labels of items that refuse extended attributes in its
+// store, while the test lives.
+struct RefusingExtendedAttributes {
+    RefusingExtendedAttributes() { ns::SetXattrsRefusedForTesting(true); }
+    ~RefusingExtendedAttributes() {
+        ns::SetXattrsRefusedForTesting(false);
+        ns::CloseStore();
+        std::filesystem::remove(ns::StorePath());
+    }
+};
+
 // A tag or a label set on an item through the node layer (on another thread) while a query runs
-// brings the item in, once; taking it away again takes the item out, once.
+// brings the item in, once; taking it away again takes the item out, once. So also for an item
+// whose tags and label the layer keeps in its store, which the file system does not report.
 TEST(QueryEngineTest, TagsAndLabelsSetWhileTheQueryRunsAreFollowed) {
     const std::string tagName = "Errand-" + std::to_string(getpid());
     struct Case {
@@ -428,38 +442,41 @@ TEST(QueryEngineTest, TagsAndLabelsSetWhileTheQueryRunsAreFollowed) {
          [](NodeRef node) { return NodeSetPropertyAsInt16(node, kNodePropertyLabel, 5, nullptr, 0); },
          [](NodeRef node) { return NodeSetPropertyAsInt16(node, kNodePropertyLabel, 0, nullptr, 0); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        const std::string target = dir.file("inner/plans.txt", "x").string();
-        dir.file("inner/other.txt", "x");
-        MDQueryBatchingParams batching;
-        batching.updateMaxMilliseconds = 50;
-        RunningQuery q(c.query, Scopes({Text(dir.path().string())}), 0, kMDQueryWantsUpdates, &batching);
-        ASSERT_TRUE(q.waitFinished());
-        ASSERT_TRUE(ResultPaths(q.query).empty());
+    for (const bool inStore : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (inStore ? " in the store" : " in the item"));
+            std::optional<RefusingExtendedAttributes> refusing;
+            if (inStore) refusing.emplace();
+            TempDir dir;
+            const std::string target = dir.file("inner/plans.txt", "x").string();
+            dir.file("inner/other.txt", "x");
+            MDQueryBatchingParams batching;
+            batching.updateMaxMilliseconds = 50;
+            RunningQuery q(c.query, Scopes({Text(dir.path().string())}), 0, kMDQueryWantsUpdates, &batching);
+            ASSERT_TRUE(q.waitFinished());
+            ASSERT_TRUE(ResultPaths(q.query).empty());
 
-        auto onAnotherThread = [&](const std::function<OSStatus(NodeRef)>& change) {
-            OSStatus status = -1;
-            std::thread([&] {
-                QOAutoreleasePool pool;
-                NodeRef node = NodeCopyFromPathName(Text(target), nullptr, 0);
-                if (!node) return;
-                status = change(node);
-                DisposeNode(node);
-            }).join();
-            return status;
-        };
-        ASSERT_EQ(onAnotherThread(c.set), kNodeNoErr);
-        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.added.count(target) == 1; }));
-        EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{target}));
-        ASSERT_EQ(onAnotherThread(c.clear), kNodeNoErr);
-        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.removed.count(target) == 1; }));
-        rovantest::SpinMainRunLoopFor(0.3);
-        EXPECT_EQ(q.recorder.added, (std::multiset<std::string>{target}));
-        EXPECT_EQ(q.recorder.removed, (std::multiset<std::string>{target}));
-        EXPECT_TRUE(ResultPaths(q.query).empty());
-    }
+            auto onAnotherThread = [&](const std::function<OSStatus(NodeRef)>& change) {
+                OSStatus status = -1;
+                std::thread([&] {
+                    QOAutoreleasePool pool;
+                    NodeRef node = NodeCopyFromPathName(Text(target), nullptr, 0);
+                    if (!node) return;
+                    status = change(node);
+                    DisposeNode(node);
+                }).join();
+                return status;
+            };
+            ASSERT_EQ(onAnotherThread(c.set), kNodeNoErr);
+            ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.added.count(target) == 1; }));
+            EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{target}));
+            ASSERT_EQ(onAnotherThread(c.clear), kNodeNoErr);
+            ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.removed.count(target) == 1; }));
+            rovantest::SpinMainRunLoopFor(0.3);
+            EXPECT_EQ(q.recorder.added, (std::multiset<std::string>{target}));
+            EXPECT_EQ(q.recorder.removed, (std::multiset<std::string>{target}));
+            EXPECT_TRUE(ResultPaths(q.query).empty());
+        }
 }
 
 // A word inside a text file is found through the index; after an edit, the new word is and the
