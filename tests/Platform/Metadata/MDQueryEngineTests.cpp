@@ -296,6 +296,61 @@ TEST(QueryEngineTest, HitsCarryTheirValueList) {
     KFRelease(dict);
 }
 
+// A node of the layer for a path, disposed with the holder.
+struct HeldNode {
+    NodeRef node = nullptr;
+    explicit HeldNode(const std::string& path) : node(NodeCopyFromPathName(Text(path), nullptr, 0)) {}
+    ~HeldNode() {
+        if (node) DisposeNode(node);
+    }
+};
+
+// The values the layer gives of the attributes an application would manage: whether it manages
+// the item ('appm'), the date added ('pAdd', where the layer keeps one); a document's identity and
+// the menu order have no source here, so hits carry none.
+TEST(QueryEngineTest, HitsCarryTheLayersApplicationManagementAndDateAdded) {
+    TempDir dir;
+    const std::string plain = dir.file("plain.txt", "").string();
+    const std::string managed = dir.file("managed.txt", "").string();
+    HeldNode managedNode(managed), plainNode(plain);
+    ASSERT_NE(managedNode.node, nullptr);
+    ASSERT_NE(plainNode.node, nullptr);
+    ns::SetApplicationManagedForTesting(managedNode.node, true);
+    QOMutableArray* values = QOMutableArray::mutableArray();
+    for (KFStringRef name : {kMDItemIsApplicationManaged, kMDItemDateAdded, kMDItemDocumentIdentifier,
+                             kMDQueryResultMenuRelevance})
+        values->addObject(name);
+    RunningQuery q("true", Scopes({Text(dir.path().string())}), 0, 0, nullptr, 0, values);
+    ASSERT_TRUE(q.waitFinished());
+    KFArrayRef results = MDQueryCopyResults(q.query);
+    ASSERT_EQ(KFArrayGetCount(results), 2);
+    for (KFIndex i = 0; i < KFArrayGetCount(results); ++i) {
+        const auto* hit = static_cast<MDQueryHitRef>(KFArrayGetValueAtIndex(results, i));
+        SCOPED_TRACE(hit->pathBytes());
+        const NodeRef node = hit->pathBytes() == managed ? managedNode.node : plainNode.node;
+        KFTypeRef value = nullptr;
+        ASSERT_TRUE(hit->copyFetchedValue(kMDItemIsApplicationManaged, &value));
+        EXPECT_EQ(value, QOBoolean::From(hit->pathBytes() == managed));
+        KFRelease(value);
+        // The date added is the layer's own answer, or none where it has none.
+        KFAbsoluteTime added = 0;
+        const bool layerHasOne =
+            NodeGetPropertyAsKFAbsoluteTime(node, kNodePropertyDateAdded, &added, nullptr, 0) == kNodeNoErr;
+        ASSERT_TRUE(hit->copyFetchedValue(kMDItemDateAdded, &value));
+        EXPECT_EQ(value != nullptr, layerHasOne);
+        if (value && layerHasOne) {
+            EXPECT_DOUBLE_EQ(static_cast<const QODate*>(value)->timeIntervalSinceReferenceDate(), added);
+        }
+        KFRelease(value);
+        for (KFStringRef none : {kMDItemDocumentIdentifier, kMDQueryResultMenuRelevance}) {
+            EXPECT_TRUE(hit->copyFetchedValue(none, &value));
+            EXPECT_EQ(value, nullptr);
+            KFRelease(value);
+        }
+    }
+    KFRelease(results);
+}
+
 TEST(QueryEngineTest, HeldBackResultsArriveWhenReleased) {
     TempDir dir;
     for (int i = 0; i < 5; ++i)
