@@ -305,6 +305,50 @@ struct HeldNode {
     }
 };
 
+// What each option leaves out: invisible items and what lies in invisible folders unless every
+// file is asked for; with "only the files a person works with" also the items an application
+// manages. The query's dictionary answers the options back.
+TEST(QueryEngineTest, OptionsLeaveOutWhatTheySay) {
+    TempDir dir;
+    const std::string plain = dir.file("plain.txt", "").string();
+    const std::string hidden = dir.file(".hidden.txt", "").string();
+    const std::string inner = dir.file(".cache/inner.txt", "").string();
+    const std::string managed = dir.file("managed.txt", "").string();
+    // The layer keeps the mark with the node, which the test holds while the queries run.
+    HeldNode managedNode(managed);
+    ASSERT_NE(managedNode.node, nullptr);
+    ns::SetApplicationManagedForTesting(managedNode.node, true);
+    struct Case {
+        uint32_t options;
+        std::set<std::string> expected;
+        bool userFilesOnly, rovanFilesOnly;
+    };
+    const Case cases[] = {
+        {0, {plain, managed}, true, false},
+        {kMDQueryOptionAllFiles, {plain, hidden, inner, managed}, false, false},
+        {kMDQueryOptionRovanFilesOnly, {plain}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        RunningQuery q("kMDItemDisplayName = \"*.txt\"", Scopes({Text(dir.path().string())}), c.options,
+                       kMDQueryWantsUpdates);
+        ASSERT_TRUE(q.waitFinished());
+        EXPECT_EQ(ResultPaths(q.query), c.expected);
+        KFDictionaryRef dict = _MDQueryCopyDictionary(q.query);
+        EXPECT_EQ(KFDictionaryGetValue(dict, Text("UserFilesOnly")), QOBoolean::From(c.userFilesOnly));
+        EXPECT_EQ(KFDictionaryGetValue(dict, Text("RovanFilesOnly")), QOBoolean::From(c.rovanFilesOnly));
+        KFRelease(dict);
+        // The live re-check leaves out the same: a change of the managed item brings it in only
+        // where the walk took it.
+        std::ofstream(managed) << "edited";
+        std::ofstream(plain) << "edited";
+        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.changed.count(plain) > 0; }));
+        EXPECT_EQ(q.recorder.changed.count(managed) > 0, c.expected.count(managed) > 0);
+        EXPECT_EQ(q.recorder.added.count(managed), c.expected.count(managed));
+        EXPECT_EQ(ResultPaths(q.query), c.expected);
+    }
+}
+
 // The values the layer gives of the attributes an application would manage: whether it manages
 // the item ('appm'), the date added ('pAdd', where the layer keeps one); a document's identity and
 // the menu order have no source here, so hits carry none.
