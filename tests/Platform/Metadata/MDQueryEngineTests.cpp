@@ -233,6 +233,71 @@ TEST(QueryEngineTest, MyFilesScopeIsTheHomeFolder) {
     EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{(home / "Documents/plan.odt").string()}));
 }
 
+// This machine's own line for "/" (so that the boot volume is the one the table lists).
+std::string RootMountLine() {
+    std::ifstream in("/proc/self/mountinfo");
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" / / ") != std::string::npos) return line;
+    return "1 0 254:1 / / rw - ext4 /dev/vda1 rw";
+}
+
+// The computer is the home folder and the local volumes the node layer shows, other than the boot
+// volume; the network the mounted network volumes. Both read the layer's mount table, here the
+// test's own, so the walk covers the test's volumes and never the machine's.
+TEST(QueryEngineTest, ComputerAndNetworkScopesCoverTheVolumesTheLayerShows) {
+    TempDir dir;
+    const std::string inHome = dir.file("home/report-home.txt", "").string();
+    const std::string onShare = dir.file("share/report-share.txt", "").string();
+    dir.file("elsewhere/report-elsewhere.txt", "");
+    // A local volume is shown only under /mnt, /media or /run/media: the test makes its own there.
+    const std::filesystem::path local = "/mnt/" + rovantest::UniqueTestName("rovan-volume");
+    std::error_code error;
+    const bool haveLocal = std::filesystem::create_directories(local / "deep", error);
+    const std::string onLocal = (local / "deep/report-local.txt").string();
+    if (haveLocal) std::ofstream(onLocal) << "";
+    {
+        std::ofstream table(dir / "mountinfo");
+        table << RootMountLine() << "\n"
+              << "50 1 0:51 / " << (dir / "share").string() << " rw - cifs //server/share rw\n"
+              << "60 1 0:61 / /run/rovan-test-hidden rw - tmpfs tmpfs rw\n";
+        if (haveLocal) table << "70 1 8:33 / " << local.string() << " rw - ext4 /dev/sdc1 rw\n";
+    }
+    ns::SetMountInfoPathForTesting((dir / "mountinfo").c_str());
+    ns::ReloadVolumes();
+    rovantest::ScopedEnv env({{"HOME", (dir / "home").string()}});
+
+    std::set<std::string> computer{inHome};
+    if (haveLocal) computer.insert(onLocal);
+    struct Case {
+        const char* what;
+        KFArrayRef scopes;
+        std::set<std::string> expected;
+    };
+    const Case cases[] = {
+        {"computer", Scopes({kMDQueryScopeComputer}), computer},
+        {"computer, indexed", Scopes({kMDQueryScopeComputerIndexed}), computer},
+        {"no scopes", nullptr, computer},
+        {"network", Scopes({kMDQueryScopeNetwork}), {onShare}},
+        {"network, indexed", Scopes({kMDQueryScopeNetworkIndexed}), {}},
+        {"computer and network", Scopes({kMDQueryScopeComputer, kMDQueryScopeNetwork}),
+         [&] {
+             std::set<std::string> both = computer;
+             both.insert(onShare);
+             return both;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunningQuery q("kMDItemDisplayName = \"report-*\"", c.scopes);
+        ASSERT_TRUE(q.waitFinished());
+        EXPECT_EQ(ResultPaths(q.query), c.expected);
+    }
+    ns::SetMountInfoPathForTesting(nullptr);
+    ns::ReloadVolumes();
+    if (haveLocal) std::filesystem::remove_all(local, error);
+    if (!haveLocal) GTEST_SKIP() << "no local volume of the test's own: /mnt is not writable here";
+}
+
 TEST(QueryEngineTest, BatchesFollowTheBatchingNumbers) {
     TempDir dir;
     for (int i = 0; i < 40; ++i)
