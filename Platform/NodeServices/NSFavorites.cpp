@@ -77,6 +77,55 @@ std::string BookmarkLineFor(std::string_view path, std::string_view label) {
     return line;
 }
 
+BookmarksText RewriteBookmarks(const BookmarksText& text, const std::vector<std::string>& paths,
+                               const std::unordered_set<std::string>& removed) {
+    struct Segment {
+        const BookmarkLine* line = nullptr;
+        std::vector<const BookmarkLine*> followers;
+    };
+    std::vector<Segment> segments(1); // segments[0]: the lines before the first bookmark
+    std::unordered_map<std::string, size_t> segmentOf;
+    const std::unordered_set<std::string> wanted(paths.begin(), paths.end());
+    for (const BookmarkLine& line : text.lines) {
+        // A removed bookmark's lines go (each of them: a second one would bring it back); their
+        // followers stay where they are.
+        if (line.understood && removed.count(line.path) && !wanted.count(line.path)) continue;
+        if (line.understood && !segmentOf.count(line.path) && wanted.count(line.path)) {
+            segmentOf[line.path] = segments.size();
+            segments.push_back({&line, {}});
+        } else {
+            segments.back().followers.push_back(&line);
+        }
+    }
+    BookmarksText out;
+    out.finalNewline = true;
+    auto emit = [&out](const BookmarkLine& line) { out.lines.push_back(line); };
+    for (const BookmarkLine* l : segments[0].followers)
+        emit(*l);
+    std::unordered_set<std::string> done;
+    for (const std::string& path : paths) {
+        if (!done.insert(path).second) continue;
+        auto it = segmentOf.find(path);
+        if (it != segmentOf.end() && it->second != SIZE_MAX) {
+            const Segment& s = segments[it->second];
+            emit(*s.line);
+            for (const BookmarkLine* l : s.followers)
+                emit(*l);
+        } else {
+            BookmarkLine line;
+            line.raw = BookmarkLineFor(path, "");
+            line.understood = true;
+            line.path = path;
+            emit(line);
+        }
+    }
+    // A file that ended without a newline keeps its last line so when that line is last again.
+    if (!text.finalNewline && !text.lines.empty() && !out.lines.empty() &&
+        out.lines.back().raw == text.lines.back().raw)
+        out.finalNewline = false;
+    return out;
+}
+
 namespace {
 
 constexpr const char* kListName = "sidebar-favorites.plist";
@@ -316,8 +365,32 @@ public:
         fContainer = nullptr;
     }
 
+    // The store's lock is kept from WillApply, when it lets a request through, to DidApply: no
+    // reading of the files comes between a request and its keeping.
     OSStatus WillApply(SidebarRequest& request) override {
-        std::lock_guard lock(fLock);
+        fLock.lock();
+        const OSStatus status = CheckLocked(request);
+        if (status != kNodeNoErr) fLock.unlock();
+        return status;
+    }
+
+    void DidApply(const SidebarRequest&, OSStatus status) override {
+        if (status == kNodeNoErr && fContainer) PersistLocked();
+        fPendingBookmarks.clear();
+        fLock.unlock();
+    }
+
+    void Refresh() {
+        {
+            std::lock_guard lock(fLock);
+            if (!fContainer) return;
+            RefreshLocked();
+        }
+    }
+
+private:
+    OSStatus CheckLocked(SidebarRequest& request) {
+        if (!fContainer) return kNodeNoErr;
         switch (request.kind) {
         case SidebarRequest::kAdd: {
             NodeRef target = request.addition.target;
@@ -341,20 +414,6 @@ public:
         return kNodeNoErr;
     }
 
-    void DidApply(const SidebarRequest&) override {
-        std::lock_guard lock(fLock);
-        PersistLocked();
-    }
-
-    void Refresh() {
-        {
-            std::lock_guard lock(fLock);
-            if (!fContainer) return;
-            RefreshLocked();
-        }
-    }
-
-private:
     // -- Watching: the tickle of the store's queue wakes its thread, which drains and reads again.
     void Schedule() {
         {
@@ -475,12 +534,14 @@ private:
                                           : ReadFileBounded(fListFolder + "/" + kListName,
                                                             kBookmarksFileMaxBytes, listWhole, listExists);
         std::optional<std::vector<Entry>> list;
+        bool damaged = false;
         if (listExists) {
             list = listWhole ? ParseList(listBytes) : std::nullopt;
             if (!list) {
                 const std::string path = fListFolder + "/" + kListName;
                 rename(path.c_str(), (path + ".damaged").c_str());
                 list.emplace();
+                damaged = true;
             }
         }
         fHaveList = listExists;
@@ -581,6 +642,8 @@ private:
             DisposeNode(t);
         WatchLocked(std::move(wanted));
 
+        // A damaged list is replaced by what it was read as (after being kept aside).
+        if (damaged && moved.empty() && gone.empty()) PersistLocked();
         if (!moved.empty() || !gone.empty()) {
             // The lines follow: a moved folder's line names its new place, a gone one's goes.
             for (BookmarkLine& line : fText.lines) {
@@ -604,6 +667,7 @@ private:
     // Writes the container's items back: the bookmarks file (when it was read whole and its
     // bookmarks changed) and the layer's own list.
     void PersistLocked() {
+        if (!fContainer) return;
         const std::vector<SidebarItemSnapshot> items = SidebarItems(fContainer);
         std::vector<Entry> entries;
         std::vector<std::string> bookmarkPaths; // in the items' order
@@ -635,7 +699,7 @@ private:
             fTextBytes = now;
         }
         if (fTextWhole) {
-            const BookmarksText next = Rewritten(bookmarkPaths, removed);
+            const BookmarksText next = RewriteBookmarks(fText, bookmarkPaths, removed);
             if (WriteBookmarks(next) != WriteBookmarks(fText)) {
                 const std::string bytes = WriteBookmarks(next);
                 if (OwnFolder(fBookmarksFolder) &&
@@ -654,61 +718,6 @@ private:
             WriteFileAtomically(fListFolder, kListName, bytes);
             fHaveList = true;
         }
-    }
-
-    // The file's lines with its bookmarks in the order of `paths` and without those of `removed`:
-    // every other line stays after the bookmark line it followed (a removed line's followers go
-    // to the line before it), a new bookmark's line comes where its item is.
-    BookmarksText Rewritten(const std::vector<std::string>& paths,
-                            const std::unordered_set<std::string>& removed) const {
-        struct Segment {
-            const BookmarkLine* line = nullptr;
-            std::vector<const BookmarkLine*> followers;
-        };
-        std::vector<Segment> segments(1); // segments[0]: the lines before the first bookmark
-        std::unordered_map<std::string, size_t> segmentOf;
-        const std::unordered_set<std::string> wanted(paths.begin(), paths.end());
-        for (const BookmarkLine& line : fText.lines) {
-            if (line.understood && !segmentOf.count(line.path) &&
-                (wanted.count(line.path) || removed.count(line.path))) {
-                if (!wanted.count(line.path)) {
-                    // A removed bookmark: its followers stay where they are.
-                    segmentOf[line.path] = SIZE_MAX;
-                    continue;
-                }
-                segmentOf[line.path] = segments.size();
-                segments.push_back({&line, {}});
-            } else {
-                segments.back().followers.push_back(&line);
-            }
-        }
-        BookmarksText out;
-        out.finalNewline = true;
-        auto emit = [&out](const BookmarkLine& line) { out.lines.push_back(line); };
-        for (const BookmarkLine* l : segments[0].followers)
-            emit(*l);
-        std::unordered_set<std::string> done;
-        for (const std::string& path : paths) {
-            if (!done.insert(path).second) continue;
-            auto it = segmentOf.find(path);
-            if (it != segmentOf.end() && it->second != SIZE_MAX) {
-                const Segment& s = segments[it->second];
-                emit(*s.line);
-                for (const BookmarkLine* l : s.followers)
-                    emit(*l);
-            } else {
-                BookmarkLine line;
-                line.raw = BookmarkLineFor(path, "");
-                line.understood = true;
-                line.path = path;
-                emit(line);
-            }
-        }
-        // A file that ended without a newline keeps its last line so when that line is last again.
-        if (!fText.finalNewline && !fText.lines.empty() && !out.lines.empty() &&
-            out.lines.back().raw == fText.lines.back().raw)
-            out.finalNewline = false;
-        return out;
     }
 
     std::mutex fLock;

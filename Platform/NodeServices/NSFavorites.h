@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace ns {
@@ -40,6 +41,14 @@ std::string WriteBookmarks(const BookmarksText& text);
 // A new line for a path: its file URI (escaped as the desktop escapes them) and the label after a
 // space when there is one.
 std::string BookmarkLineFor(std::string_view path, std::string_view label);
+
+// The lines of `text` with its bookmarks in the order of `paths` and without those of `removed`
+// (paths' bytes; every line of a removed path goes): every other line, bookmarks of paths in
+// neither and a wanted path's later lines included, stays after the bookmark line it followed (a
+// removed line's followers go to the line before it), a path the text lacks gets a new line
+// where it stands. The rewrite of a request.
+BookmarksText RewriteBookmarks(const BookmarksText& text, const std::vector<std::string>& paths,
+                               const std::unordered_set<std::string>& removed);
 
 // Tests: the store reads its files again now and posts what changed (it also does on every event
 // of the files' folders, the mounts and the favourites' folders); returns once it has.

@@ -298,7 +298,7 @@ NodeRef UseContainer(OSType code) {
 }
 
 // Runs one request: the store asked first, then the change applied and its events posted, then
-// the store told.
+// the store told (also when the container refused it).
 OSStatus RunRequest(SidebarRequest& request, NodeRef* outChild) {
     Registry& r = TheRegistry();
     SidebarBackingStore* store = nullptr;
@@ -312,7 +312,9 @@ OSStatus RunRequest(SidebarRequest& request, NodeRef* outChild) {
         if (OSStatus refused = store->WillApply(request)) return refused;
     if (request.kind == SidebarRequest::kAdd) request.addition = Completed(std::move(request.addition));
     NodeRef made = nullptr;
-    {
+    OSStatus status = kNodeNoErr;
+    // The change, under the lock; its events are posted once the lock is given back.
+    [&] {
         Posts posts;
         posts.container = request.container;
         std::lock_guard lock(r.lock);
@@ -321,7 +323,10 @@ OSStatus RunRequest(SidebarRequest& request, NodeRef* outChild) {
         case SidebarRequest::kAdd: {
             const SidebarItemSpec& spec = request.addition;
             for (const ItemPtr& item : c->items)
-                if (SameItem(*item, spec)) return kNodeDuplicateNameErr;
+                if (SameItem(*item, spec)) {
+                    status = kNodeDuplicateNameErr;
+                    return;
+                }
             ItemPtr item = MakeItem(c->node, spec);
             c->items.insert(c->items.begin() + ptrdiff_t(Position(request.index, c->items.size())), item);
             r.items[item->node] = item;
@@ -337,7 +342,10 @@ OSStatus RunRequest(SidebarRequest& request, NodeRef* outChild) {
             size_t index = 0;
             for (; index < c->items.size(); ++index)
                 if (c->items[index]->node == request.item) break;
-            if (index == c->items.size()) return kNodeNotFoundErr;
+            if (index == c->items.size()) {
+                status = kNodeNoVirtualChildErr;
+                return;
+            }
             if (request.kind == SidebarRequest::kRemove) {
                 RemoveItemLocked(r, *c, index, posts);
             } else if (request.kind == SidebarRequest::kMove) {
@@ -366,13 +374,13 @@ OSStatus RunRequest(SidebarRequest& request, NodeRef* outChild) {
         }
         }
         if (made) CopyNodeRef(made);
-    }
-    if (store) store->DidApply(request);
+    }();
+    if (store) store->DidApply(request, status);
     if (outChild)
         *outChild = made;
     else
         DisposeNode(made);
-    return kNodeNoErr;
+    return status;
 }
 
 } // namespace

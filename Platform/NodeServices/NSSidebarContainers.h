@@ -76,9 +76,15 @@ public:
         (void)request;
         return kNodeNoErr;
     }
-    // After a request was applied (the events are posted): the store keeps the new state. For an
-    // add `request.item` is the new item. No lock held.
-    virtual void DidApply(const SidebarRequest& request) { (void)request; }
+    // After every request WillApply let through, once the container applied it (status 0, its
+    // events posted) or refused it (a second item for a target, an item no longer listed): the
+    // store keeps the new state. For an add `request.item` is the new item. No lock of the
+    // containers held. (A store may keep its own lock from WillApply to here, so that none of its
+    // readings comes between a request and its keeping.)
+    virtual void DidApply(const SidebarRequest& request, OSStatus status) {
+        (void)request;
+        (void)status;
+    }
 };
 
 // The container of a code ('favs', 'vols', 'proj', 'dtag', 'cldd', 'fppr'), borrowed (it lives
