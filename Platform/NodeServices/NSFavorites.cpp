@@ -752,6 +752,13 @@ const bool gRegistered = [] {
 
 } // namespace
 
+BookmarksText ReadBookmarksFile(const std::string& path, bool* whole) {
+    bool all = true, exists = false;
+    const std::string bytes = ReadFileBounded(path, kBookmarksFileMaxBytes, all, exists);
+    if (whole) *whole = all;
+    return ParseBookmarks(bytes);
+}
+
 void RefreshFavoritesForTesting() {
     TheStore().Refresh();
 }

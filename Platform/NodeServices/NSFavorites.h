@@ -36,6 +36,10 @@ struct BookmarksText {
 // line longer than kBookmarkLineMaxBytes, with a URI that is not a local file's, with a label
 // that is not UTF-8, or with NUL bytes is kept and not understood.
 BookmarksText ParseBookmarks(std::string_view bytes);
+// The lines of a bookmarks file (at most kBookmarksFileMaxBytes of it, opened without following a
+// final link); *whole false when there was more or it could not be read. A missing file has no
+// lines and is whole.
+BookmarksText ReadBookmarksFile(const std::string& path, bool* whole);
 // The bytes of the lines, each ending with a newline (the last one as it was read).
 std::string WriteBookmarks(const BookmarksText& text);
 // A new line for a path: its file URI (escaped as the desktop escapes them) and the label after a
