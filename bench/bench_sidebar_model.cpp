@@ -1,5 +1,6 @@
 // The sidebar's model and what it stands on. The favourites read from the desktop's bookmarks file
-// of 1,000, 10,000 and 100,000 lines (each line a folder's file URI, one in ten with a label):
+// of 1,000, 10,000 and 100,000 lines (each line a folder's file URI, one in ten with a label; the
+// largest file, 3.3 MB, within the 4 MiB the layer reads):
 // ours reads the file and decodes every line by the node layer's URL rules; the peer reads it as
 // the desktop toolkit's bookmarks manager does (g_file_load_contents, the text split into lines,
 // g_file_new_for_uri for each line and its label checked as UTF-8). The ratios of the medians are
@@ -25,7 +26,7 @@ std::string BookmarksFile(int lines) {
     if (!std::ifstream(path)) {
         std::ofstream out(path);
         for (int i = 0; i < lines; ++i) {
-            out << "file:///home/user/Projects/Folder%20" << i;
+            out << "file:///home/user/Folder%20" << i;
             if (i % 10 == 0) out << " Project " << i;
             out << "\n";
         }
