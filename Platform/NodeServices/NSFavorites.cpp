@@ -90,7 +90,13 @@ BookmarksText RewriteBookmarks(const BookmarksText& text, const std::vector<std:
         // A removed bookmark's lines go (each of them: a second one would bring it back); their
         // followers stay where they are.
         if (line.understood && removed.count(line.path) && !wanted.count(line.path)) continue;
-        if (line.understood && !segmentOf.count(line.path) && wanted.count(line.path)) {
+        // A later line of a wanted bookmark goes with its first one, so that the first stays the
+        // one read.
+        if (line.understood && segmentOf.count(line.path)) {
+            segments[segmentOf[line.path]].followers.push_back(&line);
+            continue;
+        }
+        if (line.understood && wanted.count(line.path)) {
             segmentOf[line.path] = segments.size();
             segments.push_back({&line, {}});
         } else {

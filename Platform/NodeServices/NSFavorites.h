@@ -47,10 +47,10 @@ std::string WriteBookmarks(const BookmarksText& text);
 std::string BookmarkLineFor(std::string_view path, std::string_view label);
 
 // The lines of `text` with its bookmarks in the order of `paths` and without those of `removed`
-// (paths' bytes; every line of a removed path goes): every other line, bookmarks of paths in
-// neither and a wanted path's later lines included, stays after the bookmark line it followed (a
-// removed line's followers go to the line before it), a path the text lacks gets a new line
-// where it stands. The rewrite of a request.
+// (paths' bytes; every line of a removed path goes): a wanted path's later lines go with its
+// first, every other line (bookmarks of paths in neither included) stays after the bookmark line
+// it followed (a removed line's followers go to the line before it), a path the text lacks gets
+// a new line where it stands. The rewrite of a request.
 BookmarksText RewriteBookmarks(const BookmarksText& text, const std::vector<std::string>& paths,
                                const std::unordered_set<std::string>& removed);
 
