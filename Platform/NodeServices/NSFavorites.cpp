@@ -621,7 +621,10 @@ private:
                 const std::string now = AbsolutePath(was->target);
                 if (NodeValidate(was->target) == kNodeNoErr && !now.empty() && now != *path) {
                     target = CopyNodeRef(was->target);
-                    if (e.bookmark) moved.emplace_back(*path, now);
+                    if (e.bookmark) {
+                        moved.emplace_back(*path, now);
+                        fBookmarkKeys.insert(FileURIOfPath(now));
+                    }
                     spec.key = FileURIOfPath(now);
                 } else if (auto mount = fMountOfKey.find(e.key);
                            mount != fMountOfKey.end() && MountPointOfPath(*path) == mount->second) {
@@ -706,8 +709,8 @@ private:
         }
         if (fTextWhole) {
             const BookmarksText next = RewriteBookmarks(fText, bookmarkPaths, removed);
-            if (WriteBookmarks(next) != WriteBookmarks(fText)) {
-                const std::string bytes = WriteBookmarks(next);
+            const std::string bytes = WriteBookmarks(next);
+            if (bytes != fTextBytes) {
                 if (OwnFolder(fBookmarksFolder) &&
                     WriteFileAtomically(fBookmarksFolder, "bookmarks", bytes) == kNodeNoErr) {
                     fText = next;
