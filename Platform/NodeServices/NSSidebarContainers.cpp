@@ -297,6 +297,14 @@ NodeRef UseContainer(OSType code) {
     return node;
 }
 
+// The container an item is listed in (borrowed: containers live for the process), or null.
+NodeRef ContainerOfItem(NodeRef item) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.lock);
+    if (!r.items.count(item)) return nullptr;
+    return PlaceOfItemLocked(r, item).first->node;
+}
+
 // Runs one request: the store asked first, then the change applied and its events posted, then
 // the store told (also when the container refused it).
 OSStatus RunRequest(SidebarRequest& request, NodeRef* outChild) {
@@ -547,13 +555,8 @@ bool ListSidebarChildren(NodeRef folder, std::vector<NodeRef>& out, bool* outPop
 }
 
 bool WriteSidebarItemProperty(NodeRef node, OSType code, const Value& value, OSStatus* status) {
-    NodeRef container = nullptr;
-    {
-        Registry& r = TheRegistry();
-        std::lock_guard lock(r.lock);
-        if (!r.items.count(node)) return false;
-        container = PlaceOfItemLocked(r, node).first->node;
-    }
+    NodeRef container = ContainerOfItem(node);
+    if (!container) return false;
     SidebarRequest request;
     request.kind = SidebarRequest::kSetProperty;
     request.container = container;
@@ -642,13 +645,8 @@ OSStatus NodeCreateNewVirtualChildAtIndexWithProperties(NodeRef container, NodeR
 
 OSStatus NodeRemoveVirtualNode(NodeRef item) {
     if (!item) return kNodeInvalidNodeErr;
-    NodeRef container = nullptr;
-    {
-        Registry& r = TheRegistry();
-        std::lock_guard lock(r.lock);
-        if (!r.items.count(item)) return kNodeNoVirtualChildErr;
-        container = PlaceOfItemLocked(r, item).first->node;
-    }
+    NodeRef container = ContainerOfItem(item);
+    if (!container) return kNodeNoVirtualChildErr;
     SidebarRequest request;
     request.kind = SidebarRequest::kRemove;
     request.container = container;
@@ -659,13 +657,8 @@ OSStatus NodeRemoveVirtualNode(NodeRef item) {
 OSStatus NodeSetVirtualNodeIndex(NodeRef item, int32_t index) {
     if (!item) return kNodeInvalidNodeErr;
     if (index < -1) return kNodeParamErr;
-    NodeRef container = nullptr;
-    {
-        Registry& r = TheRegistry();
-        std::lock_guard lock(r.lock);
-        if (!r.items.count(item)) return kNodeNoVirtualChildErr;
-        container = PlaceOfItemLocked(r, item).first->node;
-    }
+    NodeRef container = ContainerOfItem(item);
+    if (!container) return kNodeNoVirtualChildErr;
     SidebarRequest request;
     request.kind = SidebarRequest::kMove;
     request.container = container;
