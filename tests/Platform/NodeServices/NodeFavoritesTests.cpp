@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace favoritestest {
+
 namespace fs = std::filesystem;
 using namespace nstest;
 using rovantest::TempDir;
@@ -401,3 +403,5 @@ TEST(NodeFavorites, AFavouriteFollowsItsFolderRenamedAndItsLineNamesTheNewPlace)
     EXPECT_EQ(TargetOf(item).get(), folder.get());
     EXPECT_EQ(Items(favs).size(), 6u);
 }
+
+} // namespace favoritestest
