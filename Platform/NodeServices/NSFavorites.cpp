@@ -611,30 +611,36 @@ private:
                 for (const Mark& m : marks)
                     if (m.key == e.key) label = m.label;
             spec.name = e.bookmark ? label : e.name;
-            NodeRef target = path ? CopyNodeForPath(*path, false, nullptr) : nullptr;
             const SidebarItemSnapshot* was = nullptr;
             for (const SidebarItemSnapshot& s : before)
                 if (s.key == e.key) was = &s;
-            if (!target && was && was->target && path) {
-                // Gone from here: moved where the layer followed it, gone from a volume still
-                // mounted, or gone with its volume.
+            NodeRef target = nullptr;
+            if (was && was->target && !was->target->fGone.load(std::memory_order_acquire)) {
+                // A folder reached before is the layer's to follow (its events come to the store):
+                // it is not looked up again by its former path, which would take it for gone
+                // before the layer has read a rename.
+                target = CopyNodeRef(was->target);
                 const std::string now = AbsolutePath(was->target);
-                if (NodeValidate(was->target) == kNodeNoErr && !now.empty() && now != *path) {
-                    target = CopyNodeRef(was->target);
+                if (path && !now.empty() && now != *path) {
                     if (e.bookmark) {
                         moved.emplace_back(*path, now);
                         fBookmarkKeys.insert(FileURIOfPath(now));
                     }
                     spec.key = FileURIOfPath(now);
-                } else if (auto mount = fMountOfKey.find(e.key);
-                           mount != fMountOfKey.end() && MountPointOfPath(*path) == mount->second) {
-                    if (e.bookmark) gone.push_back(e.key);
-                } else {
-                    spec.targetUnmounted = true;
                 }
-            } else if (!target && was && !was->target) {
-                spec.targetUnmounted = true;
+            } else if (path) {
+                target = CopyNodeForPath(*path, false, nullptr);
+                if (!target && was && was->target) {
+                    // The layer saw it go: from a volume still mounted, or with its volume.
+                    auto mount = fMountOfKey.find(e.key);
+                    if (mount != fMountOfKey.end() && MountPointOfPath(*path) == mount->second) {
+                        if (e.bookmark) gone.push_back(e.key);
+                    } else {
+                        spec.targetUnmounted = true;
+                    }
+                }
             }
+            if (!target && was && !was->target) spec.targetUnmounted = true;
             if (spec.name.empty() && !target && path) spec.name = LastComponentText(*path);
             // The mount a target was reached on, recorded when it is first reached.
             if (target && (!was || was->target != target))

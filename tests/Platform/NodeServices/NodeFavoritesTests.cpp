@@ -226,10 +226,12 @@ TEST(NodeFavorites, ARealHomeListsItsPlacesAndBookmarksAndKeepsTheFileAsOtherPro
     const Node photosItem = ItemNamed(favs, "Photos");
     table.Write({});
     fs::remove(photos);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        TargetOf(photosItem, &status);
+        return status == kNodeNotFoundErr;
+    }));
     ns::RefreshFavoritesForTesting();
     EXPECT_EQ(ItemNamed(favs, "Photos").get(), photosItem.get());
-    TargetOf(photosItem, &status);
-    EXPECT_EQ(status, kNodeNotFoundErr);
     EXPECT_EQ(Count(rec, kNodeEventChildDeleted), 0);
     EXPECT_EQ(Count(rec, kNodeEventChildChanged, photosItem.get(), kNodePropertyAliasTargetChanged), 0);
 
