@@ -620,6 +620,15 @@ void ReportRetired();
 // The folder's listing was read while its entries changed: the event source lists it again once it
 // has been quiet for a second (FolderState::relistWhenQuiet).
 void RelistWhenQuiet(NodeRef folder);
+// A blocking sync of the folder (NodeSynchronize): the folder is watched for its children until
+// 30 s after its last sync (the newest eight synced folders are kept), so that its listing is kept
+// current. Answers whether the folder is current now: it has a kernel watch and a complete listing
+// kept, nothing is to list it again, and every record the kernel queued before the call has been
+// handled (off the main thread, the event source is given a moment to catch up with records
+// queued). A folder that is not current is to be read again.
+bool KeepSyncedFolderCurrent(NodeRef folder);
+// Tests: how long a synced folder stays watched after its last sync (30 s by default).
+void SetSyncedFolderSecondsForTesting(double seconds);
 // Starts the event source when it is not running (NodeContextOpen, the first watch).
 void StartEventSource();
 void StopEventSource();
@@ -697,6 +706,8 @@ void UnfollowFolder(NodeRef folder);
 // ---------------------------------------------------------------------------------------------
 // Folders (NSFolders.cpp)
 
+// Whether a complete listing of the folder is kept.
+bool ListingKept(NodeRef folder);
 // Ends the cached listing of a folder (its watch ended), with the children reported added that it
 // keeps; their references go to `release` when given, else they are given back here.
 void DropListing(NodeRef folder, std::vector<NodeRef>* release = nullptr);
