@@ -172,7 +172,8 @@ TEST_F(SharedFileList, AWriteIsSeenByASecondListAndAnnouncedOnce) {
 
     // A value the administrator forces cannot be written.
     writeManaged(kKRSharedFileListFavoriteVolumes->utf8(), PlistXML("<key>ShowHardDrives</key><true/>\n"));
-    ASSERT_TRUE(first.list->domain()->reloadNow());
+    // Read now (the watcher may have read it already).
+    first.list->domain()->reloadNow();
     EXPECT_EQ(
         KRSharedFileListSetProperty(first.list, kKRSharedFileListVolumesShowHardDrives, kKFBooleanFalse),
         kKRSharedFileListWriteErr);
