@@ -15,7 +15,8 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const ns::TagListReading reading = ns::ParseTagList(bytes);
     std::set<std::string> names;
     for (const ns::TagListEntry& tag : reading.tags) {
-        QO_FATAL_CHECK(!tag.name.empty() && tag.name.size() <= ns::kTagNameLimit, "a tag name is empty or too long");
+        QO_FATAL_CHECK(!tag.name.empty() && tag.name.size() <= ns::kTagNameLimit,
+                       "a tag name is empty or too long");
         QO_FATAL_CHECK(tag.name.find('\0') == std::string::npos, "a tag name holds a NUL");
         QO_FATAL_CHECK(names.insert(tag.name).second, "a tag is read twice");
         QO_FATAL_CHECK(tag.label >= 0 && tag.label <= 7, "a tag colour is out of range");

@@ -30,7 +30,7 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes, unsig
 // 'proj' those whose 'vsbl' is true, in the same order.
 
 struct TagListEntry {
-    std::string name; // not empty, valid UTF-8, no NUL, at most kTagNameLimit bytes
+    std::string name;  // not empty, valid UTF-8, no NUL, at most kTagNameLimit bytes
     int64_t label = 0; // the colour, 0 to 7
     bool tsbr = true;  // shown in the sidebar's list
     bool losb = false; // listed in the sidebar by the user

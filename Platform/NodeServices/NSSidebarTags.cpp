@@ -177,13 +177,14 @@ std::vector<TagListEntry> FirstTags() {
     static const struct {
         const char* key;
         int64_t label;
-    } kColours[] = {{"TagRed", 6},   {"TagOrange", 7}, {"TagYellow", 5}, {"TagGreen", 2},
-                    {"TagBlue", 4},  {"TagPurple", 3}, {"TagGray", 1}};
+    } kColours[] = {{"TagRed", 6},  {"TagOrange", 7}, {"TagYellow", 5}, {"TagGreen", 2},
+                    {"TagBlue", 4}, {"TagPurple", 3}, {"TagGray", 1}};
     std::vector<TagListEntry> tags;
     for (const auto& c : kColours) {
         QOAutoreleasePool pool;
         QOString* key = QOString::stringWithUTF8String(c.key);
-        QOString* text = QOBundle::libraryBundle()->localizedStringForKey_value_table(key, key, QOSTR("NodeServices"));
+        QOString* text =
+            QOBundle::libraryBundle()->localizedStringForKey_value_table(key, key, QOSTR("NodeServices"));
         TagListEntry tag;
         tag.name = text ? text->utf8() : std::string(c.key);
         tag.label = c.label;
@@ -227,12 +228,15 @@ public:
     OSStatus WillApply(SidebarRequest& request) {
         switch (request.kind) {
         case SidebarRequest::kSetProperty:
-            if (request.code != 'vsbl' && request.code != 'losb' && request.code != 'tsbr') return kNodeParamErr;
+            if (request.code != 'vsbl' && request.code != 'losb' && request.code != 'tsbr')
+                return kNodeParamErr;
             if (request.value.kind != Value::kBool && request.value.kind != Value::kInt) return kNodeParamErr;
             if (NameOfItem(request.container, request.item).empty()) return kNodeParamErr;
             return kNodeNoErr;
-        case SidebarRequest::kMove: return kNodeNoErr;
-        default: return kNodeParamErr;
+        case SidebarRequest::kMove:
+            return kNodeNoErr;
+        default:
+            return kNodeParamErr;
         }
     }
 
@@ -384,7 +388,8 @@ private:
         std::string bytes;
         bool readWhole = false;
         struct stat st;
-        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kTagListFileLimit) {
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            size_t(st.st_size) <= kTagListFileLimit) {
             bytes.resize(size_t(st.st_size));
             size_t done = 0;
             while (done < bytes.size()) {
@@ -406,10 +411,12 @@ private:
     void KeepAsideLocked(const std::string& path) {
         const std::string aside = path + ".corrupt";
         if (rename(path.c_str(), aside.c_str()) == 0)
-            QOLogError(TagListLog(), "The sidebar's tag list " + path + " did not read whole; it is kept as " + aside);
+            QOLogError(TagListLog(),
+                       "The sidebar's tag list " + path + " did not read whole; it is kept as " + aside);
         else
-            QOLogError(TagListLog(), "The sidebar's tag list " + path + " did not read whole and cannot be kept aside (" +
-                                         strerror(errno) + "); it is not replaced");
+            QOLogError(TagListLog(), "The sidebar's tag list " + path +
+                                         " did not read whole and cannot be kept aside (" + strerror(errno) +
+                                         "); it is not replaced");
         fUnwritable = access(path.c_str(), F_OK) == 0;
     }
 
@@ -417,7 +424,8 @@ private:
         const std::string path = PathLocked();
         if (path.empty() || fUnwritable) return;
         if (int error = ReplaceFileAtomically(path, TagListToXML(fTags), 0600))
-            QOLogError(TagListLog(), "The sidebar's tag list " + path + " cannot be written: " + strerror(error));
+            QOLogError(TagListLog(),
+                       "The sidebar's tag list " + path + " cannot be written: " + strerror(error));
     }
 
     std::mutex fLock; // a leaf lock: no container call is made while it is held

@@ -49,14 +49,17 @@ public:
         {
             std::lock_guard lock(fLock);
             fContainer = container;
-            fVolumes = KRSharedFileListCreate(kKRSharedFileListFavoriteVolumes);
-            fNetwork = KRSharedFileListCreate(kKRSharedFileListNetworkBrowser);
+            if (!fVolumes) fVolumes = KRSharedFileListCreate(kKRSharedFileListFavoriteVolumes);
+            if (!fNetwork) fNetwork = KRSharedFileListCreate(kKRSharedFileListNetworkBrowser);
         }
         // Either list's change (this process's write, or another process's) shows or hides whole
-        // categories.
-        for (QOString* list : {kKRSharedFileListFavoriteVolumes, kKRSharedFileListNetworkBrowser})
-            QONotificationCenter::defaultCenter()->addObserverForName_object_usingBlock(
-                kKRSharedFileListDidChangeNotification, list, [this] { Refresh(); });
+        // categories. (A container attached again, after tests scripted it, keeps the observers.)
+        static std::once_flag sObserving;
+        std::call_once(sObserving, [this] {
+            for (QOString* list : {kKRSharedFileListFavoriteVolumes, kKRSharedFileListNetworkBrowser})
+                QONotificationCenter::defaultCenter()->addObserverForName_object_usingBlock(
+                    kKRSharedFileListDidChangeNotification, list, [this] { Refresh(); });
+        });
         Refresh();
         SetSidebarPopulated(container);
     }
@@ -64,15 +67,26 @@ public:
     OSStatus WillApply(SidebarRequest& request) override {
         if (request.kind == SidebarRequest::kAdd && request.addition.key.empty() && request.addition.target)
             request.addition.key = KeyOfNode(request.addition.target);
+        // The key of an item removed, while it is still listed.
+        if (request.kind == SidebarRequest::kRemove) {
+            const std::string key = KeyOfItem(request.item);
+            std::lock_guard lock(fLock);
+            fRemoving[request.item] = key;
+        }
         return kNodeNoErr;
     }
 
     // The requests are kept for the process: what they change stays over later readings of the
     // mount table and of the lists.
     void DidApply(const SidebarRequest& request) override {
-        const std::string key = KeyOfItem(request.item);
+        std::string key;
+        if (request.kind != SidebarRequest::kRemove) key = KeyOfItem(request.item);
         {
             std::lock_guard lock(fLock);
+            if (request.kind == SidebarRequest::kRemove) {
+                key = fRemoving[request.item];
+                fRemoving.erase(request.item);
+            }
             switch (request.kind) {
             case SidebarRequest::kSetProperty:
                 if (!key.empty()) fValues[key][request.code] = request.value;
@@ -91,7 +105,8 @@ public:
                     if (!IsListedKeyLocked(request.addition.key)) fAdded.push_back(request.addition);
                 }
                 break;
-            case SidebarRequest::kMove: break;
+            case SidebarRequest::kMove:
+                break;
             }
         }
         if (request.kind == SidebarRequest::kMove || request.kind == SidebarRequest::kAdd) KeepOrder();
@@ -180,11 +195,16 @@ private:
 
     bool CategoryShownLocked(OSType category) const {
         switch (category) {
-        case 'SDB2': return ListSays(fVolumes, kKRSharedFileListVolumesShowHardDrives);
-        case 'SD10': return ListSays(fVolumes, kKRSharedFileListVolumesShowRemovableVolumes);
-        case 'SDB6': return ListSays(fVolumes, kKRSharedFileListVolumesShowEjectableVolumes);
-        case 'SDB5': return ListSays(fNetwork, kGSBrowserPreferencesConnectedEnabled);
-        default: return true;
+        case 'SDB2':
+            return ListSays(fVolumes, kKRSharedFileListVolumesShowHardDrives);
+        case 'SD10':
+            return ListSays(fVolumes, kKRSharedFileListVolumesShowRemovableVolumes);
+        case 'SDB6':
+            return ListSays(fVolumes, kKRSharedFileListVolumesShowEjectableVolumes);
+        case 'SDB5':
+            return ListSays(fNetwork, kGSBrowserPreferencesConnectedEnabled);
+        default:
+            return true;
         }
     }
 
@@ -253,6 +273,7 @@ private:
     std::map<std::string, std::map<OSType, Value>> fValues;
     std::vector<SidebarItemSpec> fAdded;
     std::vector<std::string> fOrder;
+    std::map<NodeRef, std::string> fRemoving; // the items of removals under way
 };
 
 VolumesStore& TheVolumesStore() {
@@ -260,7 +281,8 @@ VolumesStore& TheVolumesStore() {
     return *sStore;
 }
 
-const bool kVolumesStoreRegistered = (SetSidebarBackingStore(kNodeSpecialFolderVolumes, &TheVolumesStore()), true);
+const bool kVolumesStoreRegistered =
+    (SetSidebarBackingStore(kNodeSpecialFolderVolumes, &TheVolumesStore()), true);
 
 } // namespace
 
