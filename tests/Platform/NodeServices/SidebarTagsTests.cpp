@@ -1,0 +1,300 @@
+// The tag containers of the sidebar ('dtag' every tag, 'proj' the sidebar's tags) on the layer's
+// tag list: a new user's seven coloured tags, names written to items joining the list, the writes
+// of 'vsbl', 'losb' and 'tsbr' kept and announced, moves, and damaged lists kept aside.
+#include "Platform/NodeServices/NSSidebarContainers.h"
+#include "Platform/NodeServices/NSSidebarStores.h"
+#include "Platform/NodeServices/NodeServices.h"
+#include "Platform/NodeServices/NodeSidebarContainers.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOValue.h"
+#include "support/TestSupport.h"
+#include "tests/Platform/NodeServices/NodeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace nstest;
+namespace fs = std::filesystem;
+
+namespace {
+
+Node Container(OSType code) {
+    Node n;
+    NodeCopySpecialFolder(code, n.out(), nullptr, 0);
+    return n;
+}
+
+std::vector<Node> Items(const Node& container) {
+    std::vector<Node> out;
+    NodeIteratorRef it = nullptr;
+    if (NodeNewIterator(container.get(), nullptr, 0, &it) != kNodeNoErr) return out;
+    for (NodeRef child = NodeIteratorFirst(it); child; child = NodeIteratorNext(it))
+        out.emplace_back(CopyNodeRef(child));
+    DisposeNodeIterator(it);
+    return out;
+}
+
+std::vector<std::string> Names(const Node& container) {
+    std::vector<std::string> names;
+    for (const Node& item : Items(container))
+        names.push_back(StringProperty(item, kNodePropertyName));
+    return names;
+}
+
+Node ItemNamed(const Node& container, const std::string& name) {
+    for (const Node& item : Items(container))
+        if (StringProperty(item, kNodePropertyName) == name) return item;
+    return Node();
+}
+
+bool Flag(const Node& item, OSType code) {
+    bool v = false;
+    EXPECT_EQ(NodeGetPropertyAsBool(item.get(), code, &v, nullptr, 0), kNodeNoErr);
+    return v;
+}
+
+int Count(Recorder& r, NodeEventKind kind, NodeRef child = nullptr, OSType property = 0xFFFFFFFF) {
+    r.Drain();
+    int n = 0;
+    for (const Recorded& e : r.events())
+        if (e.kind == kind && (!child || e.child == child) &&
+            (property == 0xFFFFFFFF || e.property == property))
+            ++n;
+    return n;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+QODictionary* Tag(const char* name, int label = 0) {
+    QOMutableDictionary* tag = QOMutableDictionary::newMutableDictionary(2);
+    tag->setObject_forKey(QOString::stringWithUTF8String(name), kRovanTagNameKey);
+    if (label) tag->setObject_forKey(QONumber::numberWithInt(label), kRovanTagColorKey);
+    tag->autorelease();
+    return tag;
+}
+
+const std::vector<std::string> kSeven = {"Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Gray"};
+
+class SidebarTags : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fEnv =
+            std::make_unique<rovantest::ScopedEnv>(std::initializer_list<std::pair<const char*, std::string>>{
+                {"XDG_DATA_HOME", (fHome / "data").string()}, {"LC_ALL", "C.UTF-8"}});
+        fs::create_directories(fHome / "data");
+        fAll = Container(kNodeSpecialFolderAllTags);
+        fSidebar = Container(kNodeSpecialFolderTags);
+    }
+    void TearDown() override {
+        fEnv.reset();
+        ns::ReloadTagListForTesting();
+    }
+    // Reads the list of the test's folder (a new user, or the file the test left there).
+    void Reload() { ns::ReloadTagListForTesting(); }
+    fs::path ListFile() const { return fHome / "data/rovan/sidebar-tags.plist"; }
+    void WriteList(const std::string& bytes) {
+        fs::create_directories(ListFile().parent_path());
+        std::ofstream(ListFile(), std::ios::binary) << bytes;
+    }
+
+    QOAutoreleasePool fPool;
+    rovantest::TempDir fHome{"rovan-sidebar-tags"};
+    std::unique_ptr<rovantest::ScopedEnv> fEnv;
+    Node fAll, fSidebar;
+};
+
+} // namespace
+
+TEST_F(SidebarTags, ANewUserHasTheSevenColouredTags) {
+    Reload();
+    EXPECT_EQ(Names(fAll), kSeven);
+    EXPECT_EQ(Names(fSidebar), kSeven);
+    const std::vector<int16_t> labels = {6, 7, 5, 2, 4, 3, 1};
+    const std::vector<Node> items = Items(fAll);
+    for (size_t i = 0; i < items.size(); ++i) {
+        int16_t label = 0;
+        EXPECT_EQ(GetNodePropertyAsInt16(items[i].get(), kNodePropertyLabel, &label, nullptr, 0), kNodeNoErr);
+        EXPECT_EQ(label, labels[i]) << kSeven[i];
+        EXPECT_TRUE(Flag(items[i], 'tsbr'));
+        EXPECT_TRUE(Flag(items[i], 'losb'));
+        EXPECT_TRUE(Flag(items[i], 'vsbl'));
+        EXPECT_EQ(Kinds(items[i], kNodeHasNoSizes), kNodeHasNoSizes) << "the node model's mark of a tag";
+    }
+    // Written for the user's other processes, private to the user.
+    const ns::TagListReading stored = ns::ParseTagList(ReadFile(ListFile()));
+    EXPECT_TRUE(stored.whole);
+    EXPECT_EQ(stored.tags.size(), 7u);
+    struct stat st;
+    ASSERT_EQ(stat(ListFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SidebarTags, ANameWrittenToAnItemJoinsTheList) {
+    Reload();
+    Recorder all, sidebar;
+    ASSERT_EQ(all.Register(fAll, kNodeNotifyChildren), kNodeNoErr);
+    ASSERT_EQ(sidebar.Register(fSidebar, kNodeNotifyChildren), kNodeNoErr);
+    rovantest::TempDir dir;
+    Node file = FromPath(dir.file("report.txt", "x"));
+    QOArray* tags = QOArray::arrayWithObjects({Tag("Red", 6), Tag("Café", 4), Tag("Projects")});
+    ASSERT_EQ(NodeSetPropertyAsKFArray(file.get(), kNodePropertyTags, tags, nullptr, 0), kNodeNoErr);
+
+    std::vector<std::string> expected = kSeven;
+    expected.push_back("Café");
+    expected.push_back("Projects");
+    EXPECT_EQ(Names(fAll), expected);
+    EXPECT_EQ(Names(fSidebar), expected) << "as recent tags";
+    const Node cafe = ItemNamed(fSidebar, "Café");
+    EXPECT_FALSE(Flag(cafe, 'losb'));
+    int16_t label = 0;
+    EXPECT_EQ(GetNodePropertyAsInt16(cafe.get(), kNodePropertyLabel, &label, nullptr, 0), kNodeNoErr);
+    EXPECT_EQ(label, 4);
+    EXPECT_EQ(Count(all, kNodeEventChildAdded), 2);
+    EXPECT_EQ(Count(sidebar, kNodeEventChildAdded), 2);
+    // Written again (and to another item): nothing more joins, nothing is announced.
+    all.clear();
+    Node other = FromPath(dir.file("notes.txt", "y"));
+    ASSERT_EQ(NodeSetPropertyAsKFArray(other.get(), kNodePropertyTags, tags, nullptr, 0), kNodeNoErr);
+    EXPECT_EQ(Names(fAll), expected);
+    EXPECT_EQ(Count(all, kNodeEventChildAdded) + Count(all, kNodeEventChildListUpdated), 0);
+    // Kept in the file.
+    Reload();
+    EXPECT_EQ(Names(fAll), expected);
+}
+
+TEST_F(SidebarTags, FlagWritesAreKeptAndAnnounced) {
+    Reload();
+    Recorder all, sidebar;
+    ASSERT_EQ(all.Register(fAll, kNodeNotifyChildren), kNodeNoErr);
+    ASSERT_EQ(sidebar.Register(fSidebar, kNodeNotifyChildren), kNodeNoErr);
+    const Node blue = ItemNamed(fSidebar, "Blue"), blueInAll = ItemNamed(fAll, "Blue");
+    const Node green = ItemNamed(fAll, "Green");
+
+    // 'vsbl' takes the tag out of the sidebar's tags and stays with it in every tag.
+    EXPECT_EQ(NodeSetPropertyAsBool(blue.get(), 'vsbl', false, nullptr, 0), kNodeNoErr);
+    std::vector<std::string> withoutBlue = {"Red", "Orange", "Yellow", "Green", "Purple", "Gray"};
+    EXPECT_EQ(Names(fSidebar), withoutBlue);
+    EXPECT_EQ(Count(sidebar, kNodeEventChildDeleted, blue.get()), 1);
+    EXPECT_FALSE(Flag(blueInAll, 'vsbl'));
+    EXPECT_EQ(Count(all, kNodeEventChildChanged, blueInAll.get(), 'vsbl'), 1);
+    // 'losb' and 'tsbr' on every tag's item reach the sidebar's item of the tag.
+    const Node greenInSidebar = ItemNamed(fSidebar, "Green");
+    EXPECT_EQ(NodeSetPropertyAsBool(green.get(), 'losb', false, nullptr, 0), kNodeNoErr);
+    EXPECT_EQ(NodeSetPropertyAsBool(green.get(), 'tsbr', false, nullptr, 0), kNodeNoErr);
+    EXPECT_FALSE(Flag(greenInSidebar, 'losb'));
+    EXPECT_FALSE(Flag(greenInSidebar, 'tsbr'));
+    EXPECT_EQ(Count(sidebar, kNodeEventChildChanged, greenInSidebar.get(), 'losb'), 1);
+    EXPECT_EQ(Count(sidebar, kNodeEventChildChanged, greenInSidebar.get(), 'tsbr'), 1);
+    // Shown again: back in its place.
+    EXPECT_EQ(NodeSetPropertyAsBool(blueInAll.get(), 'vsbl', true, nullptr, 0), kNodeNoErr);
+    EXPECT_EQ(Names(fSidebar), kSeven);
+
+    // Writes the list does not keep are refused, and change nothing.
+    const std::string before = ReadFile(ListFile());
+    EXPECT_EQ(NodeSetPropertyAsBool(green.get(), kNodePropertyIconViewVisible, true, nullptr, 0),
+              kNodeParamErr);
+    EXPECT_EQ(NodeSetPropertyAsInt16(green.get(), kNodePropertyLabel, 3, nullptr, 0), kNodeParamErr);
+    EXPECT_EQ(NodeRemoveVirtualNode(green.get()), kNodeParamErr);
+    EXPECT_EQ(ReadFile(ListFile()), before);
+
+    // Kept: read again from the file, the flags are as written.
+    // (The sidebar's item of Blue is a new one since it came back.)
+    ASSERT_EQ(NodeSetPropertyAsBool(ItemNamed(fSidebar, "Blue").get(), 'vsbl', false, nullptr, 0),
+              kNodeNoErr);
+    Reload();
+    EXPECT_EQ(Names(fSidebar), withoutBlue);
+    EXPECT_FALSE(Flag(ItemNamed(fAll, "Green"), 'losb'));
+    EXPECT_FALSE(Flag(ItemNamed(fAll, "Green"), 'tsbr'));
+    EXPECT_TRUE(Flag(ItemNamed(fAll, "Red"), 'tsbr'));
+}
+
+TEST_F(SidebarTags, AMoveInTheSidebarsTagsIsTheListsOrder) {
+    Reload();
+    // Purple to the front of the sidebar's tags, with Yellow out of them.
+    ASSERT_EQ(NodeSetPropertyAsBool(ItemNamed(fSidebar, "Yellow").get(), 'vsbl', false, nullptr, 0),
+              kNodeNoErr);
+    ASSERT_EQ(NodeSetVirtualNodeIndex(ItemNamed(fSidebar, "Purple").get(), 0), kNodeNoErr);
+    EXPECT_EQ(Names(fSidebar),
+              (std::vector<std::string>{"Purple", "Red", "Orange", "Green", "Blue", "Gray"}));
+    // Every tag in the same order; Yellow keeps its place among them.
+    const std::vector<std::string> all = {"Purple", "Red", "Yellow", "Orange", "Green", "Blue", "Gray"};
+    EXPECT_EQ(Names(fAll), all);
+    Reload();
+    EXPECT_EQ(Names(fAll), all);
+    // A move among every tag.
+    ASSERT_EQ(NodeSetVirtualNodeIndex(ItemNamed(fAll, "Gray").get(), 1), kNodeNoErr);
+    EXPECT_EQ(Names(fSidebar),
+              (std::vector<std::string>{"Purple", "Gray", "Red", "Orange", "Green", "Blue"}));
+}
+
+TEST_F(SidebarTags, DamagedListsReadAsWhatTheyHoldAndAreKeptAside) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"not a property list", std::string("\x89PNG\r\n\x1a\n\0\0binary", 16), {}},
+        {"a dictionary, not an array",
+         "<?xml version=\"1.0\"?><plist "
+         "version=\"1.0\"><dict><key>TagName</key><string>A</string></dict></plist>",
+         {}},
+        {"a truncated file",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>TagName</key>",
+         {}},
+        {"one good entry among bad ones",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
+         "<dict><key>TagName</key><string>Keep</string><key>TagColor</key><integer>2</integer></dict>"
+         "<dict><key>TagName</key><string></string></dict>"
+         "<string>stray</string>"
+         "<dict><key>TagName</key><string>Keep</string></dict>"
+         "<dict><key>TagName</key><string>Colourless</string><key>TagColor</key><integer>42</integer></dict>"
+         "</array></plist>",
+         {"Keep", "Colourless"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(ListFile().string() + ".corrupt");
+        WriteList(c.bytes);
+        Reload();
+        EXPECT_EQ(Names(fAll), c.names);
+        EXPECT_EQ(ReadFile(ListFile().string() + ".corrupt"), c.bytes) << "kept aside byte for byte";
+        // The next write makes a new list; what was kept aside stays.
+        rovantest::TempDir dir;
+        Node file = FromPath(dir.file("a.txt", "x"));
+        ASSERT_EQ(NodeSetPropertyAsKFArray(file.get(), kNodePropertyTags,
+                                           QOArray::arrayWithObject(Tag("New")), nullptr, 0),
+                  kNodeNoErr);
+        std::vector<std::string> after = c.names;
+        after.push_back("New");
+        EXPECT_EQ(Names(fAll), after);
+        EXPECT_EQ(ns::ParseTagList(ReadFile(ListFile())).tags.size(), after.size());
+        EXPECT_EQ(ReadFile(ListFile().string() + ".corrupt"), c.bytes);
+    }
+}
+
+TEST(SidebarTagList, WrittenAndReadBackIsTheSameList) {
+    const std::vector<ns::TagListEntry> tags = {
+        {"Red", 6, true, true, true},
+        {"naïve & <odd> \"quoted\"", 0, false, false, true},
+        {"Hidden", 3, true, false, false},
+    };
+    const ns::TagListReading reading = ns::ParseTagList(ns::TagListToXML(tags));
+    EXPECT_TRUE(reading.whole);
+    EXPECT_EQ(reading.tags, tags);
+    // Over the limit: not read.
+    EXPECT_FALSE(ns::ParseTagList(std::string(ns::kTagListFileLimit + 1, ' ')).whole);
+}
