@@ -227,12 +227,25 @@ public:
     // they are written to, not by requests.
     OSStatus WillApply(SidebarRequest& request) {
         switch (request.kind) {
-        case SidebarRequest::kSetProperty:
+        case SidebarRequest::kSetProperty: {
             if (request.code != 'vsbl' && request.code != 'losb' && request.code != 'tsbr')
                 return kNodeParamErr;
             if (request.value.kind != Value::kBool && request.value.kind != Value::kInt) return kNodeParamErr;
-            if (NameOfItem(request.container, request.item).empty()) return kNodeParamErr;
+            const std::string name = NameOfItem(request.container, request.item);
+            if (name.empty()) return kNodeParamErr;
+            // Kept in the file before the item changes: a write that cannot be kept answers why and
+            // changes nothing.
+            std::lock_guard lock(fLock);
+            std::vector<TagListEntry> tags = fTags;
+            for (TagListEntry& tag : tags) {
+                if (tag.name != name) continue;
+                const bool on = request.value.i != 0;
+                (request.code == 'vsbl' ? tag.vsbl : request.code == 'losb' ? tag.losb : tag.tsbr) = on;
+            }
+            if (int error = SaveLocked(tags)) return StatusFromErrno(error);
+            fTags = std::move(tags);
             return kNodeNoErr;
+        }
         case SidebarRequest::kMove:
             return kNodeNoErr;
         default:
@@ -240,19 +253,9 @@ public:
         }
     }
 
+    // The other container's item of the tag follows ('vsbl' adds or takes out the sidebar's item).
     void DidApply(const SidebarRequest& request) {
-        if (request.kind == SidebarRequest::kSetProperty) {
-            const std::string name = NameOfItem(request.container, request.item);
-            std::lock_guard lock(fLock);
-            for (TagListEntry& tag : fTags) {
-                if (tag.name != name) continue;
-                const bool on = request.value.i != 0;
-                (request.code == 'vsbl' ? tag.vsbl : request.code == 'losb' ? tag.losb : tag.tsbr) = on;
-            }
-            SaveLocked();
-        } else if (request.kind == SidebarRequest::kMove) {
-            Reorder(request.container);
-        }
+        if (request.kind == SidebarRequest::kMove) Reorder(request.container);
         Refresh();
     }
 
@@ -420,13 +423,19 @@ private:
         fUnwritable = access(path.c_str(), F_OK) == 0;
     }
 
-    void SaveLocked() {
+    // Writes the list (the one in memory unless another is given). 0, or the errno of the write;
+    // a list without a folder of the user's own, or whose damaged file could not be kept aside,
+    // is kept in memory only.
+    int SaveLocked(const std::vector<TagListEntry>& tags) {
         const std::string path = PathLocked();
-        if (path.empty() || fUnwritable) return;
-        if (int error = ReplaceFileAtomically(path, TagListToXML(fTags), 0600))
+        if (path.empty() || fUnwritable) return 0;
+        const int error = ReplaceFileAtomically(path, TagListToXML(tags), 0600);
+        if (error)
             QOLogError(TagListLog(),
                        "The sidebar's tag list " + path + " cannot be written: " + strerror(error));
+        return error;
     }
+    int SaveLocked() { return SaveLocked(fTags); }
 
     std::mutex fLock; // a leaf lock: no container call is made while it is held
     bool fLoaded = false, fUnwritable = false, fDirty = false, fApplying = false;

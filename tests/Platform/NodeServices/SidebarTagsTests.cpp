@@ -222,6 +222,22 @@ TEST_F(SidebarTags, FlagWritesAreKeptAndAnnounced) {
     EXPECT_TRUE(Flag(ItemNamed(fAll, "Red"), 'tsbr'));
 }
 
+TEST_F(SidebarTags, AFlagWriteThatCannotBeKeptAnswersWhyAndChangesNothing) {
+    Reload();
+    // Something that is no file now stands where the list is kept: it cannot be replaced.
+    fs::remove(ListFile());
+    fs::create_directories(ListFile() / "in-the-way");
+    Recorder sidebar;
+    ASSERT_EQ(sidebar.Register(fSidebar, kNodeNotifyChildren), kNodeNoErr);
+    const Node blue = ItemNamed(fSidebar, "Blue");
+    const OSStatus status = NodeSetPropertyAsBool(blue.get(), 'vsbl', false, nullptr, 0);
+    EXPECT_NE(status, kNodeNoErr);
+    EXPECT_EQ(Names(fSidebar), kSeven);
+    EXPECT_TRUE(Flag(blue, 'vsbl'));
+    EXPECT_EQ(Count(sidebar, kNodeEventChildChanged) + Count(sidebar, kNodeEventChildDeleted), 0);
+    EXPECT_TRUE(fs::is_directory(ListFile() / "in-the-way"));
+}
+
 TEST_F(SidebarTags, AMoveInTheSidebarsTagsIsTheListsOrder) {
     Reload();
     // Purple to the front of the sidebar's tags, with Yellow out of them.
