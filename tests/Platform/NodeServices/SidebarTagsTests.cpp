@@ -25,7 +25,7 @@
 using namespace nstest;
 namespace fs = std::filesystem;
 
-namespace {
+namespace sidebartagstest {
 
 Node Container(OSType code) {
     Node n;
@@ -116,8 +116,6 @@ protected:
     std::unique_ptr<rovantest::ScopedEnv> fEnv;
     Node fAll, fSidebar;
 };
-
-} // namespace
 
 TEST_F(SidebarTags, ANewUserHasTheSevenColouredTags) {
     Reload();
@@ -314,3 +312,5 @@ TEST(SidebarTagList, WrittenAndReadBackIsTheSameList) {
     // Over the limit: not read.
     EXPECT_FALSE(ns::ParseTagList(std::string(ns::kTagListFileLimit + 1, ' ')).whole);
 }
+
+} // namespace sidebartagstest

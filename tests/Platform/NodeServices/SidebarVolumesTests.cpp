@@ -27,7 +27,7 @@
 using namespace nstest;
 namespace fs = std::filesystem;
 
-namespace {
+namespace sidebarvolumestest {
 
 // This machine's own line for "/", so that the boot volume is the one the table lists.
 std::string RootLine() {
@@ -155,8 +155,6 @@ protected:
     std::vector<std::string> fLines;
     Node fVolumes;
 };
-
-} // namespace
 
 TEST_F(SidebarVolumes, EachShownMountHasTheCategoryOfItsKind) {
     struct Case {
@@ -326,3 +324,5 @@ TEST_F(SidebarVolumes, RequestsOnItemsStayOverLaterReadings) {
               kNodeNoErr);
     EXPECT_TRUE(hidden);
 }
+
+} // namespace sidebarvolumestest

@@ -21,7 +21,7 @@
 
 using namespace rovantest;
 
-namespace {
+namespace sharedfilelisttest {
 
 // The helper process: ROVAN_SHAREDFILELIST_CHILD=write sets ROVAN_SHAREDFILELIST_KEY of the
 // favourite volumes to ROVAN_SHAREDFILELIST_VALUE ("true" or "false") and ends.
@@ -90,8 +90,6 @@ struct CreationCase {
     QOString* const* key;
     bool value;
 };
-
-} // namespace
 
 TEST_F(SharedFileList, CreationWritesTheValuesAUserExpects) {
     const CreationCase cases[] = {
@@ -263,3 +261,5 @@ TEST_F(SharedFileList, TheFavouriteVolumesHaveTheComputerAndTheNetwork) {
     EXPECT_NE(error, nullptr);
     KFRelease(error);
 }
+
+} // namespace sharedfilelisttest
