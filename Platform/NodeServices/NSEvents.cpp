@@ -1310,8 +1310,9 @@ void VolumesChanged() {
         std::lock_guard lock(s.lock);
         s.volumes.swap(after);
     }
-    TickleQueues();
+    // The sidebar's volumes follow before anyone hears of the change.
     SidebarVolumesChanged();
+    TickleQueues();
 }
 
 bool HasUnpairedMove(const std::vector<InotifyRecord>& batch) {

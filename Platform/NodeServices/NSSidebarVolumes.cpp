@@ -79,6 +79,7 @@ public:
     // The requests are kept for the process: what they change stays over later readings of the
     // mount table and of the lists.
     void DidApply(const SidebarRequest& request) override {
+        bool hideComputer = false;
         std::string key;
         if (request.kind != SidebarRequest::kRemove) key = KeyOfItem(request.item);
         {
@@ -92,17 +93,20 @@ public:
                 if (!key.empty()) fValues[key][request.code] = request.value;
                 break;
             case SidebarRequest::kRemove:
-                if (!key.empty()) {
+                if (key == kComputerKey) {
+                    hideComputer = true;
+                } else if (!key.empty()) {
                     fRemoved.insert(key);
-                    fAdded.erase(std::remove_if(fAdded.begin(), fAdded.end(),
-                                                [&](const SidebarItemSpec& s) { return s.key == key; }),
-                                 fAdded.end());
+                    ForgetAddedLocked(key);
                 }
                 break;
             case SidebarRequest::kAdd:
                 if (!request.addition.key.empty()) {
                     fRemoved.erase(request.addition.key);
-                    if (!IsListedKeyLocked(request.addition.key)) fAdded.push_back(request.addition);
+                    if (!IsListedKeyLocked(request.addition.key)) {
+                        fAdded.push_back(request.addition);
+                        CopyNodeRef(fAdded.back().target);
+                    }
                 }
                 break;
             case SidebarRequest::kMove:
@@ -110,6 +114,10 @@ public:
             }
         }
         if (request.kind == SidebarRequest::kMove || request.kind == SidebarRequest::kAdd) KeepOrder();
+        // The computer removed is the computer hidden, as the favourite volumes keep it (showing it
+        // again brings it back).
+        if (hideComputer)
+            KRSharedFileListSetProperty(fVolumes, kKRSharedFileListVolumesComputerVisible, kKFBooleanFalse);
     }
 
     void Refresh() {
@@ -149,7 +157,8 @@ public:
             fRemoved.clear();
             fEjecting.clear();
             fValues.clear();
-            fAdded.clear();
+            while (!fAdded.empty())
+                ForgetAddedLocked(fAdded.back().key);
             fOrder.clear();
         }
         Refresh();
@@ -183,6 +192,18 @@ private:
     }
 
     bool IsListedKeyLocked(const std::string& key) const { return fListed.count(key) != 0; }
+
+    // An item added by a request is gone (its target's reference let go).
+    void ForgetAddedLocked(const std::string& key) {
+        for (auto it = fAdded.begin(); it != fAdded.end();) {
+            if (it->key != key) {
+                ++it;
+                continue;
+            }
+            DisposeNode(it->target);
+            it = fAdded.erase(it);
+        }
+    }
 
     // The container's order as requests left it.
     void KeepOrder() {
@@ -228,8 +249,8 @@ private:
             computer.target = Root();
             add(std::move(computer));
         }
+        std::set<std::string> mounted;
         for (const Volume& v : ListedVolumes()) {
-            if (!CategoryShownLocked(SidebarVolumeCategory(v))) continue;
             NodeRef root = CopyNodeForPath(v.mountPoint, false, nullptr);
             if (!root) continue;
             targets.push_back(root);
@@ -237,10 +258,18 @@ private:
             spec.key = KeyOfNode(root);
             spec.target = root;
             if (spec.key.empty()) continue;
+            mounted.insert(spec.key);
+            if (!CategoryShownLocked(SidebarVolumeCategory(v))) continue;
             // Dimmed while it is ejected.
             spec.values.emplace_back(kEjectingCode, Value::Bool(fEjecting.count(spec.key) != 0));
             add(std::move(spec));
         }
+        // A volume removed from the container comes back when it is mounted again.
+        std::erase_if(fRemoved, [&](const std::string& key) {
+            return !mounted.count(key) &&
+                   std::none_of(fAdded.begin(), fAdded.end(),
+                                [&](const SidebarItemSpec& a) { return a.key == key; });
+        });
         for (const SidebarItemSpec& added : fAdded)
             if (!fListed.count(added.key)) add(added);
         if (fOrder.empty()) return items;

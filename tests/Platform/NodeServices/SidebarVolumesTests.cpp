@@ -323,6 +323,29 @@ TEST_F(SidebarVolumes, RequestsOnItemsStayOverLaterReadings) {
                                     nullptr, 0),
               kNodeNoErr);
     EXPECT_TRUE(hidden);
+
+    // The stick removed comes back, in the place it had, when it is mounted again. (The volumes,
+    // the root's children, say when the table was read.)
+    Recorder rec;
+    ASSERT_EQ(rec.Register(Node(CopyNodeRef(GetRootNode())), kNodeNotifyChildren), kNodeNoErr);
+    const std::vector<std::string> lines = fLines;
+    std::vector<std::string> without = lines;
+    without.erase(without.begin() + 1);
+    ChangeTable(without, rec, kNodeEventChildDeleted);
+    EXPECT_EQ(Paths(), after);
+    ChangeTable(lines, rec, kNodeEventChildAdded);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{fServer, "computer", "/", fMnt + "/stick", fMnt + "/disc",
+                                                 fMnt + "/image"}));
+    // The computer removed is the computer hidden in the favourite volumes.
+    EXPECT_EQ(NodeRemoveVirtualNode(List(fVolumes).items[1].get()), kNodeNoErr);
+    KRSharedFileListRef list = KRSharedFileListCreate(kKRSharedFileListFavoriteVolumes);
+    KFTypeRef visible = KRSharedFileListCopyProperty(list, kKRSharedFileListVolumesComputerVisible);
+    EXPECT_EQ(visible, kKFBooleanFalse);
+    KFRelease(visible);
+    KFRelease(list);
+    EXPECT_EQ(Paths().size(), 5u);
+    favourites.Set(kKRSharedFileListVolumesComputerVisible, true);
+    EXPECT_EQ(Paths()[1], "computer") << "shown again in its place";
 }
 
 } // namespace sidebarvolumestest
