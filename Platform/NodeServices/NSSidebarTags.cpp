@@ -1,5 +1,6 @@
 // The tag containers: 'dtag' (every tag) and 'proj' (the sidebar's tags), on the tag list of the
 // layer's own (NSSidebarStores.h).
+#include "Platform/NodeServices/KFFileEventStream.h"
 #include "Platform/NodeServices/NSSidebarContainers.h"
 #include "Platform/NodeServices/NSSidebarStores.h"
 #include "Platform/NodeServices/NodeServices.h"
@@ -10,6 +11,7 @@
 #include "Platform/Object/QOPropertyList.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
+#include "Platform/RunLoop/QODispatch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace ns {
@@ -219,8 +222,32 @@ public:
             LoadLocked();
             (code == kNodeSpecialFolderAllTags ? fAllTags : fSidebarTags) = container;
         }
+        Watch();
         Refresh();
         SetSidebarPopulated(container);
+    }
+
+    // Another process (or program) changed the list's file: the containers follow what it holds
+    // now. What this process wrote itself, read back, changes nothing.
+    void FileChanged() {
+        {
+            std::lock_guard lock(fLock);
+            if (!fLoaded) return;
+            const std::string path = PathLocked();
+            if (path.empty()) return;
+            const std::optional<std::string> before = fLastBytes;
+            bool missing = false;
+            TagListReading reading = ReadLocked(path, &missing);
+            // A list removed is written again at the next change; until then the tags stay.
+            if (missing) {
+                fLastBytes = before;
+                return;
+            }
+            if (before && fLastBytes && *before == *fLastBytes) return;
+            fTags = std::move(reading.tags);
+            if (!reading.whole) KeepAsideLocked(path);
+        }
+        Refresh();
     }
 
     // Only the three flags of a tag are written, as Booleans; tags come and go with the items
@@ -291,6 +318,7 @@ public:
             fUnwritable = false;
             LoadLocked();
         }
+        Watch();
         Refresh();
     }
 
@@ -336,6 +364,46 @@ public:
     }
 
 private:
+    // Watches the folder of the list (the layer's event source), again when the folder changed.
+    void Watch() {
+        const std::string folder = LayerDataFolder();
+        std::lock_guard lock(fWatchLock);
+        if (fStream && fWatchedFolder == folder) return;
+        if (fStream) {
+            KFFileEventStreamInvalidate(fStream); // waits for a callback running on another thread
+            KFFileEventStreamRelease(fStream);
+            fStream = nullptr;
+        }
+        fWatchedFolder = folder;
+        if (folder.empty()) return;
+        QOMutableArray* roots = QOMutableArray::newMutableArray(1);
+        QOString* root = QOString::newWithUTF8String(folder.c_str());
+        roots->addObject(root);
+        root->release();
+        KFFileEventStreamContext context;
+        context.info = this;
+        fStream =
+            KFFileEventStreamCreate(&ListFolderChanged, &context, roots, kKFFileEventStreamEventIdSinceNow,
+                                    0.05, kKFFileEventStreamCreateFlagFileEvents);
+        roots->release();
+        if (!fStream) return;
+        KFFileEventStreamSetDispatchQueue(fStream, QODispatchQueue::globalQueue(kQOQoSClassUtility));
+        KFFileEventStreamStart(fStream);
+    }
+
+    static void ListFolderChanged(KFFileEventStreamRef, void* info, size_t count, const char* const* paths,
+                                  const KFFileEventStreamEventFlags*, const KFFileEventStreamEventId*) {
+        static constexpr std::string_view kName = "/sidebar-tags.plist";
+        for (size_t i = 0; i < count; ++i) {
+            const std::string_view path = paths[i];
+            if (path.size() >= kName.size() &&
+                path.compare(path.size() - kName.size(), kName.size(), kName) == 0) {
+                static_cast<TagsStore*>(info)->FileChanged();
+                return;
+            }
+        }
+    }
+
     static std::string NameOfItem(NodeRef container, NodeRef item) {
         for (const SidebarItemSnapshot& s : SidebarItems(container))
             if (s.item == item) return s.name;
@@ -381,12 +449,27 @@ private:
             fTags = FirstTags();
             return;
         }
-        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) {
+        bool missing = false;
+        TagListReading reading = ReadLocked(path, &missing);
+        if (missing) {
             // A new user.
             fTags = FirstTags();
             SaveLocked();
             return;
+        }
+        fTags = std::move(reading.tags);
+        if (!reading.whole) KeepAsideLocked(path);
+    }
+
+    // Reads the list's file (it must be a regular file of at most the limit). `*missing` when there
+    // is none; what was read is remembered, so that the watch can tell another program's change.
+    TagListReading ReadLocked(const std::string& path, bool* missing) {
+        *missing = false;
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            *missing = true;
+            fLastBytes.reset();
+            return {};
         }
         std::string bytes;
         bool readWhole = false;
@@ -404,9 +487,12 @@ private:
             readWhole = done == bytes.size();
         }
         if (fd >= 0) close(fd);
-        TagListReading reading = readWhole ? ParseTagList(bytes) : TagListReading{{}, false};
-        fTags = std::move(reading.tags);
-        if (!reading.whole) KeepAsideLocked(path);
+        if (!readWhole) {
+            fLastBytes.reset();
+            return TagListReading{{}, false};
+        }
+        fLastBytes = bytes;
+        return ParseTagList(bytes);
     }
 
     // A list that did not read whole is kept beside the new one, never replaced by what was
@@ -429,7 +515,9 @@ private:
     int SaveLocked(const std::vector<TagListEntry>& tags) {
         const std::string path = PathLocked();
         if (path.empty() || fUnwritable) return 0;
-        const int error = ReplaceFileAtomically(path, TagListToXML(tags), 0600);
+        std::string bytes = TagListToXML(tags);
+        const int error = ReplaceFileAtomically(path, bytes, 0600);
+        if (!error) fLastBytes = std::move(bytes);
         if (error)
             QOLogError(TagListLog(),
                        "The sidebar's tag list " + path + " cannot be written: " + strerror(error));
@@ -440,7 +528,11 @@ private:
     std::mutex fLock; // a leaf lock: no container call is made while it is held
     bool fLoaded = false, fUnwritable = false, fDirty = false, fApplying = false;
     std::vector<TagListEntry> fTags;
+    std::optional<std::string> fLastBytes; // what the file held at the last reading or writing here
     NodeRef fAllTags = nullptr, fSidebarTags = nullptr;
+    std::mutex fWatchLock; // taken with no other lock held; the watch's callback never takes it
+    KFFileEventStreamRef fStream = nullptr;
+    std::string fWatchedFolder;
 };
 
 TagsStore& TheTagsStore() {

@@ -9,13 +9,17 @@
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
+#include "support/ChildProcess.h"
+#include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Platform/NodeServices/NodeTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +30,29 @@ using namespace nstest;
 namespace fs = std::filesystem;
 
 namespace sidebartagstest {
+
+// The helper process: ROVAN_SIDEBARTAGS_CHILD=hide takes the tag ROVAN_SIDEBARTAGS_NAME out of
+// the sidebar's tags through its own container, as another chooser of the user would.
+int RunSidebarTagsRole(const std::string& role) {
+    if (role != "hide") return 100;
+    QOAutoreleasePool pool;
+    const char* name = std::getenv("ROVAN_SIDEBARTAGS_NAME");
+    if (!name) return 2;
+    NodeRef container = nullptr;
+    if (NodeCopySpecialFolder(kNodeSpecialFolderTags, &container, nullptr, 0) != kNodeNoErr) return 3;
+    int status = 4;
+    for (const ns::SidebarItemSnapshot& item : ns::SidebarItems(container))
+        if (item.name == name)
+            status = NodeSetPropertyAsBool(item.item, 'vsbl', false, nullptr, 0) == kNodeNoErr ? 0 : 5;
+    DisposeNode(container);
+    return status;
+}
+
+struct SidebarTagsRoleDispatch {
+    SidebarTagsRoleDispatch() {
+        if (const char* role = std::getenv("ROVAN_SIDEBARTAGS_CHILD")) _exit(RunSidebarTagsRole(role));
+    }
+} gSidebarTagsRoleDispatch;
 
 Node Container(OSType code) {
     Node n;
@@ -234,6 +261,35 @@ TEST_F(SidebarTags, AFlagWriteThatCannotBeKeptAnswersWhyAndChangesNothing) {
     EXPECT_TRUE(Flag(blue, 'vsbl'));
     EXPECT_EQ(Count(sidebar, kNodeEventChildChanged) + Count(sidebar, kNodeEventChildDeleted), 0);
     EXPECT_TRUE(fs::is_directory(ListFile() / "in-the-way"));
+}
+
+TEST_F(SidebarTags, AnotherProcessesChangeReachesTheContainers) {
+    Reload();
+    Recorder sidebar;
+    ASSERT_EQ(sidebar.Register(fSidebar, kNodeNotifyChildren), kNodeNoErr);
+    const Node purple = ItemNamed(fSidebar, "Purple");
+    rovantest::ChildProcess child("ROVAN_SIDEBARTAGS_CHILD", "hide", {{"ROVAN_SIDEBARTAGS_NAME", "Purple"}});
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.wait(), 0);
+    ASSERT_TRUE(sidebar.WaitFor(kNodeEventChildDeleted, fSidebar.get(), purple.get()));
+    EXPECT_EQ(Names(fSidebar),
+              (std::vector<std::string>{"Red", "Orange", "Yellow", "Green", "Blue", "Gray"}));
+    EXPECT_FALSE(Flag(ItemNamed(fAll, "Purple"), 'vsbl'));
+    // A program that rewrites the list as it likes (here: one tag), replacing the file in one step.
+    const std::string temp = ListFile().string() + ".other";
+    std::ofstream(temp, std::ios::binary) << ns::TagListToXML({{"Only", 4, true, true, true}});
+    ASSERT_EQ(rename(temp.c_str(), ListFile().c_str()), 0);
+    ASSERT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return Names(fAll) == std::vector<std::string>{"Only"}; }));
+    EXPECT_EQ(Names(fSidebar), std::vector<std::string>{"Only"});
+    // What this process writes itself is read back as nothing new.
+    sidebar.Drain();
+    sidebar.clear();
+    ASSERT_EQ(NodeSetPropertyAsBool(ItemNamed(fSidebar, "Only").get(), 'losb', false, nullptr, 0),
+              kNodeNoErr);
+    rovantest::SpinMainRunLoopFor(0.3);
+    EXPECT_EQ(Count(sidebar, kNodeEventChildChanged), 1);
+    EXPECT_EQ(Count(sidebar, kNodeEventChildListUpdated), 0);
 }
 
 TEST_F(SidebarTags, AMoveInTheSidebarsTagsIsTheListsOrder) {
