@@ -227,6 +227,12 @@ public:
         SetSidebarPopulated(container);
     }
 
+    // A test scripts the container: nothing here touches it until it is attached again.
+    void Detach(OSType code) {
+        std::lock_guard lock(fLock);
+        (code == kNodeSpecialFolderAllTags ? fAllTags : fSidebarTags) = nullptr;
+    }
+
     // Another process (or program) changed the list's file: the containers follow what it holds
     // now. What this process wrote itself, read back, changes nothing.
     void FileChanged() {
@@ -270,6 +276,7 @@ public:
                 (request.code == 'vsbl' ? tag.vsbl : request.code == 'losb' ? tag.losb : tag.tsbr) = on;
             }
             if (int error = SaveLocked(tags)) return StatusFromErrno(error);
+            fBeforeWrite = std::move(fTags);
             fTags = std::move(tags);
             return kNodeNoErr;
         }
@@ -281,8 +288,23 @@ public:
     }
 
     // The other container's item of the tag follows ('vsbl' adds or takes out the sidebar's item).
-    void DidApply(const SidebarRequest& request) {
-        if (request.kind == SidebarRequest::kMove) Reorder(request.container);
+    void DidApply(const SidebarRequest& request, OSStatus status) {
+        if (status != kNodeNoErr) {
+            // The container refused what the list already kept: the list goes back.
+            if (request.kind == SidebarRequest::kSetProperty) {
+                std::lock_guard lock(fLock);
+                if (fBeforeWrite) {
+                    fTags = std::move(*fBeforeWrite);
+                    SaveLocked();
+                }
+            }
+        } else if (request.kind == SidebarRequest::kMove) {
+            Reorder(request.container);
+        }
+        {
+            std::lock_guard lock(fLock);
+            fBeforeWrite.reset();
+        }
         Refresh();
     }
 
@@ -529,6 +551,7 @@ private:
     bool fLoaded = false, fUnwritable = false, fDirty = false, fApplying = false;
     std::vector<TagListEntry> fTags;
     std::optional<std::string> fLastBytes; // what the file held at the last reading or writing here
+    std::optional<std::vector<TagListEntry>> fBeforeWrite; // the list before a flag write under way
     NodeRef fAllTags = nullptr, fSidebarTags = nullptr;
     std::mutex fWatchLock; // taken with no other lock held; the watch's callback never takes it
     KFFileEventStreamRef fStream = nullptr;
@@ -544,8 +567,11 @@ class TagContainerStore final : public SidebarBackingStore {
 public:
     explicit TagContainerStore(OSType code) : fCode(code) {}
     void Attach(NodeRef container) override { TheTagsStore().Attach(fCode, container); }
+    void Detach() override { TheTagsStore().Detach(fCode); }
     OSStatus WillApply(SidebarRequest& request) override { return TheTagsStore().WillApply(request); }
-    void DidApply(const SidebarRequest& request) override { TheTagsStore().DidApply(request); }
+    void DidApply(const SidebarRequest& request, OSStatus status) override {
+        TheTagsStore().DidApply(request, status);
+    }
 
 private:
     OSType fCode;

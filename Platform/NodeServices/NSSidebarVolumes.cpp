@@ -64,6 +64,12 @@ public:
         SetSidebarPopulated(container);
     }
 
+    // A test scripts the container: nothing here touches it until it is attached again.
+    void Detach() override {
+        std::lock_guard lock(fLock);
+        fContainer = nullptr;
+    }
+
     OSStatus WillApply(SidebarRequest& request) override {
         if (request.kind == SidebarRequest::kAdd && request.addition.key.empty() && request.addition.target)
             request.addition.key = KeyOfNode(request.addition.target);
@@ -78,16 +84,18 @@ public:
 
     // The requests are kept for the process: what they change stays over later readings of the
     // mount table and of the lists.
-    void DidApply(const SidebarRequest& request) override {
+    void DidApply(const SidebarRequest& request, OSStatus status) override {
         bool hideComputer = false;
         std::string key;
-        if (request.kind != SidebarRequest::kRemove) key = KeyOfItem(request.item);
+        if (request.kind != SidebarRequest::kRemove && status == kNodeNoErr) key = KeyOfItem(request.item);
         {
             std::lock_guard lock(fLock);
             if (request.kind == SidebarRequest::kRemove) {
                 key = fRemoving[request.item];
                 fRemoving.erase(request.item);
             }
+            // A request the container refused changed nothing.
+            if (status != kNodeNoErr) return;
             switch (request.kind) {
             case SidebarRequest::kSetProperty:
                 if (!key.empty()) fValues[key][request.code] = request.value;
