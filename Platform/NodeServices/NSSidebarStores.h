@@ -8,8 +8,11 @@
 
 #include "Platform/NodeServices/NSInternal.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +26,42 @@ std::string LayerDataFolder();
 // (`O_EXCL`, the mode of the file it replaces, else `mode`), written, synced, renamed over the
 // file, and the folder synced. Answers 0 or the errno of the step that failed (nothing replaced).
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes, unsigned mode);
+
+// How a store brings its containers up to date: one thread applies at a time, and a caller returns
+// once a reading at least as new as its call has been applied. A call made while its own thread
+// applies (from a handler the events reach) returns at once: the loop applies it next. `apply`
+// runs with no lock of the loop held; it reads the store's state under the store's own lock.
+class RefreshLoop {
+public:
+    void Run(const std::function<void()>& apply) {
+        std::unique_lock lock(fLock);
+        const uint64_t wanted = ++fWanted;
+        if (fApplying) {
+            if (fApplier == std::this_thread::get_id()) return;
+            fDone.wait(lock, [&] { return fApplied >= wanted; });
+            return;
+        }
+        fApplying = true;
+        fApplier = std::this_thread::get_id();
+        while (fApplied < fWanted) {
+            const uint64_t target = fWanted;
+            lock.unlock();
+            apply();
+            lock.lock();
+            fApplied = target;
+            fDone.notify_all();
+        }
+        fApplying = false;
+        fApplier = {};
+    }
+
+private:
+    std::mutex fLock; // a leaf lock
+    std::condition_variable fDone;
+    uint64_t fWanted = 0, fApplied = 0;
+    bool fApplying = false;
+    std::thread::id fApplier;
+};
 
 // ---------------------------------------------------------------------------------------------
 // The tag list: every tag the user has, in the user's order, kept as an XML property list (an
@@ -64,6 +103,8 @@ void JoinTagList(KFArrayRef tags);
 // Tests: the list is read again from its file (as the environment names it now) and the
 // containers follow.
 void ReloadTagListForTesting();
+// Tests: what the watch of the list's folder does when the file changed, now.
+void TagListFileChangedForTesting();
 
 // ---------------------------------------------------------------------------------------------
 // The volumes container: the computer (the layer's root) while the favourite volumes show it, and

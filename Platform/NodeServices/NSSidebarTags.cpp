@@ -234,7 +234,9 @@ public:
     }
 
     // Another process (or program) changed the list's file: the containers follow what it holds
-    // now. What this process wrote itself, read back, changes nothing.
+    // now. What this process wrote itself, read back, changes nothing; nor does a file that does
+    // not read whole (another program caught half way through a rewrite in place): the tags stay
+    // as they were, and the next write here keeps such a file aside first.
     void FileChanged() {
         {
             std::lock_guard lock(fLock);
@@ -245,13 +247,12 @@ public:
             bool missing = false;
             TagListReading reading = ReadLocked(path, &missing);
             // A list removed is written again at the next change; until then the tags stay.
-            if (missing) {
+            if (missing || !reading.whole) {
                 fLastBytes = before;
                 return;
             }
             if (before && fLastBytes && *before == *fLastBytes) return;
             fTags = std::move(reading.tags);
-            if (!reading.whole) KeepAsideLocked(path);
         }
         Refresh();
     }
@@ -345,47 +346,39 @@ public:
     }
 
     void Refresh() {
-        {
-            std::lock_guard lock(fLock);
-            fDirty = true;
-            if (fApplying) return;
-            fApplying = true;
-        }
-        for (;;) {
-            std::vector<SidebarItemSpec> all, sidebar;
-            NodeRef allTags, sidebarTags;
-            {
-                std::lock_guard lock(fLock);
-                if (!fDirty) {
-                    fApplying = false;
-                    return;
-                }
-                fDirty = false;
-                allTags = fAllTags;
-                sidebarTags = fSidebarTags;
-                for (const TagListEntry& tag : fTags) {
-                    SidebarItemSpec spec;
-                    spec.key = TagKey(tag.name);
-                    spec.name = tag.name;
-                    spec.values = {{'labl', Value::Int(tag.label)},
-                                   {'tsbr', Value::Bool(tag.tsbr)},
-                                   {'losb', Value::Bool(tag.losb)},
-                                   {'vsbl', Value::Bool(tag.vsbl)}};
-                    if (tag.vsbl) sidebar.push_back(spec);
-                    all.push_back(std::move(spec));
-                }
-            }
-            for (auto [container, items] : {std::pair{allTags, &all}, std::pair{sidebarTags, &sidebar}}) {
-                if (!container) continue;
-                ReplaceSidebarItems(container, *items);
-                // A tag has no sizes (the node model's mark of a tag).
-                for (const SidebarItemSnapshot& s : SidebarItems(container))
-                    MarkVirtualNodeKind(s.item, kNodeHasNoSizes);
-            }
-        }
+        fRefresh.Run([this] { ApplyOnce(); });
     }
 
 private:
+    // The containers as the list has them now.
+    void ApplyOnce() {
+        std::vector<SidebarItemSpec> all, sidebar;
+        NodeRef allTags, sidebarTags;
+        {
+            std::lock_guard lock(fLock);
+            allTags = fAllTags;
+            sidebarTags = fSidebarTags;
+            for (const TagListEntry& tag : fTags) {
+                SidebarItemSpec spec;
+                spec.key = TagKey(tag.name);
+                spec.name = tag.name;
+                spec.values = {{'labl', Value::Int(tag.label)},
+                               {'tsbr', Value::Bool(tag.tsbr)},
+                               {'losb', Value::Bool(tag.losb)},
+                               {'vsbl', Value::Bool(tag.vsbl)}};
+                if (tag.vsbl) sidebar.push_back(spec);
+                all.push_back(std::move(spec));
+            }
+        }
+        for (auto [container, items] : {std::pair{allTags, &all}, std::pair{sidebarTags, &sidebar}}) {
+            if (!container) continue;
+            ReplaceSidebarItems(container, *items);
+            // A tag has no sizes (the node model's mark of a tag).
+            for (const SidebarItemSnapshot& s : SidebarItems(container))
+                MarkVirtualNodeKind(s.item, kNodeHasNoSizes);
+        }
+    }
+
     // Watches the folder of the list (the layer's event source), again when the folder changed.
     void Watch() {
         const std::string folder = LayerDataFolder();
@@ -532,11 +525,21 @@ private:
     }
 
     // Writes the list (the one in memory unless another is given). 0, or the errno of the write;
-    // a list without a folder of the user's own, or whose damaged file could not be kept aside,
-    // is kept in memory only.
+    // a list without a folder of the user's own is kept in memory only, and one whose damaged
+    // file could not be kept aside is not written (EIO).
     int SaveLocked(const std::vector<TagListEntry>& tags) {
         const std::string path = PathLocked();
-        if (path.empty() || fUnwritable) return 0;
+        if (path.empty()) return 0;
+        if (fUnwritable) return EIO;
+        // Another program's file that does not read whole is not replaced by this list: kept aside.
+        const std::optional<std::string> known = fLastBytes;
+        bool missing = false;
+        const TagListReading current = ReadLocked(path, &missing);
+        fLastBytes = known;
+        if (!missing && !current.whole) {
+            KeepAsideLocked(path);
+            if (fUnwritable) return EIO;
+        }
         std::string bytes = TagListToXML(tags);
         const int error = ReplaceFileAtomically(path, bytes, 0600);
         if (!error) fLastBytes = std::move(bytes);
@@ -548,7 +551,8 @@ private:
     int SaveLocked() { return SaveLocked(fTags); }
 
     std::mutex fLock; // a leaf lock: no container call is made while it is held
-    bool fLoaded = false, fUnwritable = false, fDirty = false, fApplying = false;
+    bool fLoaded = false, fUnwritable = false;
+    RefreshLoop fRefresh;
     std::vector<TagListEntry> fTags;
     std::optional<std::string> fLastBytes; // what the file held at the last reading or writing here
     std::optional<std::vector<TagListEntry>> fBeforeWrite; // the list before a flag write under way
@@ -592,6 +596,10 @@ void JoinTagList(KFArrayRef tags) {
 
 void ReloadTagListForTesting() {
     TheTagsStore().Reload();
+}
+
+void TagListFileChangedForTesting() {
+    TheTagsStore().FileChanged();
 }
 
 } // namespace ns

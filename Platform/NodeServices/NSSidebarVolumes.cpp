@@ -129,34 +129,25 @@ public:
     }
 
     void Refresh() {
+        fRefresh.Run([this] { ApplyOnce(); });
+    }
+
+    // The container as the mount table and the lists have it now.
+    void ApplyOnce() {
+        std::vector<SidebarItemSpec> items;
+        std::vector<NodeRef> targets;
+        NodeRef container;
         {
             std::lock_guard lock(fLock);
-            if (!fContainer) return;
-            fDirty = true;
-            if (fApplying) return;
-            fApplying = true;
+            container = fContainer;
+            if (container) items = ItemsLocked(targets);
         }
-        // One thread applies at a time; a change meanwhile (on another thread, or from a handler
-        // the events reach on this one) is applied by the next turn of this loop.
-        for (;;) {
-            std::vector<SidebarItemSpec> items;
-            std::vector<NodeRef> targets;
-            NodeRef container;
-            {
-                std::lock_guard lock(fLock);
-                if (!fDirty) {
-                    fApplying = false;
-                    return;
-                }
-                fDirty = false;
-                container = fContainer;
-                items = ItemsLocked(targets);
-            }
+        if (container) {
             ReplaceSidebarItems(container, items);
             MarkComputer(container);
-            for (NodeRef n : targets)
-                DisposeNode(n);
         }
+        for (NodeRef n : targets)
+            DisposeNode(n);
     }
 
     void Reset() {
@@ -305,7 +296,7 @@ private:
     NodeRef fContainer = nullptr;
     KRSharedFileListRef fVolumes = nullptr; // kept for the process
     KRSharedFileListRef fNetwork = nullptr; // kept for the process
-    bool fDirty = false, fApplying = false;
+    RefreshLoop fRefresh;
     std::set<std::string> fListed, fRemoved, fEjecting;
     std::map<std::string, std::map<OSType, Value>> fValues;
     std::vector<SidebarItemSpec> fAdded;

@@ -249,9 +249,11 @@ TEST_F(SidebarTags, FlagWritesAreKeptAndAnnounced) {
 
 TEST_F(SidebarTags, AFlagWriteThatCannotBeKeptAnswersWhyAndChangesNothing) {
     Reload();
-    // Something that is no file now stands where the list is kept: it cannot be replaced.
+    // Something that is no file now stands where the list is kept, and cannot be kept aside (a
+    // folder with something in it has the name it would take): it cannot be replaced.
     fs::remove(ListFile());
     fs::create_directories(ListFile() / "in-the-way");
+    fs::create_directories(ListFile().string() + ".corrupt/taken");
     Recorder sidebar;
     ASSERT_EQ(sidebar.Register(fSidebar, kNodeNotifyChildren), kNodeNoErr);
     const Node blue = ItemNamed(fSidebar, "Blue");
@@ -290,6 +292,29 @@ TEST_F(SidebarTags, AnotherProcessesChangeReachesTheContainers) {
     rovantest::SpinMainRunLoopFor(0.3);
     EXPECT_EQ(Count(sidebar, kNodeEventChildChanged), 1);
     EXPECT_EQ(Count(sidebar, kNodeEventChildListUpdated), 0);
+}
+
+TEST_F(SidebarTags, AListCaughtHalfWrittenByAnotherProgramChangesNothing) {
+    Reload();
+    // Another program rewrites the file in place; the watch reads it half way.
+    const std::string whole =
+        ns::TagListToXML({{"Mine", 2, true, true, true}, {"Yours", 3, true, true, true}});
+    WriteList(whole.substr(0, whole.size() / 2));
+    ns::TagListFileChangedForTesting();
+    EXPECT_EQ(Names(fAll), kSeven) << "the tags stay as they were";
+    EXPECT_FALSE(fs::exists(ListFile().string() + ".corrupt"));
+    // Done writing: the containers follow.
+    WriteList(whole);
+    ns::TagListFileChangedForTesting();
+    EXPECT_EQ(Names(fAll), (std::vector<std::string>{"Mine", "Yours"}));
+    // A file left damaged is kept aside before this process writes the list again.
+    WriteList("damaged");
+    ns::TagListFileChangedForTesting();
+    EXPECT_EQ(Names(fAll), (std::vector<std::string>{"Mine", "Yours"}));
+    ASSERT_EQ(NodeSetPropertyAsBool(ItemNamed(fSidebar, "Mine").get(), 'losb', false, nullptr, 0),
+              kNodeNoErr);
+    EXPECT_EQ(ReadFile(ListFile().string() + ".corrupt"), "damaged");
+    EXPECT_EQ(ns::ParseTagList(ReadFile(ListFile())).tags.size(), 2u);
 }
 
 TEST_F(SidebarTags, AMoveInTheSidebarsTagsIsTheListsOrder) {
