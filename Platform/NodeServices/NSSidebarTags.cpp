@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -202,7 +201,9 @@ std::string TagKey(const std::string& name) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string key = "x-rovan:tag/";
     for (unsigned char c : name) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+        const bool unreserved = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
             key += char(c);
         } else {
             key += '%';
@@ -397,9 +398,11 @@ private:
         root->release();
         KFFileEventStreamContext context;
         context.info = this;
+        // Delivered at once (no latency): the list is small, and a reading that finds nothing new
+        // costs little.
         fStream =
-            KFFileEventStreamCreate(&ListFolderChanged, &context, roots, kKFFileEventStreamEventIdSinceNow,
-                                    0.05, kKFFileEventStreamCreateFlagFileEvents);
+            KFFileEventStreamCreate(&ListFolderChanged, &context, roots, kKFFileEventStreamEventIdSinceNow, 0,
+                                    kKFFileEventStreamCreateFlagFileEvents);
         roots->release();
         if (!fStream) return;
         KFFileEventStreamSetDispatchQueue(fStream, QODispatchQueue::globalQueue(kQOQoSClassUtility));

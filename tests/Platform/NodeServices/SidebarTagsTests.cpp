@@ -281,9 +281,11 @@ TEST_F(SidebarTags, AnotherProcessesChangeReachesTheContainers) {
     const std::string temp = ListFile().string() + ".other";
     std::ofstream(temp, std::ios::binary) << ns::TagListToXML({{"Only", 4, true, true, true}});
     ASSERT_EQ(rename(temp.c_str(), ListFile().c_str()), 0);
-    ASSERT_TRUE(
-        rovantest::SpinMainRunLoopUntil([&] { return Names(fAll) == std::vector<std::string>{"Only"}; }));
-    EXPECT_EQ(Names(fSidebar), std::vector<std::string>{"Only"});
+    // Both containers follow (every tag's first, then the sidebar's).
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        return Names(fAll) == std::vector<std::string>{"Only"} &&
+               Names(fSidebar) == std::vector<std::string>{"Only"};
+    }));
     // What this process writes itself is read back as nothing new.
     sidebar.Drain();
     sidebar.clear();

@@ -332,10 +332,12 @@ TEST_F(SidebarVolumes, RequestsOnItemsStayOverLaterReadings) {
     std::vector<std::string> without = lines;
     without.erase(without.begin() + 1);
     ChangeTable(without, rec, kNodeEventChildDeleted);
-    EXPECT_EQ(Paths(), after);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Paths() == after; }));
     ChangeTable(lines, rec, kNodeEventChildAdded);
-    EXPECT_EQ(Paths(), (std::vector<std::string>{fServer, "computer", "/", fMnt + "/stick", fMnt + "/disc",
-                                                 fMnt + "/image"}));
+    const std::vector<std::string> back = {fServer,         "computer",     "/",
+                                           fMnt + "/stick", fMnt + "/disc", fMnt + "/image"};
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Paths() == back; }))
+        << ::testing::PrintToString(Paths());
     // The computer removed is the computer hidden in the favourite volumes.
     EXPECT_EQ(NodeRemoveVirtualNode(List(fVolumes).items[1].get()), kNodeNoErr);
     KRSharedFileListRef list = KRSharedFileListCreate(kKRSharedFileListFavoriteVolumes);
