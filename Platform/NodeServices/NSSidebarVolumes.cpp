@@ -27,13 +27,10 @@ bool HasPrefix(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The file URL of a node (the key of a volume's item).
+// The key of an item for a node: the containers' own key of a file.
 std::string KeyOfNode(NodeRef node) {
-    QOAutoreleasePool pool;
-    KFURLRef url = nullptr;
-    if (GetNodeAsURL(node, &url) != kNodeNoErr || !url) return {};
-    QOString* text = url->absoluteString();
-    return text ? text->utf8() : std::string();
+    const std::string path = node ? AbsolutePath(node) : std::string();
+    return path.empty() ? std::string() : FileURIOfPath(path);
 }
 
 bool ListSays(KRSharedFileListRef list, QOString* key) {
