@@ -7,7 +7,6 @@
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOString.h"
-#include "Platform/Object/QOURL.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Types/KRSharedFileList.h"
 
