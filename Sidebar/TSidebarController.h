@@ -77,6 +77,10 @@ bool VirtualNodeIsDesktop(const TRENode& item);
 // Whether a favourite is usable in this process: no raw URL, a URL that names no well-known place,
 // or a well-known place that exists here.
 bool SidebarEntryCompatibleWithRovanKIT(const TRENode& node);
+// The URL an item stands for: its raw URL, else (an item that is no file) its 'kind'; empty for none.
+TString SidebarItemURLString(const TRENode& node);
+// Whether the node is the computer, or a sidebar item whose target is.
+bool SidebarItemIsComputer(const TRENode& node);
 
 class TSidebarController : public TNodeObserver {
 public:

@@ -83,7 +83,9 @@ int TSidebarController::AddFavoriteNode(const TRENode& node, int index) {
     if (const TRENode item = VirtualChild(fFavoritesContainer, target).value_or(TRENode())) {
         const bool hidden = item.PropertyAsBool('ivsb').value_or(false);
         if (hidden) item.SetPropertyAsBool('ivsb', false);
-        if (node != repository) fFavoriteNodes.push_back(item);
+        // Shown at once; the layer's event may have rebuilt the list with it already.
+        if (node != repository && std::find(fFavoriteNodes.begin(), fFavoriteNodes.end(), item) == fFavoriteNodes.end())
+            fFavoriteNodes.push_back(item);
         NodeSetVirtualNodeIndex(item.GetNodeRef(), index);
         if (!fConstructing) {
             UpdateNimbraSidebarNodeCache();
@@ -148,7 +150,7 @@ bool TSidebarController::RemoveVolumeNode(const TRENode& item) {
     if (!item) return false;
     fBackupDisks.erase(std::remove(fBackupDisks.begin(), fBackupDisks.end(), item), fBackupDisks.end());
     if (fBackupDiskNode == item) fBackupDiskNode = TRENode();
-    const bool computer = item.IsComputerNode();
+    const bool computer = SidebarItemIsComputer(item);
     bool hidden = false;
     if (computer) hidden = HideComputerInRovanSidebar();
     if (IsStorlinkSidebarEntry(item)) {
@@ -263,7 +265,7 @@ void TSidebarController::OpenLocation(RV_TSidebarViewController* viewController,
 }
 
 TRENode TSidebarController::GetOpenNode(const TRENode& item, RV_TSidebarViewController* viewController) const {
-    if (item.IsComputerNode()) return TRENodeFactory::Computer();
+    if (SidebarItemIsComputer(item)) return TRENodeFactory::Computer();
     if (item.IsSharedNetwork()) return item.GetTargetedNode();
     if (IsNimbraSidebarEntry(item)) return TNimbraNode::LiveNimbraNode();
     if (item.NodeIsAny(kSidebarTagKind)) {
@@ -295,9 +297,8 @@ TRENode TSidebarController::GetOpenNode(const TRENode& item, RV_TSidebarViewCont
 
 bool TSidebarController::SelectItem(const TRENode& item, RV_TSidebarViewController* viewController) const {
     TRENode node;
-    if (TQORef<QOURL> url = item.RawURL())
-        if (std::optional<TRENode> known = TRENodeFactory::NodeForIdentityURL(TString(url->absoluteString())))
-            node = *known;
+    if (const TString url = SidebarItemURLString(item); url.Length())
+        if (std::optional<TRENode> known = TRENodeFactory::NodeForIdentityURL(url)) node = *known;
     if (!node) node = GetOpenNode(item, viewController);
     if (!node) return true;
     if (!node.IsContainer() || node != ClientTarget(viewController)) {

@@ -187,7 +187,7 @@ void TSidebarController::SetCategoryVisibility(TWellKnownSidebarItem code, bool 
     case 2:
         if (visible) {
             for (const TRENode& child : fAllLocationNodes)
-                if (child.IsComputerNode()) {
+                if (SidebarItemIsComputer(child)) {
                     child.SetPropertyAsBool('ivsb', false);
                     return;
                 }
@@ -239,7 +239,7 @@ bool TSidebarController::HideComputerInRovanSidebar() {
         return false;
     TVolumeSharedFileList::SetVisibilityForSpecialVolumeItem('root', true);
     for (const TRENode& item : fLocationNodes)
-        if (item.IsComputerNode()) {
+        if (SidebarItemIsComputer(item)) {
             item.SetPropertyAsBool('ivsb', true);
             break;
         }

@@ -41,7 +41,7 @@ int32_t IndexIn(const TRENodeVector& list, const TRENode& node) {
 // disc: an item of the devices zone that stands for a volume.
 bool IsOrdinaryDevicesItem(const TRENode& child) {
     return !TSidebarController::IsNimbraSidebarEntry(child) && !TSidebarController::IsStorlinkSidebarEntry(child) &&
-           !child.NodeIsAny(kSidebarAppLibraryKind) && !child.IsComputerNode() && !child.IsQVJNode();
+           !child.NodeIsAny(kSidebarAppLibraryKind) && !SidebarItemIsComputer(child) && !child.IsQVJNode();
 }
 
 // The query's sidebar node of a saved search, or nil.
@@ -52,12 +52,22 @@ TRENode QueryNodeForSidebar(const TRENode& search) {
 
 } // namespace
 
+TString SidebarItemURLString(const TRENode& node) {
+    if (TQORef<QOURL> url = node.RawURL()) return TString(url->absoluteString());
+    // An item that is no file keeps what it stands for as its 'kind'.
+    return node.PropertyAsString('kind').value_or(TString());
+}
+
 bool SidebarEntryCompatibleWithRovanKIT(const TRENode& node) {
-    TQORef<QOURL> url = node.RawURL();
-    if (!url) return true;
-    std::optional<TRENode> known = TRENodeFactory::NodeForIdentityURL(TString(url->absoluteString()));
+    const TString url = SidebarItemURLString(node);
+    if (url.Length() == 0) return true;
+    std::optional<TRENode> known = TRENodeFactory::NodeForIdentityURL(url);
     if (!known) return true;
     return static_cast<bool>(*known);
+}
+
+bool SidebarItemIsComputer(const TRENode& node) {
+    return node.IsComputerNode() || node.GetAliasTargetIfResolved().first.IsComputerNode();
 }
 
 // -- List builds.
@@ -110,7 +120,7 @@ TSidebarController::TNodeLists TSidebarController::GetUpdatedLocationNodeList() 
     for (const TRENode& child : all)
         if (IsNimbraSidebarEntry(child)) candidates.push_back(child);
     for (const TRENode& child : all)
-        if (child.IsComputerNode()) candidates.push_back(child);
+        if (SidebarItemIsComputer(child)) candidates.push_back(child);
     for (const TRENode& child : all) {
         if (IsOrdinaryDevicesItem(child) || (providers != 0 && IsStorlinkSidebarEntry(child) && !IsNimbraSidebarEntry(child)))
             candidates.push_back(child);
@@ -127,7 +137,7 @@ TSidebarController::TNodeLists TSidebarController::GetUpdatedLocationNodeList() 
             continue;
         }
         if (!SidebarEntryCompatibleWithRovanKIT(candidate)) continue;
-        if (candidate.IsComputerNode() && BoolProperty(candidate, 'ivsb', false)) continue;
+        if (SidebarItemIsComputer(candidate) && BoolProperty(candidate, 'ivsb', false)) continue;
         visible.push_back(candidate);
     }
     for (const TRENode& item : visible)
@@ -397,9 +407,9 @@ int32_t TSidebarController::FindMatchingNimbraDriveNodeIndex(const TRENode& node
 
 int32_t TSidebarController::FindMatchingVolumeNodeIndex(const TRENode& node) const {
     if (!node) return -1;
-    const bool computer = node.IsComputerNode();
+    const bool computer = SidebarItemIsComputer(node);
     for (size_t i = 0; i < fLocationNodes.size(); ++i)
-        if (fLocationNodes[i] == node || (computer && fLocationNodes[i].IsComputerNode())) return static_cast<int32_t>(i);
+        if (fLocationNodes[i] == node || (computer && SidebarItemIsComputer(fLocationNodes[i]))) return static_cast<int32_t>(i);
     return IndexIn(fLocationNodes, ProxyNodeForLocationTargetNode(node));
 }
 
@@ -447,7 +457,7 @@ bool TSidebarController::Match(const TRENode& a, const TRENode& b) const {
 
 int32_t TSidebarController::IndexOfComputer(const TRENodeVector& list) {
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].IsComputerNode()) return static_cast<int32_t>(i);
+        if (SidebarItemIsComputer(list[i])) return static_cast<int32_t>(i);
     return -1;
 }
 
@@ -460,7 +470,7 @@ bool TSidebarController::Contains(const TRENode& node) const {
         if (TRENode sidebar = QueryNodeForSidebar(form)) form = sidebar;
     if (!form) return false;
     const TWellKnownSidebarItem category =
-        form.IsSharedNetworkSidebarNode() ? 'SDB4' : (form.IsComputerNode() ? 'SDB1' : 'SDB0');
+        form.IsSharedNetworkSidebarNode() ? 'SDB4' : (SidebarItemIsComputer(form) ? 'SDB1' : 'SDB0');
     if (category == 'SDB1') return CategoryVisibility('SDB1') == 1;
     return FindMatchingVolumeNodeIndex(form) != -1 || FindMatchingFavoriteNodeIndex(form) != -1 ||
            FindMatchingNimbraDriveNodeIndex(form) != -1;
