@@ -159,9 +159,10 @@ bool TSidebarController::RemoveVolumeNode(const TRENode& item) {
     }
     if (hidden) return true;
     const bool removed = NodeRemoveVirtualNode(item.GetNodeRef()) == 0;
-    if (computer) return removed;
-    if (!TVolumeSharedFileList::GetVisibilityForSpecialVolumeItem('root', false)) HideComputerInRovanSidebar();
-    return true;
+    if (!computer && !TVolumeSharedFileList::GetVisibilityForSpecialVolumeItem('root', false))
+        HideComputerInRovanSidebar();
+    // The removal's own answer: a refused removal leaves the item in the sidebar.
+    return removed;
 }
 
 // -- Names.
