@@ -154,7 +154,7 @@ TSidebarController::TNodeLists TSidebarController::GetUpdatedLocationNodeList() 
 void TSidebarController::StartResolvingDeviceItem(const TRENode& item) {
     // One resolution per item at a time: a server that never answers must not pile up blocked
     // workers with every node event that rebuilds the list.
-    fResolutionsInFlight.insert(item);
+    if (!fResolutionsInFlight.insert(item).second) return;
     ++fResolutionsStarted;
     TRENode held = item;
     CallOnSecondaryThreadHelper(0x15, rstd::unique_function<void()>([held] {
