@@ -6,6 +6,8 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -119,13 +121,10 @@ bool SameValue(const Value& a, const Value& b) {
     }
 }
 
-// The key of a target: its file URL.
+// The key of a target: its file URI.
 std::string KeyOfTarget(NodeRef target) {
-    QOAutoreleasePool pool;
-    KFURLRef url = nullptr;
-    if (GetNodeAsURL(target, &url) != kNodeNoErr || !url) return {};
-    QOString* s = url->absoluteString();
-    return s ? s->utf8() : std::string();
+    const std::string path = AbsolutePath(target);
+    return path.empty() ? std::string() : FileURIOfPath(path);
 }
 
 // Completes a spec before the containers' lock is taken (the lookups take the tree lock): the key
@@ -207,8 +206,6 @@ struct Posts {
         for (const Post& p : posts) {
             if (p.kind == kNodeEventChanged) {
                 PostChange(p.child, p.code, false);
-            } else if (p.kind == kNodeEventAliasTargetReady) {
-                PostEvent(p.kind, p.child, p.child, p.child, 0, 0, false);
             } else {
                 PostEvent(p.kind, container, container, p.child, p.code, 0, false);
             }
@@ -260,7 +257,8 @@ void UpdateItemLocked(SidebarItem& item, const SidebarItemSpec& spec, Posts& pos
     if (spec.target != item.target) {
         DisposeNode(item.target);
         item.target = CopyNodeRef(spec.target);
-        posts.add(kNodeEventAliasTargetReady, item.node);
+        if (spec.target || !spec.targetUnmounted)
+            posts.add(kNodeEventChanged, item.node, kNodePropertyAliasTargetChanged);
     }
     if (!spec.key.empty()) item.key = spec.key;
     if (changed.empty()) return;
@@ -269,10 +267,10 @@ void UpdateItemLocked(SidebarItem& item, const SidebarItemSpec& spec, Posts& pos
         posts.add(kNodeEventChanged, item.node, code);
 }
 
+// The same target (an item follows its target's moves), or the same key.
 bool SameItem(const SidebarItem& item, const SidebarItemSpec& spec) {
-    if (spec.target && item.target) return spec.target == item.target;
-    if (spec.key.empty()) return false;
-    return item.key == spec.key;
+    if (spec.target && spec.target == item.target) return true;
+    return !spec.key.empty() && item.key == spec.key;
 }
 
 // The container's node after attaching its store (outside the lock) on first use.
@@ -300,7 +298,7 @@ NodeRef UseContainer(OSType code) {
 }
 
 // Runs one request: the store asked first, then the change applied and its events posted, then
-// the store told.
+// the store told (also when the container refused it).
 OSStatus RunRequest(SidebarRequest& request, NodeRef* outChild) {
     Registry& r = TheRegistry();
     SidebarBackingStore* store = nullptr;
@@ -314,7 +312,9 @@ OSStatus RunRequest(SidebarRequest& request, NodeRef* outChild) {
         if (OSStatus refused = store->WillApply(request)) return refused;
     if (request.kind == SidebarRequest::kAdd) request.addition = Completed(std::move(request.addition));
     NodeRef made = nullptr;
-    {
+    OSStatus status = kNodeNoErr;
+    // The change, under the lock; its events are posted once the lock is given back.
+    [&] {
         Posts posts;
         posts.container = request.container;
         std::lock_guard lock(r.lock);
@@ -323,7 +323,10 @@ OSStatus RunRequest(SidebarRequest& request, NodeRef* outChild) {
         case SidebarRequest::kAdd: {
             const SidebarItemSpec& spec = request.addition;
             for (const ItemPtr& item : c->items)
-                if (SameItem(*item, spec)) return kNodeDuplicateNameErr;
+                if (SameItem(*item, spec)) {
+                    status = kNodeDuplicateNameErr;
+                    return;
+                }
             ItemPtr item = MakeItem(c->node, spec);
             c->items.insert(c->items.begin() + ptrdiff_t(Position(request.index, c->items.size())), item);
             r.items[item->node] = item;
@@ -339,7 +342,10 @@ OSStatus RunRequest(SidebarRequest& request, NodeRef* outChild) {
             size_t index = 0;
             for (; index < c->items.size(); ++index)
                 if (c->items[index]->node == request.item) break;
-            if (index == c->items.size()) return kNodeNotFoundErr;
+            if (index == c->items.size()) {
+                status = kNodeNoVirtualChildErr;
+                return;
+            }
             if (request.kind == SidebarRequest::kRemove) {
                 RemoveItemLocked(r, *c, index, posts);
             } else if (request.kind == SidebarRequest::kMove) {
@@ -368,16 +374,24 @@ OSStatus RunRequest(SidebarRequest& request, NodeRef* outChild) {
         }
         }
         if (made) CopyNodeRef(made);
-    }
-    if (store) store->DidApply(request);
+    }();
+    if (store) store->DidApply(request, status);
     if (outChild)
         *outChild = made;
     else
         DisposeNode(made);
-    return kNodeNoErr;
+    return status;
 }
 
 } // namespace
+
+std::string FileURIOfPath(std::string_view path) {
+    const std::string bytes(path);
+    char* escaped = g_uri_escape_string(bytes.c_str(), "!$&'()*+,;=:@/", false);
+    std::string uri = std::string("file://") + (escaped ? escaped : "");
+    g_free(escaped);
+    return uri;
+}
 
 SidebarItemSnapshot::SidebarItemSnapshot(const SidebarItemSnapshot& o)
     : item(CopyNodeRef(o.item)), target(CopyNodeRef(o.target)), key(o.key), name(o.name), values(o.values) {}
@@ -554,6 +568,12 @@ void UseScriptedSidebarContainerForTesting(OSType code, bool scripted) {
     Registry& r = TheRegistry();
     NodeRef node = nullptr;
     SidebarBackingStore* attach = nullptr;
+    SidebarBackingStore* detach = nullptr;
+    {
+        std::lock_guard lock(r.lock);
+        if (SidebarContainerState* c = StateOfCodeLocked(r, code)) detach = c->store;
+    }
+    if (detach) detach->Detach();
     {
         Posts posts;
         std::lock_guard lock(r.lock);

@@ -39,7 +39,14 @@ struct SidebarItemSpec {
     std::string name;
     // The item's other properties; the codes not listed here read as missing.
     std::vector<std::pair<OSType, Value>> values;
+    // The target is null because its volume went (a bookmark into an unplugged disk): the item
+    // stays without an alias event. Otherwise a change of target posts the alias event ('altg').
+    bool targetUnmounted = false;
 };
+
+// The file URI of a path's bytes, escaped as the desktop's bookmarks are ("file://" and the path,
+// bytes outside the unreserved characters and "!$&'()*+,;=:@/" as %XX). An item's key for a file.
+std::string FileURIOfPath(std::string_view path);
 
 // A request of the layer's callers to a container.
 struct SidebarRequest {
@@ -60,15 +67,24 @@ public:
     // reads what it keeps, fills the container (ReplaceSidebarItems) and marks it populated
     // (SetSidebarPopulated) when it has read everything.
     virtual void Attach(NodeRef container) = 0;
+    // The container is scripted by a test (UseScriptedSidebarContainerForTesting): the store
+    // leaves it alone until it is attached again.
+    virtual void Detach() {}
     // Before a request is applied: a status other than 0 refuses it and nothing changes. For an
     // add the store may complete the new item (its key, its name). No lock held.
     virtual OSStatus WillApply(SidebarRequest& request) {
         (void)request;
         return kNodeNoErr;
     }
-    // After a request was applied (the events are posted): the store keeps the new state. For an
-    // add `request.item` is the new item. No lock held.
-    virtual void DidApply(const SidebarRequest& request) { (void)request; }
+    // After every request WillApply let through, once the container applied it (status 0, its
+    // events posted) or refused it (a second item for a target, an item no longer listed): the
+    // store keeps the new state. For an add `request.item` is the new item. No lock of the
+    // containers held. (A store may keep its own lock from WillApply to here, so that none of its
+    // readings comes between a request and its keeping.)
+    virtual void DidApply(const SidebarRequest& request, OSStatus status) {
+        (void)request;
+        (void)status;
+    }
 };
 
 // The container of a code ('favs', 'vols', 'proj', 'dtag', 'cldd', 'fppr'), borrowed (it lives
@@ -84,8 +100,8 @@ void SetSidebarBackingStore(OSType code, SidebarBackingStore* store);
 
 // An outside change: the container's items become `items`, in that order. An item already listed
 // (the same target, or the same key without a target) keeps its node; its name, target and values
-// are updated (kind 2 and 6 for each code whose value changed, 'pnam' for the name, and kind 21
-// for the item when its target changed). Items no longer there are removed (kind 4), new ones
+// are updated (kind 2 and 6 for each code whose value changed, 'pnam' for the name, and 'altg',
+// the alias event, when its target changed). Items no longer there are removed (kind 4), new ones
 // added (kind 3); one kind 20 when the list changed at all. Nothing is posted when nothing
 // changed (a store that reads back what it wrote itself posts nothing).
 void ReplaceSidebarItems(NodeRef container, const std::vector<SidebarItemSpec>& items);

@@ -283,6 +283,20 @@ std::optional<Volume> VolumeForMount(uint64_t mountId) {
     return std::nullopt;
 }
 
+std::string MountPointOfPath(std::string_view path) {
+    Table& t = TheTable();
+    std::lock_guard lock(t.lock);
+    if (!t.loaded) LoadLocked(t);
+    std::string best;
+    for (const auto& [id, v] : t.byMount) {
+        const std::string& m = v.mountPoint;
+        const bool under =
+            m == "/" || (StartsWith(path, m) && (path.size() == m.size() || path[m.size()] == '/'));
+        if (under && m.size() > best.size()) best = m;
+    }
+    return best;
+}
+
 std::vector<Volume> ListedVolumes() {
     Table& t = TheTable();
     std::lock_guard lock(t.lock);

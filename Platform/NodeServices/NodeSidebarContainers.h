@@ -29,3 +29,8 @@ OSStatus NodeRemoveVirtualNode(NodeRef item);
 // Moves an item to `index` of its container (-1 or past the end: the end); kNodeNoVirtualChildErr
 // for a node that is no listed item.
 OSStatus NodeSetVirtualNodeIndex(NodeRef item, int32_t index);
+
+// The Recents search (a node; the layer keeps a reference), listed first among the favourites of
+// a user without a favourites list of the layer's own yet. The node factory gives it before the
+// favourites container's first use; without it the default favourites start with the home folder.
+void NodeSetSidebarRecentsSearch(NodeRef search);

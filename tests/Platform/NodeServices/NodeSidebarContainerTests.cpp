@@ -325,7 +325,7 @@ TEST(NodeSidebarContainers, AStoreIsAskedBeforeAndToldAfterEachRequest) {
                 r.addition.name = "Named by the store";
             return refuse;
         }
-        void DidApply(const ns::SidebarRequest& r) override {
+        void DidApply(const ns::SidebarRequest& r, OSStatus) override {
             told.push_back(std::to_string(int(r.kind)) + (r.item ? " item" : " none") +
                            (r.kind == ns::SidebarRequest::kSetProperty ? " " + std::to_string(r.code) : ""));
         }
