@@ -41,7 +41,8 @@ void RV_TNimbraAccountManager::SetStateForTesting(const StateForTesting& state) 
     gAccountIsOverQuota.store(state.accountIsOverQuota, std::memory_order_relaxed);
     gIsMaxTier.store(state.isMaxTier, std::memory_order_relaxed);
     gSignedInNimbra.store(state.signedInNimbra, std::memory_order_relaxed);
-    gNimbraAccountManagementAvailable.store(state.nimbraAccountManagementAvailable, std::memory_order_relaxed);
+    gNimbraAccountManagementAvailable.store(state.nimbraAccountManagementAvailable,
+                                            std::memory_order_relaxed);
 }
 
 bool RV_TNimbraAccountManager::signedInNimbra() {

@@ -5,8 +5,8 @@
 QO_DEFINE_PROTOCOL(TSidebarViewControllerDelegate,
                    {"target", "originalNodeForNode:", "targetForOriginalNode:", "sidebarTarget", "targetPath",
                     "shouldShowRecents", "tagsColumnIsVisible", "isBackupBrowser", "isSnapshotImageBrowser",
-                    "backupBrowserSnapshotPath", "isTheNimbraNode:", "handleOptivWithEvent:", "openLocation:origin:",
-                    "reduceRootedPath:", "viewStyle"})
+                    "backupBrowserSnapshotPath", "isTheNimbraNode:", "handleOptivWithEvent:",
+                    "openLocation:origin:", "reduceRootedPath:", "viewStyle"})
 
 QO_DEFINE_CLASS(RV_TSidebarViewController, RV_TViewController)
 QO_END_CLASS

@@ -37,8 +37,9 @@ TIconRef TMediaGroupNode::Icon(uint32_t size, uint32_t options, int16_t* outLabe
     return TIconRef();
 }
 
-std::unique_ptr<ICustomNodeIterator> TMediaGroupNode::NewIterator(const TNodeObserver* observer, FetchProperties fetch,
-                                                                  IterateOver scope, std::atomic<bool>* cancel) const {
+std::unique_ptr<ICustomNodeIterator> TMediaGroupNode::NewIterator(const TNodeObserver* observer,
+                                                                  FetchProperties fetch, IterateOver scope,
+                                                                  std::atomic<bool>* cancel) const {
     (void)observer;
     (void)fetch;
     (void)cancel;
@@ -51,7 +52,8 @@ void TMediaGroupNode::AddChildNodeForMediaBrowserType(uint64_t type) {
 
 TRENode TMediaGroupNode::FindChild(uint64_t type) const {
     for (const TRENode& child : fChildren)
-        if (TMediaNode* media = TCustomNode::FindWithType<TMediaNode>(child); media && media->BrowserType() == type)
+        if (TMediaNode* media = TCustomNode::FindWithType<TMediaNode>(child);
+            media && media->BrowserType() == type)
             return child;
     return TRENode();
 }
@@ -62,10 +64,14 @@ void TMediaGroupNode::AboutToTearDown(const TRENode& node) {
 
 TString TMediaNode::Name() const {
     switch (fType) {
-    case 0: return LocalizedStringOrKey(TString("RV3"));
-    case 1: return LocalizedStringOrKey(TString("RV4"));
-    case 2: return LocalizedStringOrKey(TString("RV5"));
-    default: return TString("<Unnamed>");
+    case 0:
+        return LocalizedStringOrKey(TString("RV3"));
+    case 1:
+        return LocalizedStringOrKey(TString("RV4"));
+    case 2:
+        return LocalizedStringOrKey(TString("RV5"));
+    default:
+        return TString("<Unnamed>");
     }
 }
 
@@ -77,8 +83,9 @@ TIconRef TMediaNode::Icon(uint32_t size, uint32_t options, int16_t* outLabel, bo
     return TIconRef();
 }
 
-std::unique_ptr<ICustomNodeIterator> TMediaNode::NewIterator(const TNodeObserver* observer, FetchProperties fetch,
-                                                             IterateOver scope, std::atomic<bool>* cancel) const {
+std::unique_ptr<ICustomNodeIterator> TMediaNode::NewIterator(const TNodeObserver* observer,
+                                                             FetchProperties fetch, IterateOver scope,
+                                                             std::atomic<bool>* cancel) const {
     (void)observer;
     (void)fetch;
     (void)cancel;

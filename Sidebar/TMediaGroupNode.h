@@ -56,7 +56,9 @@ public:
         (void)name;
         return TRENode();
     }
-    NodeKindFlags NodeIs(NodeKindFlags mask) const override { return mask & TMediaGroupNode::kMediaNodeKinds; }
+    NodeKindFlags NodeIs(NodeKindFlags mask) const override {
+        return mask & TMediaGroupNode::kMediaNodeKinds;
+    }
     TRENode GetParent() const override { return fParent; }
     TRENode GetVolume() const override { return fParent.GetVolume(); }
     // "RV3" music, "RV4" photos, "RV5" movies, "<Unnamed>" for any other type.

@@ -5,7 +5,8 @@
 
 #include <memory>
 
-KFStringRef const TVolumeSharedFileList::kSidebarShowCloudStorageCategoryKey = kKRSharedFileListVolumesShowCloudServices;
+KFStringRef const TVolumeSharedFileList::kSidebarShowCloudStorageCategoryKey =
+    kKRSharedFileListVolumesShowCloudServices;
 
 namespace {
 
@@ -45,7 +46,8 @@ TSharedFileList& TSharedFileList::NetworkBrowser() {
 }
 
 TSharedFileList& TVolumeSharedFileList::Instance() {
-    if (!gVolumeSharedFileList) gVolumeSharedFileList = std::make_unique<TSharedFileList>(kKRSharedFileListFavoriteVolumes);
+    if (!gVolumeSharedFileList)
+        gVolumeSharedFileList = std::make_unique<TSharedFileList>(kKRSharedFileListFavoriteVolumes);
     return *gVolumeSharedFileList;
 }
 
@@ -57,9 +59,12 @@ namespace {
 
 KFStringRef KeyForSpecialVolumeItem(uint32_t code) {
     switch (code) {
-    case 'root': return kKRSharedFileListVolumesComputerVisible;
-    case 'teng': return kKRSharedFileListVolumesNetworkVisible;
-    default: return nullptr;
+    case 'root':
+        return kKRSharedFileListVolumesComputerVisible;
+    case 'teng':
+        return kKRSharedFileListVolumesNetworkVisible;
+    default:
+        return nullptr;
     }
 }
 
@@ -76,22 +81,33 @@ void TVolumeSharedFileList::SetVisibilityForSpecialVolumeItem(uint32_t code, boo
 
 KFStringRef TVolumeSharedFileList::KeyForCategory(uint32_t category) {
     switch (category) {
-    case 'SDB1': return kKRSharedFileListVolumesComputerVisible;
-    case 'SDB2': return kKRSharedFileListVolumesShowHardDrives;
-    case 'SDB4': return kKRSharedFileListVolumesNetworkVisible;
-    case 'SDB6': return kKRSharedFileListVolumesShowEjectableVolumes;
-    case 'SD10': return kKRSharedFileListVolumesShowRemovableVolumes;
-    case 'SD30': return kSidebarShowCloudStorageCategoryKey;
-    default: return nullptr;
+    case 'SDB1':
+        return kKRSharedFileListVolumesComputerVisible;
+    case 'SDB2':
+        return kKRSharedFileListVolumesShowHardDrives;
+    case 'SDB4':
+        return kKRSharedFileListVolumesNetworkVisible;
+    case 'SDB6':
+        return kKRSharedFileListVolumesShowEjectableVolumes;
+    case 'SD10':
+        return kKRSharedFileListVolumesShowRemovableVolumes;
+    case 'SD30':
+        return kSidebarShowCloudStorageCategoryKey;
+    default:
+        return nullptr;
     }
 }
 
 KFStringRef TVolumeSharedFileList::ExceptionsKeyForCategory(uint32_t category) {
     switch (category) {
-    case 'SDB2': return kKRSharedFileListVolumesShowHardDrivesExceptions;
-    case 'SDB6': return kKRSharedFileListVolumesShowEjectableVolumesExceptions;
-    case 'SD10': return kKRSharedFileListVolumesShowRemovableVolumesExceptions;
-    default: return nullptr;
+    case 'SDB2':
+        return kKRSharedFileListVolumesShowHardDrivesExceptions;
+    case 'SDB6':
+        return kKRSharedFileListVolumesShowEjectableVolumesExceptions;
+    case 'SD10':
+        return kKRSharedFileListVolumesShowRemovableVolumesExceptions;
+    default:
+        return nullptr;
     }
 }
 
@@ -108,7 +124,8 @@ std::pair<bool, bool> TVolumeSharedFileList::GetVolumeListMask(const std::vector
             allVisible = key ? list.GetBoolProperty(key, false) : false;
         }
         if (!anyException)
-            if (KFStringRef key = ExceptionsKeyForCategory(category)) anyException = list.GetBoolProperty(key, false);
+            if (KFStringRef key = ExceptionsKeyForCategory(category))
+                anyException = list.GetBoolProperty(key, false);
     }
     return {allVisible, anyException};
 }

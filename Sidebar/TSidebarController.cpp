@@ -87,7 +87,8 @@ const std::vector<TSidebarZone>& SidebarZoneOrder(bool force) {
     if (force) gZoneOrderPrefCache.clear();
     if (!gZoneOrderPrefCache.empty()) return gZoneOrderPrefCache;
     RV_TUserDefaults::synchronize(QOClassMsg{});
-    gZoneOrderPrefCache = SidebarZoneOrderFromStoredValue(RV_TUserDefaults::objectForRegID(QOClassMsg{}, kZoneOrderRegID));
+    gZoneOrderPrefCache =
+        SidebarZoneOrderFromStoredValue(RV_TUserDefaults::objectForRegID(QOClassMsg{}, kZoneOrderRegID));
     return gZoneOrderPrefCache;
 }
 
@@ -144,20 +145,20 @@ TSidebarController::TSidebarController(TMakeSharedSteps& steps) : TNodeObserver(
 
 void TSidebarController::PostConstruction() {
     // Runs under gSidebarInstanceGuard: nothing here asks for the model.
-    for (const TRENode& node : {fVolumesContainer, fFavoritesContainer, TRENodeFactory::Computer(), fTagsContainer,
-                                fAllTagsContainer, fNimbraDriveContainer,
-                                TRENodeFactory::ContainersOnMySolenNode(true)})
+    for (const TRENode& node :
+         {fVolumesContainer, fFavoritesContainer, TRENodeFactory::Computer(), fTagsContainer,
+          fAllTagsContainer, fNimbraDriveContainer, TRENodeFactory::ContainersOnMySolenNode(true)})
         if (node) StartObservingNode(node, kSidebarObserveOptions);
 
     std::weak_ptr<TSidebarController> weak = SharedSelf<TSidebarController>();
     {
         TNotificationCenterObserver observer;
-        observer.StartObservingPriv(TNotificationCenterObserver::CreateObserverGlue(rstd::unique_function<void()>([weak] {
-                                        if (std::shared_ptr<TSidebarController> model = weak.lock())
-                                            model->UpdateSidebarLists();
-                                    })),
-                                    TString(kSidebarMiscVisibilityChangedNotification), TString(),
-                                    QONotificationSuspensionBehaviorDeliverImmediately);
+        observer.StartObservingPriv(
+            TNotificationCenterObserver::CreateObserverGlue(rstd::unique_function<void()>([weak] {
+                if (std::shared_ptr<TSidebarController> model = weak.lock()) model->UpdateSidebarLists();
+            })),
+            TString(kSidebarMiscVisibilityChangedNotification), TString(),
+            QONotificationSuspensionBehaviorDeliverImmediately);
         fObservers.push_back(std::move(observer));
     }
     StartObserving(
@@ -193,11 +194,12 @@ TSidebarController::~TSidebarController() {
     TRunAfter::Cancel(fSuspensionTimer, true);
     fDeferredNotifications.clear();
     if (fReachabilityToken) VTRemoveNetworkReachabilityObserverGlue(fReachabilityToken.get());
-    for (const TRENode& node : {fTagsContainer, fAllTagsContainer, fVolumesContainer, fFavoritesContainer,
-                                TRENodeFactory::Computer(), fNimbraDriveContainer,
-                                TRENodeFactory::ContainersOnMySolenNode(false)})
+    for (const TRENode& node :
+         {fTagsContainer, fAllTagsContainer, fVolumesContainer, fFavoritesContainer,
+          TRENodeFactory::Computer(), fNimbraDriveContainer, TRENodeFactory::ContainersOnMySolenNode(false)})
         if (node) StopObservingNode(node, kSidebarObserveOptions);
-    if (fSharedNetworkNode && fNetworkObservationCount > 0) StopObservingNode(fSharedNetworkNode, kSidebarObserveOptions);
+    if (fSharedNetworkNode && fNetworkObservationCount > 0)
+        StopObservingNode(fSharedNetworkNode, kSidebarObserveOptions);
     TVolumeSharedFileList::Finalize();
     if (fMediaGroupNode) TMediaGroupNode::AboutToTearDown(fMediaGroupNode);
 }
@@ -207,33 +209,54 @@ TSidebarController::~TSidebarController() {
 TString TSidebarController::NameForZone(TSidebarZone zone) {
     const char* key = nullptr;
     switch (zone) {
-    case 1: key = "SD5"; break;
-    case 2: key = "SD8.1"; break;
-    case 3: key = "SD8.3"; break;
-    case 4: key = "SD8.4"; break;
-    case 5: key = "SD8.2"; break;
-    default: return TString();
+    case 1:
+        key = "SD5";
+        break;
+    case 2:
+        key = "SD8.1";
+        break;
+    case 3:
+        key = "SD8.3";
+        break;
+    case 4:
+        key = "SD8.4";
+        break;
+    case 5:
+        key = "SD8.2";
+        break;
+    default:
+        return TString();
     }
     return LocalizedStringOrKey(TString(key));
 }
 
 TRENode TSidebarController::ContainerForZone(TSidebarZone zone) const {
     switch (zone) {
-    case 1: return fVolumesContainer;
-    case 2: return fFavoritesContainer;
-    case 3: return fTagsContainer;
-    case 4: return fNimbraDriveContainer;
-    default: return TRENode();
+    case 1:
+        return fVolumesContainer;
+    case 2:
+        return fFavoritesContainer;
+    case 3:
+        return fTagsContainer;
+    case 4:
+        return fNimbraDriveContainer;
+    default:
+        return TRENode();
     }
 }
 
 TRENodeVector TSidebarController::VisibleNodeListForZone(TSidebarZone zone) const {
     switch (zone) {
-    case 1: return fLocationNodes;
-    case 2: return fFavoriteNodes;
-    case 3: return fTagNodes;
-    case 4: return fNimbraDriveNodes;
-    default: return TRENodeVector();
+    case 1:
+        return fLocationNodes;
+    case 2:
+        return fFavoriteNodes;
+    case 3:
+        return fTagNodes;
+    case 4:
+        return fNimbraDriveNodes;
+    default:
+        return TRENodeVector();
     }
 }
 
@@ -313,7 +336,8 @@ void TSidebarController::UpdateSidebarLists() {
     }
     {
         auto [visible, all, ejectable] = GetUpdatedLocationNodeList();
-        const bool shown = !SameList(visible, fLocationNodes) || !SameList(ejectable, fEjectableLocationNodes);
+        const bool shown =
+            !SameList(visible, fLocationNodes) || !SameList(ejectable, fEjectableLocationNodes);
         if (shown || signedInChanged || !SameList(all, fAllLocationNodes)) {
             fLocationNodes = std::move(visible);
             fAllLocationNodes = std::move(all);
@@ -344,7 +368,8 @@ void TSidebarController::PostUpdatesIfNeeded(QOString* name,
         PostSidebarUpdateNotification(name, 0, TRENode());
 }
 
-void TSidebarController::PostSidebarUpdateNotification(QOString* name, TSidebarZone zone, const TRENode& node) {
+void TSidebarController::PostSidebarUpdateNotification(QOString* name, TSidebarZone zone,
+                                                       const TRENode& node) {
     TQORef<QODictionary> info;
     if (zone != 0)
         info = TQORef<QODictionary>(QODictionary::dictionaryWithObject_forKey(
@@ -357,7 +382,8 @@ void TSidebarController::PostSidebarUpdateNotification(QOString* name, TSidebarZ
         });
         return;
     }
-    QONotificationCenter::defaultCenter()->postNotificationName_object_userInfo(name, object.get(), info.get());
+    QONotificationCenter::defaultCenter()->postNotificationName_object_userInfo(name, object.get(),
+                                                                                info.get());
 }
 
 void TSidebarController::PostSidebarUpdateNotification(QOString* name, const TRENode& container,
@@ -464,7 +490,8 @@ void TSidebarController::NodeAddedRemovedResortedDelayingShared(const TRENode& p
         std::weak_ptr<TSidebarController> weak = SharedSelf<TSidebarController>();
         TRENode node = parent;
         TRunAfter::Post(std::chrono::milliseconds(300), [weak, node] {
-            if (std::shared_ptr<TSidebarController> model = weak.lock()) model->NodeAddedRemovedResortedCommon(node);
+            if (std::shared_ptr<TSidebarController> model = weak.lock())
+                model->NodeAddedRemovedResortedCommon(node);
         });
         return;
     }
@@ -491,7 +518,8 @@ void TSidebarController::NodeAddedRemovedResortedCommon(const TRENode& parent) {
         }
     } else if (parent && (parent == fSharedNetworkNode || parent == fVolumesContainer)) {
         auto [visible, all, ejectable] = GetUpdatedLocationNodeList();
-        const bool shown = !SameList(visible, fLocationNodes) || !SameList(ejectable, fEjectableLocationNodes);
+        const bool shown =
+            !SameList(visible, fLocationNodes) || !SameList(ejectable, fEjectableLocationNodes);
         if (shown || !SameList(all, fAllLocationNodes)) {
             fLocationNodes = std::move(visible);
             fAllLocationNodes = std::move(all);
@@ -521,8 +549,10 @@ void TSidebarController::NodeChanged(const TRENode& parent, const TRENode& node,
         case 'msrp':
         case 'pnam':
         case 'stgr':
-        case 'sbic': break;
-        default: return;
+        case 'sbic':
+            break;
+        default:
+            return;
         }
         auto [visible, all, ejectable] = GetUpdatedLocationNodeList();
         (void)all;
@@ -533,20 +563,27 @@ void TSidebarController::NodeChanged(const TRENode& parent, const TRENode& node,
         return;
     }
     switch (property) {
-    case 'aumt': PostSidebarUpdateNotification(kSidebarItemsChangedNotification, parent, node); return;
+    case 'aumt':
+        PostSidebarUpdateNotification(kSidebarItemsChangedNotification, parent, node);
+        return;
     case 'bUpS':
         UpdateBackupDiskList();
         if (parent && parent == fVolumesContainer) {
-            PostSidebarUpdateNotification(kSidebarItemsChangedNotification, parent, SidebarNodeForTargetNode(node));
+            PostSidebarUpdateNotification(kSidebarItemsChangedNotification, parent,
+                                          SidebarNodeForTargetNode(node));
             return;
         }
         break;
     case 'ivsb':
-    case 'tsbr': NodeAddedRemovedResortedCommon(parent); return;
-    case 'inpr':
-        PostSidebarUpdateNotification(kSidebarItemsChangedNotification, parent, SidebarNodeForTargetNode(node));
+    case 'tsbr':
+        NodeAddedRemovedResortedCommon(parent);
         return;
-    default: break;
+    case 'inpr':
+        PostSidebarUpdateNotification(kSidebarItemsChangedNotification, parent,
+                                      SidebarNodeForTargetNode(node));
+        return;
+    default:
+        break;
     }
     if (!parent) return;
     if (parent == fTagsContainer) {
@@ -563,7 +600,8 @@ void TSidebarController::NodeChanged(const TRENode& parent, const TRENode& node,
         index = FindMatchingNimbraDriveNodeIndex(node);
     else
         return;
-    if (index != -1 && FullyPopulated()) PostSidebarUpdateNotification(kSidebarItemsChangedNotification, parent, node);
+    if (index != -1 && FullyPopulated())
+        PostSidebarUpdateNotification(kSidebarItemsChangedNotification, parent, node);
 }
 
 void TSidebarController::AliasTargetChanged(const TRENode& node) {

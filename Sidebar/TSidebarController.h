@@ -48,8 +48,9 @@ extern QOString* const kSidebarItemsReorderedNotification; // "sidebarItemsReord
 extern QOString* const kSidebarItemsChangedNotification;   // "sidebarItemsChanged"
 extern QOString* const kSidebarItemsRemovedNotification;   // "sidebarItemsRemoved"
 // Distributed, object nil: every process rebuilds its lists / starts or stops network observation.
-extern QOString* const kSidebarMiscVisibilityChangedNotification;        // "sidebarMiscVisibilityChanged"
-extern QOString* const kSidebarSharedSectionEnabledChangedNotification; // "sidebarSharedSectionEnabledChanged"
+extern QOString* const kSidebarMiscVisibilityChangedNotification; // "sidebarMiscVisibilityChanged"
+extern QOString* const
+    kSidebarSharedSectionEnabledChangedNotification; // "sidebarSharedSectionEnabledChanged"
 
 // The guard of the process's model. Not recursive: the post-construction steps run under it and
 // never ask for the model.
@@ -71,7 +72,8 @@ TString SidebarZoneOrderName(TSidebarZone zone);
 
 // Whether the node stands for the target in a zone's item: by path in file-provider mode, else by
 // identity with the item's alias target (`aliasOnly`) or its resolved node.
-bool TargetAndVirtualNodeMatch(const TRENode& target, const TRENode& item, bool aliasOnly, const TString& path);
+bool TargetAndVirtualNodeMatch(const TRENode& target, const TRENode& item, bool aliasOnly,
+                               const TString& path);
 // Whether the item is the favourite of the home folder's Desktop.
 bool VirtualNodeIsDesktop(const TRENode& item);
 // Whether a favourite is usable in this process: no raw URL, a URL that names no well-known place,
@@ -212,7 +214,8 @@ public:
     static TRENode ClientTarget(RV_TSidebarViewController* viewController);
     static uint32_t ClientViewStyle(RV_TSidebarViewController* viewController);
     static TRENodeVector ClientTargetPath(RV_TSidebarViewController* viewController);
-    static TRENodeVector ReduceRootedPath(RV_TSidebarViewController* viewController, const TRENodeVector& path);
+    static TRENodeVector ReduceRootedPath(RV_TSidebarViewController* viewController,
+                                          const TRENodeVector& path);
     static void OpenLocation(RV_TSidebarViewController* viewController, const TRENode& node);
 
     // Tests: the background resolutions of devices items started so far.

@@ -38,9 +38,11 @@ TString NameWithoutExtensionOf(const TRENode& node) {
 void PostDidResolve(const TRENode& node, const TRENode& resolved) {
     TQORef<RVNode> object(node.GetRVNode());
     QODictionary* info = nullptr;
-    if (resolved) info = QODictionary::dictionaryWithObject_forKey(resolved.GetRVNode(), QOSTR("RVNodeResolvedNodeKey"));
-    QONotificationCenter::defaultCenter()->postNotificationName_object_userInfo(QOSTR("RVNodeDidResolveNotification"),
-                                                                                object.get(), info);
+    if (resolved)
+        info =
+            QODictionary::dictionaryWithObject_forKey(resolved.GetRVNode(), QOSTR("RVNodeResolvedNodeKey"));
+    QONotificationCenter::defaultCenter()->postNotificationName_object_userInfo(
+        QOSTR("RVNodeDidResolveNotification"), object.get(), info);
 }
 
 void QueueOpenFailureAlert(const TRENode& node) {
@@ -84,13 +86,14 @@ int TSidebarController::AddFavoriteNode(const TRENode& node, int index) {
         const bool hidden = item.PropertyAsBool('ivsb').value_or(false);
         if (hidden) item.SetPropertyAsBool('ivsb', false);
         // Shown at once; the layer's event may have rebuilt the list with it already.
-        if (node != repository && std::find(fFavoriteNodes.begin(), fFavoriteNodes.end(), item) == fFavoriteNodes.end())
+        if (node != repository &&
+            std::find(fFavoriteNodes.begin(), fFavoriteNodes.end(), item) == fFavoriteNodes.end())
             fFavoriteNodes.push_back(item);
         NodeSetVirtualNodeIndex(item.GetNodeRef(), index);
         if (!fConstructing) {
             UpdateNimbraSidebarNodeCache();
-            PostSidebarUpdateNotification(hidden ? kSidebarItemsAddedNotification : kSidebarItemsReorderedNotification, 0,
-                                          TRENode());
+            PostSidebarUpdateNotification(
+                hidden ? kSidebarItemsAddedNotification : kSidebarItemsReorderedNotification, 0, TRENode());
         }
         return index;
     }
@@ -128,10 +131,14 @@ bool TSidebarController::Remove(const TRENode& node, TSidebarZone zone) {
     if (index < 0) return false;
     const TRENode item = VisibleNodeListForZone(zone)[static_cast<size_t>(index)];
     switch (zone) {
-    case 4: return NodeRemoveVirtualNode(item.GetNodeRef()) == 0;
-    case 2: return RemoveFavoriteNode(item);
-    case 1: return RemoveVolumeNode(item);
-    default: return false;
+    case 4:
+        return NodeRemoveVirtualNode(item.GetNodeRef()) == 0;
+    case 2:
+        return RemoveFavoriteNode(item);
+    case 1:
+        return RemoveVolumeNode(item);
+    default:
+        return false;
     }
 }
 
@@ -141,8 +148,9 @@ bool TSidebarController::RemoveFavoriteNode(const TRENode& item) {
         item.SetPropertyAsBool('ivsb', true);
         return true;
     }
-    fEjectableFavoriteNodes.erase(std::remove(fEjectableFavoriteNodes.begin(), fEjectableFavoriteNodes.end(), item),
-                                  fEjectableFavoriteNodes.end());
+    fEjectableFavoriteNodes.erase(
+        std::remove(fEjectableFavoriteNodes.begin(), fEjectableFavoriteNodes.end(), item),
+        fEjectableFavoriteNodes.end());
     return NodeRemoveVirtualNode(item.GetNodeRef()) == 0;
 }
 
@@ -169,7 +177,8 @@ bool TSidebarController::RemoveVolumeNode(const TRENode& item) {
 
 TString TSidebarController::NameForNode(const TRENode& item) const {
     if (!item) return TString();
-    if (const TRENode appDocuments = TRENodeFactory::AppSpecificCloudDocuments(); appDocuments && item == appDocuments)
+    if (const TRENode appDocuments = TRENodeFactory::AppSpecificCloudDocuments();
+        appDocuments && item == appDocuments)
         return UBundle::MainBundleDisplayName();
     if (item == ShowMoreTagsNode()) return LocalizedStringOrKey(TString("SD10"));
     if (IsNimbraSidebarEntry(item)) {
@@ -185,7 +194,8 @@ TString TSidebarController::NameForNode(const TRENode& item) const {
     const TRENode target = TargetNodeForSidebarNode(item);
     if (IsStorlinkSidebarEntry(item) && target) return target.Name();
     if (item.IsSharedNetwork()) return LocalizedStringOrKey(TString("NE85.2.5"));
-    const TRENode look = (item.NodeIsAny(kNodeIsVirtual) && !TCustomNode::Find(item) && target) ? target : item;
+    const TRENode look =
+        (item.NodeIsAny(kNodeIsVirtual) && !TCustomNode::Find(item) && target) ? target : item;
     if (TMDQueryAliasNode::IsCannedSearch(look) || TMDQueryAliasNode::IsSavedSearch(look) || look.IsPBF())
         return NameWithoutExtensionOf(look);
     return item.Name();
@@ -195,7 +205,8 @@ TString TSidebarController::NameForNode(const TRENode& item) const {
 
 TSidebarActionKind TSidebarController::ActionForNode(const TRENode& item) const {
     if (TargetNodeForSidebarNode(item).IsMountedSharePoint()) return 1;
-    if (std::find(fNimbraEntryCache.begin(), fNimbraEntryCache.end(), item) != fNimbraEntryCache.end()) return 4;
+    if (std::find(fNimbraEntryCache.begin(), fNimbraEntryCache.end(), item) != fNimbraEntryCache.end())
+        return 4;
     return IsEjectableVolume(item) ? 1 : 0;
 }
 
@@ -218,7 +229,8 @@ bool TSidebarController::ShouldOfferEjectButton(const TRENode& item) {
 }
 
 double TSidebarController::ProgressPercentageForNode(const TRENode& item) const {
-    if (std::find(fNimbraEntryCache.begin(), fNimbraEntryCache.end(), item) == fNimbraEntryCache.end()) return 0;
+    if (std::find(fNimbraEntryCache.begin(), fNimbraEntryCache.end(), item) == fNimbraEntryCache.end())
+        return 0;
     RV_TNimbraProgressObserver* observer = RV_TNimbraProgressObserver::singleton();
     return observer ? observer->percentageComplete() : 0;
 }
@@ -265,14 +277,16 @@ void TSidebarController::OpenLocation(RV_TSidebarViewController* viewController,
         delegate->openLocation_origin(node, nullptr);
 }
 
-TRENode TSidebarController::GetOpenNode(const TRENode& item, RV_TSidebarViewController* viewController) const {
+TRENode TSidebarController::GetOpenNode(const TRENode& item,
+                                        RV_TSidebarViewController* viewController) const {
     if (SidebarItemIsComputer(item)) return TRENodeFactory::Computer();
     if (item.IsSharedNetwork()) return item.GetTargetedNode();
     if (IsNimbraSidebarEntry(item)) return TNimbraNode::LiveNimbraNode();
     if (item.NodeIsAny(kSidebarTagKind)) {
         TSidebarViewControllerDelegate* delegate = viewController ? viewController->delegate() : nullptr;
         return TMDQueryAliasNode::QueryNodeForTag(item, delegate ? delegate->isBackupBrowser() : false,
-                                                  delegate ? delegate->backupBrowserSnapshotPath() : TString());
+                                                  delegate ? delegate->backupBrowserSnapshotPath()
+                                                           : TString());
     }
     TAliasResolutionCallback callback;
     callback.onResolved = [](const TRENode&, const TRENode& placeholder, const TRENode& target) {
@@ -287,7 +301,8 @@ TRENode TSidebarController::GetOpenNode(const TRENode& item, RV_TSidebarViewCont
         QueueOpenFailureAlert(item);
         return TRENode();
     }
-    if (answer == TRENodeFactory::DeviceApplications() || answer == TRENodeFactory::ApplicationsNodeForSidebar())
+    if (answer == TRENodeFactory::DeviceApplications() ||
+        answer == TRENodeFactory::ApplicationsNodeForSidebar())
         return TRENodeFactory::VirtualApplications();
     if (answer == TRENodeFactory::Documents(true))
         if (const TRENode documents = TRENodeFactory::DocumentsWithContainersNode()) return documents;

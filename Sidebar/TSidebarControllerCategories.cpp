@@ -50,7 +50,8 @@ int VolumeListVisibility(TWellKnownSidebarItem code) {
 }
 
 bool StorlinkEntryOfVolumes(const TRENode& child) {
-    return TSidebarController::IsStorlinkSidebarEntry(child) && !TSidebarController::IsNimbraSidebarEntry(child);
+    return TSidebarController::IsStorlinkSidebarEntry(child) &&
+           !TSidebarController::IsNimbraSidebarEntry(child);
 }
 
 } // namespace
@@ -74,12 +75,17 @@ int TSidebarController::DefaultGroupForCategory(TWellKnownSidebarItem code) cons
     case 0:
     case 'SDB0':
     case 'SDB4':
-    case 'SD31': return 0;
-    case 'SDB1': return 2;
+    case 'SD31':
+        return 0;
+    case 'SDB1':
+        return 2;
     case 'SDB5':
-    case 'SD12': return 4;
-    case 'SDB7': return RV_TNimbraAccountManager::desktopIsInTheCloud() ? 6 : 3;
-    case 'SD13': return RV_TNimbraAccountManager::documentsIsInTheCloud() ? 6 : 3;
+    case 'SD12':
+        return 4;
+    case 'SDB7':
+        return RV_TNimbraAccountManager::desktopIsInTheCloud() ? 6 : 3;
+    case 'SD13':
+        return RV_TNimbraAccountManager::documentsIsInTheCloud() ? 6 : 3;
     case 'SDB8':
     case 'SDB9':
     case 'SD20':
@@ -88,13 +94,17 @@ int TSidebarController::DefaultGroupForCategory(TWellKnownSidebarItem code) cons
     case 'SD25':
     case 'SD26':
     case 'SD27':
-    case 'SD35': return 3;
-    case 'SD28': return 5;
+    case 'SD35':
+        return 3;
+    case 'SD28':
+        return 5;
     case 'SD29':
     case 'SD32':
     case 'SD33':
-    case 'SD34': return fSignedIn ? 6 : 1;
-    default: return 1;
+    case 'SD34':
+        return fSignedIn ? 6 : 1;
+    default:
+        return 1;
     }
 }
 
@@ -110,7 +120,8 @@ int TSidebarController::CategoryVisibility(TWellKnownSidebarItem code) const {
     if (code == 'SDB6') return VolumeListVisibility(code);
     if (code == 'SD30') {
         TSharedFileList& list = TSharedFileList::FavoriteVolumesForCloudStorage();
-        if (!list.Get() || !list.GetBoolProperty(TVolumeSharedFileList::kSidebarShowCloudStorageCategoryKey, true))
+        if (!list.Get() ||
+            !list.GetBoolProperty(TVolumeSharedFileList::kSidebarShowCloudStorageCategoryKey, true))
             return 0;
         int hidden = 0, shown = 0;
         for (const TRENode& child : fAllLocationNodes) {
@@ -122,12 +133,14 @@ int TSidebarController::CategoryVisibility(TWellKnownSidebarItem code) const {
     }
     if (code == 'SD29') {
         const TSidebarZone zone = fSignedIn ? 4 : 1;
-        const TRENode item = VirtualNodeForTargetNode(zone, TRENodeFactory::LiveVaultineRepositoryContainer());
+        const TRENode item =
+            VirtualNodeForTargetNode(zone, TRENodeFactory::LiveVaultineRepositoryContainer());
         const TRENodeVector list = VisibleNodeListForZone(zone);
         return item && std::find(list.begin(), list.end(), item) != list.end() ? 1 : 0;
     }
     switch (DefaultGroupForCategory(code)) {
-    case 1: return VolumeListVisibility(code);
+    case 1:
+        return VolumeListVisibility(code);
     case 2:
         if (!TVolumeSharedFileList::GetVisibilityForSpecialVolumeItem('root', false)) return 0;
         return IndexOfComputer(fLocationNodes) != -1 ? 1 : 0;
@@ -151,7 +164,8 @@ int TSidebarController::CategoryVisibility(TWellKnownSidebarItem code) const {
         if (!node) return 2;
         return FindMatchingNimbraDriveNodeIndex(node) != -1 ? 1 : 0;
     }
-    default: return 2;
+    default:
+        return 2;
     }
 }
 
@@ -230,12 +244,14 @@ void TSidebarController::SetCategoryVisibility(TWellKnownSidebarItem code, bool 
         RemoveUserAddedNimbraNodeEntries(node);
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
 bool TSidebarController::HideComputerInRovanSidebar() {
-    if (AllVolumeCategoriesAreVisible() && TVolumeSharedFileList::GetVisibilityForSpecialVolumeItem('teng', false))
+    if (AllVolumeCategoriesAreVisible() &&
+        TVolumeSharedFileList::GetVisibilityForSpecialVolumeItem('teng', false))
         return false;
     TVolumeSharedFileList::SetVisibilityForSpecialVolumeItem('root', true);
     for (const TRENode& item : fLocationNodes)

@@ -40,8 +40,9 @@ int32_t IndexIn(const TRENodeVector& list, const TRENode& node) {
 // Neither a cloud drive entry, a provider entry, an app library item, the computer nor a remote
 // disc: an item of the devices zone that stands for a volume.
 bool IsOrdinaryDevicesItem(const TRENode& child) {
-    return !TSidebarController::IsNimbraSidebarEntry(child) && !TSidebarController::IsStorlinkSidebarEntry(child) &&
-           !child.NodeIsAny(kSidebarAppLibraryKind) && !SidebarItemIsComputer(child) && !child.IsQVJNode();
+    return !TSidebarController::IsNimbraSidebarEntry(child) &&
+           !TSidebarController::IsStorlinkSidebarEntry(child) && !child.NodeIsAny(kSidebarAppLibraryKind) &&
+           !SidebarItemIsComputer(child) && !child.IsQVJNode();
 }
 
 // The query's sidebar node of a saved search, or nil.
@@ -81,7 +82,8 @@ TSidebarController::TNodeLists TSidebarController::GetUpdatedFavoritesNodeList()
     TRENodeIterator iterator(*this, fFavoritesContainer, 0);
     for (TRENode child = iterator.UnFilteredFirst(); child; child = iterator.UnFilteredNext()) {
         all.push_back(child);
-        if (BoolProperty(child, 'ivsb', false) || child.IsWaveloNode() || !SidebarEntryCompatibleWithRovanKIT(child))
+        if (BoolProperty(child, 'ivsb', false) || child.IsWaveloNode() ||
+            !SidebarEntryCompatibleWithRovanKIT(child))
             continue;
         visible.push_back(child);
         if (ShouldOfferEjectButton(child)) ejectable.push_back(child);
@@ -122,7 +124,8 @@ TSidebarController::TNodeLists TSidebarController::GetUpdatedLocationNodeList() 
     for (const TRENode& child : all)
         if (SidebarItemIsComputer(child)) candidates.push_back(child);
     for (const TRENode& child : all) {
-        if (IsOrdinaryDevicesItem(child) || (providers != 0 && IsStorlinkSidebarEntry(child) && !IsNimbraSidebarEntry(child)))
+        if (IsOrdinaryDevicesItem(child) ||
+            (providers != 0 && IsStorlinkSidebarEntry(child) && !IsNimbraSidebarEntry(child)))
             candidates.push_back(child);
     }
     for (const TRENode& server : shared)
@@ -265,7 +268,8 @@ void TSidebarController::SetMediaBrowserShownTypes(unsigned long mask) {
     TMediaGroupNode* group = TMediaGroupNode::ForNode(fMediaGroupNode);
     if (!group) return;
     for (unsigned long type = 0; type <= 2; ++type)
-        if ((fMediaBrowserTypes & (1ul << type)) && !group->FindChild(type)) group->AddChildNodeForMediaBrowserType(type);
+        if ((fMediaBrowserTypes & (1ul << type)) && !group->FindChild(type))
+            group->AddChildNodeForMediaBrowserType(type);
 }
 
 TRENodeVector TSidebarController::MediaBrowserNodes(unsigned long mask) {
@@ -294,7 +298,8 @@ bool TSidebarController::IsNimbraSidebarEntry(const TRENode& node) {
         if (node == mobile) return true;
         if (node.GetAliasTargetIfResolved().first == mobile) return true;
     }
-    if (const TRENode repository = TRENodeFactory::LiveVaultineRepositoryContainer(); repository && node == repository)
+    if (const TRENode repository = TRENodeFactory::LiveVaultineRepositoryContainer();
+        repository && node == repository)
         return true;
     return BoolProperty(node, 'icld', false);
 }
@@ -316,23 +321,27 @@ TRENode TSidebarController::NimbraSidebarEntry() const {
 
 // -- Item queries.
 
-rstd::optional_err<TRENode> TSidebarController::VirtualChild(const TRENode& container, const TRENode& target) const {
+rstd::optional_err<TRENode> TSidebarController::VirtualChild(const TRENode& container,
+                                                             const TRENode& target) const {
     if (TCustomNode* custom = TCustomNode::Find(target)) {
         if (TQORef<QOURL> identity = custom->IdentityURL()) {
             const TString wanted(identity->absoluteString());
             TRENodeIterator iterator(container, 0, 0);
             for (TRENode child = iterator.UnFilteredFirst(); child; child = iterator.UnFilteredNext())
-                if (TQORef<QOURL> url = child.RawURL(); url && TString(url->absoluteString()) == wanted) return child;
+                if (TQORef<QOURL> url = child.RawURL(); url && TString(url->absoluteString()) == wanted)
+                    return child;
             return rstd::optional_err<TRENode>(TRENode(), kNodeNoVirtualChildErr);
         }
     }
     NodeRef child = nullptr;
     const OSStatus status = NodeFindVirtualChild(container.GetNodeRef(), target.GetNodeRef(), &child);
-    if (status != 0 || !child) return rstd::optional_err<TRENode>(TRENode(), status ? status : kNodeNoVirtualChildErr);
+    if (status != 0 || !child)
+        return rstd::optional_err<TRENode>(TRENode(), status ? status : kNodeNoVirtualChildErr);
     return TRENode(child, false);
 }
 
-bool TargetAndVirtualNodeMatch(const TRENode& target, const TRENode& item, bool aliasOnly, const TString& path) {
+bool TargetAndVirtualNodeMatch(const TRENode& target, const TRENode& item, bool aliasOnly,
+                               const TString& path) {
     if (UseStorlinkFramework() && target != TRENodeFactory::LiveVaultineRepositoryContainer()) {
         const TString targetPath = path.Length() ? path : target.GetPOSIXPath(false);
         // The item's stored path: the layer answers an item's path from what it keeps of it.
@@ -347,7 +356,8 @@ bool VirtualNodeIsDesktop(const TRENode& item) {
     return desktop && TargetAndVirtualNodeMatch(desktop, item, true, TString());
 }
 
-TRENodeVector TSidebarController::VirtualNodesForTargetNodes(TSidebarZone zone, const TRENodeVector& targets) const {
+TRENodeVector TSidebarController::VirtualNodesForTargetNodes(TSidebarZone zone,
+                                                             const TRENodeVector& targets) const {
     TRENodeVector items;
     const TRENodeVector list = VisibleNodeListForZone(zone);
     for (const TRENode& target : targets) {
@@ -409,17 +419,23 @@ int32_t TSidebarController::FindMatchingVolumeNodeIndex(const TRENode& node) con
     if (!node) return -1;
     const bool computer = SidebarItemIsComputer(node);
     for (size_t i = 0; i < fLocationNodes.size(); ++i)
-        if (fLocationNodes[i] == node || (computer && SidebarItemIsComputer(fLocationNodes[i]))) return static_cast<int32_t>(i);
+        if (fLocationNodes[i] == node || (computer && SidebarItemIsComputer(fLocationNodes[i])))
+            return static_cast<int32_t>(i);
     return IndexIn(fLocationNodes, ProxyNodeForLocationTargetNode(node));
 }
 
 int32_t TSidebarController::FindMatchingNodeIndex(const TRENode& node, TSidebarZone zone) const {
     switch (zone) {
-    case 1: return FindMatchingVolumeNodeIndex(node);
-    case 2: return FindMatchingFavoriteNodeIndex(node);
-    case 3: return IndexIn(fTagNodes, node);
-    case 4: return FindMatchingNimbraDriveNodeIndex(node);
-    default: return -1;
+    case 1:
+        return FindMatchingVolumeNodeIndex(node);
+    case 2:
+        return FindMatchingFavoriteNodeIndex(node);
+    case 3:
+        return IndexIn(fTagNodes, node);
+    case 4:
+        return FindMatchingNimbraDriveNodeIndex(node);
+    default:
+        return -1;
     }
 }
 

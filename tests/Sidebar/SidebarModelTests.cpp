@@ -36,7 +36,7 @@ namespace {
 // One local notification of the model.
 struct Posted {
     std::string name;
-    int64_t zone = 0;      // the "sectionID", 0 without user info
+    int64_t zone = 0; // the "sectionID", 0 without user info
     bool hasInfo = false;
     NodeRef object = nullptr;
     double time = 0;
@@ -99,7 +99,8 @@ ns::SidebarItemSpec Item(const TRENode& target, std::vector<std::pair<OSType, bo
 // An item that is no file, by its key.
 ns::SidebarItemSpec Keyed(const std::string& key, std::vector<std::pair<OSType, bool>> flags = {}) {
     ns::SidebarItemSpec spec = Item(TRENode(), std::move(flags), key);
-    spec.values.emplace_back('kind', ns::Value::Of(ns::Value::kString, QOString::stringWithUTF8String(key.c_str())));
+    spec.values.emplace_back('kind',
+                             ns::Value::Of(ns::Value::kString, QOString::stringWithUTF8String(key.c_str())));
     return spec;
 }
 
@@ -181,11 +182,13 @@ TEST(SidebarZoneOrder, StoredNamesThenTheMissingZonesAtTheirPlaces) {
     } cases[] = {
         {"nothing stored", nullptr, {2, 4, 1, 5, 3}},
         {"tags, devices and a stranger", Strings({"tags", "devices", "stranger"}), {3, 4, 1, 2, 5}},
-        {"every zone in its own order", Strings({"media_browser", "tags", "nimbra_drive", "devices", "favorites"}),
+        {"every zone in its own order",
+         Strings({"media_browser", "tags", "nimbra_drive", "devices", "favorites"}),
          {5, 3, 4, 1, 2}},
         {"a name twice", Strings({"devices", "devices"}), {1, 4, 2, 5, 3}},
         {"a string, not an array", QOSTR("tags"), {2, 4, 1, 5, 3}},
-        {"entries that are no strings", QOArray::arrayWithObjects({QONumber::numberWithInt(3), QOSTR("tags")}),
+        {"entries that are no strings",
+         QOArray::arrayWithObjects({QONumber::numberWithInt(3), QOSTR("tags")}),
          {3, 4, 2, 1, 5}},
     };
     for (const Case& c : cases)
@@ -254,7 +257,8 @@ TEST_F(SidebarModel, TheSignedInFlagAlonePostsTheWholeSidebar) {
     RV_TNimbraAccountManager::StateForTesting state;
     state.signedInNimbra = true;
     RV_TNimbraAccountManager::SetStateForTesting(state);
-    QONotificationCenter::defaultCenter()->postNotificationName_object(kNimbraLoginChangeNotification, nullptr);
+    QONotificationCenter::defaultCenter()->postNotificationName_object(kNimbraLoginChangeNotification,
+                                                                       nullptr);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !posts.Added().empty(); }, 30));
     Settle();
     ASSERT_EQ(posts.Added().size(), 1u);
@@ -354,8 +358,8 @@ TEST_F(SidebarModel, MediaBrowserNodesAddTypesAndAnswerTheAskedOnesInTypeOrder) 
 }
 
 TEST_F(SidebarModel, DevicesOrderCloudEntryComputerVolumesAndProvidersInContainerOrder) {
-    Fill('vols', {Item(fFolders[0]), Keyed("x-test:cloud", {{'icld', true}}), Item(TRENodeFactory::Computer()),
-                  Item(fFolders[1])});
+    Fill('vols', {Item(fFolders[0]), Keyed("x-test:cloud", {{'icld', true}}),
+                  Item(TRENodeFactory::Computer()), Item(fFolders[1])});
     TSidebarController& model = Model();
     const TRENodeVector shown = model.LocationNodes();
     ASSERT_EQ(shown.size(), 4u);
@@ -375,7 +379,8 @@ TEST_F(SidebarModel, AHiddenComputerLeavesTheDevicesButStaysAChild) {
 }
 
 TEST_F(SidebarModel, ProviderCategoryMixedHiddenAndShownAgainClearsBothFlags) {
-    Fill('vols', {Keyed("x-test:p1", {{'fpsd', true}, {'ivsb', true}}), Keyed("x-test:p2", {{'fpsd', true}})});
+    Fill('vols',
+         {Keyed("x-test:p1", {{'fpsd', true}, {'ivsb', true}}), Keyed("x-test:p2", {{'fpsd', true}})});
     TSidebarController& model = Model();
     EXPECT_EQ(model.CategoryVisibility('SD30'), 2);
     for (const TRENode& child : model.LocationNodes())
