@@ -239,9 +239,16 @@ TRENodeVector TSidebarController::GetUpdatedTagNodeList() {
 
 TRENodeVector TSidebarController::FavoriteNodes(bool includeAll) const {
     if (includeAll) return fFavoriteNodes;
+    // The Recents search, as a node or as the target of the item that stands for it.
+    const TRENode recents = TRENodeFactory::RecentsSearch();
+    const auto isRecents = [&recents](const TRENode& node) {
+        const TRENode target = TargetNodeForSidebarNode(node);
+        return node.IsRecentsSearch() || target.IsRecentsSearch() ||
+               (recents && (node == recents || target == recents));
+    };
     TRENodeVector nodes;
     for (const TRENode& node : fFavoriteNodes)
-        if (!node.IsRecentsSearch() && !node.NodeIsAny(kSidebarRecentItemKind)) nodes.push_back(node);
+        if (!isRecents(node) && !node.NodeIsAny(kSidebarRecentItemKind)) nodes.push_back(node);
     return nodes;
 }
 

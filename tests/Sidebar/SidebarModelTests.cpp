@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <unistd.h>
 #include <string>
@@ -634,6 +637,61 @@ TEST_F(SidebarModel, NamesAndActions) {
     EXPECT_FALSE(model.ProgressCancellableForNode(model.FavoriteNodes(true)[0]));
     EXPECT_FALSE(model.CanTarget(TRENode()));
     EXPECT_TRUE(model.CanTarget(model.FavoriteNodes(true)[0]));
+}
+
+// -- A real home: the favourites container on the desktop's bookmarks file.
+
+namespace fs = std::filesystem;
+
+void WriteFileBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+TEST_F(SidebarModel, ARealHomeListsItsPlacesThenTheBookmarksAndADeletedFolderLeaves) {
+    const fs::path config = std::getenv("XDG_CONFIG_HOME");
+    const fs::path home = rovantest::TestHome();
+    const fs::path bookmarks = config / "gtk-3.0" / "bookmarks";
+    fs::remove(fs::path(std::getenv("XDG_DATA_HOME")) / "rovan" / "sidebar-favorites.plist");
+    WriteFileBytes(config / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                              "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+                                              "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+    for (const char* name : {"Desktop", "Documents", "Downloads"})
+        fs::create_directories(home / name);
+    const fs::path projects = fDir.dir("Projects"), cafe = fDir.dir("Café Menu");
+    const std::string projectsLine = ns::FileURIOfPath(projects.string()) + " Work Stuff\n";
+    const std::string rest = "file://" + fDir.path().string() + "/Caf%C3%A9%20Menu\n" +
+                             "sftp://example.org/srv/share\n\n" +
+                             ns::FileURIOfPath((fDir / "Missing").string()) + "\n";
+    WriteFileBytes(bookmarks, projectsLine + rest);
+    ns::UseScriptedSidebarContainerForTesting('favs', false);
+
+    TSidebarController& model = Model();
+    EXPECT_EQ(Names(model.FavoriteNodes(false)),
+              (std::vector<std::string>{home.filename().string(), "Desktop", "Documents", "Downloads",
+                                        "Work Stuff", "Café Menu", "Missing"}));
+    EXPECT_TRUE(model.Contains(NodeAt(cafe)));
+    EXPECT_TRUE(model.Contains(NodeAt(home / "Documents")));
+
+    PostRecorder posts;
+    fs::remove(projects);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            return Names(model.FavoriteNodes(false)).size() == 6;
+        },
+        30));
+    EXPECT_EQ(Names(model.FavoriteNodes(false)),
+              (std::vector<std::string>{home.filename().string(), "Desktop", "Documents", "Downloads",
+                                        "Café Menu", "Missing"}));
+    EXPECT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return rovantest::FileContents(bookmarks) == rest; }, 30));
+    bool zone2 = false;
+    for (const Posted& p : posts.Added())
+        zone2 = zone2 || p.zone == 2;
+    EXPECT_TRUE(zone2);
+    ns::UseScriptedSidebarContainerForTesting('favs', true);
 }
 
 } // namespace
