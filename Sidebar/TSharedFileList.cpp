@@ -131,10 +131,9 @@ std::pair<bool, bool> TVolumeSharedFileList::GetVolumeListMask(const std::vector
 }
 
 TQORef<QOURL> TSharedFileListItem::CopyUrl(KRSharedFileListItemRef item) {
-    if (KFDataRef bookmark = KRSharedFileListItemCopyBookmarkData(item)) {
-        // The special items carry none; a list of files would read its stored URL string here.
-        KFRelease(bookmark);
-    }
+    // The lists' items here are the special ones, which carry no bookmark data: their resolved URL,
+    // asked without interaction or mounting.
+    if (KFDataRef bookmark = KRSharedFileListItemCopyBookmarkData(item)) KFRelease(bookmark);
     KFURLRef url = KRSharedFileListItemCopyResolvedURL(item, 3, nullptr);
     return AdoptQORef(const_cast<QOURL*>(url));
 }

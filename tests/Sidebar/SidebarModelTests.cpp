@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -650,6 +651,10 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
 }
 
 TEST_F(SidebarModel, ARealHomeListsItsPlacesThenTheBookmarksAndADeletedFolderLeaves) {
+    // Under the plain UTF-8 locale, as a desktop session without a language may run.
+    rovantest::ScopedEnv locale({{"LC_ALL", "C.UTF-8"}});
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C.UTF-8");
     const fs::path config = std::getenv("XDG_CONFIG_HOME");
     const fs::path home = rovantest::TestHome();
     const fs::path bookmarks = config / "gtk-3.0" / "bookmarks";
@@ -692,6 +697,7 @@ TEST_F(SidebarModel, ARealHomeListsItsPlacesThenTheBookmarksAndADeletedFolderLea
         zone2 = zone2 || p.zone == 2;
     EXPECT_TRUE(zone2);
     ns::UseScriptedSidebarContainerForTesting('favs', true);
+    std::setlocale(LC_ALL, previous.c_str());
 }
 
 } // namespace
