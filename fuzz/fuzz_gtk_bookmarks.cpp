@@ -1,13 +1,15 @@
 // The desktop's bookmarks file (any bytes): read, written and read again. Writing what was read
 // gives the bytes back exactly; a bookmark is a local absolute path without NUL whose label is
-// UTF-8, on a line of at most 64 KiB; a rewrite that reverses the bookmarks, drops the first and
-// adds one gives them in that order, and keeps every line it did not understand, in their order.
+// UTF-8, on a line of at most 64 KiB; a rewrite that reverses the bookmarks, drops the first (each
+// of its lines) and adds one gives them in that order, and keeps every other line after the
+// bookmark it followed (a bookmark's later lines after it), in their order.
 #include "support/FuzzSupport.h"
 
 #include "Platform/NodeServices/NSFavorites.h"
 #include "Platform/Object/QOCheck.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -24,16 +26,22 @@ std::vector<std::string> Bookmarks(const ns::BookmarksText& text) {
 }
 
 // The lines that are neither the first bookmark line of a path of `paths` nor a line of a path
-// of `removed`, in order.
-std::vector<std::string> OtherLines(const ns::BookmarksText& text,
-                                    const std::unordered_set<std::string>& paths,
-                                    const std::unordered_set<std::string>& removed) {
-    std::vector<std::string> out;
+// of `removed`, by the bookmark of `paths` they follow ("" for the lines before the first; a
+// later line of a bookmark by that bookmark).
+std::map<std::string, std::vector<std::string>> OtherLines(const ns::BookmarksText& text,
+                                                           const std::unordered_set<std::string>& paths,
+                                                           const std::unordered_set<std::string>& removed) {
+    std::map<std::string, std::vector<std::string>> out;
     std::unordered_set<std::string> seen;
+    std::string anchor;
     for (const ns::BookmarkLine& line : text.lines) {
         if (line.understood && removed.count(line.path)) continue;
-        if (!line.understood || !paths.count(line.path) || !seen.insert(line.path).second)
-            out.push_back(line.raw);
+        if (line.understood && paths.count(line.path) && seen.insert(line.path).second)
+            anchor = line.path;
+        else if (line.understood && paths.count(line.path))
+            out[line.path].push_back(line.raw); // a later line of a bookmark goes with it
+        else
+            out[anchor].push_back(line.raw);
     }
     return out;
 }
@@ -82,5 +90,5 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     }
     QO_FATAL_CHECK(order == paths, "the rewritten bookmarks are not in the order asked");
     QO_FATAL_CHECK(OtherLines(read, wanted, removed) == OtherLines(text, wanted, removed),
-                   "a line not understood was lost or moved");
+                   "a line not understood was lost or left its bookmark");
 }

@@ -90,7 +90,13 @@ BookmarksText RewriteBookmarks(const BookmarksText& text, const std::vector<std:
         // A removed bookmark's lines go (each of them: a second one would bring it back); their
         // followers stay where they are.
         if (line.understood && removed.count(line.path) && !wanted.count(line.path)) continue;
-        if (line.understood && !segmentOf.count(line.path) && wanted.count(line.path)) {
+        // A later line of a wanted bookmark goes with its first one, so that the first stays the
+        // one read.
+        if (line.understood && segmentOf.count(line.path)) {
+            segments[segmentOf[line.path]].followers.push_back(&line);
+            continue;
+        }
+        if (line.understood && wanted.count(line.path)) {
             segmentOf[line.path] = segments.size();
             segments.push_back({&line, {}});
         } else {
@@ -224,7 +230,7 @@ bool OwnFolder(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
 }
 
-std::string FolderPath(OSType type) {
+std::string FolderPathOf(OSType type) {
     NodeRef folder = nullptr;
     NodeFindFolder(0, type, false, &folder);
     std::string path = folder ? AbsolutePath(folder) : std::string();
@@ -247,7 +253,7 @@ std::string LastComponentText(std::string_view path) {
 
 // One item of the list: a bookmark (by its file URI), a place by its file URI, or an item that
 // is no file by its URL ('kind').
-struct Entry {
+struct ListEntry {
     std::string key;
     bool bookmark = false;
     std::string name; // items that are no bookmark
@@ -260,14 +266,14 @@ std::string CodeText(OSType code) {
     return {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
 }
 
-QOString* Text(const std::string& s) {
+QOString* NewText(const std::string& s) {
     return QOString::newWithUTF8(s.data(), s.size());
 }
 
-std::string ListBytes(const std::vector<Entry>& entries) {
+std::string ListBytes(const std::vector<ListEntry>& entries) {
     QOAutoreleasePool pool;
     QOMutableArray* items = QOMutableArray::mutableArray();
-    for (const Entry& e : entries) {
+    for (const ListEntry& e : entries) {
         QOMutableDictionary* d = QOMutableDictionary::dictionary();
         auto put = [d](const char* key, QOObject* value) {
             if (!value) return;
@@ -275,12 +281,12 @@ std::string ListBytes(const std::vector<Entry>& entries) {
             d->setObject_forKey(value, k);
             k->release();
         };
-        QOString* key = Text(e.key);
+        QOString* key = NewText(e.key);
         put("url", key);
         if (key) key->release();
         put("bookmark", QONumber::numberWithBool(e.bookmark));
         if (!e.bookmark && !e.name.empty()) {
-            QOString* name = Text(e.name);
+            QOString* name = NewText(e.name);
             put("name", name);
             if (name) name->release();
         }
@@ -301,7 +307,7 @@ std::string ListBytes(const std::vector<Entry>& entries) {
 }
 
 // The entries of the list's bytes; nothing for bytes that are no list of entries.
-std::optional<std::vector<Entry>> ParseList(std::string_view bytes) {
+std::optional<std::vector<ListEntry>> ParseList(std::string_view bytes) {
     int32_t status = 0;
     QOObject* root = QOPropertyList::newFromBytes(bytes.data(), bytes.size(), 0, &status, nullptr);
     if (!root) return std::nullopt;
@@ -309,7 +315,7 @@ std::optional<std::vector<Entry>> ParseList(std::string_view bytes) {
     root->autorelease();
     auto* items = dynamic_cast<QOArray*>(root);
     if (!items) return std::nullopt;
-    std::vector<Entry> out;
+    std::vector<ListEntry> out;
     for (QOUInteger i = 0; i < items->count(); ++i) {
         auto* d = dynamic_cast<QODictionary*>(items->objectAtIndex(i));
         if (!d) return std::nullopt;
@@ -322,7 +328,7 @@ std::optional<std::vector<Entry>> ParseList(std::string_view bytes) {
         auto* url = dynamic_cast<QOString*>(get("url"));
         auto* bookmark = dynamic_cast<QONumber*>(get("bookmark"));
         if (!url || url->utf8().empty()) return std::nullopt;
-        Entry e;
+        ListEntry e;
         e.key = url->utf8();
         e.bookmark = bookmark && bookmark->boolValue();
         if (auto* name = dynamic_cast<QOString*>(get("name"))) e.name = name->utf8();
@@ -473,7 +479,7 @@ private:
         if (target == recents) return true;
         const std::string path = AbsolutePath(target);
         for (OSType type : {kNodeFolderHome, kNodeFolderDesktop, kNodeFolderDocuments, kNodeFolderDownloads})
-            if (FolderPath(type) == path) return true;
+            if (FolderPathOf(type) == path) return true;
         return false;
     }
 
@@ -488,16 +494,16 @@ private:
     }
 
     void ReadPathsLocked() {
-        const std::string config = FolderPath(kNodeFolderPreferences);
+        const std::string config = FolderPathOf(kNodeFolderPreferences);
         fBookmarksFolder = config.empty() ? std::string() : config + "/gtk-3.0";
-        const std::string data = FolderPath(kNodeFolderApplicationSupport);
+        const std::string data = FolderPathOf(kNodeFolderApplicationSupport);
         fListFolder = data.empty() ? std::string() : data + "/rovan";
     }
 
     // The default items of a user without a list of the layer's own: the Recents search, home,
     // Desktop, Documents and Downloads (those that exist).
-    std::vector<Entry> DefaultEntries() const {
-        std::vector<Entry> out;
+    std::vector<ListEntry> DefaultEntries() const {
+        std::vector<ListEntry> out;
         NodeRef recents = nullptr;
         {
             std::lock_guard lock(gRecentsLock);
@@ -510,10 +516,10 @@ private:
         }
         for (OSType type :
              {kNodeFolderHome, kNodeFolderDesktop, kNodeFolderDocuments, kNodeFolderDownloads}) {
-            const std::string path = FolderPath(type);
+            const std::string path = FolderPathOf(type);
             if (path.empty()) continue;
             const std::string key = FileURIOfPath(path);
-            if (std::none_of(out.begin(), out.end(), [&](const Entry& e) { return e.key == key; }))
+            if (std::none_of(out.begin(), out.end(), [&](const ListEntry& e) { return e.key == key; }))
                 out.push_back({key, false, {}, {}});
         }
         return out;
@@ -533,7 +539,7 @@ private:
                                           ? std::string()
                                           : ReadFileBounded(fListFolder + "/" + kListName,
                                                             kBookmarksFileMaxBytes, listWhole, listExists);
-        std::optional<std::vector<Entry>> list;
+        std::optional<std::vector<ListEntry>> list;
         bool damaged = false;
         if (listExists) {
             list = listWhole ? ParseList(listBytes) : std::nullopt;
@@ -544,7 +550,6 @@ private:
                 damaged = true;
             }
         }
-        fHaveList = listExists;
 
         // The bookmarks, each path once.
         struct Mark {
@@ -562,15 +567,15 @@ private:
 
         // Merged: the list's order; a bookmark it lacks after the item of the line above it;
         // the list's entries for bookmarks that left the file dropped.
-        std::vector<Entry> entries;
+        std::vector<ListEntry> entries;
         if (!list) {
             entries = DefaultEntries();
             for (const Mark& m : marks)
                 if (std::none_of(entries.begin(), entries.end(),
-                                 [&](const Entry& e) { return e.key == m.key; }))
+                                 [&](const ListEntry& e) { return e.key == m.key; }))
                     entries.push_back({m.key, true, {}, {}});
         } else {
-            for (Entry& e : *list)
+            for (ListEntry& e : *list)
                 if (!e.bookmark || fBookmarkKeys.count(e.key)) {
                     e.bookmark = fBookmarkKeys.count(e.key) != 0;
                     entries.push_back(std::move(e));
@@ -579,11 +584,12 @@ private:
             for (const Mark& m : marks) {
                 auto has = [&](const std::string& key) {
                     return std::find_if(entries.begin(), entries.end(),
-                                        [&](const Entry& e) { return e.key == key; });
+                                        [&](const ListEntry& e) { return e.key == key; });
                 };
                 if (has(m.key) == entries.end()) {
                     auto at = above.empty() ? entries.end() : has(above);
-                    entries.insert(at == entries.end() ? entries.end() : at + 1, Entry{m.key, true, {}, {}});
+                    entries.insert(at == entries.end() ? entries.end() : at + 1,
+                                   ListEntry{m.key, true, {}, {}});
                 }
                 above = m.key;
             }
@@ -595,7 +601,7 @@ private:
         std::vector<NodeRef> targets;  // +1 each
         std::vector<std::string> gone; // bookmarks whose folder left a volume still mounted
         std::vector<std::pair<std::string, std::string>> moved; // path before, path now
-        for (const Entry& e : entries) {
+        for (const ListEntry& e : entries) {
             SidebarItemSpec spec;
             spec.key = e.key;
             spec.values = e.values;
@@ -615,7 +621,10 @@ private:
                 const std::string now = AbsolutePath(was->target);
                 if (NodeValidate(was->target) == kNodeNoErr && !now.empty() && now != *path) {
                     target = CopyNodeRef(was->target);
-                    if (e.bookmark) moved.emplace_back(*path, now);
+                    if (e.bookmark) {
+                        moved.emplace_back(*path, now);
+                        fBookmarkKeys.insert(FileURIOfPath(now));
+                    }
                     spec.key = FileURIOfPath(now);
                 } else if (auto mount = fMountOfKey.find(e.key);
                            mount != fMountOfKey.end() && MountPointOfPath(*path) == mount->second) {
@@ -669,11 +678,11 @@ private:
     void PersistLocked() {
         if (!fContainer) return;
         const std::vector<SidebarItemSnapshot> items = SidebarItems(fContainer);
-        std::vector<Entry> entries;
+        std::vector<ListEntry> entries;
         std::vector<std::string> bookmarkPaths; // in the items' order
         std::unordered_map<std::string, std::string> labelOf;
         for (const SidebarItemSnapshot& s : items) {
-            Entry e;
+            ListEntry e;
             e.key = s.key;
             e.bookmark = IsBookmarkKey(s.key);
             if (!e.bookmark) e.name = s.name;
@@ -700,8 +709,8 @@ private:
         }
         if (fTextWhole) {
             const BookmarksText next = RewriteBookmarks(fText, bookmarkPaths, removed);
-            if (WriteBookmarks(next) != WriteBookmarks(fText)) {
-                const std::string bytes = WriteBookmarks(next);
+            const std::string bytes = WriteBookmarks(next);
+            if (bytes != fTextBytes) {
                 if (OwnFolder(fBookmarksFolder) &&
                     WriteFileAtomically(fBookmarksFolder, "bookmarks", bytes) == kNodeNoErr) {
                     fText = next;
@@ -716,7 +725,6 @@ private:
         if (!fListFolder.empty() && OwnFolder(fListFolder)) {
             const std::string bytes = ListBytes(entries);
             WriteFileAtomically(fListFolder, kListName, bytes);
-            fHaveList = true;
         }
     }
 
@@ -726,7 +734,6 @@ private:
     BookmarksText fText;
     std::string fTextBytes; // the file's bytes as last read or written
     bool fTextWhole = true;
-    bool fHaveList = false;
     std::unordered_set<std::string> fBookmarkKeys;            // the keys of the file's bookmarks
     std::unordered_set<std::string> fPendingBookmarks;        // added by a request, not written yet
     std::unordered_map<std::string, std::string> fMountOfKey; // the mount point of each target last reached
@@ -751,6 +758,13 @@ const bool gRegistered = [] {
 }();
 
 } // namespace
+
+BookmarksText ReadBookmarksFile(const std::string& path, bool* whole) {
+    bool all = true, exists = false;
+    const std::string bytes = ReadFileBounded(path, kBookmarksFileMaxBytes, all, exists);
+    if (whole) *whole = all;
+    return ParseBookmarks(bytes);
+}
 
 void RefreshFavoritesForTesting() {
     TheStore().Refresh();

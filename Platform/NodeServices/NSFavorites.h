@@ -36,6 +36,10 @@ struct BookmarksText {
 // line longer than kBookmarkLineMaxBytes, with a URI that is not a local file's, with a label
 // that is not UTF-8, or with NUL bytes is kept and not understood.
 BookmarksText ParseBookmarks(std::string_view bytes);
+// The lines of a bookmarks file (at most kBookmarksFileMaxBytes of it, opened without following a
+// final link); *whole false when there was more or it could not be read. A missing file has no
+// lines and is whole.
+BookmarksText ReadBookmarksFile(const std::string& path, bool* whole);
 // The bytes of the lines, each ending with a newline (the last one as it was read).
 std::string WriteBookmarks(const BookmarksText& text);
 // A new line for a path: its file URI (escaped as the desktop escapes them) and the label after a
@@ -43,10 +47,10 @@ std::string WriteBookmarks(const BookmarksText& text);
 std::string BookmarkLineFor(std::string_view path, std::string_view label);
 
 // The lines of `text` with its bookmarks in the order of `paths` and without those of `removed`
-// (paths' bytes; every line of a removed path goes): every other line, bookmarks of paths in
-// neither and a wanted path's later lines included, stays after the bookmark line it followed (a
-// removed line's followers go to the line before it), a path the text lacks gets a new line
-// where it stands. The rewrite of a request.
+// (paths' bytes; every line of a removed path goes): a wanted path's later lines go with its
+// first, every other line (bookmarks of paths in neither included) stays after the bookmark line
+// it followed (a removed line's followers go to the line before it), a path the text lacks gets
+// a new line where it stands. The rewrite of a request.
 BookmarksText RewriteBookmarks(const BookmarksText& text, const std::vector<std::string>& paths,
                                const std::unordered_set<std::string>& removed);
 

@@ -57,15 +57,15 @@ const char* ContainerName(OSType code) {
     }
 }
 
-struct Registry {
+struct SidebarRegistry {
     std::mutex lock;
     std::array<SidebarContainerState, kCodes.size()> containers;
     std::unordered_map<NodeRef, ItemPtr> items; // the listed items by node
 };
 
-Registry& TheRegistry() {
-    static Registry* const sRegistry = [] {
-        auto* r = new Registry;
+SidebarRegistry& TheSidebarRegistry() {
+    static SidebarRegistry* const sRegistry = [] {
+        auto* r = new SidebarRegistry;
         for (size_t i = 0; i < kCodes.size(); ++i) {
             SidebarContainerState& c = r->containers[i];
             c.code = kCodes[i];
@@ -77,20 +77,20 @@ Registry& TheRegistry() {
     return *sRegistry;
 }
 
-SidebarContainerState* StateOfCodeLocked(Registry& r, OSType code) {
+SidebarContainerState* StateOfCodeLocked(SidebarRegistry& r, OSType code) {
     for (SidebarContainerState& c : r.containers)
         if (c.code == code) return &c;
     return nullptr;
 }
 
-SidebarContainerState* StateOfNodeLocked(Registry& r, NodeRef node) {
+SidebarContainerState* StateOfNodeLocked(SidebarRegistry& r, NodeRef node) {
     for (SidebarContainerState& c : r.containers)
         if (c.node == node) return &c;
     return nullptr;
 }
 
 // The container an item is listed in, and its position there.
-std::pair<SidebarContainerState*, size_t> PlaceOfItemLocked(Registry& r, NodeRef item) {
+std::pair<SidebarContainerState*, size_t> PlaceOfItemLocked(SidebarRegistry& r, NodeRef item) {
     for (SidebarContainerState& c : r.containers)
         for (size_t i = 0; i < c.items.size(); ++i)
             if (c.items[i]->node == item) return {&c, i};
@@ -227,7 +227,7 @@ struct Posts {
     }
 };
 
-void RemoveItemLocked(Registry& r, SidebarContainerState& c, size_t index, Posts& posts) {
+void RemoveItemLocked(SidebarRegistry& r, SidebarContainerState& c, size_t index, Posts& posts) {
     ItemPtr item = c.items[index];
     c.items.erase(c.items.begin() + ptrdiff_t(index));
     r.items.erase(item->node);
@@ -275,7 +275,7 @@ bool SameItem(const SidebarItem& item, const SidebarItemSpec& spec) {
 
 // The container's node after attaching its store (outside the lock) on first use.
 NodeRef UseContainer(OSType code) {
-    Registry& r = TheRegistry();
+    SidebarRegistry& r = TheSidebarRegistry();
     SidebarBackingStore* attach = nullptr;
     NodeRef node = nullptr;
     bool populate = false;
@@ -297,10 +297,18 @@ NodeRef UseContainer(OSType code) {
     return node;
 }
 
+// The container an item is listed in (borrowed: containers live for the process), or null.
+NodeRef ContainerOfItem(NodeRef item) {
+    SidebarRegistry& r = TheSidebarRegistry();
+    std::lock_guard lock(r.lock);
+    if (!r.items.count(item)) return nullptr;
+    return PlaceOfItemLocked(r, item).first->node;
+}
+
 // Runs one request: the store asked first, then the change applied and its events posted, then
 // the store told (also when the container refused it).
-OSStatus RunRequest(SidebarRequest& request, NodeRef* outChild) {
-    Registry& r = TheRegistry();
+OSStatus RunSidebarRequest(SidebarRequest& request, NodeRef* outChild) {
+    SidebarRegistry& r = TheSidebarRegistry();
     SidebarBackingStore* store = nullptr;
     {
         std::lock_guard lock(r.lock);
@@ -420,20 +428,20 @@ NodeRef SidebarContainer(OSType code) {
 
 bool IsSidebarContainer(NodeRef node) {
     if (!node || node->fType != NodeType::kVirtual) return false;
-    Registry& r = TheRegistry();
+    SidebarRegistry& r = TheSidebarRegistry();
     std::lock_guard lock(r.lock);
     return StateOfNodeLocked(r, node) != nullptr;
 }
 
 bool IsSidebarItem(NodeRef node) {
     if (!node || node->fType != NodeType::kVirtual) return false;
-    Registry& r = TheRegistry();
+    SidebarRegistry& r = TheSidebarRegistry();
     std::lock_guard lock(r.lock);
     return r.items.count(node) != 0;
 }
 
 void SetSidebarBackingStore(OSType code, SidebarBackingStore* store) {
-    Registry& r = TheRegistry();
+    SidebarRegistry& r = TheSidebarRegistry();
     std::lock_guard lock(r.lock);
     if (SidebarContainerState* c = StateOfCodeLocked(r, code)) c->store = store;
 }
@@ -443,7 +451,7 @@ void ReplaceSidebarItems(NodeRef container, const std::vector<SidebarItemSpec>& 
     specs.reserve(given.size());
     for (const SidebarItemSpec& spec : given)
         specs.push_back(Completed(spec));
-    Registry& r = TheRegistry();
+    SidebarRegistry& r = TheSidebarRegistry();
     Posts posts;
     posts.container = container;
     std::lock_guard lock(r.lock);
@@ -487,7 +495,7 @@ void ReplaceSidebarItems(NodeRef container, const std::vector<SidebarItemSpec>& 
 }
 
 void SetSidebarPopulated(NodeRef container) {
-    Registry& r = TheRegistry();
+    SidebarRegistry& r = TheSidebarRegistry();
     Posts posts;
     posts.container = container;
     std::lock_guard lock(r.lock);
@@ -499,7 +507,7 @@ void SetSidebarPopulated(NodeRef container) {
 }
 
 bool SidebarPopulated(NodeRef container) {
-    Registry& r = TheRegistry();
+    SidebarRegistry& r = TheSidebarRegistry();
     std::lock_guard lock(r.lock);
     SidebarContainerState* c = StateOfNodeLocked(r, container);
     return c && c->populated;
@@ -507,7 +515,7 @@ bool SidebarPopulated(NodeRef container) {
 
 std::vector<SidebarItemSnapshot> SidebarItems(NodeRef container) {
     std::vector<SidebarItemSnapshot> out;
-    Registry& r = TheRegistry();
+    SidebarRegistry& r = TheSidebarRegistry();
     std::lock_guard lock(r.lock);
     SidebarContainerState* c = StateOfNodeLocked(r, container);
     if (!c) return out;
@@ -525,7 +533,7 @@ std::vector<SidebarItemSnapshot> SidebarItems(NodeRef container) {
 
 bool AnswerSidebarAlias(NodeRef node, NodeRef* outTarget, OSStatus* status) {
     if (node->fType != NodeType::kVirtual) return false;
-    Registry& r = TheRegistry();
+    SidebarRegistry& r = TheSidebarRegistry();
     std::lock_guard lock(r.lock);
     auto it = r.items.find(node);
     if (it == r.items.end()) return false;
@@ -535,7 +543,7 @@ bool AnswerSidebarAlias(NodeRef node, NodeRef* outTarget, OSStatus* status) {
 }
 
 bool ListSidebarChildren(NodeRef folder, std::vector<NodeRef>& out, bool* outPopulated) {
-    Registry& r = TheRegistry();
+    SidebarRegistry& r = TheSidebarRegistry();
     std::lock_guard lock(r.lock);
     SidebarContainerState* c = StateOfNodeLocked(r, folder);
     if (!c) return false;
@@ -547,25 +555,20 @@ bool ListSidebarChildren(NodeRef folder, std::vector<NodeRef>& out, bool* outPop
 }
 
 bool WriteSidebarItemProperty(NodeRef node, OSType code, const Value& value, OSStatus* status) {
-    NodeRef container = nullptr;
-    {
-        Registry& r = TheRegistry();
-        std::lock_guard lock(r.lock);
-        if (!r.items.count(node)) return false;
-        container = PlaceOfItemLocked(r, node).first->node;
-    }
+    NodeRef container = ContainerOfItem(node);
+    if (!container) return false;
     SidebarRequest request;
     request.kind = SidebarRequest::kSetProperty;
     request.container = container;
     request.item = node;
     request.code = code;
     request.value = value;
-    *status = RunRequest(request, nullptr);
+    *status = RunSidebarRequest(request, nullptr);
     return true;
 }
 
 void UseScriptedSidebarContainerForTesting(OSType code, bool scripted) {
-    Registry& r = TheRegistry();
+    SidebarRegistry& r = TheSidebarRegistry();
     NodeRef node = nullptr;
     SidebarBackingStore* attach = nullptr;
     SidebarBackingStore* detach = nullptr;
@@ -603,7 +606,7 @@ OSStatus NodeFindVirtualChild(NodeRef container, NodeRef target, NodeRef* outChi
     if (!container || !target) return kNodeParamErr;
     if (!IsSidebarContainer(container)) return kNodeParamErr;
     const std::string key = IsFileNode(target) ? KeyOfTarget(target) : std::string();
-    Registry& r = TheRegistry();
+    SidebarRegistry& r = TheSidebarRegistry();
     std::lock_guard lock(r.lock);
     SidebarContainerState* c = StateOfNodeLocked(r, container);
     for (const ItemPtr& item : c->items)
@@ -637,39 +640,29 @@ OSStatus NodeCreateNewVirtualChildAtIndexWithProperties(NodeRef container, NodeR
     }
     // An item stands for a target, or for what its 'kind' names.
     if (!target && request.addition.key.empty()) return kNodeParamErr;
-    return RunRequest(request, outChild);
+    return RunSidebarRequest(request, outChild);
 }
 
 OSStatus NodeRemoveVirtualNode(NodeRef item) {
     if (!item) return kNodeInvalidNodeErr;
-    NodeRef container = nullptr;
-    {
-        Registry& r = TheRegistry();
-        std::lock_guard lock(r.lock);
-        if (!r.items.count(item)) return kNodeNoVirtualChildErr;
-        container = PlaceOfItemLocked(r, item).first->node;
-    }
+    NodeRef container = ContainerOfItem(item);
+    if (!container) return kNodeNoVirtualChildErr;
     SidebarRequest request;
     request.kind = SidebarRequest::kRemove;
     request.container = container;
     request.item = item;
-    return RunRequest(request, nullptr);
+    return RunSidebarRequest(request, nullptr);
 }
 
 OSStatus NodeSetVirtualNodeIndex(NodeRef item, int32_t index) {
     if (!item) return kNodeInvalidNodeErr;
     if (index < -1) return kNodeParamErr;
-    NodeRef container = nullptr;
-    {
-        Registry& r = TheRegistry();
-        std::lock_guard lock(r.lock);
-        if (!r.items.count(item)) return kNodeNoVirtualChildErr;
-        container = PlaceOfItemLocked(r, item).first->node;
-    }
+    NodeRef container = ContainerOfItem(item);
+    if (!container) return kNodeNoVirtualChildErr;
     SidebarRequest request;
     request.kind = SidebarRequest::kMove;
     request.container = container;
     request.item = item;
     request.index = index;
-    return RunRequest(request, nullptr);
+    return RunSidebarRequest(request, nullptr);
 }

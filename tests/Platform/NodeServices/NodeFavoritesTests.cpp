@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace favoritestest {
+
 namespace fs = std::filesystem;
 using namespace nstest;
 using rovantest::TempDir;
@@ -377,3 +379,29 @@ TEST(NodeFavorites, BadInputGivesTheGoodLinesAndLosesNothing) {
     EXPECT_EQ(rovantest::FileContents(BookmarksPath()), huge);
     std::setlocale(LC_ALL, locale.c_str());
 }
+
+TEST(NodeFavorites, AFavouriteFollowsItsFolderRenamedAndItsLineNamesTheNewPlace) {
+    MakeUserDirs(true);
+    TempDir dir;
+    Session session;
+    const fs::path old = dir.dir("Old Name"), other = dir.dir("other");
+    const std::string tail = "sftp://example.org/srv\n" + Uri(other) + "\n";
+    WriteFile(BookmarksPath(), Uri(old) + " Label Kept\n" + tail);
+    const Node favs = Favorites();
+    const Node item = ItemNamed(favs, "Label Kept");
+    ASSERT_TRUE(item);
+    const Node folder = TargetOf(item);
+    ASSERT_TRUE(folder);
+
+    // Renamed by another program: the same item, the same folder node, its line rewritten.
+    fs::rename(old, dir / "New Name");
+    const std::string moved = Uri(dir / "New Name") + " Label Kept\n" + tail;
+    EXPECT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return rovantest::FileContents(BookmarksPath()) == moved; }));
+    EXPECT_EQ(rovantest::FileContents(BookmarksPath()), moved);
+    EXPECT_EQ(ItemNamed(favs, "Label Kept").get(), item.get());
+    EXPECT_EQ(TargetOf(item).get(), folder.get());
+    EXPECT_EQ(Items(favs).size(), 6u);
+}
+
+} // namespace favoritestest

@@ -13,6 +13,8 @@
 
 #include <thread>
 
+namespace sidebarcontainertest {
+
 using namespace nstest;
 using rovantest::TempDir;
 
@@ -356,3 +358,5 @@ TEST(NodeSidebarContainers, AStoreIsAskedBeforeAndToldAfterEachRequest) {
     ns::SetSidebarBackingStore(kNodeSpecialFolderCloudDrive, nullptr);
     ns::UseScriptedSidebarContainerForTesting(kNodeSpecialFolderCloudDrive, false);
 }
+
+} // namespace sidebarcontainertest

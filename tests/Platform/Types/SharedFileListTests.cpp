@@ -21,7 +21,7 @@
 
 using namespace rovantest;
 
-namespace {
+namespace sharedfilelisttest {
 
 // The helper process: ROVAN_SHAREDFILELIST_CHILD=write sets ROVAN_SHAREDFILELIST_KEY of the
 // favourite volumes to ROVAN_SHAREDFILELIST_VALUE ("true" or "false") and ends.
@@ -90,8 +90,6 @@ struct CreationCase {
     QOString* const* key;
     bool value;
 };
-
-} // namespace
 
 TEST_F(SharedFileList, CreationWritesTheValuesAUserExpects) {
     const CreationCase cases[] = {
@@ -172,7 +170,8 @@ TEST_F(SharedFileList, AWriteIsSeenByASecondListAndAnnouncedOnce) {
 
     // A value the administrator forces cannot be written.
     writeManaged(kKRSharedFileListFavoriteVolumes->utf8(), PlistXML("<key>ShowHardDrives</key><true/>\n"));
-    ASSERT_TRUE(first.list->domain()->reloadNow());
+    // Read now (the watcher may have read it already).
+    first.list->domain()->reloadNow();
     EXPECT_EQ(
         KRSharedFileListSetProperty(first.list, kKRSharedFileListVolumesShowHardDrives, kKFBooleanFalse),
         kKRSharedFileListWriteErr);
@@ -262,3 +261,5 @@ TEST_F(SharedFileList, TheFavouriteVolumesHaveTheComputerAndTheNetwork) {
     EXPECT_NE(error, nullptr);
     KFRelease(error);
 }
+
+} // namespace sharedfilelisttest
