@@ -4,6 +4,7 @@
 #include "Platform/Events/MEDesc.h"
 #include "Platform/Graphics/PXSymbol.h"
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarContainers.h"
 #include "Platform/NodeServices/RVNode.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QOString.h"
@@ -463,6 +464,7 @@ OSStatus NodeCopyFromAlias(NodeRef node, bool, bool, NodeRef* outTarget, NodeReq
     }
     if (OSStatus slow; AnswerSlowAlias(node, request, options, outTarget, &slow)) return slow;
     if (OSStatus share; AnswerNetworkAlias(node, request, options, outTarget, &share)) return share;
+    if (OSStatus item; AnswerSidebarAlias(node, outTarget, &item)) return item;
     if (!IsFileNode(node)) return kNodePropertyNotFoundErr;
     OSStatus status = kNodeNoErr;
     NodeRef current = CopyNodeRef(node);

@@ -339,6 +339,8 @@ NodeRef CopyNodeForPath(std::string_view path, bool escaped, OSStatus* status);
 // The path bytes of a file URL, percent escapes decoded; nothing for other URLs, a host other
 // than "localhost", a malformed escape or an escaped NUL.
 std::optional<std::string> PathBytesOfURL(KFURLRef url);
+// The same of a URI's text ("file:" and the rules above).
+std::optional<std::string> PathBytesOfFileURI(std::string_view uri);
 // The child looked up by name text (the text's bytes, or the bytes it is the escaped form of).
 NodeRef CopyChildForText(NodeRef parent, const QOString* name, OSStatus* status);
 // The child by bytes: stats it and answers it (retained), or null with *status.
@@ -459,6 +461,9 @@ struct Volume {
 
 // The volume of a mount (a copy), or null when the mount is unknown.
 std::optional<Volume> VolumeForMount(uint64_t mountId);
+// The mount point of the mount a path lies on by its text (the longest mount point of the table
+// that is the path or a folder above it); empty when the table has none.
+std::string MountPointOfPath(std::string_view path);
 // The mounts shown as volumes, in mount-table order (the boot volume first).
 std::vector<Volume> ListedVolumes();
 // Reads the mount table again (the event source calls it when the table changes). Answers

@@ -4,6 +4,7 @@
 // per-user SQLite database under $XDG_DATA_HOME/rovan/, whose rows name their item by its path
 // and its identity (inode number and birth time).
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarStores.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QODictionary.h"
@@ -299,6 +300,17 @@ std::string StorePath() {
     return home.empty() ? std::string() : home + "/rovan/node-properties.sqlite3";
 }
 
+std::string LayerDataFolder() {
+    const std::string home = DataHome();
+    if (home.empty()) return {};
+    const std::string dir = home + "/rovan";
+    mkdir(home.c_str(), 0700);
+    mkdir(dir.c_str(), 0700);
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0 || !RefusedFolder(dir).empty()) return {};
+    return dir;
+}
+
 void CloseStore() {
     Database& d = TheDatabase();
     std::lock_guard lock(d.lock);
@@ -563,6 +575,8 @@ OSStatus WriteTags(NodeRef node, KFArrayRef tags) {
     const std::string xdg = JoinTagNames(names);
     OSStatus status = StoreWrite(node, kNodePropertyTags, &xml);
     if (status == kNodeNoErr) status = StoreWrite(node, kXDGTagsCode, &xdg);
+    // A name written to an item is one of the user's tags from now on.
+    if (status == kNodeNoErr) JoinTagList(tags);
     return status;
 }
 
