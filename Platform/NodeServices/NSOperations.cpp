@@ -6,7 +6,10 @@
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NodePropertyList.h"
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOError.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/RunLoop/QOThread.h"
@@ -133,6 +136,8 @@ struct OpaqueNodeOperation {
     bool fReplied = false;
     NodeEventReply fReply;
     std::deque<std::unique_ptr<OperationErrorRecord>> fErrorRecords;
+    std::vector<QOStrong<QOError>> fErrorObjects; // what the warnings' records point at
+    bool fAttributesWarned = false;               // worker only: asked once per operation
     std::vector<OperationRecord*> fRecords;
     std::vector<OperationRecord*> fConflicting; // what the conflict iterator walks
     size_t fConflictIndex = 0;
@@ -237,10 +242,11 @@ OperationRecord* ConflictNext(void* data) {
     return op->fConflictIndex < op->fConflicting.size() ? op->fConflicting[op->fConflictIndex++] : nullptr;
 }
 
-// Reports a conflict and waits for its reply (or a cancel). Answers the reply's status, or
-// kNodeUserCanceledErr for a stop.
-OSStatus AwaitConflict(NodeOperationRef op, OperationErrorRecord* record) {
-    QO_DEBUG_CHECK(!QOIsMainThread(), "a conflict never waits on the main thread");
+// Reports a conflict or a warning and waits for its reply (or a cancel). Answers the reply's
+// status, or kNodeUserCanceledErr for a stop; otherwise the reply's resolution is the record's.
+enum class Question { kConflict, kWarning };
+OSStatus AwaitReply(NodeOperationRef op, OperationErrorRecord* record, Question question) {
+    QO_DEBUG_CHECK(!QOIsMainThread(), "an operation never waits on the main thread");
     uint64_t id;
     {
         std::lock_guard events(gEventsLock);
@@ -255,7 +261,10 @@ OSStatus AwaitConflict(NodeOperationRef op, OperationErrorRecord* record) {
     const auto event = reinterpret_cast<NodeOperationEventRef>(id);
     const bool told = WithClient(op, [&] {
         op->source.fMonitor->fPendingEvent = event;
-        if (op->callbacks.fConflict) op->callbacks.fConflict(record, &op->fConflictIterator);
+        if (question == Question::kWarning)
+            op->callbacks.fWarning(record);
+        else if (op->callbacks.fConflict)
+            op->callbacks.fConflict(record, &op->fConflictIterator);
     });
     NodeEventReply reply;
     bool cancelled;
@@ -280,6 +289,48 @@ OSStatus AwaitConflict(NodeOperationRef op, OperationErrorRecord* record) {
     if (reply.fStatus != 0) return reply.fStatus;
     record->fResolution = reply.fResolution;
     return 0;
+}
+
+// The engine's texts, from the library's "NodeServices" table.
+QOString* EngineText(const char* key) {
+    QOString* k = QOString::stringWithUTF8String(key);
+    return QOBundle::libraryBundle()->localizedStringForKey_value_table(k, k, QOSTR("NodeServices"));
+}
+
+// The warning that attributes of the item at `path` cannot go with its copy: an error whose
+// description names the item (its display name in place of "%@"), with a recovery suggestion and
+// the two ways out, stop and go on, for the caller's alert. The record proposes going on.
+OperationErrorRecord* NewAttributesWarning(NodeOperationRef op, OSStatus status, const std::string& path,
+                                           bool folder) {
+    QOAutoreleasePool pool;
+    const size_t slash = path.rfind('/');
+    QOStrong<QOString> name = QOStrong<QOString>::Adopt(ns::NewDisplayText(
+        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1)));
+    QOString* format = EngineText("AttributesNotCopied");
+    const QORange at = format->rangeOfString(QOSTR("%@"));
+    QOString* description =
+        at.location == QOUInteger(kQONotFound)
+            ? format
+            : format->substringWithRange(QORange{0, at.location})
+                  ->stringByAppendingString(name ? name.get() : QOString::emptyString())
+                  ->stringByAppendingString(format->substringWithRange(
+                      QORange{at.location + at.length, format->length() - at.location - at.length}));
+    QOMutableArray* options = QOMutableArray::mutableArray();
+    options->addObject(EngineText("AttributesNotCopiedStop"));
+    options->addObject(EngineText("AttributesNotCopiedContinue"));
+    QOMutableDictionary* info = QOMutableDictionary::dictionary();
+    info->setObject_forKey(description, QOLocalizedDescriptionKey);
+    info->setObject_forKey(EngineText("AttributesNotCopiedSuggestion"),
+                           QOLocalizedRecoverySuggestionErrorKey);
+    info->setObject_forKey(options, QOLocalizedRecoveryOptionsErrorKey);
+    QOStrong<QOError> error = QOStrong<QOError>::Adopt(
+        (new QOError)->initWithDomain_code_userInfo(QOOSStatusErrorDomain, status, info));
+    OperationErrorRecord* record = NewErrorRecord(op, status, path, folder);
+    record->fResolution = kNodeResolutionNone;
+    record->fError = error.get();
+    std::lock_guard lock(op->fLock);
+    op->fErrorObjects.push_back(std::move(error));
+    return record;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -333,11 +384,13 @@ int RemoveAt(int dirFd, const char* name) {
 using Refused = std::vector<std::pair<std::string, std::string>>;
 
 // Copies every user attribute; the layer's own (tags and settings) that the destination refuses
-// are added to `refused`, for the per-user store.
-void CopyXattrs(int from, int to, Refused& refused) {
+// are added to `refused`, for the per-user store. Answers the error of the first other attribute
+// the destination refused (lost with this copy), else 0.
+int CopyXattrs(int from, int to, Refused& refused) {
     char names[65536];
     ssize_t n = flistxattr(from, names, sizeof names);
-    if (n <= 0) return;
+    if (n <= 0) return 0;
+    int lost = 0;
     std::vector<char> value;
     for (ssize_t i = 0; i < n; i += ssize_t(strlen(names + i)) + 1) {
         const char* name = names + i;
@@ -347,10 +400,14 @@ void CopyXattrs(int from, int to, Refused& refused) {
         value.resize(size_t(size) + 1);
         size = fgetxattr(from, name, value.data(), value.size());
         if (size < 0) continue;
-        if (ns::XattrsRefused() || fsetxattr(to, name, value.data(), size_t(size), 0) != 0)
-            if (ns::StoredCodeOfAttribute(name))
-                refused.emplace_back(name, std::string(value.data(), size_t(size)));
+        const bool refusedAll = ns::XattrsRefused();
+        if (!refusedAll && fsetxattr(to, name, value.data(), size_t(size), 0) == 0) continue;
+        if (ns::StoredCodeOfAttribute(name))
+            refused.emplace_back(name, std::string(value.data(), size_t(size)));
+        else if (!lost)
+            lost = refusedAll ? ENOTSUP : errno;
     }
+    return lost;
 }
 
 // Writes refused attributes to the item at `path` through the layer's store.
@@ -370,12 +427,19 @@ struct Walker {
     // Items (by their path below `top`) whose tags or settings the destination refused.
     std::vector<std::pair<std::string, Refused>> refused;
 
-    void copyAttributes(int from, int to, const std::string& srcPath) {
+    // The item's attributes; the first that cannot go with the copy (of the whole operation)
+    // asks the caller whether to go on without them. kNodeUserCanceledErr, or the reply's
+    // status, when it answers stop.
+    OSStatus copyAttributes(int from, int to, const std::string& srcPath, bool folder) {
         Refused list;
-        CopyXattrs(from, to, list);
+        const int lost = CopyXattrs(from, to, list);
         if (!list.empty())
             refused.emplace_back(srcPath.size() > top.size() ? srcPath.substr(top.size()) : std::string(),
                                  std::move(list));
+        if (!lost || op->fAttributesWarned || !op->callbacks.fWarning) return 0;
+        op->fAttributesWarned = true;
+        OperationErrorRecord* record = NewAttributesWarning(op, ns::StatusFromErrno(lost), srcPath, folder);
+        return AwaitReply(op, record, Question::kWarning);
     }
     void storeRefused(const std::string& placed) {
         for (auto& [rel, list] : refused)
@@ -490,7 +554,10 @@ struct Walker {
     // check. A failure's status (the caller abandons the item), else 0.
     OSStatus finishCopy(int from, int to, const struct stat& st, const std::string& srcPath, bool folder,
                         Failure& f) {
-        copyAttributes(from, to, srcPath);
+        if (OSStatus s = copyAttributes(from, to, srcPath, folder)) {
+            f = Failure{s, srcPath};
+            return s;
+        }
         applyMetadata(to, st);
         if (sync && (folder ? fsync(to) : fdatasync(to)) != 0) {
             f = Fail(errno, srcPath);
@@ -1024,7 +1091,7 @@ void RunBulk(NodeOperationRef op) {
             folder = first->fConflict & kNodeConflictFolderMerge;
         });
         OperationErrorRecord* record = NewErrorRecord(op, kNodeDuplicateNameErr, path, folder);
-        if (OSStatus s = AwaitConflict(op, record)) return Complete(op, s, path, folder);
+        if (OSStatus s = AwaitReply(op, record, Question::kConflict)) return Complete(op, s, path, folder);
         // A resolution the reply gives applies to the records the caller left without one.
         bool stop = false;
         WithClient(op, [&] {

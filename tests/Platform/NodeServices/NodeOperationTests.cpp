@@ -6,6 +6,7 @@
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOError.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/RunLoop/QOThread.h"
 #include "tests/Platform/NodeServices/NodeTestSupport.h"
@@ -136,7 +137,9 @@ struct OpRun {
     std::atomic<int> conflicts{0};
     std::atomic<bool> conflictOnMain{false};
     std::atomic<bool> callbackOnMain{false};
+    std::atomic<int> warnings{0};
     std::function<void(OperationErrorRecord*)> onConflict;
+    std::function<void(OperationErrorRecord*)> onWarning;
 
     OpRun() { monitor.fStatus = &status; }
     ~OpRun() {
@@ -190,6 +193,11 @@ struct OpRun {
             ++conflicts;
             if (onConflict) onConflict(record);
         };
+        callbacks.fWarning = [this](OperationErrorRecord* record) {
+            note("warning");
+            ++warnings;
+            if (onWarning) onWarning(record);
+        };
         callbacks.fError = [this](OperationErrorRecord* record, const OperationIterator*) {
             note("error " + std::to_string(record->fStatus));
             std::lock_guard guard(lock);
@@ -215,6 +223,11 @@ struct OpRun {
         std::lock_guard guard(lock);
         return reports;
     }
+};
+
+struct XattrsRefused {
+    XattrsRefused() { ns::SetXattrsRefusedForTesting(true); }
+    ~XattrsRefused() { ns::SetXattrsRefusedForTesting(false); }
 };
 
 struct AcceleratorsOff {
@@ -314,15 +327,13 @@ TEST(NodeOperationTest, RefusedTagsAndSettingsGoToTheStore) {
     ASSERT_EQ(setxattr(file.c_str(), "user.xdg.tags", "Red,Work", 8, 0), 0);
     ASSERT_EQ(setxattr(file.c_str(), "user.xdg.comment", "a note", 6, 0), 0);
     Node a = FromPath(file), dst = FromPath(dir / "dst");
-    struct Refusing {
-        Refusing() { ns::SetXattrsRefusedForTesting(true); }
-        ~Refusing() { ns::SetXattrsRefusedForTesting(false); }
-    } refusing;
+    XattrsRefused refusing;
     OpRun run;
     run.add(a.get(), dst.get(), kNodeOperationCopy);
     ASSERT_EQ(run.start(), 0);
     ASSERT_TRUE(run.wait());
     EXPECT_TRUE(run.errorList().empty());
+    EXPECT_EQ(run.warnings, 0) << "nothing is lost: no warning";
     const std::string copy = (dir / "dst/a.txt").string();
     EXPECT_EQ(lgetxattr(copy.c_str(), "user.xdg.tags", nullptr, 0), -1); // nothing written to the file
     Node copied = FromPath(copy);
@@ -334,6 +345,80 @@ TEST(NodeOperationTest, RefusedTagsAndSettingsGoToTheStore) {
     auto* first = static_cast<QODictionary*>(tags->objectAtIndex(0));
     EXPECT_EQ(static_cast<QOString*>(first->objectForKey(kRovanTagNameKey))->utf8(), "Red");
     KFRelease(tags);
+}
+
+// Other user attributes the destination refuses are lost: the engine warns once per operation
+// with the texts and the two ways out of an alert, waits for the reply, then stops (-128, nothing
+// left under a final name, the source whole) or goes on without them.
+TEST(NodeOperationTest, LostAttributesWarnOnceAndTheReplyDecides) {
+    struct Case {
+        const char* name;
+        NodeEventReply reply;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"stop", {nullptr, kNodeResolutionStop, kNodeUserCanceledErr}, false},
+        {"go on", {nullptr, kNodeResolutionNone, 0}, true},
+    };
+    XattrsRefused refusing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.file("src/Tree/a.txt", "a");
+        dir.file("src/Tree/b.txt", "b");
+        dir.dir("dst");
+        for (const char* name : {"a.txt", "b.txt"})
+            ASSERT_EQ(setxattr((dir / "src/Tree" / name).c_str(), "user.note", "kept", 4, 0), 0);
+        const auto before = Snapshot((dir / "src/Tree").string());
+        Node tree = FromPath(dir / "src/Tree"), dst = FromPath(dir / "dst");
+        OpRun run;
+        std::atomic<NodeOperationEventRef> pending{nullptr};
+        std::atomic<OperationErrorRecord*> seen{nullptr};
+        run.onWarning = [&](OperationErrorRecord* record) {
+            seen = record;
+            pending = run.monitor.fPendingEvent;
+        };
+        run.add(tree.get(), dst.get(), kNodeOperationCopy);
+        ASSERT_EQ(run.start(), 0);
+        ASSERT_TRUE(rovantest::WaitUntil([&] { return pending.load() != nullptr; }, 30));
+        EXPECT_FALSE(run.completed) << "the worker waits for the reply";
+        for (const std::string& name : Names((dir / "dst").string()))
+            EXPECT_EQ(name.rfind(".rovan-op-", 0), 0u) << "nothing under a final name meanwhile: " << name;
+        const OperationErrorRecord& record = *seen.load();
+        EXPECT_EQ(record.fWord, kNodeOperationCopy);
+        EXPECT_EQ(record.fResolution, kNodeResolutionNone) << "going on is proposed";
+        const std::string path = record.fPath;
+        EXPECT_TRUE(path == (dir / "src/Tree/a.txt").string() || path == (dir / "src/Tree/b.txt").string())
+            << path;
+        const auto* error = static_cast<const QOError*>(record.fError);
+        ASSERT_NE(error, nullptr);
+        EXPECT_NE(error->localizedDescription()->utf8().find(fs::path(path).filename().string()),
+                  std::string::npos)
+            << error->localizedDescription()->utf8();
+        ASSERT_NE(error->localizedRecoverySuggestion(), nullptr);
+        EXPECT_GT(error->localizedRecoverySuggestion()->length(), 0u);
+        ASSERT_NE(error->localizedRecoveryOptions(), nullptr);
+        EXPECT_EQ(error->localizedRecoveryOptions()->count(), 2u) << "stop, or go on";
+        NodeEventReply reply = c.reply;
+        reply.fEvent = pending.load();
+        EXPECT_EQ(NodeEventPostReply(&reply), 0);
+        ASSERT_TRUE(run.wait());
+        EXPECT_EQ(run.warnings, 1) << "one warning for the operation, not one per item";
+        EXPECT_EQ(NodeEventPostReply(&reply), kNodeNoSuchOperationErr);
+        EXPECT_EQ(Snapshot((dir / "src/Tree").string()), before);
+        if (c.copied) {
+            EXPECT_TRUE(run.errorList().empty());
+            EXPECT_EQ(Names((dir / "dst/Tree").string()), (std::set<std::string>{"a.txt", "b.txt"}));
+            EXPECT_EQ(rovantest::FileContents(dir / "dst/Tree/b.txt"), "b");
+            EXPECT_EQ(lgetxattr((dir / "dst/Tree/a.txt").c_str(), "user.note", nullptr, 0), -1);
+            EXPECT_EQ(run.records[0].fCompletion, 1u);
+        } else {
+            EXPECT_EQ(run.errorList(), std::vector<int32_t>{kNodeUserCanceledErr});
+            EXPECT_TRUE(Names((dir / "dst").string()).empty());
+            EXPECT_EQ(run.records[0].fCompletion, 0u);
+            EXPECT_EQ(run.monitor.fStopWord, 1u);
+        }
+    }
 }
 
 // Status reports come at most once per status interval (15: a quarter of a second), the first
