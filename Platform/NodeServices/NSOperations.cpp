@@ -566,15 +566,18 @@ struct Walker {
         return cancelled() ? kNodeUserCanceledErr : 0;
     }
 
+    // `inHidden`: `dstDir` is a folder being built under a hidden name, so what is made in it is
+    // not under its final name until that folder is put in place; its items are made under their
+    // own names at once.
     OSStatus copyItem(int srcDir, const std::string& name, int dstDir, const std::string& dstName,
-                      const std::string& srcPath, Failure& f) {
+                      const std::string& srcPath, Failure& f, bool inHidden = false) {
         if (cancelled()) return kNodeUserCanceledErr;
         struct stat st;
         if (fstatat(srcDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             f = Fail(errno, srcPath);
             return f.status;
         }
-        if (S_ISREG(st.st_mode)) return copyFile(srcDir, name, st, dstDir, dstName, srcPath, f);
+        if (S_ISREG(st.st_mode)) return copyFile(srcDir, name, st, dstDir, dstName, srcPath, f, inHidden);
         if (S_ISLNK(st.st_mode)) {
             std::string target(size_t(st.st_size) + 256, '\0');
             ssize_t n = readlinkat(srcDir, name.c_str(), target.data(), target.size());
@@ -593,7 +596,7 @@ struct Walker {
             addItem();
             return 0;
         }
-        if (S_ISDIR(st.st_mode)) return copyFolder(srcDir, name, st, dstDir, dstName, srcPath, f);
+        if (S_ISDIR(st.st_mode)) return copyFolder(srcDir, name, st, dstDir, dstName, srcPath, f, inHidden);
         if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
             if (mknodat(dstDir, dstName.c_str(), st.st_mode, st.st_rdev) != 0) {
                 f = Fail(errno, srcPath);
@@ -607,11 +610,27 @@ struct Walker {
     }
 
     OSStatus copyFile(int srcDir, const std::string& name, const struct stat& st, int dstDir,
-                      const std::string& dstName, const std::string& srcPath, Failure& f) {
+                      const std::string& dstName, const std::string& srcPath, Failure& f, bool inHidden) {
         Fd in(openat(srcDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!in) {
             f = Fail(errno, srcPath);
             return f.status;
+        }
+        if (inHidden) {
+            Fd out(
+                openat(dstDir, dstName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!out) {
+                f = Fail(errno, srcPath);
+                return f.status;
+            }
+            OSStatus s = copyData(in.fd, out.fd, st, srcPath, f);
+            if (s == 0) s = finishCopy(in.fd, out.fd, st, srcPath, false, f);
+            if (s != 0) {
+                unlinkat(dstDir, dstName.c_str(), 0);
+                return s;
+            }
+            addItem();
+            return 0;
         }
         // Unnamed until complete where the file system allows it, else under a hidden name.
         std::string tmp;
@@ -663,13 +682,13 @@ struct Walker {
     }
 
     OSStatus copyFolder(int srcDir, const std::string& name, const struct stat& st, int dstDir,
-                        const std::string& dstName, const std::string& srcPath, Failure& f) {
+                        const std::string& dstName, const std::string& srcPath, Failure& f, bool inHidden) {
         Fd src(openat(srcDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!src) {
             f = Fail(errno, srcPath);
             return f.status;
         }
-        const std::string tmp = TempName();
+        const std::string tmp = inHidden ? dstName : TempName();
         if (mkdirat(dstDir, tmp.c_str(), 0700) != 0) {
             f = Fail(errno, srcPath);
             return f.status;
@@ -698,7 +717,7 @@ struct Walker {
             closedir(dir);
         }
         for (auto& child : names) {
-            OSStatus s = copyItem(src.fd, child, dst.fd, child, JoinPath(srcPath, child), f);
+            OSStatus s = copyItem(src.fd, child, dst.fd, child, JoinPath(srcPath, child), f, true);
             if (s != 0) {
                 abandon();
                 return s;
@@ -708,7 +727,7 @@ struct Walker {
             abandon();
             return done;
         }
-        if (renameat2(dstDir, tmp.c_str(), dstDir, dstName.c_str(), RENAME_NOREPLACE) != 0) {
+        if (!inHidden && renameat2(dstDir, tmp.c_str(), dstDir, dstName.c_str(), RENAME_NOREPLACE) != 0) {
             f = Fail(errno, srcPath);
             abandon();
             return f.status;

@@ -452,39 +452,46 @@ TEST(NodeOperationTest, StatusAtMostOncePerInterval) {
     EXPECT_EQ(run.status.fBytesCompleted, last.fBytesCompleted);
 }
 
-// A cancel in the middle of a file's bytes: nothing under the final name, no temporary left, the
-// source whole, -128 reported and the completion last.
+// A cancel in the middle of a file's bytes, the file alone or deep in a folder after items already
+// copied: nothing under a final name, no temporary left, the source whole, -128 reported and the
+// completion last.
 TEST(NodeOperationTest, CancelMidFileLeavesNothingAndSourceWhole) {
     AcceleratorsOff off(true);
-    TempDir dir;
-    dir.dir("dst");
-    const std::string big = (dir / "big.bin").string();
-    {
-        std::string data(24 << 20, '\0');
-        for (size_t i = 0; i < data.size(); ++i)
-            data[i] = char(i * 31 + 7);
-        int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_EQ(write(fd, data.data(), data.size()), ssize_t(data.size()));
-        close(fd);
+    for (const char* rel : {"big.bin", "Tree/inner/big.bin"}) {
+        SCOPED_TRACE(rel);
+        TempDir dir;
+        dir.dir("dst");
+        dir.file("Tree/a.txt", "a");
+        dir.file("Tree/inner/b.txt", "b");
+        const std::string big = (dir / rel).string();
+        {
+            std::string data(24 << 20, '\0');
+            for (size_t i = 0; i < data.size(); ++i)
+                data[i] = char(i * 31 + 7);
+            int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0644);
+            ASSERT_EQ(write(fd, data.data(), data.size()), ssize_t(data.size()));
+            close(fd);
+        }
+        const std::string top = (dir / fs::path(rel).begin()->string()).string();
+        const auto before = Snapshot(top);
+        Node item = FromPath(top), dst = FromPath(dir / "dst");
+        static OpRun* current = nullptr;
+        OpRun run;
+        current = &run;
+        ns::SetAfterChunkHookForTesting([](uint64_t) { NodeCancelOperation(current->op); });
+        run.add(item.get(), dst.get(), kNodeOperationCopy);
+        ASSERT_EQ(run.start(), 0);
+        ASSERT_TRUE(run.wait());
+        ns::SetAfterChunkHookForTesting(nullptr);
+        EXPECT_TRUE(Names((dir / "dst").string()).empty());
+        EXPECT_EQ(Snapshot(top), before);
+        EXPECT_EQ(run.errorList(), std::vector<int32_t>{kNodeUserCanceledErr});
+        EXPECT_EQ(run.reportList().back(), "complete");
+        EXPECT_EQ(run.monitor.fStopWord, 1u);
+        EXPECT_EQ(run.records[0].fCompletion, 0u);
+        OperationStatus status;
+        EXPECT_EQ(NodeGetStatus(run.op, &status), kNodeUserCanceledErr);
     }
-    const auto before = Snapshot(big);
-    Node file = FromPath(big), dst = FromPath(dir / "dst");
-    static OpRun* current = nullptr;
-    OpRun run;
-    current = &run;
-    ns::SetAfterChunkHookForTesting([](uint64_t) { NodeCancelOperation(current->op); });
-    run.add(file.get(), dst.get(), kNodeOperationCopy);
-    ASSERT_EQ(run.start(), 0);
-    ASSERT_TRUE(run.wait());
-    ns::SetAfterChunkHookForTesting(nullptr);
-    EXPECT_TRUE(Names((dir / "dst").string()).empty());
-    EXPECT_EQ(Snapshot(big), before);
-    EXPECT_EQ(run.errorList(), std::vector<int32_t>{kNodeUserCanceledErr});
-    EXPECT_EQ(run.reportList().back(), "complete");
-    EXPECT_EQ(run.monitor.fStopWord, 1u);
-    EXPECT_EQ(run.records[0].fCompletion, 0u);
-    OperationStatus status;
-    EXPECT_EQ(NodeGetStatus(run.op, &status), kNodeUserCanceledErr);
 }
 
 // Conflicts: the worker waits (never on the main thread) until the main thread replies.
