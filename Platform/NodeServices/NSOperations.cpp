@@ -71,6 +71,7 @@ namespace {
 constexpr size_t kChunk = 8u << 20;     // bytes between two looks at a cancel
 constexpr int64_t kFSItemBytes = 32768; // what an item counts for in the time estimate
 constexpr int kUniqueNameRetries = 255;
+constexpr size_t kStoreMovesBatch = 1024; // the store's entries of so many moved items at once
 
 bool (*gAfterExchangeHook)() = nullptr;
 void (*gAfterChunkHook)(uint64_t) = nullptr;
@@ -138,6 +139,8 @@ struct OpaqueNodeOperation {
     std::deque<std::unique_ptr<OperationErrorRecord>> fErrorRecords;
     std::vector<QOStrong<QOError>> fErrorObjects; // what the warnings' records point at
     bool fAttributesWarned = false;               // worker only: asked once per operation
+    // The moves of the per-user store's entries not made yet (old path, new path), worker only.
+    std::vector<std::pair<std::string, std::string>> fStoreMoves;
     std::vector<OperationRecord*> fRecords;
     std::vector<OperationRecord*> fConflicting; // what the conflict iterator walks
     size_t fConflictIndex = 0;
@@ -846,6 +849,12 @@ NodeRef TargetNode(NodeRef folder, const std::string& name) {
     return child;
 }
 
+// Moves the per-user store's entries of the items moved so far.
+void FlushStoreMoves(NodeOperationRef op) {
+    ns::StoreRenames(op->fStoreMoves);
+    op->fStoreMoves.clear();
+}
+
 OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
     const uint32_t type = r.fType;
     if (type == kNodeOperationSetProperties) {
@@ -932,7 +941,9 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
             }
             RemoveAt(src, p.name.c_str());
         }
-        ns::StoreRename(p.srcPath, JoinPath(p.dstPath, dstName));
+        // The store's entries follow in batches (and before the operation reports its end).
+        op->fStoreMoves.emplace_back(p.srcPath, JoinPath(p.dstPath, dstName));
+        if (op->fStoreMoves.size() >= kStoreMovesBatch) FlushStoreMoves(op);
         {
             std::lock_guard lock(op->fLock);
             op->fStatus.fFSItemsCompleted += 1;
@@ -1009,6 +1020,7 @@ uint32_t FindConflict(int src, int dst, const std::string& name) {
 // Workers
 
 void Complete(NodeOperationRef op, OSStatus status, const std::string& path, bool folder) {
+    FlushStoreMoves(op);
     if (status != 0) {
         OperationErrorRecord* record = NewErrorRecord(op, status, path, folder);
         record->fResolution = kNodeResolutionStop;

@@ -391,6 +391,31 @@ void StoreRename(const std::string& oldPath, const std::string& newPath) {
     sqlite3_step(st.s);
 }
 
+void StoreRenames(const std::vector<std::pair<std::string, std::string>>& renames) {
+    if (renames.empty()) return;
+    Database& d = TheDatabase();
+    std::lock_guard lock(d.lock);
+    sqlite3* db = OpenLocked(d, false);
+    if (!db) return;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    {
+        Statement st(db, "UPDATE OR REPLACE properties SET path = CAST(?2 || substr(path, ?3) AS BLOB) "
+                         "WHERE path = ?1 OR substr(path, 1, ?4) = ?5");
+        for (const auto& [oldPath, newPath] : renames) {
+            if (!st) break;
+            const std::string prefix = oldPath + "/";
+            sqlite3_bind_blob(st.s, 1, oldPath.data(), int(oldPath.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(st.s, 2, newPath.data(), int(newPath.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st.s, 3, int64_t(oldPath.size()) + 1);
+            sqlite3_bind_int64(st.s, 4, int64_t(prefix.size()));
+            sqlite3_bind_blob(st.s, 5, prefix.data(), int(prefix.size()), SQLITE_TRANSIENT);
+            sqlite3_step(st.s);
+            sqlite3_reset(st.s);
+        }
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Tags
 

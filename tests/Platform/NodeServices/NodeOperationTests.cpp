@@ -421,6 +421,42 @@ TEST(NodeOperationTest, LostAttributesWarnOnceAndTheReplyDecides) {
     }
 }
 
+// A move within a file system carries the per-user store's entries of each item, and of what is
+// inside a moved folder, to the new place; more records than the engine moves at once in the store.
+TEST(NodeOperationTest, MoveCarriesTheStoresEntries) {
+    TempDir dir;
+    dir.file("src/Folder/inner.txt", "inside");
+    const int files = 1100;
+    for (int i = 0; i < files; ++i)
+        dir.file("src/f" + std::to_string(i), "");
+    dir.dir("dst");
+    XattrsRefused refusing; // the values go to the store, and are read from it
+    ASSERT_EQ(NodeSetPropertyAsKFString(FromPath(dir / "src/f0").get(), kNodePropertyComment, QOSTR("first"),
+                                        nullptr, 0),
+              0);
+    ASSERT_EQ(NodeSetPropertyAsKFString(FromPath(dir / "src/f1099").get(), kNodePropertyComment,
+                                        QOSTR("last"), nullptr, 0),
+              0);
+    ASSERT_EQ(NodeSetPropertyAsKFString(FromPath(dir / "src/Folder/inner.txt").get(), kNodePropertyComment,
+                                        QOSTR("inside"), nullptr, 0),
+              0);
+    Node dst = FromPath(dir / "dst");
+    std::vector<Node> sources;
+    sources.push_back(FromPath(dir / "src/Folder"));
+    for (int i = 0; i < files; ++i)
+        sources.push_back(FromPath(dir / ("src/f" + std::to_string(i))));
+    OpRun run;
+    for (const Node& source : sources)
+        run.add(source.get(), dst.get(), kNodeOperationMove);
+    ASSERT_EQ(run.start(), 0);
+    ASSERT_TRUE(run.wait());
+    EXPECT_TRUE(run.errorList().empty());
+    EXPECT_EQ(nstest::StringProperty(FromPath(dir / "dst/f0"), kNodePropertyComment), "first");
+    EXPECT_EQ(nstest::StringProperty(FromPath(dir / "dst/f1099"), kNodePropertyComment), "last");
+    EXPECT_EQ(nstest::StringProperty(FromPath(dir / "dst/Folder/inner.txt"), kNodePropertyComment), "inside");
+    EXPECT_EQ(nstest::StringProperty(FromPath(dir / "dst/f1"), kNodePropertyComment), "");
+}
+
 // Status reports come at most once per status interval (15: a quarter of a second), the first
 // without a time estimate, the last with everything counted.
 TEST(NodeOperationTest, StatusAtMostOncePerInterval) {
