@@ -141,6 +141,8 @@ struct OpaqueNodeOperation {
     bool fAttributesWarned = false;               // worker only: asked once per operation
     // The moves of the per-user store's entries not made yet (old path, new path), worker only.
     std::vector<std::pair<std::string, std::string>> fStoreMoves;
+    uid_t fOwner = 0; // the effective user and group: the owner of what the worker makes
+    gid_t fGroup = 0;
     std::vector<OperationRecord*> fRecords;
     std::vector<OperationRecord*> fConflicting; // what the conflict iterator walks
     size_t fConflictIndex = 0;
@@ -544,8 +546,11 @@ struct Walker {
         return 0;
     }
 
-    void applyMetadata(int fd, const struct stat& st) {
-        if (fchown(fd, st.st_uid, st.st_gid) != 0) (void)fchown(fd, uid_t(-1), st.st_gid);
+    // `made`: the owner and group the item got when it was made, where known; an item that
+    // already has the source's is not given them again.
+    void applyMetadata(int fd, const struct stat& st, const gid_t* madeGroup = nullptr) {
+        const bool owned = madeGroup && st.st_uid == op->fOwner && st.st_gid == *madeGroup;
+        if (!owned && fchown(fd, st.st_uid, st.st_gid) != 0) (void)fchown(fd, uid_t(-1), st.st_gid);
         fchmod(fd, st.st_mode & 07777);
         const timespec times[2] = {st.st_atim, st.st_mtim};
         futimens(fd, times);
@@ -556,12 +561,12 @@ struct Walker {
     // times, flushed to the disk when asked (a file's data, a folder's entries), then the cancel
     // check. A failure's status (the caller abandons the item), else 0.
     OSStatus finishCopy(int from, int to, const struct stat& st, const std::string& srcPath, bool folder,
-                        Failure& f) {
+                        Failure& f, const gid_t* madeGroup = nullptr) {
         if (OSStatus s = copyAttributes(from, to, srcPath, folder)) {
             f = Failure{s, srcPath};
             return s;
         }
-        applyMetadata(to, st);
+        applyMetadata(to, st, madeGroup);
         if (sync && (folder ? fsync(to) : fdatasync(to)) != 0) {
             f = Fail(errno, srcPath);
             return f.status;
@@ -571,16 +576,18 @@ struct Walker {
 
     // `inHidden`: `dstDir` is a folder being built under a hidden name, so what is made in it is
     // not under its final name until that folder is put in place; its items are made under their
-    // own names at once.
+    // own names at once. `newGroup`: the group items made in `dstDir` get, where it is known.
     OSStatus copyItem(int srcDir, const std::string& name, int dstDir, const std::string& dstName,
-                      const std::string& srcPath, Failure& f, bool inHidden = false) {
+                      const std::string& srcPath, Failure& f, bool inHidden = false,
+                      const gid_t* newGroup = nullptr) {
         if (cancelled()) return kNodeUserCanceledErr;
         struct stat st;
         if (fstatat(srcDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             f = Fail(errno, srcPath);
             return f.status;
         }
-        if (S_ISREG(st.st_mode)) return copyFile(srcDir, name, st, dstDir, dstName, srcPath, f, inHidden);
+        if (S_ISREG(st.st_mode))
+            return copyFile(srcDir, name, st, dstDir, dstName, srcPath, f, inHidden, newGroup);
         if (S_ISLNK(st.st_mode)) {
             std::string target(size_t(st.st_size) + 256, '\0');
             ssize_t n = readlinkat(srcDir, name.c_str(), target.data(), target.size());
@@ -613,7 +620,8 @@ struct Walker {
     }
 
     OSStatus copyFile(int srcDir, const std::string& name, const struct stat& st, int dstDir,
-                      const std::string& dstName, const std::string& srcPath, Failure& f, bool inHidden) {
+                      const std::string& dstName, const std::string& srcPath, Failure& f, bool inHidden,
+                      const gid_t* newGroup) {
         Fd in(openat(srcDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!in) {
             f = Fail(errno, srcPath);
@@ -627,7 +635,7 @@ struct Walker {
                 return f.status;
             }
             OSStatus s = copyData(in.fd, out.fd, st, srcPath, f);
-            if (s == 0) s = finishCopy(in.fd, out.fd, st, srcPath, false, f);
+            if (s == 0) s = finishCopy(in.fd, out.fd, st, srcPath, false, f, newGroup);
             if (s != 0) {
                 unlinkat(dstDir, dstName.c_str(), 0);
                 return s;
@@ -703,6 +711,11 @@ struct Walker {
             abandon();
             return f.status;
         }
+        // What the folder's items get when made: its group, where every rule for new items'
+        // groups gives it (it passes its group on, or has the user's own).
+        struct stat made;
+        const bool known = fstat(dst.fd, &made) == 0;
+        const bool passesGroup = known && ((made.st_mode & S_ISGID) || made.st_gid == op->fGroup);
         std::vector<std::string> names;
         {
             int listFd = dup(src.fd);
@@ -720,13 +733,15 @@ struct Walker {
             closedir(dir);
         }
         for (auto& child : names) {
-            OSStatus s = copyItem(src.fd, child, dst.fd, child, JoinPath(srcPath, child), f, true);
+            OSStatus s = copyItem(src.fd, child, dst.fd, child, JoinPath(srcPath, child), f, true,
+                                  passesGroup ? &made.st_gid : nullptr);
             if (s != 0) {
                 abandon();
                 return s;
             }
         }
-        if (OSStatus done = finishCopy(src.fd, dst.fd, st, srcPath, true, f)) {
+        if (OSStatus done =
+                finishCopy(src.fd, dst.fd, st, srcPath, true, f, known ? &made.st_gid : nullptr)) {
             abandon();
             return done;
         }
@@ -1372,6 +1387,8 @@ OSStatus NodeTLCreateOperation(const OperationSource* source, NodeOperationRef* 
     op->callbacks = *callbacks;
     op->flags = flags;
     op->fConflictIterator = OperationIterator{op, ConflictFirst, ConflictNext};
+    op->fOwner = geteuid();
+    op->fGroup = getegid();
     if (source->fMonitor->fStatus) op->fStatus = *source->fMonitor->fStatus;
     op->fInterval = source->fMonitor->fStatusInterval / 60.0;
     op->fStatus.fTimeEstimate = -1;

@@ -457,6 +457,40 @@ TEST(NodeOperationTest, MoveCarriesTheStoresEntries) {
     EXPECT_EQ(nstest::StringProperty(FromPath(dir / "dst/f1"), kNodePropertyComment), "");
 }
 
+// The owner and group of every item copied, where the user may give them: items of the user's own
+// and of others, in a folder that passes its group on to new items.
+TEST(NodeOperationTest, CopiesKeepOwnersAndGroups) {
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser may give items to others";
+    TempDir dir;
+    dir.file("src/Tree/mine.txt", "m");
+    dir.file("src/Tree/theirs.txt", "t");
+    dir.dir("src/Tree/shared");
+    dir.dir("dst");
+    const std::string tree = (dir / "src/Tree").string();
+    ASSERT_EQ(chown((tree + "/theirs.txt").c_str(), 4321, 4322), 0);
+    ASSERT_EQ(chown((tree + "/shared").c_str(), 0, 4323), 0);
+    ASSERT_EQ(chmod((tree + "/shared").c_str(), 02775), 0);
+    dir.file("src/Tree/shared/inner.txt", "i"); // the folder's group
+    dir.file("src/Tree/shared/odd.txt", "o");
+    ASSERT_EQ(chown((tree + "/shared/odd.txt").c_str(), 0, 0), 0);
+    Node source = FromPath(tree), dst = FromPath(dir / "dst");
+    OpRun run;
+    run.add(source.get(), dst.get(), kNodeOperationCopy);
+    ASSERT_EQ(run.start(), 0);
+    ASSERT_TRUE(run.wait());
+    EXPECT_TRUE(run.errorList().empty());
+    for (const char* rel :
+         {"", "/mine.txt", "/theirs.txt", "/shared", "/shared/inner.txt", "/shared/odd.txt"}) {
+        SCOPED_TRACE(rel);
+        struct stat from, to;
+        ASSERT_EQ(lstat((tree + rel).c_str(), &from), 0);
+        ASSERT_EQ(lstat(((dir / "dst/Tree").string() + rel).c_str(), &to), 0);
+        EXPECT_EQ(to.st_uid, from.st_uid);
+        EXPECT_EQ(to.st_gid, from.st_gid);
+        EXPECT_EQ(to.st_mode, from.st_mode);
+    }
+}
+
 // Status reports come at most once per status interval (15: a quarter of a second), the first
 // without a time estimate, the last with everything counted.
 TEST(NodeOperationTest, StatusAtMostOncePerInterval) {
