@@ -133,6 +133,9 @@ struct OpaqueNodeOperation {
     bool fWorkerDone = false;
     std::deque<Request> fRequests;
     OperationStatus fStatus;
+    // +1: the item whose name the status shows, not written into fStatus yet (made into a name only
+    // when the status is read or reported, not for every record).
+    NodeRef fNameSource = nullptr;
     uint64_t fEventId = 0; // the pending event, 0 when none
     bool fReplied = false;
     NodeEventReply fReply;
@@ -169,6 +172,7 @@ double Now() {
 void FreeIfDone(NodeOperationRef op, std::unique_lock<std::mutex>& lock) {
     if (!(op->fDisposed && op->fWorkerDone)) return;
     lock.unlock();
+    DisposeNode(op->fNameSource);
     for (auto& r : op->fRequests) {
         DisposeNode(r.target);
         NodeDisposePropertyList(r.properties);
@@ -200,6 +204,14 @@ void SetName(OperationName& out, std::string_view bytes) {
     out.length = uint16_t(n);
 }
 
+// Writes the name of the current item into the status (under fLock).
+void FillCurrentName(NodeOperationRef op) {
+    if (!op->fNameSource) return;
+    SetName(op->fStatus.fCurrentName, ns::RawName(op->fNameSource));
+    DisposeNode(op->fNameSource);
+    op->fNameSource = nullptr;
+}
+
 void ReportStatus(NodeOperationRef op, bool force) {
     const double now = Now();
     if (!force && now - op->fLastReport < op->fInterval) return; // only the worker writes it
@@ -207,6 +219,7 @@ void ReportStatus(NodeOperationRef op, bool force) {
     {
         std::lock_guard lock(op->fLock);
         op->fLastReport = now;
+        FillCurrentName(op);
         OperationStatus& s = op->fStatus;
         const double elapsed = now - op->fStart;
         const int64_t done = s.fBytesCompleted + kFSItemBytes * s.fFSItemsCompleted;
@@ -296,10 +309,10 @@ OSStatus AwaitReply(NodeOperationRef op, OperationErrorRecord* record, Question 
     return 0;
 }
 
-// The engine's texts, from the library's "NodeServices" table.
+// The engine's texts, from the library's "NodeOperations" table.
 QOString* EngineText(const char* key) {
     QOString* k = QOString::stringWithUTF8String(key);
-    return QOBundle::libraryBundle()->localizedStringForKey_value_table(k, k, QOSTR("NodeServices"));
+    return QOBundle::libraryBundle()->localizedStringForKey_value_table(k, k, QOSTR("NodeOperations"));
 }
 
 // The warning that attributes of the item at `path` cannot go with its copy: an error whose
@@ -880,9 +893,6 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
     Place p;
     const bool needDst = type == kNodeOperationMove || type == kNodeOperationCopy;
     if (OSStatus s = PlaceOf(r, needDst, p, f)) return s;
-    Walker w;
-    w.op = op;
-    w.top = p.srcPath;
     if (type == kNodeOperationDeleteNow) {
         int64_t bytes = 0, items = 0;
         Measure(p.srcDir->fd(), p.name.c_str(), bytes, items);
@@ -899,6 +909,9 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
         return 0;
     }
     if (type == kNodeOperationDuplicate) {
+        Walker w;
+        w.op = op;
+        w.top = p.srcPath;
         const std::string name = FreeName(op, p.srcDir->fd(), p.name, true);
         if (OSStatus s = w.copyItem(p.srcDir->fd(), p.name, p.srcDir->fd(), name, p.srcPath, f)) return s;
         const std::string folderPath = p.srcPath.substr(0, p.srcPath.size() - p.name.size());
@@ -972,6 +985,9 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
         if (!r.fOwned[2]) r.fOwned[2] = TargetNode(r.fDestination, dstName);
         return 0;
     }
+    Walker w;
+    w.op = op;
+    w.top = p.srcPath;
     w.sync = type == kNodeOperationMove;
     const std::string buildName = replace ? TempName() : dstName;
     if (OSStatus s = w.copyItem(src, p.name, dst, buildName, p.srcPath, f)) return s;
@@ -1169,9 +1185,11 @@ void RunBulk(NodeOperationRef op) {
         NodePropertyListRef list =
             local.fPropertyList ? NodePropertyListCreateCopy(local.fPropertyList) : nullptr;
         local.fPropertyList = list;
-        {
+        if (local.fSource) {
+            NodeRef named = CopyNodeRef(local.fSource);
             std::lock_guard lock(op->fLock);
-            SetName(op->fStatus.fCurrentName, ns::RawName(local.fSource));
+            DisposeNode(op->fNameSource);
+            op->fNameSource = named;
         }
         Failure f;
         OSStatus s = local.fSource ? DoRecord(op, local, f) : kNodeParamErr;
@@ -1460,6 +1478,7 @@ OSStatus NodeEventPostReply(const NodeEventReply* reply) {
 OSStatus NodeGetStatus(NodeOperationRef op, OperationStatus* outStatus) {
     if (!op) return kNodeParamErr;
     std::lock_guard lock(op->fLock);
+    FillCurrentName(op);
     if (outStatus) *outStatus = op->fStatus;
     return op->fCancelled ? kNodeUserCanceledErr : 0;
 }

@@ -382,6 +382,10 @@ TEST(NodeOperationTest, LostAttributesWarnOnceAndTheReplyDecides) {
         ASSERT_EQ(run.start(), 0);
         ASSERT_TRUE(rovantest::WaitUntil([&] { return pending.load() != nullptr; }, 30));
         EXPECT_FALSE(run.completed) << "the worker waits for the reply";
+        OperationStatus now;
+        EXPECT_EQ(NodeGetStatus(run.op, &now), 0);
+        EXPECT_EQ(std::u16string(now.fCurrentName.unicode, now.fCurrentName.length), u"Tree")
+            << "the status names the record's item";
         for (const std::string& name : Names((dir / "dst").string()))
             EXPECT_EQ(name.rfind(".rovan-op-", 0), 0u) << "nothing under a final name meanwhile: " << name;
         const OperationErrorRecord& record = *seen.load();
