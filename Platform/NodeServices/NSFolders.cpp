@@ -2,6 +2,7 @@
 // entry relative to it), iterators, background listings with the open-sync events, the cached
 // listings of watched folders, child counts and folder sizes computed in the background.
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarContainers.h"
 #include "Platform/Object/QOError.h"
 #include "Platform/RunLoop/QODispatch.h"
 
@@ -328,6 +329,13 @@ bool OnRemoteVolume(NodeRef folder) {
 }
 
 } // namespace
+
+bool ListingKept(NodeRef folder) {
+    FolderState* f = FindFolderState(folder);
+    if (!f) return false;
+    std::lock_guard lock(f->lock);
+    return f->listingValid;
+}
 
 void DropListing(NodeRef folder, std::vector<NodeRef>* release) {
     FolderState* f = FindFolderState(folder);
@@ -723,8 +731,13 @@ OSStatus NodeNewIterator(NodeRef folder, NodeRequestRef request, NodeIteratorFla
         ReadVolumes(it->children);
     } else if (folder->fType == NodeType::kVirtual) {
         // A virtual node has no children of its own in the library, except the network's
-        // containers, servers, the published folders container and the hits containers.
-        if (!ListNetworkChildren(folder, request, it->children) && !ListPublishedFolders(folder, it->children))
+        // containers, servers, the published folders container, the hits containers and the
+        // sidebar containers.
+        bool populated = true;
+        if (ListSidebarChildren(folder, it->children, &populated))
+            it->fullyPopulated = populated;
+        else if (!ListNetworkChildren(folder, request, it->children) &&
+                 !ListPublishedFolders(folder, it->children))
             ListQueryHits(folder, it->children);
     } else {
         FolderState& f = Folder(folder);

@@ -1328,7 +1328,11 @@ std::optional<std::string> PathBytesOfURL(KFURLRef url) {
     if (!url || !url->isFileURL()) return std::nullopt;
     QOString* text = url->absoluteString();
     if (!text) return std::nullopt;
-    std::string s = text->utf8();
+    return PathBytesOfFileURI(text->utf8());
+}
+
+std::optional<std::string> PathBytesOfFileURI(std::string_view uri) {
+    std::string s(uri);
     if (s.compare(0, 5, "file:") != 0) return std::nullopt;
     s.erase(0, 5);
     if (s.compare(0, 2, "//") == 0) {

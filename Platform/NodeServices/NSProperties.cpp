@@ -2,6 +2,7 @@
 // registry, folder sizes, the store), the typed reads and writes, renames, new folders, bulk
 // reads and icon positions.
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarContainers.h"
 #include "Platform/Graphics/IconRef.h"
 #include "Platform/Graphics/PVIcon.h"
 #include "Platform/Object/QOArray.h"
@@ -227,7 +228,11 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
     case kNodePropertyCreator:
         out = Value::Int(0);
         return kNodeNoErr;
-    case kNodePropertyAppManaged:
+    case kNodePropertyAppManaged: {
+        const NodeExtras* extras = FindNodeExtras(node);
+        out = Value::Bool(extras && extras->appManagedForTesting.load(std::memory_order_relaxed));
+        return kNodeNoErr;
+    }
     case kNodePropertyDataNotPresent:
     case kNodePropertySystemRestricted:
     case kNodePropertyTopLevelShared:
@@ -536,6 +541,8 @@ OSStatus ReadPropertyWithStat(NodeRef node, OSType code, const StatData& data, V
 OSStatus WriteProperty(NodeRef node, OSType code, const Value& value, NodeRequestRef) {
     if (!node) return kNodeInvalidNodeErr;
     OSStatus status = kNodePropertyNotFoundErr;
+    // A sidebar item's values are its container's: a write is a request to it, which posts.
+    if (OSStatus item; WriteSidebarItemProperty(node, code, value, &item)) return item;
     if (node->fType == NodeType::kVirtual) {
         std::lock_guard lock(StripeLock(node));
         if (value.kind == Value::kNone)

@@ -4,6 +4,7 @@
 // per-user SQLite database under $XDG_DATA_HOME/rovan/, whose rows name their item by its path
 // and its identity (inode number and birth time).
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarStores.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QODictionary.h"
@@ -257,7 +258,10 @@ OSStatus DatabaseRead(const std::string& path, const Identity& item, OSType code
     return kNodeNoErr;
 }
 
-OSStatus DatabaseWrite(const std::string& path, const Identity& item, OSType code, const std::string* value) {
+// `changed` (when given) says whether a row was written or removed.
+OSStatus DatabaseWrite(const std::string& path, const Identity& item, OSType code, const std::string* value,
+                       bool* changed = nullptr) {
+    if (changed) *changed = false;
     Database& d = TheDatabase();
     std::lock_guard lock(d.lock);
     sqlite3* db = OpenLocked(d, value != nullptr);
@@ -271,13 +275,22 @@ OSStatus DatabaseWrite(const std::string& path, const Identity& item, OSType cod
         sqlite3_bind_int64(st.s, 3, int64_t(item.ino));
         sqlite3_bind_int64(st.s, 4, int64_t(item.birth));
         sqlite3_bind_blob(st.s, 5, value->data(), int(value->size()), SQLITE_TRANSIENT);
-        return sqlite3_step(st.s) == SQLITE_DONE ? kNodeNoErr : kNodeIOErr;
+        if (sqlite3_step(st.s) != SQLITE_DONE) return kNodeIOErr;
+        if (changed) *changed = true;
+        return kNodeNoErr;
     }
     Statement st(db, "DELETE FROM properties WHERE path = ?1 AND code = ?2");
     if (!st) return kNodeIOErr;
     sqlite3_bind_blob(st.s, 1, path.data(), int(path.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(st.s, 2, code);
-    return sqlite3_step(st.s) == SQLITE_DONE ? kNodeNoErr : kNodeIOErr;
+    if (sqlite3_step(st.s) != SQLITE_DONE) return kNodeIOErr;
+    if (changed) *changed = sqlite3_changes(db) > 0;
+    return kNodeNoErr;
+}
+
+// Codes whose changes event streams report: what a query of tags or labels reads.
+bool StreamsReportCode(OSType code) {
+    return code == kNodePropertyTags || code == kXDGTagsCode || code == kNodePropertyLabel;
 }
 
 } // namespace
@@ -285,6 +298,17 @@ OSStatus DatabaseWrite(const std::string& path, const Identity& item, OSType cod
 std::string StorePath() {
     const std::string home = DataHome();
     return home.empty() ? std::string() : home + "/rovan/node-properties.sqlite3";
+}
+
+std::string LayerDataFolder() {
+    const std::string home = DataHome();
+    if (home.empty()) return {};
+    const std::string dir = home + "/rovan";
+    mkdir(home.c_str(), 0700);
+    mkdir(dir.c_str(), 0700);
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0 || !RefusedFolder(dir).empty()) return {};
+    return dir;
 }
 
 void CloseStore() {
@@ -363,13 +387,19 @@ OSStatus StoreWrite(NodeRef node, OSType code, const std::string* value) {
         else if (!WriteRefused(errno))
             return StatusFromErrno(errno);
     }
+    // The file system reports a change of an attribute itself; a change of the database only
+    // reaches the event streams from here.
+    bool changed = false;
     if (inAttribute) {
         // The attribute holds it now; an older copy in the database would only mislead.
-        DatabaseWrite(path, IdentityOf(data), code, nullptr);
+        DatabaseWrite(path, IdentityOf(data), code, nullptr, &changed);
         RefreshStat(node, nullptr, StatStore::kReporter);
+        if (changed && StreamsReportCode(code)) StreamsNoteStoredChange(path);
         return kNodeNoErr;
     }
-    return DatabaseWrite(path, IdentityOf(data), code, value);
+    status = DatabaseWrite(path, IdentityOf(data), code, value, &changed);
+    if (changed && StreamsReportCode(code)) StreamsNoteStoredChange(path);
+    return status;
 }
 
 void StoreRename(const std::string& oldPath, const std::string& newPath) {
@@ -570,6 +600,8 @@ OSStatus WriteTags(NodeRef node, KFArrayRef tags) {
     const std::string xdg = JoinTagNames(names);
     OSStatus status = StoreWrite(node, kNodePropertyTags, &xml);
     if (status == kNodeNoErr) status = StoreWrite(node, kXDGTagsCode, &xdg);
+    // A name written to an item is one of the user's tags from now on.
+    if (status == kNodeNoErr) JoinTagList(tags);
     return status;
 }
 
