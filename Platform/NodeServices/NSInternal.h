@@ -805,6 +805,8 @@ OSStatus StoreRead(NodeRef node, OSType code, std::string& out);
 OSStatus StoreWrite(NodeRef node, OSType code, const std::string* value);
 // Moves the per-user database's entries of a renamed item (and of everything inside it).
 void StoreRename(const std::string& oldPath, const std::string& newPath);
+// The same for many renamed items (old path, new path), in order, in one transaction.
+void StoreRenames(const std::vector<std::pair<std::string, std::string>>& renames);
 // Tags: the tag dictionaries (+1, never null on success) and their writer.
 OSStatus ReadTags(NodeRef node, KFArrayRef* out);
 OSStatus WriteTags(NodeRef node, KFArrayRef tags);
