@@ -203,9 +203,8 @@ int64_t TRENodeComparator::CompareNames(const TNodeSortingData& aData, const TNo
 
 namespace {
 
-// Below this many names a second thread costs more than it saves: a key takes about half a
-// microsecond, a worker's start tens of them.
-constexpr size_t kNameKeysPerTask = 256;
+// Below this many names a second thread costs more than it saves.
+constexpr size_t kNameKeysPerTask = 2048;
 
 // The key of one display name; none when it has no name or no collator can be made.
 TNameCollationKey NameKey(KFStringRef name, KFLocaleRef locale, std::string& buffer) {
