@@ -124,6 +124,19 @@ OSStatus ReadValue(NodeRef node, bool isFile, const StatData& data, OSType code,
     return isFile ? ReadPropertyWithStat(node, code, data, v) : ReadProperty(node, code, nullptr, 0, v);
 }
 
+// The string property's string and the number property's integer or date of a named record.
+void ReadValues(NodePropertySortRecord& r, bool isFile, const StatData& data, OSType stringProperty,
+                OSType numberProperty) {
+    Value v;
+    if (stringProperty) r.stringValue = TakeString(ReadValue(r.node, isFile, data, stringProperty, v), v);
+    if (numberProperty && ReadValue(r.node, isFile, data, numberProperty, v) == kNodeNoErr) {
+        if (v.kind == Value::kDate)
+            r.dateValue = v.date;
+        else if (v.kind == Value::kInt || v.kind == Value::kBool)
+            r.numberValue = v.i;
+    }
+}
+
 void FillPropertyRecord(StatReader& reader, NodePropertySortRecord& r, OSType stringProperty,
                         OSType numberProperty) {
     if (r.displayName || !r.node) return;
@@ -143,13 +156,7 @@ void FillPropertyRecord(StatReader& reader, NodePropertySortRecord& r, OSType st
         if (!r.displayName) return;
         r.rawName = TakeString(ReadProperty(r.node, kNodePropertyName, nullptr, 0, v), v);
     }
-    if (stringProperty) r.stringValue = TakeString(ReadValue(r.node, isFile, data, stringProperty, v), v);
-    if (numberProperty && ReadValue(r.node, isFile, data, numberProperty, v) == kNodeNoErr) {
-        if (v.kind == Value::kDate)
-            r.dateValue = v.date;
-        else if (v.kind == Value::kInt || v.kind == Value::kBool)
-            r.numberValue = v.i;
-    }
+    ReadValues(r, isFile, data, stringProperty, numberProperty);
 }
 
 // A property record of a file node whose cached stat data was trusted just now, with its two
@@ -171,14 +178,7 @@ void FillTrustedPropertyRecord(NodePropertySortRecord& r, QOString* const* texts
         r.rawName = r.displayName = nullptr;
         return;
     }
-    Value v;
-    if (stringProperty) r.stringValue = TakeString(ReadValue(r.node, true, data, stringProperty, v), v);
-    if (numberProperty && ReadValue(r.node, true, data, numberProperty, v) == kNodeNoErr) {
-        if (v.kind == Value::kDate)
-            r.dateValue = v.date;
-        else if (v.kind == Value::kInt || v.kind == Value::kBool)
-            r.numberValue = v.i;
-    }
+    ReadValues(r, true, data, stringProperty, numberProperty);
 }
 
 void FillTrustedAttributeRecord(_NodeAttributeRecord& r, QOString* const* texts) {
