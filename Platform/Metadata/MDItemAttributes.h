@@ -30,6 +30,8 @@ inline const KFStringRef kMDItemUserTags = KFSTR("kMDItemUserTags");
 inline const KFStringRef kMDItemWhereFroms = KFSTR("kMDItemWhereFroms");
 inline const KFStringRef kMDItemVersion = KFSTR("kMDItemVersion");
 inline const KFStringRef kMDItemTallimarCategory = KFSTR("kMDItemTallimarCategory");
+inline const KFStringRef kMDItemIsApplicationManaged = KFSTR("kMDItemIsApplicationManaged");
+inline const KFStringRef kMDItemDocumentIdentifier = KFSTR("kMDItemDocumentIdentifier");
 
 // Documents.
 inline const KFStringRef kMDItemTitle = KFSTR("kMDItemTitle");

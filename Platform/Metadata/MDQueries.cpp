@@ -1,6 +1,7 @@
 // Metadata queries: the query object and its life (gathering, watching, holding back).
 #include "Platform/Metadata/MDQueries.h"
 
+#include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Metadata/MDQueryInternal.h"
 #include "Platform/NodeServices/KFFileEventStream.h"
 #include "Platform/NodeServices/NodeServices.h"
@@ -327,6 +328,13 @@ public:
 
     bool userFilesOnly() const { return !(fOptions & kMDQueryOptionAllFiles); }
 
+    // Whether the options leave out a matching item: with option 2 (only the files a person works
+    // with) the items an application manages.
+    bool leftOutByOptions(mdq::ItemValues& values) const {
+        if (!(fOptions & kMDQueryOptionRovanFilesOnly)) return false;
+        return values.value(kMDItemIsApplicationManaged->view()) == kKFBooleanTrue;
+    }
+
     void post(MDQueryDelivery&& delivery) {
         auto shared = std::make_shared<MDQueryDelivery>(std::move(delivery));
         QOWeak<QOMDQuery> weak = fQuery;
@@ -491,7 +499,7 @@ public:
     void check(mdq::ItemValues& values, mdq::Evaluator& evaluator, Batcher& batcher,
                std::unordered_set<std::string>* matched, std::mutex* lock = nullptr) {
         const std::string& path = values.path();
-        const bool matches = values.exists() && evaluator.matches(values);
+        const bool matches = values.exists() && evaluator.matches(values) && !leftOutByOptions(values);
         if (!matches && matched) return;
         std::unique_lock<std::mutex> held;
         if (lock) held = std::unique_lock<std::mutex>(*lock);

@@ -75,7 +75,7 @@ struct MDQueryBatchingParams {
 enum : uint32_t {
     // Every file: not only the user's (invisible items are searched too).
     kMDQueryOptionAllFiles = 0x1,
-    // Only the files a person works with: application-managed and system folders are left out.
+    // Only the files a person works with: items an application manages are left out.
     kMDQueryOptionRovanFilesOnly = 0x2,
     // Extend: a query set again with this option keeps the hits that still match (README.md).
     kMDQueryOptionExtend = 0x4,

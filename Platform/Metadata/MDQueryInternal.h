@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform/Metadata/MDQueries.h"
+#include "Platform/NodeServices/NodeServicesTypes.h"
 #include "Platform/Object/QOObject.h"
 
 #include <sys/stat.h>
@@ -106,6 +107,11 @@ public:
     MDItemRef item();
 
 private:
+    // The node layer's node of the item, made on the first question only the layer answers (its
+    // tags, label, application management, date added), kept for the others; null when the
+    // layer finds nothing at the path.
+    NodeRef node();
+
     std::string fPath;
     struct statx fStat {};
     bool fStatted = false;
@@ -114,6 +120,8 @@ private:
     int fFolderFd = -1;
     size_t fNameOffset = 0;
     MDItemRef fItem = nullptr;
+    NodeRef fNode = nullptr;
+    bool fNodeLooked = false;
     std::unordered_map<std::u16string, QOStrong<QOObject>> fValues;
 };
 

@@ -11,9 +11,6 @@
 #include "Platform/Types/QOTypeRegistry.h"
 
 #include <fcntl.h>
-#include <sys/xattr.h>
-
-#include <cerrno>
 
 namespace mdq {
 
@@ -53,6 +50,18 @@ ItemValues::ItemValues(std::string path, int folderFd, size_t nameOffset, bool h
 
 ItemValues::~ItemValues() {
     KFRelease(fItem);
+    if (fNode) DisposeNode(fNode);
+}
+
+NodeRef ItemValues::node() {
+    if (!fNodeLooked) {
+        fNodeLooked = true;
+        if (QOString* path = QOString::newWithUTF8(fPath.data(), fPath.size())) {
+            fNode = NodeCopyFromPathName(path, nullptr, 0);
+            path->release();
+        }
+    }
+    return fNode;
 }
 
 std::string_view ItemValues::nameBytes() const {
@@ -116,7 +125,9 @@ bool ItemValues::isTextFile() {
 static bool AnsweredHere(std::u16string_view name) {
     return name == kMDItemFSInvisible->view() || name == kMDItemLastUsedDate->view() ||
            name == u"_kMDItemGroupId" || name == kMDItemFSLabel->view() || name == kMDItemUserTags->view() ||
-           name == kMDItemTextContent->view() || name == kMDQueryResultMenuRelevance->view();
+           name == kMDItemTextContent->view() || name == kMDQueryResultMenuRelevance->view() ||
+           name == kMDItemIsApplicationManaged->view() || name == kMDItemDateAdded->view() ||
+           name == kMDItemDocumentIdentifier->view();
 }
 
 void ItemValues::prefetch(const std::vector<std::u16string>& names) {
@@ -164,51 +175,50 @@ const QOObject* ItemValues::value(std::u16string_view asked) {
         const QOString* type = ValueAsString(value(kMDItemContentType->view()));
         result = QONumber::numberWithInt(GroupIdForContentType(type));
     } else if (name == kMDItemFSLabel->view() || name == kMDItemUserTags->view()) {
+        // The node layer's own reading: it knows where it keeps them (the item's extended
+        // attributes, or its store for an item that refuses them).
         const bool tags = name == kMDItemUserTags->view();
-        bool ask = true;
-        if (tags) {
-            // Most items carry no tags: an item whose attributes say so is not looked up.
-            errno = 0;
-            const bool own = lgetxattr(fPath.c_str(), "user.rovan.tags", nullptr, 0) >= 0 || errno != ENODATA;
-            errno = 0;
-            const bool xdg = lgetxattr(fPath.c_str(), "user.xdg.tags", nullptr, 0) >= 0 || errno != ENODATA;
-            ask = own || xdg;
-        }
-        if (ask) {
-            if (QOString* path = QOString::newWithUTF8(fPath.data(), fPath.size())) {
-                path->autorelease();
-                if (NodeRef node = NodeCopyFromPathName(path, nullptr, 0)) {
-                    if (tags) {
-                        KFArrayRef stored = nullptr;
-                        if (NodeCopyPropertyAsKFArray(node, kNodePropertyTags, &stored, nullptr, 0) ==
-                                kNodeNoErr &&
-                            stored) {
-                            QOMutableArray* names = QOMutableArray::mutableArray();
-                            for (QOUInteger i = 0; i < stored->count(); ++i) {
-                                const QOObject* tag = stored->objectAtIndex(i);
-                                if (const QOString* s = ValueAsString(tag)) {
-                                    names->addObject(s);
-                                } else if (tag && tag->isKindOfClass(QODictionary::Class())) {
-                                    if (const QOString* s =
-                                            ValueAsString(static_cast<const QODictionary*>(tag)->objectForKey(
-                                                kRovanTagNameKey)))
-                                        names->addObject(s);
-                                }
-                            }
-                            if (names->count()) result = names;
+        if (NodeRef node = this->node()) {
+            if (tags) {
+                KFArrayRef stored = nullptr;
+                if (NodeCopyPropertyAsKFArray(node, kNodePropertyTags, &stored, nullptr, 0) == kNodeNoErr &&
+                    stored) {
+                    QOMutableArray* names = QOMutableArray::mutableArray();
+                    for (QOUInteger i = 0; i < stored->count(); ++i) {
+                        const QOObject* tag = stored->objectAtIndex(i);
+                        if (const QOString* s = ValueAsString(tag)) {
+                            names->addObject(s);
+                        } else if (tag && tag->isKindOfClass(QODictionary::Class())) {
+                            if (const QOString* s = ValueAsString(
+                                    static_cast<const QODictionary*>(tag)->objectForKey(kRovanTagNameKey)))
+                                names->addObject(s);
                         }
-                        KFRelease(stored);
-                    } else {
-                        int16_t label = 0;
-                        if (GetNodePropertyAsInt16(node, kNodePropertyLabel, &label, nullptr, 0) ==
-                            kNodeNoErr)
-                            result = QONumber::numberWithInt(label);
                     }
-                    DisposeNode(node);
+                    if (names->count()) result = names;
                 }
+                KFRelease(stored);
+            } else {
+                int16_t label = 0;
+                if (GetNodePropertyAsInt16(node, kNodePropertyLabel, &label, nullptr, 0) == kNodeNoErr)
+                    result = QONumber::numberWithInt(label);
             }
         }
-    } else if (name == kMDItemTextContent->view() || name == kMDQueryResultMenuRelevance->view()) {
+    } else if (name == kMDItemIsApplicationManaged->view()) {
+        bool managed = false;
+        if (NodeRef node = this->node();
+            node && NodeGetPropertyAsBool(node, kNodePropertyAppManaged, &managed, nullptr, 0) == kNodeNoErr)
+            result = QOBoolean::From(managed);
+    } else if (name == kMDItemDateAdded->view()) {
+        // The layer's date added, where it keeps one.
+        KFAbsoluteTime added = 0;
+        if (NodeRef node = this->node();
+            node &&
+            NodeGetPropertyAsKFAbsoluteTime(node, kNodePropertyDateAdded, &added, nullptr, 0) == kNodeNoErr)
+            result = QODate::dateWithTimeIntervalSinceReferenceDate(added);
+    } else if (name == kMDItemTextContent->view() || name == kMDQueryResultMenuRelevance->view() ||
+               name == kMDItemDocumentIdentifier->view()) {
+        // The text is the index's (the content clauses); the menu order and a document's
+        // identity have no source here.
         result = nullptr;
     } else {
         QOString* key = TransientString(name);

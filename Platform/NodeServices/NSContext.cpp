@@ -655,7 +655,11 @@ OSStatus GetFSRefAsNode(const FSRef* ref, NodeRef* outNode) {
 // ---------------------------------------------------------------------------------------------
 // Synchronisation and use
 
-OSStatus NodeSync(NodeRef node) {
+namespace {
+
+// NodeSync's look at the node; with `relistKept`, a folder whose listing is kept is read again
+// also when nobody is registered for its children.
+OSStatus SyncNode(NodeRef node, bool relistKept) {
     if (!node) return kNodeInvalidNodeErr;
     if (!IsFileNode(node)) return kNodeNoErr;
     ForgetFolderSizes(node);
@@ -676,12 +680,22 @@ OSStatus NodeSync(NodeRef node) {
     }
     if (status) return status;
     if (before.valid && !before.sameContent(after)) PostStatChange(node, nullptr, before, after);
-    if (S_ISDIR(after.mode) && HasRegistrations(node, kNodeNotifyChildren)) RelistAndReport(node);
+    if (S_ISDIR(after.mode) &&
+        (HasRegistrations(node, kNodeNotifyChildren) || (relistKept && ListingKept(node))))
+        RelistAndReport(node);
     return kNodeNoErr;
 }
 
+} // namespace
+
+OSStatus NodeSync(NodeRef node) {
+    return SyncNode(node, false);
+}
+
 OSStatus NodeSynchronize(NodeRef node, NodeRequestRef, NodeRequestOptions) {
-    OSStatus status = NodeSync(node);
+    // A folder kept current since its last blocking sync answers at once; any other node is looked
+    // at again, a folder with the listing kept of it.
+    const OSStatus status = KeepSyncedFolderCurrent(node) ? kNodeNoErr : SyncNode(node, true);
     if (node) PostEvent(kNodeEventSyncCompleted, node, node, node, 0, status);
     return status;
 }

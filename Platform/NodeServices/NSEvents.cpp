@@ -6,12 +6,14 @@
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOLog.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/RunLoop/QOThread.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -1375,6 +1377,113 @@ Retired& TheRetired() {
     return *r;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Folders kept current for blocking syncs
+//
+// A folder given a blocking sync (NodeSynchronize) is watched for its children for a while after
+// its last sync, so that the listing that follows the sync is kept and the event source keeps it
+// current. The next sync of the folder then answers at once, and the next listing answers the
+// kept listing, instead of reading the folder and every child's stat data again.
+
+// The newest synced folders kept; an older one is let go.
+constexpr size_t kSyncedFoldersKept = 8;
+// How long a sync waits for the event source to handle the records the kernel has queued.
+constexpr double kCatchUpSeconds = 0.05;
+std::atomic<double> gSyncedFolderSeconds{30.0};
+
+struct SyncedFolders {
+    std::mutex lock; // taken before the event source's lock, never under it
+    // Each folder retained, with the monotonic time of its last sync; the oldest sync first.
+    std::vector<std::pair<NodeRef, double>> folders;
+};
+
+SyncedFolders& TheSyncedFolders() {
+    static SyncedFolders* s = new SyncedFolders;
+    return *s;
+}
+
+// Set by the event source's thread from its waking until it is done with what woke it (the
+// records it read handled, the relists due made), and the turns it has finished, which a sync
+// waiting for it to catch up is told of.
+std::atomic<bool> gSourceBusy{false};
+struct Turns {
+    std::mutex lock; // a leaf
+    std::condition_variable done;
+    uint64_t count = 0;
+};
+
+Turns& TheTurns() {
+    static Turns* t = new Turns;
+    return *t;
+}
+
+void EndTurn() {
+    Turns& t = TheTurns();
+    {
+        std::lock_guard lock(t.lock);
+        ++t.count;
+    }
+    t.done.notify_all();
+}
+
+// The seconds until the oldest synced folder is let go (-1: none is kept).
+double SyncedFoldersDue() {
+    SyncedFolders& s = TheSyncedFolders();
+    std::lock_guard lock(s.lock);
+    if (s.folders.empty()) return -1;
+    return std::max(0.0, s.folders.front().second + gSyncedFolderSeconds.load() - MonotonicNow());
+}
+
+// Lets go of the synced folders whose last sync is older than the time they are kept.
+void LetGoOfSyncedFolders() {
+    std::vector<NodeRef> release;
+    {
+        SyncedFolders& s = TheSyncedFolders();
+        std::lock_guard lock(s.lock);
+        const double before = MonotonicNow() - gSyncedFolderSeconds.load();
+        while (!s.folders.empty() && s.folders.front().second <= before) {
+            NodeRef folder = s.folders.front().first;
+            s.folders.erase(s.folders.begin());
+            UnwatchFolder(folder, true, release);
+            release.push_back(folder);
+        }
+    }
+    ReleaseAll(release);
+}
+
+enum class Currency { kCurrent, kRecordsPending, kNotCurrent };
+
+// Whether the event source has handled every record the kernel queued before this call: none
+// waits in the kernel's queue, and the event source is not busy with what it read (it is marked
+// busy before it reads, so a queue found empty and then a source found idle mean that what it
+// read is handled).
+bool RecordsHandled() {
+    Source& s = TheSource();
+    {
+        std::lock_guard lock(s.lock);
+        if (!s.running || s.inotifyFd < 0) return false;
+        int queued = 0;
+        if (ioctl(s.inotifyFd, FIONREAD, &queued) != 0 || queued > 0) return false;
+    }
+    return !gSourceBusy.load() && !gOverflowPending.load() && !gDropping.load() && !TheRetired().any.load();
+}
+
+// Whether the folder's kept listing is current: it has a kernel watch and a complete listing
+// kept, nothing is to list it again, and every record the kernel queued has been handled.
+Currency FolderCurrency(NodeRef folder) {
+    FolderState* f = FindFolderState(folder);
+    if (!f || !HasKernelWatch(*f) || f->childWatchers.load() == 0) return Currency::kNotCurrent;
+    // The records first: what handling them changed of the folder is then seen below.
+    const bool handled = RecordsHandled();
+    if (f->relistWhenQuiet.load()) return Currency::kNotCurrent;
+    {
+        std::lock_guard lock(f->lock);
+        if (!f->listingValid || f->prefetching || f->listingRunning) return Currency::kNotCurrent;
+    }
+    if (f->listingsRunning.load() > 0) return Currency::kRecordsPending;
+    return handled ? Currency::kCurrent : Currency::kRecordsPending;
+}
+
 void SourceLoop() {
     Source& s = TheSource();
     int inotifyFd, stopFd, wakeFd, mountFd;
@@ -1404,8 +1513,9 @@ void SourceLoop() {
         const double interval = gPollSeconds.load();
         int timeout = -1;
         if (polling) timeout = std::max(0, int((lastPoll + interval - MonotonicNow()) * 1000) + 1);
-        if (const double quiet = QuietRelistDue(); quiet >= 0) {
-            const int due = int(quiet * 1000) + 1;
+        for (const double left : {QuietRelistDue(), SyncedFoldersDue()}) {
+            if (left < 0) continue;
+            const int due = int(left * 1000) + 1;
             timeout = timeout < 0 ? due : std::min(timeout, due);
         }
         pollfd fds[4] = {{holding ? -1 : inotifyFd, POLLIN, 0},
@@ -1417,6 +1527,7 @@ void SourceLoop() {
             return;
         }
         if (fds[1].revents) return;
+        gSourceBusy.store(true);
         QOAutoreleasePool pool;
         if (fds[2].revents & POLLIN) {
             uint64_t count;
@@ -1452,6 +1563,9 @@ void SourceLoop() {
         } else if (!polling) {
             lastPoll = MonotonicNow();
         }
+        LetGoOfSyncedFolders();
+        gSourceBusy.store(false);
+        EndTurn();
     }
 }
 
@@ -1515,6 +1629,64 @@ void ProcessRecords(std::vector<InotifyRecord>& batch) {
         ReleaseAll(folders);
     }
     TickleQueues();
+}
+
+bool KeepSyncedFolderCurrent(NodeRef folder) {
+    if (!folder || !IsFolderNode(folder)) return false;
+    bool added = false;
+    std::vector<NodeRef> release;
+    {
+        SyncedFolders& s = TheSyncedFolders();
+        std::lock_guard lock(s.lock);
+        const double now = MonotonicNow();
+        auto it = std::find_if(s.folders.begin(), s.folders.end(),
+                               [&](auto& entry) { return entry.first == folder; });
+        if (it != s.folders.end()) {
+            s.folders.erase(it);
+            s.folders.emplace_back(folder, now);
+        } else {
+            WatchFolder(folder, true);
+            // The first kept gives the event source's wait an end.
+            added = s.folders.empty();
+            s.folders.emplace_back(CopyNodeRef(folder), now);
+            if (s.folders.size() > kSyncedFoldersKept) {
+                NodeRef oldest = s.folders.front().first;
+                s.folders.erase(s.folders.begin());
+                UnwatchFolder(oldest, true, release);
+                release.push_back(oldest);
+            }
+        }
+    }
+    ReleaseAll(release);
+    if (added) Wake(TheSource());
+    // Records queued and not handled yet may change the kept listing: the event source, which is
+    // at them, is given a moment to catch up before the folder is read again instead (not on the
+    // main thread, which reads it again at once).
+    const double until = MonotonicNow() + (QOIsMainThread() ? 0 : kCatchUpSeconds);
+    Turns& t = TheTurns();
+    for (;;) {
+        uint64_t seen;
+        {
+            std::lock_guard lock(t.lock);
+            seen = t.count;
+        }
+        switch (FolderCurrency(folder)) {
+        case Currency::kCurrent:
+            return true;
+        case Currency::kNotCurrent:
+            return false;
+        case Currency::kRecordsPending:
+            break;
+        }
+        if (MonotonicNow() >= until) return false;
+        std::unique_lock lock(t.lock);
+        t.done.wait_for(lock, std::chrono::milliseconds(5), [&] { return t.count != seen; });
+    }
+}
+
+void SetSyncedFolderSecondsForTesting(double seconds) {
+    gSyncedFolderSeconds = seconds;
+    Wake(TheSource());
 }
 
 bool NoteRetired(NodeRef node) {

@@ -338,6 +338,37 @@ void StreamRecords(const std::vector<InotifyRecord>& batch) {
     }
 }
 
+void StreamsNoteStoredChange(const std::string& path) {
+    std::vector<KFFileEventStreamRef> covering; // retained
+    {
+        Streams& t = TheStreams();
+        std::lock_guard lock(t.lock);
+        for (KFFileEventStreamRef stream : t.started)
+            if (UnderARoot(*stream, path) && !Excluded(*stream, path)) {
+                KFFileEventStreamRetain(stream);
+                covering.push_back(stream);
+            }
+    }
+    if (covering.empty()) return;
+    const KFFileEventStreamEventFlags kind = KindFlags(path, 0, true, false);
+    const bool own = IsOwnChange(path);
+    for (KFFileEventStreamRef stream : covering) {
+        KFFileEventStreamEventFlags flags = kKFFileEventStreamEventFlagItemModified | kind;
+        if ((stream->flags & kKFFileEventStreamCreateFlagMarkSelf) && own)
+            flags |= kKFFileEventStreamEventFlagOwnEvent;
+        {
+            std::lock_guard lock(stream->lock);
+            if (stream->state == StreamState::kStarted) {
+                const KFFileEventStreamEventId id = gNextEventId.fetch_add(1);
+                stream->lastId = id;
+                stream->pending.push_back(PathEvent{path, flags, id});
+                ScheduleLocked(stream, false);
+            }
+        }
+        KFFileEventStreamRelease(stream);
+    }
+}
+
 void StreamsRewatch() {
     Streams& t = TheStreams();
     std::lock_guard lock(t.lock);

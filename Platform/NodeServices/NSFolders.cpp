@@ -329,6 +329,13 @@ bool OnRemoteVolume(NodeRef folder) {
 
 } // namespace
 
+bool ListingKept(NodeRef folder) {
+    FolderState* f = FindFolderState(folder);
+    if (!f) return false;
+    std::lock_guard lock(f->lock);
+    return f->listingValid;
+}
+
 void DropListing(NodeRef folder, std::vector<NodeRef>* release) {
     FolderState* f = FindFolderState(folder);
     if (!f) return;

@@ -153,6 +153,8 @@ struct NodeExtras {
     std::atomic<int> changing{0};
     // Tests: the folder is shown as a package (kind 0x80; SetPackageFolderForTesting).
     std::atomic<bool> packageForTesting{false};
+    // Tests: the item is managed by an application ('appm'; SetApplicationManagedForTesting).
+    std::atomic<bool> appManagedForTesting{false};
     // One reference, under the tree lock: the parent before the last rename, kept so a borrowed
     // GetNodeParent answer stays valid.
     OpaqueNodeRef* formerParent = nullptr;
@@ -619,6 +621,15 @@ void ReportRetired();
 // The folder's listing was read while its entries changed: the event source lists it again once it
 // has been quiet for a second (FolderState::relistWhenQuiet).
 void RelistWhenQuiet(NodeRef folder);
+// A blocking sync of the folder (NodeSynchronize): the folder is watched for its children until
+// 30 s after its last sync (the newest eight synced folders are kept), so that its listing is kept
+// current. Answers whether the folder is current now: it has a kernel watch and a complete listing
+// kept, nothing is to list it again, and every record the kernel queued before the call has been
+// handled (off the main thread, the event source is given a moment to catch up with records
+// queued). A folder that is not current is to be read again.
+bool KeepSyncedFolderCurrent(NodeRef folder);
+// Tests: how long a synced folder stays watched after its last sync (30 s by default).
+void SetSyncedFolderSecondsForTesting(double seconds);
 // Starts the event source when it is not running (NodeContextOpen, the first watch).
 void StartEventSource();
 void StopEventSource();
@@ -676,6 +687,10 @@ void StreamRecords(const std::vector<InotifyRecord>& batch);
 void StreamsRewatch();
 // The event source stopped: the streams' watches are gone.
 void StreamsForgetWatches();
+// A change the file system does not report (a value kept in the per-user store): the started
+// streams whose paths cover `path` report it as a modification of the item, as they report a
+// change of its attributes.
+void StreamsNoteStoredChange(const std::string& path);
 // Notes a path that this process changes through the layer now, so that the streams that mark
 // this process's own changes mark its events (for a few seconds).
 void NoteOwnChange(const std::string& path);
@@ -696,6 +711,8 @@ void UnfollowFolder(NodeRef folder);
 // ---------------------------------------------------------------------------------------------
 // Folders (NSFolders.cpp)
 
+// Whether a complete listing of the folder is kept.
+bool ListingKept(NodeRef folder);
 // Ends the cached listing of a folder (its watch ended), with the children reported added that it
 // keeps; their references go to `release` when given, else they are given back here.
 void DropListing(NodeRef folder, std::vector<NodeRef>* release = nullptr);
@@ -887,6 +904,9 @@ void SetCloudFlagsForTesting(NodeRef node, int64_t flags);
 // has no packages, so nothing else sets the kind; the mark is kept with the node (a node made
 // anew for the item, once every reference to this one is gone, is no package).
 void SetPackageFolderForTesting(NodeRef node, bool package);
+// Tests: marks an item as managed by an application ('appm' true) or no longer. No application
+// manages items here, so nothing else sets it; the mark is kept with the node, as above.
+void SetApplicationManagedForTesting(NodeRef node, bool managed);
 // Tests: the file-provider domain (an SLProviderDomain of Platform/FileProvider) of the folder
 // and of everything in it; the folder becomes the domain's root (NodeCopyFPItem answers its root
 // item). Null removes it. Kept in memory with the node; no provider binds here, so nothing else

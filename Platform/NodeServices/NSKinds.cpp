@@ -147,6 +147,11 @@ void SetPackageFolderForTesting(NodeRef node, bool package) {
     if (package || FindNodeExtras(node)) NodeExtrasOf(node).packageForTesting.store(package);
 }
 
+void SetApplicationManagedForTesting(NodeRef node, bool managed) {
+    if (!node || !IsFileNode(node)) return;
+    if (managed || FindNodeExtras(node)) NodeExtrasOf(node).appManagedForTesting.store(managed);
+}
+
 } // namespace ns
 
 using namespace ns;

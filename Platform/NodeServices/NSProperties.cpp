@@ -227,7 +227,11 @@ OSStatus ReadFileProperty(NodeRef node, OSType code, NodeRequestRef request, Nod
     case kNodePropertyCreator:
         out = Value::Int(0);
         return kNodeNoErr;
-    case kNodePropertyAppManaged:
+    case kNodePropertyAppManaged: {
+        const NodeExtras* extras = FindNodeExtras(node);
+        out = Value::Bool(extras && extras->appManagedForTesting.load(std::memory_order_relaxed));
+        return kNodeNoErr;
+    }
     case kNodePropertyDataNotPresent:
     case kNodePropertySystemRestricted:
     case kNodePropertyTopLevelShared:

@@ -257,7 +257,10 @@ OSStatus DatabaseRead(const std::string& path, const Identity& item, OSType code
     return kNodeNoErr;
 }
 
-OSStatus DatabaseWrite(const std::string& path, const Identity& item, OSType code, const std::string* value) {
+// `changed` (when given) says whether a row was written or removed.
+OSStatus DatabaseWrite(const std::string& path, const Identity& item, OSType code, const std::string* value,
+                       bool* changed = nullptr) {
+    if (changed) *changed = false;
     Database& d = TheDatabase();
     std::lock_guard lock(d.lock);
     sqlite3* db = OpenLocked(d, value != nullptr);
@@ -271,13 +274,22 @@ OSStatus DatabaseWrite(const std::string& path, const Identity& item, OSType cod
         sqlite3_bind_int64(st.s, 3, int64_t(item.ino));
         sqlite3_bind_int64(st.s, 4, int64_t(item.birth));
         sqlite3_bind_blob(st.s, 5, value->data(), int(value->size()), SQLITE_TRANSIENT);
-        return sqlite3_step(st.s) == SQLITE_DONE ? kNodeNoErr : kNodeIOErr;
+        if (sqlite3_step(st.s) != SQLITE_DONE) return kNodeIOErr;
+        if (changed) *changed = true;
+        return kNodeNoErr;
     }
     Statement st(db, "DELETE FROM properties WHERE path = ?1 AND code = ?2");
     if (!st) return kNodeIOErr;
     sqlite3_bind_blob(st.s, 1, path.data(), int(path.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(st.s, 2, code);
-    return sqlite3_step(st.s) == SQLITE_DONE ? kNodeNoErr : kNodeIOErr;
+    if (sqlite3_step(st.s) != SQLITE_DONE) return kNodeIOErr;
+    if (changed) *changed = sqlite3_changes(db) > 0;
+    return kNodeNoErr;
+}
+
+// Codes whose changes event streams report: what a query of tags or labels reads.
+bool StreamsReportCode(OSType code) {
+    return code == kNodePropertyTags || code == kXDGTagsCode || code == kNodePropertyLabel;
 }
 
 } // namespace
@@ -363,13 +375,19 @@ OSStatus StoreWrite(NodeRef node, OSType code, const std::string* value) {
         else if (!WriteRefused(errno))
             return StatusFromErrno(errno);
     }
+    // The file system reports a change of an attribute itself; a change of the database only
+    // reaches the event streams from here.
+    bool changed = false;
     if (inAttribute) {
         // The attribute holds it now; an older copy in the database would only mislead.
-        DatabaseWrite(path, IdentityOf(data), code, nullptr);
+        DatabaseWrite(path, IdentityOf(data), code, nullptr, &changed);
         RefreshStat(node, nullptr, StatStore::kReporter);
+        if (changed && StreamsReportCode(code)) StreamsNoteStoredChange(path);
         return kNodeNoErr;
     }
-    return DatabaseWrite(path, IdentityOf(data), code, value);
+    status = DatabaseWrite(path, IdentityOf(data), code, value, &changed);
+    if (changed && StreamsReportCode(code)) StreamsNoteStoredChange(path);
+    return status;
 }
 
 void StoreRename(const std::string& oldPath, const std::string& newPath) {

@@ -109,6 +109,7 @@ struct Table {
     std::map<uint64_t, int16_t> refNums;
     int16_t nextRefNum = kNodeBootVolumeRefNum + 1;
     std::map<uint64_t, NodeRef> volumeNodes; // retained, for GetVolumeNode
+    std::atomic<bool> givenByTest{false};    // SetMountInfoPathForTesting
 };
 
 Table& TheTable() {
@@ -242,6 +243,7 @@ void SetMountInfoPathForTesting(const char* path) {
     Table& t = TheTable();
     std::lock_guard lock(t.lock);
     t.path = path ? path : "/proc/self/mountinfo";
+    t.givenByTest = path != nullptr;
     t.loaded = false;
 }
 
@@ -301,6 +303,16 @@ std::optional<Volume> VolumeOfNode(NodeRef node) {
     if (!IsFileNode(node)) return std::nullopt;
     StatData data;
     if (GetStat(node, data, true) != kNodeNoErr) return std::nullopt;
+    // The folders a test's mount table names are no mount points: each answers its entry, as a
+    // real mount point does through its mount id.
+    if (S_ISDIR(data.mode) && TheTable().givenByTest) {
+        const std::string path = AbsolutePath(node);
+        Table& t = TheTable();
+        std::lock_guard lock(t.lock);
+        if (!t.loaded) LoadLocked(t);
+        for (const auto& [id, v] : t.byMount)
+            if (v.mountPoint == path) return v;
+    }
     if (data.mountId) return VolumeForMount(data.mountId);
     // Without mount ids: the mount of the same device.
     Table& t = TheTable();

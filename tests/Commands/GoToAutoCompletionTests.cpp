@@ -1,10 +1,12 @@
 // Go to Folder's auto-completion controller on real folders: what each typed path reports
 // (validity, partial, the adjusted path, the auto-complete and completion calls), starts that
-// change nothing, quitting during a pass, reuse by a copy, the path utilities, and many
-// completions abandoned in quick succession while their passes run.
+// change nothing, quitting during a pass, reuse by a copy, a folder changed between two
+// completions, the path utilities, and many completions abandoned in quick succession while their
+// passes run.
 #include "Commands/RV_TGoToAutoCompletionController.h"
 #include "Commands/TSmartGoto.h"
 #include "Nodes/TRENodeFactory.h"
+#include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOString.h"
 #include "Shared/TRef.h"
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using nodetest::NodeAt;
@@ -326,6 +329,38 @@ TEST_F(GoToAutoCompletion, AReusedPrefixNeverMakesAFolderNamedLikeAHomeAHome) {
     EXPECT_EQ(report.node, Node("Documents/~root/inner"));
     EXPECT_EQ(second->nodesInPath(), TRENodeVector({Root(), Node("Documents"), Node("Documents/~root"),
                                                     Node("Documents/~root/inner")}));
+}
+
+// The folder of a partial component is read once while it stays unchanged; a file another
+// thread makes between two completions is offered by the second, also before the event source
+// has read the kernel's record of it.
+TEST_F(GoToAutoCompletion, AFileMadeBetweenTwoCompletionsIsOffered) {
+    static std::atomic<int> readings{0};
+    ns::SetListingReadHookForTesting([](NodeRef) { readings.fetch_add(1); });
+    auto offered = [&] {
+        TQORef<Controller> controller = Make();
+        Complete(controller.get(), "Documents/Re");
+        std::vector<std::string> names;
+        for (const TCompletionNodeAndNames& entry : controller->filteredSortedCompletionNodesAndNames())
+            names.push_back(entry.fName.c_str());
+        return names;
+    };
+    EXPECT_EQ(offered(), (std::vector<std::string>{"Recipes.txt", "Report"}));
+    EXPECT_TRUE(rovantest::WaitUntil(
+        [&] {
+            readings = 0;
+            return offered() == std::vector<std::string>{"Recipes.txt", "Report"} && readings.load() == 0;
+        },
+        30))
+        << "the unchanged folder is read again";
+
+    std::thread([&] { fDir.file("Documents/Reused.txt"); }).join();
+    EXPECT_EQ(offered(), (std::vector<std::string>{"Recipes.txt", "Report", "Reused.txt"}));
+    ns::SetHoldingRecordsForTesting(true);
+    std::thread([&] { fDir.file("Documents/Rent.txt"); }).join();
+    EXPECT_EQ(offered(), (std::vector<std::string>{"Recipes.txt", "Rent.txt", "Report", "Reused.txt"}));
+    ns::SetHoldingRecordsForTesting(false);
+    ns::SetListingReadHookForTesting(nullptr);
 }
 
 TEST(GoToPathUtilities, CountsOfComponentsAndNodes) {

@@ -1,10 +1,11 @@
 // Go to Folder as a sheet of a key window over a real temporary tree, typed into through the
 // window's dispatch: the range a completion replaces, opening with and without a path, the keys
 // the field ignores, completion after the pause (on the fake clock), on Tab and through the
-// completion list, the hand-over on Return (a folder, a file, a leftover name), errors, the
-// history of recent paths, and the control strip's buttons.
+// completion list, the hand-over on Return (a folder, a file, a leftover name, the merged
+// Applications folder), errors, the history of recent paths, and the control strip's buttons.
 #include "Commands/RV_TGotoWindowController.h"
 
+#include "Nodes/TApplicationsNode.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/RunLoop/QORunLoop.h"
@@ -307,6 +308,40 @@ TEST_F(GotoWindow, ReturnHandsOverTheFolderTheItemOrTheLeftover) {
             fController->close();
         }
     }
+}
+
+// Return on the start of the device's Applications folder completes it (a folder, so with "/")
+// and hands over the merged Applications folder, as the folder to show and as the item to select.
+TEST_F(GotoWindow, ReturnOnTheApplicationsFolderHandsOverItsMergedFolder) {
+    fDir.tree({"sysapps/", "sysapps/Alpha", "sysapps/Utilities/", "Applications/", "Applications/Beta",
+               "Applications/Utilities/"});
+    TApplicationsNode::SetLiveSystemPathForTesting(TString((fDir.path() / "sysapps").c_str()));
+    TApplicationsNode::SetLiveDevicePathForTesting(TString((fDir.path() / "Applications").c_str()));
+    TRENodeFactory::ResetOneTimeLookupsForTesting();
+    TRENodeFactory::Initialize();
+    const TRENode applications = TRENodeFactory::VirtualApplications();
+    ASSERT_TRUE(applications);
+    ASSERT_NE(applications, nodetest::NodeAt(fDir.path() / "Applications"));
+
+    open();
+    type(fDir.path().string() + "/Appl");
+    key(u'\r');
+    settle();
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fHandOver.calls > 0; }, 30.0));
+    EXPECT_EQ(text(), fDir.path().string() + "/Applications/");
+    EXPECT_EQ(fHandOver.folder, applications);
+    EXPECT_EQ(fHandOver.item, applications);
+    EXPECT_EQ(fHandOver.leftover, "");
+
+    fController = TQORef<RV_TGotoWindowController>();
+    fHandOver = THandOver();
+    TApplicationsNode::Finalize();
+    TRENodeFactory::AboutToTearDown();
+    rovantest::DrainMainRunLoop();
+    TRENodeFactory::Finalize();
+    TApplicationsNode::SetLiveSystemPathForTesting(TString(""));
+    TApplicationsNode::SetLiveDevicePathForTesting(TString(""));
+    TRENodeFactory::ResetOneTimeLookupsForTesting();
 }
 
 // The history: newest first, no duplicates, the five newest of six, a path sent again stays

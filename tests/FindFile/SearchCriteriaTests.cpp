@@ -1,9 +1,12 @@
 // What the search gives searches as folders: the escaping of a text for a quoted query value, the
 // criteria rows of a tag search, and the folders a search runs in.
+#include "Cloud/NimbraDrivePredicates.h"
+#include "Cloud/RV_TNimbraAccountManager.h"
 #include "FindFile/RV_TSlicesInterpreter.h"
 #include "FindFile/TSearchManager.h"
 #include "Nodes/TApplicationsNode.h"
 #include "Nodes/TMDQueryAliasNode.h"
+#include "Nodes/TNimbraNode.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Metadata/MDQueries.h"
 #include "Platform/Object/KFCollections.h"
@@ -236,6 +239,55 @@ TEST_F(SearchManagerTest, TheFoldersSearchedFromAFolder) {
     EXPECT_EQ(Str(Get(dictionary, "RXScope")), "kept");
     EXPECT_EQ(Strings(cf_cast<KFArrayRef>(Get(dictionary, "CurrentFolderPath"))),
               (std::vector<std::string>{(fDir / "plain").string()}));
+}
+
+// The cloud drive's root searches its documents folder and its libraries (in their order); its
+// placeholder, while the drive's contents are not shown, only the documents folder; a folder
+// inside the drive is searched as any folder.
+TEST_F(SearchManagerTest, TheCloudDriveSearchesItsDocumentsAndLibraries) {
+    fDir.tree({"Mobile/com~meridane~Vaultine/Notes/", "Mobile/Libraries/Alpha/", "Mobile/Libraries/Beta/"});
+    const std::string documents = (fDir / "Mobile/com~meridane~Vaultine").string();
+    SetCloudFoldersForTesting({NodeAt(fDir / "Mobile"), NodeAt(fDir / "Mobile/com~meridane~Vaultine"),
+                               NodeAt(fDir / "Mobile/Libraries")});
+    struct Case {
+        bool shown;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {true,
+         {documents, (fDir / "Mobile/Libraries/Alpha").string(), (fDir / "Mobile/Libraries/Beta").string()}},
+        {false, {documents}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown ? "the drive" : "its placeholder");
+        RV_TNimbraAccountManager::StateForTesting state;
+        state.showNimbraDriveContent = c.shown;
+        RV_TNimbraAccountManager::SetStateForTesting(state);
+        const TRENode root = TNimbraNode::LiveNimbraNode();
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(TNimbraNode::IsLiveNimbraNode(root));
+        const size_t libraries = c.expected.size() - 1;
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+            [&] { return TNimbraNode::TheOriginalNimbraLibraries().size() == libraries; }));
+        std::vector<std::string> paths = PathsFor(root);
+        ASSERT_FALSE(paths.empty());
+        // The libraries come in the container's listing order.
+        std::vector<std::string> expected = c.expected;
+        std::vector<std::string> listed;
+        for (const TRENode& library : TNimbraNode::TheOriginalNimbraLibraries())
+            listed.push_back(library.GetPOSIXPath(true).c_str());
+        std::sort(expected.begin() + 1, expected.end());
+        std::vector<std::string> sortedListed = listed;
+        std::sort(sortedListed.begin(), sortedListed.end());
+        EXPECT_EQ(std::vector<std::string>(expected.begin() + 1, expected.end()), sortedListed);
+        listed.insert(listed.begin(), documents);
+        EXPECT_EQ(paths, listed);
+        EXPECT_EQ(PathsFor(NodeAt(fDir / "Mobile/com~meridane~Vaultine/Notes")),
+                  (std::vector<std::string>{documents + "/Notes"}));
+        TNimbraNode::Finalize();
+    }
+    SetCloudFoldersForTesting({});
+    RV_TNimbraAccountManager::SetStateForTesting({});
 }
 
 TEST_F(SearchManagerTest, PosixPathsInNodeOrder) {

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1332,6 +1333,61 @@ TEST_F(PanelChooserMouseDisplay, ASortChosenInTheFirstFolderIsThereNextTime) {
 
 // -- Go to Folder, typed into as a person does, in a home of its own.
 
+// The Go to sheet's path field in the window's picture: the rows inside its focus ring, whose top
+// and bottom edges are the only rows in the accent colour across a third of the window while the
+// list shows no selection, and the columns left of the button at its right end.
+struct PathField {
+    int top = -1, bottom = -1, left = -1, right = -1;
+    bool found() const { return top >= 0 && right > left; }
+};
+
+PathField FindPathField(const Picture& p) {
+    std::vector<int> ring;
+    for (int y = 0; y < p.height; ++y) {
+        int lit = 0;
+        for (int x = 0; x < p.width; ++x)
+            lit += p.bluish(x, y);
+        if (lit * 3 >= p.width) ring.push_back(y);
+    }
+    PathField field;
+    for (size_t i = 1; i < ring.size() && field.top < 0; ++i)
+        if (ring[i] > ring[i - 1] + 10) {
+            field.top = ring[i - 1] + 1;
+            field.bottom = ring[i];
+        }
+    if (field.top < 0) return field;
+    for (int x = 0; x < p.width; ++x)
+        if (p.bluish(x, field.top - 1)) {
+            if (field.left < 0) field.left = x + 3;
+            field.right = x - 24;
+        }
+    return field;
+}
+
+// The pixels of the field's text that show selected (the light blue of a text selection).
+long FieldSelection(const Picture& p, const PathField& field) {
+    long selected = 0;
+    for (int y = field.top; y < field.bottom; ++y)
+        for (int x = field.left; x < field.right; ++x) {
+            const uint8_t* px = p.at(x, y);
+            selected += px[2] >= 240 && px[0] >= 150 && px[0] <= 205 && px[1] >= 195 && px[1] <= 230;
+        }
+    return selected;
+}
+
+// Where the field's text ends: past its rightmost column of ink, the caret's (ink over more than
+// half of the field's height) not counted. -1 without text.
+int FieldTextEnd(const Picture& p, const PathField& field) {
+    const int height = field.bottom - field.top;
+    for (int x = field.right - 1; x >= field.left; --x) {
+        int ink = 0;
+        for (int y = field.top; y < field.bottom; ++y)
+            ink += p.luminance(x, y) < 160;
+        if (ink > 0 && ink * 2 < height) return x + 1;
+    }
+    return -1;
+}
+
 class PanelGotoDisplay : public PanelChooserDisplay {
 protected:
     void SetUp() override {
@@ -1351,12 +1407,12 @@ protected:
     }
     // Waits until the window's picture has changed by at least `by` dark pixels from `before`.
     static bool WaitForDarkChange(unsigned long window, long before, long by) {
-        for (int i = 0; i < 400; ++i) {
-            const long now = DarkPixelsInBand(window, 0, 100000);
-            if (now >= 0 && std::labs(now - before) >= by) return true;
-            usleep(50 * 1000);
-        }
-        return false;
+        return rovantest::WaitUntil(
+            [&] {
+                const long now = DarkPixelsInBand(window, 0, 100000);
+                return now >= 0 && std::labs(now - before) >= by;
+            },
+            30.0);
     }
     static long Settled(unsigned long window) {
         long before = -2;
@@ -1366,6 +1422,29 @@ protected:
             now = DarkPixelsInBand(window, 0, 100000);
         }
         return before;
+    }
+    // Waits until the sheet's path field shows what `shows` looks for.
+    static bool WaitForField(unsigned long window,
+                             const std::function<bool(const Picture&, const PathField&)>& shows) {
+        return rovantest::WaitUntil(
+            [&] {
+                const Picture picture = ReadWindowPicture(window);
+                const PathField field = FindPathField(picture);
+                return field.found() && shows(picture, field);
+            },
+            30.0);
+    }
+    // Where the field's text ends once the sheet shows it.
+    static int TextEndOnceShown(unsigned long window) {
+        int end = -1;
+        WaitForField(window,
+                     [&](const Picture& p, const PathField& f) { return (end = FieldTextEnd(p, f)) > 0; });
+        return end;
+    }
+    // Waits until the list shows a selected row (the sheet gone, the folder gone to, its item
+    // selected).
+    static bool WaitForSelectedRow(unsigned long window) {
+        return rovantest::WaitUntil([&] { return SelectedRowCentre(window) > 0; }, 30.0);
     }
 
     rovantest::TempDir fHomeDir{"panel-goto-home"};
@@ -1385,17 +1464,30 @@ TEST_F(PanelGotoDisplay, TypedPathCompletesAndReturnSelectsTheFile) {
     ASSERT_TRUE(panel.type(window, "~"));
     ASSERT_TRUE(WaitForDarkChange(window, before, 200)) << "no sheet drawn";
     ASSERT_TRUE(panel.type(window, "/Doc"));
-    usleep(2500 * 1000); // the pause the completion waits for (one second) and its pass
+    // The pause's completion: the rest of the name, selected.
+    int completed = -1;
+    ASSERT_TRUE(WaitForField(window, [&](const Picture& p, const PathField& f) {
+        completed = FieldTextEnd(p, f);
+        return FieldSelection(p, f) >= 100;
+    })) << "no completion selected after the pause";
     ASSERT_TRUE(panel.keys(window, {"BackSpace"}));
+    ASSERT_TRUE(WaitForField(window, [&](const Picture& p, const PathField& f) {
+        return FieldSelection(p, f) == 0 && FieldTextEnd(p, f) < completed - 10;
+    })) << "BackSpace left the completion";
     ASSERT_TRUE(panel.type(window, "uments"));
+    ASSERT_TRUE(WaitForField(window, [&](const Picture& p, const PathField& f) {
+        return FieldTextEnd(p, f) >= completed - 1;
+    })) << "the name typed again does not show";
     ASSERT_TRUE(panel.keys(window, {"Tab"}));
-    usleep(1000 * 1000);
+    ASSERT_TRUE(WaitForField(window, [&](const Picture& p, const PathField& f) {
+        return FieldSelection(p, f) == 0 && FieldTextEnd(p, f) >= completed + 2;
+    })) << "Tab added no \"/\"";
     ASSERT_TRUE(panel.type(window, "No"));
     ASSERT_TRUE(panel.keys(window, {"Return"}));
     EXPECT_TRUE(panel.running());
     EXPECT_EQ(panel.out(), "");
     // The sheet closed and the list shows Documents with Notes.txt selected: Return chooses it.
-    usleep(1500 * 1000);
+    ASSERT_TRUE(WaitForSelectedRow(window)) << "no item selected after Return";
     ASSERT_TRUE(panel.keys(window, {"Return"}));
     const ProgramRun run = panel.finish(30);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -1412,14 +1504,21 @@ TEST_F(PanelGotoDisplay, TabOpensTheListAndDownReturnPicks) {
     const long before = Settled(window);
     ASSERT_TRUE(panel.type(window, "~"));
     ASSERT_TRUE(WaitForDarkChange(window, before, 200)) << "no sheet drawn";
+    const int tilde = TextEndOnceShown(window);
+    ASSERT_GT(tilde, 0) << "no text in the field";
     ASSERT_TRUE(panel.type(window, "/D"));
     ASSERT_TRUE(panel.keys(window, {"Tab"}));
-    usleep(1500 * 1000); // the pass and the list showing
+    ASSERT_TRUE(AMenuShows(panel, window, true)) << "no completion list with its names";
     ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
-    usleep(1000 * 1000);
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return panel.visibleWindows().size() <= 1; }, 30.0))
+        << "the list stays open after the pick";
+    // "~/Documents/" is some ten characters wider than "~".
+    ASSERT_TRUE(WaitForField(window, [&](const Picture& p, const PathField& f) {
+        return FieldSelection(p, f) == 0 && FieldTextEnd(p, f) >= tilde + 50;
+    })) << "the pick does not show in the field";
     ASSERT_TRUE(panel.type(window, "Re"));
     ASSERT_TRUE(panel.keys(window, {"Return"}));
-    usleep(1500 * 1000);
+    ASSERT_TRUE(WaitForSelectedRow(window)) << "no item selected after Return";
     ASSERT_TRUE(panel.keys(window, {"Return"}));
     const ProgramRun run = panel.finish(30);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -1438,7 +1537,15 @@ TEST_F(PanelGotoDisplay, SaveLeavesTheLastPartAsTheName) {
     ASSERT_TRUE(WaitForDarkChange(window, before, 200)) << "no sheet drawn";
     ASSERT_TRUE(panel.type(window, "~/Documents/new name.txt"));
     ASSERT_TRUE(panel.keys(window, {"Return"}));
-    usleep(1500 * 1000);
+    // The sheet closed and the list shows Documents' two files.
+    EXPECT_TRUE(rovantest::WaitUntil(
+        [&] {
+            const Picture picture = ReadWindowPicture(window);
+            const ListArea area = FindListArea(picture);
+            return area.found() && RowBands(picture, area).size() == 2;
+        },
+        30.0))
+        << "the list does not show Documents";
     EXPECT_TRUE(panel.running());
     ASSERT_TRUE(panel.keys(window, {"Return"}));
     const ProgramRun run = panel.finish(30);

@@ -4,6 +4,7 @@
 // recently used list the test writes.
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Metadata/MDQueries.h"
+#include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOArray.h"
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -231,6 +233,71 @@ TEST(QueryEngineTest, MyFilesScopeIsTheHomeFolder) {
     EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{(home / "Documents/plan.odt").string()}));
 }
 
+// This machine's own line for "/" (so that the boot volume is the one the table lists).
+std::string RootMountLine() {
+    std::ifstream in("/proc/self/mountinfo");
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" / / ") != std::string::npos) return line;
+    return "1 0 254:1 / / rw - ext4 /dev/vda1 rw";
+}
+
+// The computer is the home folder and the local volumes the node layer shows, other than the boot
+// volume; the network the mounted network volumes. Both read the layer's mount table, here the
+// test's own, so the walk covers the test's volumes and never the machine's.
+TEST(QueryEngineTest, ComputerAndNetworkScopesCoverTheVolumesTheLayerShows) {
+    TempDir dir;
+    const std::string inHome = dir.file("home/report-home.txt", "").string();
+    const std::string onShare = dir.file("share/report-share.txt", "").string();
+    dir.file("elsewhere/report-elsewhere.txt", "");
+    // A local volume is shown only under /mnt, /media or /run/media: the test makes its own there.
+    const std::filesystem::path local = "/mnt/" + rovantest::UniqueTestName("rovan-volume");
+    std::error_code error;
+    const bool haveLocal = std::filesystem::create_directories(local / "deep", error);
+    const std::string onLocal = (local / "deep/report-local.txt").string();
+    if (haveLocal) std::ofstream(onLocal) << "";
+    {
+        std::ofstream table(dir / "mountinfo");
+        table << RootMountLine() << "\n"
+              << "50 1 0:51 / " << (dir / "share").string() << " rw - cifs //server/share rw\n"
+              << "60 1 0:61 / /run/rovan-test-hidden rw - tmpfs tmpfs rw\n";
+        if (haveLocal) table << "70 1 8:33 / " << local.string() << " rw - ext4 /dev/sdc1 rw\n";
+    }
+    ns::SetMountInfoPathForTesting((dir / "mountinfo").c_str());
+    ns::ReloadVolumes();
+    rovantest::ScopedEnv env({{"HOME", (dir / "home").string()}});
+
+    std::set<std::string> computer{inHome};
+    if (haveLocal) computer.insert(onLocal);
+    struct Case {
+        const char* what;
+        KFArrayRef scopes;
+        std::set<std::string> expected;
+    };
+    const Case cases[] = {
+        {"computer", Scopes({kMDQueryScopeComputer}), computer},
+        {"computer, indexed", Scopes({kMDQueryScopeComputerIndexed}), computer},
+        {"no scopes", nullptr, computer},
+        {"network", Scopes({kMDQueryScopeNetwork}), {onShare}},
+        {"network, indexed", Scopes({kMDQueryScopeNetworkIndexed}), {}},
+        {"computer and network", Scopes({kMDQueryScopeComputer, kMDQueryScopeNetwork}),
+         [&] {
+             std::set<std::string> both = computer;
+             both.insert(onShare);
+             return both;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunningQuery q("kMDItemDisplayName = \"report-*\"", c.scopes);
+        ASSERT_TRUE(q.waitFinished());
+        EXPECT_EQ(ResultPaths(q.query), c.expected);
+    }
+    ns::SetMountInfoPathForTesting(nullptr);
+    ns::ReloadVolumes();
+    if (haveLocal) std::filesystem::remove_all(local, error);
+    if (!haveLocal) GTEST_SKIP() << "no local volume of the test's own: /mnt is not writable here";
+}
+
 TEST(QueryEngineTest, BatchesFollowTheBatchingNumbers) {
     TempDir dir;
     for (int i = 0; i < 40; ++i)
@@ -292,6 +359,105 @@ TEST(QueryEngineTest, HitsCarryTheirValueList) {
     EXPECT_TRUE(KFEqual(KFDictionaryGetValue(dict, Text("MDQueryString")), Text("true")));
     EXPECT_TRUE(KFEqual(KFDictionaryGetValue(dict, Text("MDQueryValueList")), values));
     KFRelease(dict);
+}
+
+// A node of the layer for a path, disposed with the holder.
+struct HeldNode {
+    NodeRef node = nullptr;
+    explicit HeldNode(const std::string& path) : node(NodeCopyFromPathName(Text(path), nullptr, 0)) {}
+    ~HeldNode() {
+        if (node) DisposeNode(node);
+    }
+};
+
+// What each option leaves out: invisible items and what lies in invisible folders unless every
+// file is asked for; with "only the files a person works with" also the items an application
+// manages. The query's dictionary answers the options back.
+TEST(QueryEngineTest, OptionsLeaveOutWhatTheySay) {
+    TempDir dir;
+    const std::string plain = dir.file("plain.txt", "").string();
+    const std::string hidden = dir.file(".hidden.txt", "").string();
+    const std::string inner = dir.file(".cache/inner.txt", "").string();
+    const std::string managed = dir.file("managed.txt", "").string();
+    // The layer keeps the mark with the node, which the test holds while the queries run.
+    HeldNode managedNode(managed);
+    ASSERT_NE(managedNode.node, nullptr);
+    ns::SetApplicationManagedForTesting(managedNode.node, true);
+    struct Case {
+        uint32_t options;
+        std::set<std::string> expected;
+        bool userFilesOnly, rovanFilesOnly;
+    };
+    const Case cases[] = {
+        {0, {plain, managed}, true, false},
+        {kMDQueryOptionAllFiles, {plain, hidden, inner, managed}, false, false},
+        {kMDQueryOptionRovanFilesOnly, {plain}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        RunningQuery q("kMDItemDisplayName = \"*.txt\"", Scopes({Text(dir.path().string())}), c.options,
+                       kMDQueryWantsUpdates);
+        ASSERT_TRUE(q.waitFinished());
+        EXPECT_EQ(ResultPaths(q.query), c.expected);
+        KFDictionaryRef dict = _MDQueryCopyDictionary(q.query);
+        EXPECT_EQ(KFDictionaryGetValue(dict, Text("UserFilesOnly")), QOBoolean::From(c.userFilesOnly));
+        EXPECT_EQ(KFDictionaryGetValue(dict, Text("RovanFilesOnly")), QOBoolean::From(c.rovanFilesOnly));
+        KFRelease(dict);
+        // The live re-check leaves out the same: a change of the managed item brings it in only
+        // where the walk took it.
+        std::ofstream(managed) << "edited";
+        std::ofstream(plain) << "edited";
+        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.changed.count(plain) > 0; }));
+        EXPECT_EQ(q.recorder.changed.count(managed) > 0, c.expected.count(managed) > 0);
+        EXPECT_EQ(q.recorder.added.count(managed), c.expected.count(managed));
+        EXPECT_EQ(ResultPaths(q.query), c.expected);
+    }
+}
+
+// The values the layer gives of the attributes an application would manage: whether it manages
+// the item ('appm'), the date added ('pAdd', where the layer keeps one); a document's identity and
+// the menu order have no source here, so hits carry none.
+TEST(QueryEngineTest, HitsCarryTheLayersApplicationManagementAndDateAdded) {
+    TempDir dir;
+    const std::string plain = dir.file("plain.txt", "").string();
+    const std::string managed = dir.file("managed.txt", "").string();
+    HeldNode managedNode(managed), plainNode(plain);
+    ASSERT_NE(managedNode.node, nullptr);
+    ASSERT_NE(plainNode.node, nullptr);
+    ns::SetApplicationManagedForTesting(managedNode.node, true);
+    QOMutableArray* values = QOMutableArray::mutableArray();
+    for (KFStringRef name : {kMDItemIsApplicationManaged, kMDItemDateAdded, kMDItemDocumentIdentifier,
+                             kMDQueryResultMenuRelevance})
+        values->addObject(name);
+    RunningQuery q("true", Scopes({Text(dir.path().string())}), 0, 0, nullptr, 0, values);
+    ASSERT_TRUE(q.waitFinished());
+    KFArrayRef results = MDQueryCopyResults(q.query);
+    ASSERT_EQ(KFArrayGetCount(results), 2);
+    for (KFIndex i = 0; i < KFArrayGetCount(results); ++i) {
+        const auto* hit = static_cast<MDQueryHitRef>(KFArrayGetValueAtIndex(results, i));
+        SCOPED_TRACE(hit->pathBytes());
+        const NodeRef node = hit->pathBytes() == managed ? managedNode.node : plainNode.node;
+        KFTypeRef value = nullptr;
+        ASSERT_TRUE(hit->copyFetchedValue(kMDItemIsApplicationManaged, &value));
+        EXPECT_EQ(value, QOBoolean::From(hit->pathBytes() == managed));
+        KFRelease(value);
+        // The date added is the layer's own answer, or none where it has none.
+        KFAbsoluteTime added = 0;
+        const bool layerHasOne =
+            NodeGetPropertyAsKFAbsoluteTime(node, kNodePropertyDateAdded, &added, nullptr, 0) == kNodeNoErr;
+        ASSERT_TRUE(hit->copyFetchedValue(kMDItemDateAdded, &value));
+        EXPECT_EQ(value != nullptr, layerHasOne);
+        if (value && layerHasOne) {
+            EXPECT_DOUBLE_EQ(static_cast<const QODate*>(value)->timeIntervalSinceReferenceDate(), added);
+        }
+        KFRelease(value);
+        for (KFStringRef none : {kMDItemDocumentIdentifier, kMDQueryResultMenuRelevance}) {
+            EXPECT_TRUE(hit->copyFetchedValue(none, &value));
+            EXPECT_EQ(value, nullptr);
+            KFRelease(value);
+        }
+    }
+    KFRelease(results);
 }
 
 TEST(QueryEngineTest, HeldBackResultsArriveWhenReleased) {
@@ -406,8 +572,20 @@ TEST(QueryEngineTest, LiveUpdatesDeliverEachChangeOnce) {
     EXPECT_EQ(q.recorder.finished, 1);
 }
 
+// The node layer keeps the tags and labels of items that refuse extended attributes in its
+// store, while the test lives.
+struct RefusingExtendedAttributes {
+    RefusingExtendedAttributes() { ns::SetXattrsRefusedForTesting(true); }
+    ~RefusingExtendedAttributes() {
+        ns::SetXattrsRefusedForTesting(false);
+        ns::CloseStore();
+        std::filesystem::remove(ns::StorePath());
+    }
+};
+
 // A tag or a label set on an item through the node layer (on another thread) while a query runs
-// brings the item in, once; taking it away again takes the item out, once.
+// brings the item in, once; taking it away again takes the item out, once. So also for an item
+// whose tags and label the layer keeps in its store, which the file system does not report.
 TEST(QueryEngineTest, TagsAndLabelsSetWhileTheQueryRunsAreFollowed) {
     const std::string tagName = "Errand-" + std::to_string(getpid());
     struct Case {
@@ -428,38 +606,41 @@ TEST(QueryEngineTest, TagsAndLabelsSetWhileTheQueryRunsAreFollowed) {
          [](NodeRef node) { return NodeSetPropertyAsInt16(node, kNodePropertyLabel, 5, nullptr, 0); },
          [](NodeRef node) { return NodeSetPropertyAsInt16(node, kNodePropertyLabel, 0, nullptr, 0); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        const std::string target = dir.file("inner/plans.txt", "x").string();
-        dir.file("inner/other.txt", "x");
-        MDQueryBatchingParams batching;
-        batching.updateMaxMilliseconds = 50;
-        RunningQuery q(c.query, Scopes({Text(dir.path().string())}), 0, kMDQueryWantsUpdates, &batching);
-        ASSERT_TRUE(q.waitFinished());
-        ASSERT_TRUE(ResultPaths(q.query).empty());
+    for (const bool inStore : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (inStore ? " in the store" : " in the item"));
+            std::optional<RefusingExtendedAttributes> refusing;
+            if (inStore) refusing.emplace();
+            TempDir dir;
+            const std::string target = dir.file("inner/plans.txt", "x").string();
+            dir.file("inner/other.txt", "x");
+            MDQueryBatchingParams batching;
+            batching.updateMaxMilliseconds = 50;
+            RunningQuery q(c.query, Scopes({Text(dir.path().string())}), 0, kMDQueryWantsUpdates, &batching);
+            ASSERT_TRUE(q.waitFinished());
+            ASSERT_TRUE(ResultPaths(q.query).empty());
 
-        auto onAnotherThread = [&](const std::function<OSStatus(NodeRef)>& change) {
-            OSStatus status = -1;
-            std::thread([&] {
-                QOAutoreleasePool pool;
-                NodeRef node = NodeCopyFromPathName(Text(target), nullptr, 0);
-                if (!node) return;
-                status = change(node);
-                DisposeNode(node);
-            }).join();
-            return status;
-        };
-        ASSERT_EQ(onAnotherThread(c.set), kNodeNoErr);
-        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.added.count(target) == 1; }));
-        EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{target}));
-        ASSERT_EQ(onAnotherThread(c.clear), kNodeNoErr);
-        ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.removed.count(target) == 1; }));
-        rovantest::SpinMainRunLoopFor(0.3);
-        EXPECT_EQ(q.recorder.added, (std::multiset<std::string>{target}));
-        EXPECT_EQ(q.recorder.removed, (std::multiset<std::string>{target}));
-        EXPECT_TRUE(ResultPaths(q.query).empty());
-    }
+            auto onAnotherThread = [&](const std::function<OSStatus(NodeRef)>& change) {
+                OSStatus status = -1;
+                std::thread([&] {
+                    QOAutoreleasePool pool;
+                    NodeRef node = NodeCopyFromPathName(Text(target), nullptr, 0);
+                    if (!node) return;
+                    status = change(node);
+                    DisposeNode(node);
+                }).join();
+                return status;
+            };
+            ASSERT_EQ(onAnotherThread(c.set), kNodeNoErr);
+            ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.added.count(target) == 1; }));
+            EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{target}));
+            ASSERT_EQ(onAnotherThread(c.clear), kNodeNoErr);
+            ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.removed.count(target) == 1; }));
+            rovantest::SpinMainRunLoopFor(0.3);
+            EXPECT_EQ(q.recorder.added, (std::multiset<std::string>{target}));
+            EXPECT_EQ(q.recorder.removed, (std::multiset<std::string>{target}));
+            EXPECT_TRUE(ResultPaths(q.query).empty());
+        }
 }
 
 // A word inside a text file is found through the index; after an edit, the new word is and the

@@ -1,6 +1,7 @@
 // Iterators: complete listings without a request, listings in parts with one (the rest in the
-// background, then the open-sync event), visible-only listings, and listings kept current by
-// the event source while a folder is watched.
+// background, then the open-sync event), visible-only listings, listings kept current by the
+// event source while a folder is watched, and blocking syncs that keep a folder current between
+// listings.
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "tests/Platform/NodeServices/NodeTestSupport.h"
@@ -9,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace nstest;
@@ -139,6 +144,109 @@ TEST(NodeIterator, AWatchedFolderKeepsItsListingCurrent) {
     ASSERT_EQ(recorder.Unregister(folder, kNodeNotifyChildren), kNodeNoErr);
     dir.file("d", "");
     EXPECT_EQ(List(folder), (std::set<std::string>{"b", "c", "d"}));
+}
+
+// Counts the readings of folders' entries while it lives.
+class EntryReadings {
+public:
+    EntryReadings() {
+        sCount = 0;
+        ns::SetListingReadHookForTesting([](NodeRef) { sCount.fetch_add(1); });
+    }
+    ~EntryReadings() { ns::SetListingReadHookForTesting(nullptr); }
+    int take() { return sCount.exchange(0); }
+
+private:
+    static inline std::atomic<int> sCount{0};
+};
+
+// A blocking sync, then a listing that reads each child's stat data, as Go to Folder's passes do.
+std::set<std::string> SyncAndList(const Node& folder) {
+    EXPECT_EQ(NodeSynchronize(folder.get(), nullptr, kNodeOptionBlockingSync), kNodeNoErr);
+    return List(folder, kNodeIteratorFetchProperties);
+}
+
+// Leaves the kernel's records unread while it lives: what the test changes meanwhile has not
+// reached the event source.
+struct HeldRecords {
+    HeldRecords() { ns::SetHoldingRecordsForTesting(true); }
+    ~HeldRecords() { ns::SetHoldingRecordsForTesting(false); }
+};
+
+// Puts the time a synced folder is kept current back when the test ends.
+struct SyncedFolderSeconds {
+    explicit SyncedFolderSeconds(double seconds) { ns::SetSyncedFolderSecondsForTesting(seconds); }
+    ~SyncedFolderSeconds() { ns::SetSyncedFolderSecondsForTesting(30); }
+};
+
+// A folder listed after a blocking sync is not read again by the next sync and listing while it
+// is unchanged; whatever another thread changes between two of them is in the next listing,
+// also when the event source has not read the kernel's records of it yet.
+TEST(NodeIterator, ABlockingSyncReadsAFolderAgainOnlyWhenItChanged) {
+    rovantest::TempDir dir;
+    dir.tree({"a", "b", "sub/"});
+    Node folder = FromPath(dir.path());
+    EntryReadings readings;
+    EXPECT_EQ(SyncAndList(folder), (std::set<std::string>{"a", "b", "sub"}));
+    EXPECT_GT(readings.take(), 0);
+    // Answered from the kept listing once the event source is idle (a sync made while it is busy
+    // reads the folder again).
+    EXPECT_TRUE(rovantest::WaitUntil(
+        [&] {
+            readings.take();
+            return SyncAndList(folder) == std::set<std::string>{"a", "b", "sub"} && readings.take() == 0;
+        },
+        30))
+        << "an unchanged folder is answered from its kept listing";
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::set<std::string> after;
+        bool held; // the records stay unread while the sync answers
+    } cases[] = {
+        {"a file made", [&] { dir.file("c", ""); }, {"a", "b", "c", "sub"}, false},
+        {"a file removed", [&] { fs::remove(dir / "a"); }, {"b", "c", "sub"}, false},
+        {"a file renamed", [&] { fs::rename(dir / "b", dir / "b2"); }, {"b2", "c", "sub"}, false},
+        {"a file made, unread", [&] { dir.file("late", ""); }, {"b2", "c", "late", "sub"}, true},
+        {"a folder removed, unread", [&] { fs::remove(dir / "sub"); }, {"b2", "c", "late"}, true},
+        {"a file renamed, unread", [&] { fs::rename(dir / "c", dir / "c2"); }, {"b2", "c2", "late"}, true},
+    };
+    for (const Case& c : cases) {
+        std::optional<HeldRecords> held;
+        if (c.held) held.emplace();
+        std::thread(c.change).join();
+        EXPECT_EQ(SyncAndList(folder), c.after) << c.what;
+        held.reset();
+        // Once the event source has the records, the folder is current again.
+        EXPECT_TRUE(rovantest::WaitUntil(
+            [&] {
+                readings.take();
+                return SyncAndList(folder) == c.after && readings.take() == 0;
+            },
+            30))
+            << c.what;
+    }
+}
+
+// A synced folder stays watched for a while after its last sync, and only the newest few do.
+TEST(NodeIterator, ASyncedFolderIsLetGoAfterAWhileAndWhenOthersAreNewer) {
+    rovantest::TempDir dir;
+    std::vector<Node> folders;
+    for (int i = 0; i < 9; i++) {
+        dir.dir("f" + std::to_string(i));
+        folders.push_back(FromPath(dir / ("f" + std::to_string(i))));
+    }
+    for (const Node& f : folders)
+        SyncAndList(f);
+    EXPECT_LT(ns::WatchOfFolderForTesting(folders[0].get()), 0) << "the oldest of nine is let go";
+    for (size_t i = 1; i < folders.size(); i++)
+        EXPECT_GE(ns::WatchOfFolderForTesting(folders[i].get()), 0) << i;
+
+    SyncedFolderSeconds brief(0.05);
+    SyncAndList(folders[1]);
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return ns::WatchOfFolderForTesting(folders[1].get()) < 0; }, 30));
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return ns::WatchOfFolderForTesting(folders[8].get()) < 0; }, 30));
 }
 
 } // namespace
