@@ -428,6 +428,10 @@ void InvalidateStat(NodeRef node);
 // 'pnam' and 'dnam' of a node (retained by the caller: +1), made on first use.
 QOString* CopyName(NodeRef node);
 QOString* CopyDisplayName(NodeRef node);
+// Both texts of each of `count` nodes (+1 each, never null), as CopyName and CopyDisplayName
+// answer them, with the tree lock taken once for all the raw names still to be read rather than
+// once per node (the bulk fills).
+void CopyNamesOfNodes(const NodeRef* nodes, size_t count, QOString** names, QOString** displayNames);
 // Forgets the cached name texts (after a rename).
 void ClearNames(NodeRef node);
 // The texts of a name's bytes: the display form (U+FFFD for each byte of an invalid sequence)
