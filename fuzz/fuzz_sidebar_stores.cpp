@@ -1,15 +1,22 @@
-// The sidebar's stored lists as any program of the user may leave them (raw bytes): the node
-// layer's tag list. Every name read is usable (not empty, no NUL, within its limit) and read once,
+// The sidebar's stored lists as any program of the user may leave them (raw bytes): the
+// favourites' own list, which reads and writes back as itself; the zone order's stored value,
+// which always gives every zone once; and the node layer's tag list. Every name read is usable (not empty, no NUL, within its limit) and read once,
 // every colour 0 to 7; what is read, written and read again is the same list, read whole, and
 // written again the same bytes. Through the layer, from the list's file: every tag's container
 // lists exactly the names read, in order; a file read whole stays as it was, and one that was not
 // is kept aside byte for byte, never replaced by what was understood of it.
 #include "support/FuzzSupport.h"
 
+#include "Platform/NodeServices/NSFavorites.h"
 #include "Platform/NodeServices/NSSidebarContainers.h"
 #include "Platform/NodeServices/NSSidebarStores.h"
 #include "Platform/NodeServices/NodeServices.h"
+#include "Platform/Object/QOObject.h"
 #include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QOPropertyList.h"
+#include "Sidebar/TSidebarController.h"
+
+#include <algorithm>
 
 #include <filesystem>
 #include <set>
@@ -31,6 +38,24 @@ void rovanfuzz::SetUpTarget(const std::string&) {
 
 void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    // The favourites' own list.
+    if (const std::optional<std::string> written = ns::FavoritesListAsWritten(bytes)) {
+        const std::optional<std::string> again = ns::FavoritesListAsWritten(*written);
+        QO_FATAL_CHECK(again && *again == *written, "a written favourites list reads back as another list");
+    }
+
+    // The zone order.
+    {
+        QOAutoreleasePool pool;
+        int32_t status = 0;
+        QOObject* stored = QOPropertyList::newFromBytes(bytes.data(), bytes.size(), 0, &status, nullptr);
+        std::vector<TSidebarZone> order = SidebarZoneOrderFromStoredValue(stored);
+        if (stored) stored->release();
+        std::sort(order.begin(), order.end());
+        QO_FATAL_CHECK((order == std::vector<TSidebarZone>{1, 2, 3, 4, 5}), "a zone order lacks a zone or has one twice");
+    }
+
     const ns::TagListReading reading = ns::ParseTagList(bytes);
     std::set<std::string> names;
     for (const ns::TagListEntry& tag : reading.tags) {

@@ -440,7 +440,7 @@ OSStatus NodeGetOriginal(NodeRef node, uint32_t, NodeRef* outOriginal) {
     *outOriginal = nullptr;
     if (!node) return kNodeInvalidNodeErr;
     // A hit stands for its item.
-    if (node->fHit.load(std::memory_order_acquire)) {
+    if (node->hasMark(kMarkHit, std::memory_order_acquire)) {
         *outOriginal = CopyNodeRef(ReplicaOriginal(node));
         return kNodeNoErr;
     }
@@ -458,7 +458,7 @@ OSStatus NodeCopyFromAlias(NodeRef node, bool, bool, NodeRef* outTarget, NodeReq
     // A query node leads to its hits container, a hit to its item.
     if (node->fType == NodeType::kVirtual) {
         if ((*outTarget = CopyQueryContainer(node))) return kNodeNoErr;
-    } else if (node->fHit.load(std::memory_order_acquire)) {
+    } else if (node->hasMark(kMarkHit, std::memory_order_acquire)) {
         *outTarget = CopyNodeRef(ReplicaOriginal(node));
         return kNodeNoErr;
     }
@@ -741,7 +741,8 @@ OSStatus NodeCreateNewFolder(NodeRef parent, KFStringRef name, NodeRequestRef, N
         return StatusFromErrno(error);
     }
     NodeRef folder = CopyChildForBytes(parent, bytes, &status);
-    if (folder) folder->fAnnounced = HasRegistrations(parent, kNodeNotifyChildren | kNodeNotifyNode);
+    if (folder)
+        folder->setMark(kMarkAnnounced, HasRegistrations(parent, kNodeNotifyChildren | kNodeNotifyNode));
     EndOwnArrival(parent, bytes, arrival, true);
     if (!folder) return status;
     if (properties) NodeSetPropertyList(folder, properties);

@@ -74,7 +74,7 @@ void* _NodeGetCustomNode(NodeRef node) {
     // pointer is cleared only when the callback returns: a reference copied meanwhile keeps the
     // node alive without it.
     std::shared_lock tree(TreeLock());
-    return node->fReleasing ? nullptr : FindCustomNodeOf(node);
+    return node->hasMark(kMarkReleasing) ? nullptr : FindCustomNodeOf(node);
 }
 
 OSStatus NodeCopySpecialFolder(OSType code, NodeRef* outFolder, NodeRequestRef, NodeRequestOptions) {

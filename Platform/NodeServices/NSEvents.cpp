@@ -952,7 +952,7 @@ void Appeared(NodeRef folder, const std::string& name) {
     if (!child) return;
     // What the layer made or renamed itself it reports itself; a child the folder's listing
     // already holds (an earlier record of the batch, a relisting) is not new.
-    const bool announcedByNode = child->fAnnounced.exchange(false);
+    const bool announcedByNode = child->setMark(kMarkAnnounced, false);
     const bool announced = IsOwnArrival(folder, name) || announcedByNode; // both consumed
     if (announced)
         ListingAdd(folder, child);
@@ -1705,7 +1705,7 @@ void SetSyncedFolderSecondsForTesting(double seconds) {
 bool NoteRetired(NodeRef node) {
     // A mount root is not the folder's entry going (the entry stays, its mount went), and a replica
     // stands for its original.
-    if (node->fReportedGone.load() || node->fMountRoot.load() || node->fReplica) return false;
+    if (node->fMarks.load() & (kMarkReportedGone | kMarkMountRoot | kMarkReplica)) return false;
     NodeRef parent = node->fParent;
     if (!IsFileNode(parent)) return false;
     FolderState* f = FindFolderState(parent);
@@ -1750,7 +1750,7 @@ void ReportRetired() {
         }
         for (NodeRef node : nodes) {
             NodeRef parent = CopyParent(node);
-            if (IsFileNode(parent) && !node->fReportedGone.load()) ReportGone(parent, node);
+            if (IsFileNode(parent) && !node->hasMark(kMarkReportedGone)) ReportGone(parent, node);
             parents.push_back(parent);
         }
     }

@@ -5,6 +5,7 @@
 #include "Platform/NodeServices/NSFavorites.h"
 
 #include "Platform/NodeServices/NSSidebarContainers.h"
+#include "Platform/NodeServices/NSSidebarStores.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOPropertyList.h"
@@ -19,7 +20,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -178,48 +178,10 @@ std::string ReadFileBounded(const std::string& path, size_t limit, bool& whole, 
     return bytes;
 }
 
-// Replaces a file atomically: a temporary file in the same folder, written and synced, renamed
-// over the file (which keeps its mode; a new one gets 0600), and the folder synced.
+// Replaces a file atomically (a new one gets 0600).
 OSStatus WriteFileAtomically(const std::string& folder, const char* name, std::string_view bytes) {
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return StatusFromErrno(errno);
-    mode_t mode = 0600;
-    struct stat st {};
-    if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
-    std::random_device random;
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = "." + std::string(name) + "." + std::to_string(random()) + ".tmp";
-        fd = openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        const OSStatus status = StatusFromErrno(errno);
-        close(dir);
-        return status;
-    }
-    OSStatus status = kNodeNoErr;
-    size_t done = 0;
-    while (done < bytes.size() && status == kNodeNoErr) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            status = StatusFromErrno(n < 0 ? errno : ENOSPC);
-        else
-            done += size_t(n);
-    }
-    if (status == kNodeNoErr && fchmod(fd, mode) != 0) status = StatusFromErrno(errno);
-    if (status == kNodeNoErr && fsync(fd) != 0) status = StatusFromErrno(errno);
-    if (close(fd) != 0 && status == kNodeNoErr) status = StatusFromErrno(errno);
-    if (status == kNodeNoErr && renameat(dir, temporary.c_str(), dir, name) != 0)
-        status = StatusFromErrno(errno);
-    if (status != kNodeNoErr)
-        unlinkat(dir, temporary.c_str(), 0);
-    else
-        fsync(dir);
-    close(dir);
-    return status;
+    const int error = ReplaceFileAtomically(folder + "/" + name, bytes, 0600);
+    return error ? StatusFromErrno(error) : kNodeNoErr;
 }
 
 // A folder the user owns, made (0700) when missing: false for one that is not a folder of this
@@ -770,6 +732,12 @@ BookmarksText ReadBookmarksFile(const std::string& path, bool* whole) {
     const std::string bytes = ReadFileBounded(path, kBookmarksFileMaxBytes, all, exists);
     if (whole) *whole = all;
     return ParseBookmarks(bytes);
+}
+
+std::optional<std::string> FavoritesListAsWritten(std::string_view bytes) {
+    const std::optional<std::vector<ListEntry>> entries = ParseList(bytes);
+    if (!entries) return std::nullopt;
+    return ListBytes(*entries);
 }
 
 void RefreshFavoritesForTesting() {

@@ -54,6 +54,10 @@ std::string BookmarkLineFor(std::string_view path, std::string_view label);
 BookmarksText RewriteBookmarks(const BookmarksText& text, const std::vector<std::string>& paths,
                                const std::unordered_set<std::string>& removed);
 
+// The bytes the store writes for its own list as read from `bytes`; nothing for bytes that are
+// no list of entries (the store reads such a list as empty and keeps the file aside).
+std::optional<std::string> FavoritesListAsWritten(std::string_view bytes);
+
 // Tests: the store reads its files again now and posts what changed (it also does on every event
 // of the files' folders, the mounts and the favourites' folders); returns once it has.
 void RefreshFavoritesForTesting();

@@ -217,9 +217,10 @@ bool KeepListing(NodeRef folder, const std::vector<NodeRef>& children, size_t se
             std::unordered_set<NodeRef> kept;
             kept.reserve(children.size());
             for (NodeRef c : children)
-                if (!c->fReportedGone.load() && kept.insert(c).second) f.listing.push_back(CopyNodeRef(c));
+                if (!c->hasMark(kMarkReportedGone) && kept.insert(c).second)
+                    f.listing.push_back(CopyNodeRef(c));
             const auto look = [&](NodeRef c) {
-                if (!c->fReportedGone.load() && kept.insert(c).second) unread.push_back(CopyNodeRef(c));
+                if (!c->hasMark(kMarkReportedGone) && kept.insert(c).second) unread.push_back(CopyNodeRef(c));
             };
             for (NodeRef c : release)
                 look(c);
@@ -229,7 +230,7 @@ bool KeepListing(NodeRef folder, const std::vector<NodeRef>& children, size_t se
                 look(c);
         } else {
             for (NodeRef c : children)
-                if (!c->fReportedGone.load()) f.listing.push_back(CopyNodeRef(c));
+                if (!c->hasMark(kMarkReportedGone)) f.listing.push_back(CopyNodeRef(c));
         }
         f.listingValid = true;
     }
@@ -357,7 +358,7 @@ namespace {
 
 // ListingAdd under the folder's lock.
 bool ListingAddLocked(FolderState& f, NodeRef child) {
-    if (child->fReportedGone.load()) return false;
+    if (child->hasMark(kMarkReportedGone)) return false;
     if (!f.listingValid) return true;
     if (Contains(f.listing, child)) return false;
     f.listing.push_back(CopyNodeRef(child));
@@ -418,7 +419,7 @@ void ReportRemoved(NodeRef folder, NodeRef child, bool deleted) {
     bool relist = false;
     {
         std::lock_guard lock(f.lock);
-        if (deleted && child->fReportedGone.exchange(true)) return;
+        if (deleted && child->setMark(kMarkReportedGone, true)) return;
         auto it = std::find(f.listing.begin(), f.listing.end(), child);
         if (it != f.listing.end()) {
             release.push_back(*it);

@@ -423,8 +423,8 @@ OSStatus Rename(NodeRef node, const std::string& name) {
         return error == EINVAL ? kNodeFlagRefusedErr : StatusFromErrno(error);
     }
     RekeyNode(node, folder, name);
-    node->fAnnounced =
-        HasRegistrations(folder, kNodeNotifyChildren) || HasRegistrations(node, kNodeNotifyNode);
+    node->setMark(kMarkAnnounced,
+                  HasRegistrations(folder, kNodeNotifyChildren) || HasRegistrations(node, kNodeNotifyNode));
     EndOwnArrival(folder, name, arrival, true);
     StoreRename(pathBefore, AbsolutePath(node));
     DisposeNode(folder);

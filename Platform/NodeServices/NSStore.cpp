@@ -403,22 +403,34 @@ OSStatus StoreWrite(NodeRef node, OSType code, const std::string* value) {
 }
 
 void StoreRename(const std::string& oldPath, const std::string& newPath) {
+    StoreRenames({{oldPath, newPath}});
+}
+
+void StoreRenames(const std::vector<std::pair<std::string, std::string>>& renames) {
+    if (renames.empty()) return;
     Database& d = TheDatabase();
     std::lock_guard lock(d.lock);
     sqlite3* db = OpenLocked(d, false);
     if (!db) return;
-    // Rows already under the new path are those of items no longer there: the moved rows replace
-    // them.
-    Statement st(db, "UPDATE OR REPLACE properties SET path = CAST(?2 || substr(path, ?3) AS BLOB) "
-                     "WHERE path = ?1 OR substr(path, 1, ?4) = ?5");
-    if (!st) return;
-    const std::string prefix = oldPath + "/";
-    sqlite3_bind_blob(st.s, 1, oldPath.data(), int(oldPath.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(st.s, 2, newPath.data(), int(newPath.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st.s, 3, int64_t(oldPath.size()) + 1);
-    sqlite3_bind_int64(st.s, 4, int64_t(prefix.size()));
-    sqlite3_bind_blob(st.s, 5, prefix.data(), int(prefix.size()), SQLITE_TRANSIENT);
-    sqlite3_step(st.s);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    {
+        // Rows already under a new path are those of items no longer there: the moved rows
+        // replace them.
+        Statement st(db, "UPDATE OR REPLACE properties SET path = CAST(?2 || substr(path, ?3) AS BLOB) "
+                         "WHERE path = ?1 OR substr(path, 1, ?4) = ?5");
+        for (const auto& [oldPath, newPath] : renames) {
+            if (!st) break;
+            const std::string prefix = oldPath + "/";
+            sqlite3_bind_blob(st.s, 1, oldPath.data(), int(oldPath.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(st.s, 2, newPath.data(), int(newPath.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st.s, 3, int64_t(oldPath.size()) + 1);
+            sqlite3_bind_int64(st.s, 4, int64_t(prefix.size()));
+            sqlite3_bind_blob(st.s, 5, prefix.data(), int(prefix.size()), SQLITE_TRANSIENT);
+            sqlite3_step(st.s);
+            sqlite3_reset(st.s);
+        }
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
