@@ -266,7 +266,8 @@ TEST_F(AsyncActions, WatchedTargetsAreInvalidatedByOtherChangesOnly) {
             EXPECT_TRUE(action->IsValid());
             EXPECT_TRUE(action->CanUndo());
         } else {
-            EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !action->IsValid(); }, 30));
+            EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !action->IsValid(); }, 30))
+                << "paths delivered: " << testing::PrintToString(action->deliveredPaths);
             EXPECT_FALSE(action->CanUndo());
         }
         action.reset();
