@@ -77,19 +77,9 @@ Node Favorites() {
     return n;
 }
 
-std::vector<Node> Items(const Node& container) {
-    std::vector<Node> out;
-    NodeIteratorRef it = nullptr;
-    if (NodeNewIterator(container.get(), nullptr, 0, &it) != kNodeNoErr) return out;
-    for (NodeRef child = NodeIteratorFirst(it); child; child = NodeIteratorNext(it))
-        out.emplace_back(CopyNodeRef(child));
-    DisposeNodeIterator(it);
-    return out;
-}
-
 std::vector<std::string> Names(const Node& container) {
     std::vector<std::string> out;
-    for (const Node& item : Items(container))
+    for (const Node& item : IteratedChildren(container))
         out.push_back(StringProperty(item, kNodePropertyDisplayName));
     return out;
 }
@@ -103,7 +93,7 @@ Node TargetOf(const Node& item, OSStatus* status = nullptr) {
 }
 
 Node ItemNamed(const Node& container, const std::string& name) {
-    for (const Node& item : Items(container))
+    for (const Node& item : IteratedChildren(container))
         if (StringProperty(item, kNodePropertyDisplayName) == name) return item;
     return Node();
 }
@@ -155,16 +145,6 @@ void MakeUserDirs(bool withDownloads) {
         fs::create_directories(home / "Downloads");
     else
         fs::remove_all(home / "Downloads");
-}
-
-int Count(Recorder& r, NodeEventKind kind, NodeRef child = nullptr, OSType property = 0xFFFFFFFF) {
-    r.Drain();
-    int n = 0;
-    for (const Recorded& e : r.events())
-        if (e.kind == kind && (!child || e.child == child) &&
-            (property == 0xFFFFFFFF || e.property == property))
-            ++n;
-    return n;
 }
 
 // The second process's role: adds the folder of ROVAN_FAVS_CHILD_FOLDER to the favourites through
@@ -232,8 +212,8 @@ TEST(NodeFavorites, ARealHomeListsItsPlacesAndBookmarksAndKeepsTheFileAsOtherPro
     }));
     ns::RefreshFavoritesForTesting();
     EXPECT_EQ(ItemNamed(favs, "Photos").get(), photosItem.get());
-    EXPECT_EQ(Count(rec, kNodeEventChildDeleted), 0);
-    EXPECT_EQ(Count(rec, kNodeEventChildChanged, photosItem.get(), kNodePropertyAliasTargetChanged), 0);
+    EXPECT_EQ(rec.count(kNodeEventChildDeleted), 0);
+    EXPECT_EQ(rec.count(kNodeEventChildChanged, photosItem.get(), kNodePropertyAliasTargetChanged), 0);
 
     // A bookmarked folder deleted from a volume still mounted: the alias event, then the item and
     // its line go; every other line stays as it was.
@@ -242,8 +222,8 @@ TEST(NodeFavorites, ARealHomeListsItsPlacesAndBookmarksAndKeepsTheFileAsOtherPro
     EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
         [&] { return rovantest::FileContents(BookmarksPath()) == rest && !ItemNamed(favs, "Work Stuff"); }));
     EXPECT_EQ(rovantest::FileContents(BookmarksPath()), rest);
-    EXPECT_EQ(Count(rec, kNodeEventChildChanged, projectsItem.get(), kNodePropertyAliasTargetChanged), 1);
-    EXPECT_EQ(Count(rec, kNodeEventChildDeleted, projectsItem.get()), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildChanged, projectsItem.get(), kNodePropertyAliasTargetChanged), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildDeleted, projectsItem.get()), 1);
     EXPECT_TRUE(ItemNamed(favs, "Photos")) << "the unplugged disk's bookmark is still there";
 }
 
@@ -298,7 +278,7 @@ TEST(NodeFavorites, RequestsRewriteTheFileAtomicallyAndOutsideEditsAreSeen) {
               0);
     EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
         rec.Drain();
-        return ItemNamed(again, "d") && Count(rec, kNodeEventChildAdded) == 1;
+        return ItemNamed(again, "d") && rec.count(kNodeEventChildAdded) == 1;
     }));
     const std::string rewritten = rovantest::FileContents(BookmarksPath()) + Uri(e) + " Echo\n";
     WriteFile(BookmarksPath().string() + ".new", rewritten);
@@ -332,7 +312,7 @@ TEST(NodeFavorites, AFavouriteAddedByAnotherProcessReachesThisOne) {
     }));
     const Node item = ItemNamed(favs, "Shared Work");
     EXPECT_EQ(TargetOf(item).get(), FromPath(shared).get());
-    EXPECT_EQ(Count(rec, kNodeEventChildAdded, item.get()), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildAdded, item.get()), 1);
 }
 
 TEST(NodeFavorites, BadInputGivesTheGoodLinesAndLosesNothing) {
@@ -403,7 +383,7 @@ TEST(NodeFavorites, AFavouriteFollowsItsFolderRenamedAndItsLineNamesTheNewPlace)
     EXPECT_EQ(rovantest::FileContents(BookmarksPath()), moved);
     EXPECT_EQ(ItemNamed(favs, "Label Kept").get(), item.get());
     EXPECT_EQ(TargetOf(item).get(), folder.get());
-    EXPECT_EQ(Items(favs).size(), 6u);
+    EXPECT_EQ(IteratedChildren(favs).size(), 6u);
 }
 
 } // namespace favoritestest

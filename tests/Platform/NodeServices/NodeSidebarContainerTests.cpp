@@ -69,16 +69,6 @@ Node TargetOf(const Node& item, OSStatus* status = nullptr) {
     return target;
 }
 
-int Count(Recorder& r, NodeEventKind kind, NodeRef child = nullptr, OSType property = 0xFFFFFFFF) {
-    r.Drain();
-    int n = 0;
-    for (const Recorded& e : r.events())
-        if (e.kind == kind && (!child || e.child == child) &&
-            (property == 0xFFFFFFFF || e.property == property))
-            ++n;
-    return n;
-}
-
 // Forgets what was posted so far (the queued events too).
 void Forget(Recorder& r) {
     r.Drain();
@@ -137,9 +127,9 @@ TEST(NodeSidebarContainers, RequestsAddFindMoveAndRemoveItemsWithTheirEvents) {
     const Node ic = Add(favs.container, c, 7); // past the end: the end
     ASSERT_TRUE(ia && ib && ic);
     EXPECT_EQ(Children(favs.container), (std::vector<NodeRef>{ib.get(), ia.get(), ic.get()}));
-    EXPECT_EQ(Count(rec, kNodeEventChildAdded), 3);
-    EXPECT_EQ(Count(rec, kNodeEventChildAdded, ib.get()), 1);
-    EXPECT_EQ(Count(rec, kNodeEventChildListUpdated), 3);
+    EXPECT_EQ(rec.count(kNodeEventChildAdded), 3);
+    EXPECT_EQ(rec.count(kNodeEventChildAdded, ib.get()), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildListUpdated), 3);
 
     // Items are aliases of their targets, named by them.
     EXPECT_EQ(TargetOf(ib).get(), b.get());
@@ -166,15 +156,15 @@ TEST(NodeSidebarContainers, RequestsAddFindMoveAndRemoveItemsWithTheirEvents) {
     ASSERT_EQ(NodeSetVirtualNodeIndex(ic.get(), -1), kNodeNoErr);
     EXPECT_EQ(Children(favs.container), (std::vector<NodeRef>{ib.get(), ia.get(), ic.get()}));
     ASSERT_EQ(NodeSetVirtualNodeIndex(ic.get(), -1), kNodeNoErr);
-    EXPECT_EQ(Count(rec, kNodeEventChildListUpdated), 2);
-    EXPECT_EQ(Count(rec, kNodeEventChildAdded) + Count(rec, kNodeEventChildDeleted), 0);
+    EXPECT_EQ(rec.count(kNodeEventChildListUpdated), 2);
+    EXPECT_EQ(rec.count(kNodeEventChildAdded) + rec.count(kNodeEventChildDeleted), 0);
 
     // Removing: kind 4 and 20 once; the removed node no longer reaches its target.
     Forget(rec);
     ASSERT_EQ(NodeRemoveVirtualNode(ia.get()), kNodeNoErr);
     EXPECT_EQ(Children(favs.container), (std::vector<NodeRef>{ib.get(), ic.get()}));
-    EXPECT_EQ(Count(rec, kNodeEventChildDeleted, ia.get()), 1);
-    EXPECT_EQ(Count(rec, kNodeEventChildListUpdated), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildDeleted, ia.get()), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildListUpdated), 1);
     EXPECT_EQ(NodeRemoveVirtualNode(ia.get()), kNodeNoVirtualChildErr);
     EXPECT_EQ(NodeSetVirtualNodeIndex(ia.get(), 0), kNodeNoVirtualChildErr);
     TargetOf(ia, &status);
@@ -226,11 +216,11 @@ TEST(NodeSidebarContainers, PropertyWritesAndItemsThatAreNoFiles) {
     Forget(rec);
     ASSERT_EQ(NodeSetPropertyAsBool(ia.get(), kNodePropertyIconViewVisible, true, nullptr, 0), kNodeNoErr);
     EXPECT_TRUE(BoolProperty(ia, kNodePropertyIconViewVisible));
-    EXPECT_EQ(Count(rec, kNodeEventChildChanged, ia.get(), kNodePropertyIconViewVisible), 1);
-    EXPECT_EQ(Count(own, kNodeEventChanged, ia.get(), kNodePropertyIconViewVisible), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildChanged, ia.get(), kNodePropertyIconViewVisible), 1);
+    EXPECT_EQ(own.count(kNodeEventChanged, ia.get(), kNodePropertyIconViewVisible), 1);
     ASSERT_EQ(NodeSetPropertyAsBool(ia.get(), kNodePropertyIconViewVisible, true, nullptr, 0), kNodeNoErr);
-    EXPECT_EQ(Count(rec, kNodeEventChildChanged), 1);
-    EXPECT_EQ(Count(rec, kNodeEventChildListUpdated), 0) << "a property is no change of the list";
+    EXPECT_EQ(rec.count(kNodeEventChildChanged), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildListUpdated), 0) << "a property is no change of the list";
 }
 
 TEST(NodeSidebarContainers, OutsideChangesKeepTheItemsAndPostOnlyWhatChanged) {
@@ -246,8 +236,8 @@ TEST(NodeSidebarContainers, OutsideChangesKeepTheItemsAndPostOnlyWhatChanged) {
     ASSERT_EQ(first.size(), 2u);
     const Node ia(CopyNodeRef(first[0])), is(CopyNodeRef(first[1]));
     EXPECT_EQ(StringProperty(is, kNodePropertyDisplayName), "stick") << "named by its last component";
-    EXPECT_EQ(Count(rec, kNodeEventChildAdded), 2);
-    EXPECT_EQ(Count(rec, kNodeEventChildListUpdated), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildAdded), 2);
+    EXPECT_EQ(rec.count(kNodeEventChildListUpdated), 1);
 
     // The same list again: nothing.
     Forget(rec);
@@ -263,16 +253,16 @@ TEST(NodeSidebarContainers, OutsideChangesKeepTheItemsAndPostOnlyWhatChanged) {
     EXPECT_EQ(Children(vols.container), (std::vector<NodeRef>{is.get(), ia.get()}));
     EXPECT_EQ(TargetOf(is).get(), b.get());
     EXPECT_EQ(StringProperty(ia, kNodePropertyDisplayName), "Work");
-    EXPECT_EQ(Count(rec, kNodeEventChildChanged, ia.get(), kNodePropertyName), 1);
-    EXPECT_EQ(Count(rec, kNodeEventChildListUpdated), 1);
-    EXPECT_EQ(Count(rec, kNodeEventChildAdded) + Count(rec, kNodeEventChildDeleted), 0);
+    EXPECT_EQ(rec.count(kNodeEventChildChanged, ia.get(), kNodePropertyName), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildListUpdated), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildAdded) + rec.count(kNodeEventChildDeleted), 0);
 
     // One goes: kind 4 for it alone.
     Forget(rec);
     ns::ReplaceSidebarItems(vols.container.get(), {renamed});
-    EXPECT_EQ(Count(rec, kNodeEventChildDeleted, is.get()), 1);
-    EXPECT_EQ(Count(rec, kNodeEventChildDeleted), 1);
-    EXPECT_EQ(Count(rec, kNodeEventChildListUpdated), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildDeleted, is.get()), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildDeleted), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildListUpdated), 1);
 }
 
 TEST(NodeSidebarContainers, AnIteratorIsFullyPopulatedOnceTheStoreSaysSo) {
@@ -311,7 +301,7 @@ TEST(NodeSidebarContainers, AnIteratorIsFullyPopulatedOnceTheStoreSaysSo) {
     EXPECT_TRUE(populated);
     EXPECT_EQ(size, 1u);
     ns::SetSidebarPopulated(fppr.get());
-    EXPECT_EQ(Count(rec, kNodeEventOpenSyncCompleted), 1) << "once";
+    EXPECT_EQ(rec.count(kNodeEventOpenSyncCompleted), 1) << "once";
 
     ns::SetSidebarBackingStore(kNodeSpecialFolderFileProviders, nullptr);
     ns::UseScriptedSidebarContainerForTesting(kNodeSpecialFolderFileProviders, false);

@@ -161,6 +161,15 @@ public:
                 return true;
         return false;
     }
+    // Drains, then counts the events of a kind (of one child, of one property, when given).
+    int count(NodeEventKind kind, NodeRef child = nullptr, OSType property = 0xFFFFFFFF) {
+        Drain();
+        int n = 0;
+        for (const Recorded& r : events())
+            if (r.kind == kind && (!child || r.child == child) && (property == 0xFFFFFFFF || r.property == property))
+                ++n;
+        return n;
+    }
     // Drains until an event matches or the real-time deadline passes.
     bool WaitFor(NodeEventKind kind, NodeRef parent, NodeRef child, OSType property = 0xFFFFFFFF,
                  double seconds = 30) {
@@ -179,5 +188,16 @@ private:
     std::mutex fLock;
     std::vector<Recorded> fEvents;
 };
+
+// The children an iterator of the container gives, in its order.
+inline std::vector<Node> IteratedChildren(const Node& container) {
+    std::vector<Node> out;
+    NodeIteratorRef it = nullptr;
+    if (NodeNewIterator(container.get(), nullptr, 0, &it) != kNodeNoErr) return out;
+    for (NodeRef child = NodeIteratorFirst(it); child; child = NodeIteratorNext(it))
+        out.emplace_back(CopyNodeRef(child));
+    DisposeNodeIterator(it);
+    return out;
+}
 
 } // namespace nstest

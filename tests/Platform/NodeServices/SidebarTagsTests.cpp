@@ -60,25 +60,15 @@ Node Container(OSType code) {
     return n;
 }
 
-std::vector<Node> Items(const Node& container) {
-    std::vector<Node> out;
-    NodeIteratorRef it = nullptr;
-    if (NodeNewIterator(container.get(), nullptr, 0, &it) != kNodeNoErr) return out;
-    for (NodeRef child = NodeIteratorFirst(it); child; child = NodeIteratorNext(it))
-        out.emplace_back(CopyNodeRef(child));
-    DisposeNodeIterator(it);
-    return out;
-}
-
 std::vector<std::string> Names(const Node& container) {
     std::vector<std::string> names;
-    for (const Node& item : Items(container))
+    for (const Node& item : IteratedChildren(container))
         names.push_back(StringProperty(item, kNodePropertyName));
     return names;
 }
 
 Node ItemNamed(const Node& container, const std::string& name) {
-    for (const Node& item : Items(container))
+    for (const Node& item : IteratedChildren(container))
         if (StringProperty(item, kNodePropertyName) == name) return item;
     return Node();
 }
@@ -87,16 +77,6 @@ bool Flag(const Node& item, OSType code) {
     bool v = false;
     EXPECT_EQ(NodeGetPropertyAsBool(item.get(), code, &v, nullptr, 0), kNodeNoErr);
     return v;
-}
-
-int Count(Recorder& r, NodeEventKind kind, NodeRef child = nullptr, OSType property = 0xFFFFFFFF) {
-    r.Drain();
-    int n = 0;
-    for (const Recorded& e : r.events())
-        if (e.kind == kind && (!child || e.child == child) &&
-            (property == 0xFFFFFFFF || e.property == property))
-            ++n;
-    return n;
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -149,7 +129,7 @@ TEST_F(SidebarTags, ANewUserHasTheSevenColouredTags) {
     EXPECT_EQ(Names(fAll), kSeven);
     EXPECT_EQ(Names(fSidebar), kSeven);
     const std::vector<int16_t> labels = {6, 7, 5, 2, 4, 3, 1};
-    const std::vector<Node> items = Items(fAll);
+    const std::vector<Node> items = IteratedChildren(fAll);
     for (size_t i = 0; i < items.size(); ++i) {
         int16_t label = 0;
         EXPECT_EQ(GetNodePropertyAsInt16(items[i].get(), kNodePropertyLabel, &label, nullptr, 0), kNodeNoErr);
@@ -188,14 +168,14 @@ TEST_F(SidebarTags, ANameWrittenToAnItemJoinsTheList) {
     int16_t label = 0;
     EXPECT_EQ(GetNodePropertyAsInt16(cafe.get(), kNodePropertyLabel, &label, nullptr, 0), kNodeNoErr);
     EXPECT_EQ(label, 4);
-    EXPECT_EQ(Count(all, kNodeEventChildAdded), 2);
-    EXPECT_EQ(Count(sidebar, kNodeEventChildAdded), 2);
+    EXPECT_EQ(all.count(kNodeEventChildAdded), 2);
+    EXPECT_EQ(sidebar.count(kNodeEventChildAdded), 2);
     // Written again (and to another item): nothing more joins, nothing is announced.
     all.clear();
     Node other = FromPath(dir.file("notes.txt", "y"));
     ASSERT_EQ(NodeSetPropertyAsKFArray(other.get(), kNodePropertyTags, tags, nullptr, 0), kNodeNoErr);
     EXPECT_EQ(Names(fAll), expected);
-    EXPECT_EQ(Count(all, kNodeEventChildAdded) + Count(all, kNodeEventChildListUpdated), 0);
+    EXPECT_EQ(all.count(kNodeEventChildAdded) + all.count(kNodeEventChildListUpdated), 0);
     // Kept in the file.
     Reload();
     EXPECT_EQ(Names(fAll), expected);
@@ -213,17 +193,17 @@ TEST_F(SidebarTags, FlagWritesAreKeptAndAnnounced) {
     EXPECT_EQ(NodeSetPropertyAsBool(blue.get(), 'vsbl', false, nullptr, 0), kNodeNoErr);
     std::vector<std::string> withoutBlue = {"Red", "Orange", "Yellow", "Green", "Purple", "Gray"};
     EXPECT_EQ(Names(fSidebar), withoutBlue);
-    EXPECT_EQ(Count(sidebar, kNodeEventChildDeleted, blue.get()), 1);
+    EXPECT_EQ(sidebar.count(kNodeEventChildDeleted, blue.get()), 1);
     EXPECT_FALSE(Flag(blueInAll, 'vsbl'));
-    EXPECT_EQ(Count(all, kNodeEventChildChanged, blueInAll.get(), 'vsbl'), 1);
+    EXPECT_EQ(all.count(kNodeEventChildChanged, blueInAll.get(), 'vsbl'), 1);
     // 'losb' and 'tsbr' on every tag's item reach the sidebar's item of the tag.
     const Node greenInSidebar = ItemNamed(fSidebar, "Green");
     EXPECT_EQ(NodeSetPropertyAsBool(green.get(), 'losb', false, nullptr, 0), kNodeNoErr);
     EXPECT_EQ(NodeSetPropertyAsBool(green.get(), 'tsbr', false, nullptr, 0), kNodeNoErr);
     EXPECT_FALSE(Flag(greenInSidebar, 'losb'));
     EXPECT_FALSE(Flag(greenInSidebar, 'tsbr'));
-    EXPECT_EQ(Count(sidebar, kNodeEventChildChanged, greenInSidebar.get(), 'losb'), 1);
-    EXPECT_EQ(Count(sidebar, kNodeEventChildChanged, greenInSidebar.get(), 'tsbr'), 1);
+    EXPECT_EQ(sidebar.count(kNodeEventChildChanged, greenInSidebar.get(), 'losb'), 1);
+    EXPECT_EQ(sidebar.count(kNodeEventChildChanged, greenInSidebar.get(), 'tsbr'), 1);
     // Shown again: back in its place.
     EXPECT_EQ(NodeSetPropertyAsBool(blueInAll.get(), 'vsbl', true, nullptr, 0), kNodeNoErr);
     EXPECT_EQ(Names(fSidebar), kSeven);
@@ -261,7 +241,7 @@ TEST_F(SidebarTags, AFlagWriteThatCannotBeKeptAnswersWhyAndChangesNothing) {
     EXPECT_NE(status, kNodeNoErr);
     EXPECT_EQ(Names(fSidebar), kSeven);
     EXPECT_TRUE(Flag(blue, 'vsbl'));
-    EXPECT_EQ(Count(sidebar, kNodeEventChildChanged) + Count(sidebar, kNodeEventChildDeleted), 0);
+    EXPECT_EQ(sidebar.count(kNodeEventChildChanged) + sidebar.count(kNodeEventChildDeleted), 0);
     EXPECT_TRUE(fs::is_directory(ListFile() / "in-the-way"));
 }
 
@@ -292,8 +272,8 @@ TEST_F(SidebarTags, AnotherProcessesChangeReachesTheContainers) {
     ASSERT_EQ(NodeSetPropertyAsBool(ItemNamed(fSidebar, "Only").get(), 'losb', false, nullptr, 0),
               kNodeNoErr);
     rovantest::SpinMainRunLoopFor(0.3);
-    EXPECT_EQ(Count(sidebar, kNodeEventChildChanged), 1);
-    EXPECT_EQ(Count(sidebar, kNodeEventChildListUpdated), 0);
+    EXPECT_EQ(sidebar.count(kNodeEventChildChanged), 1);
+    EXPECT_EQ(sidebar.count(kNodeEventChildListUpdated), 0);
 }
 
 TEST_F(SidebarTags, AListCaughtHalfWrittenByAnotherProgramChangesNothing) {

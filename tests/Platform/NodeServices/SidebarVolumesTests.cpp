@@ -74,16 +74,6 @@ Listed List(const Node& container) {
     return out;
 }
 
-int Count(Recorder& r, NodeEventKind kind, NodeRef child = nullptr, OSType property = 0xFFFFFFFF) {
-    r.Drain();
-    int n = 0;
-    for (const Recorded& e : r.events())
-        if (e.kind == kind && (!child || e.child == child) &&
-            (property == 0xFFFFFFFF || e.property == property))
-            ++n;
-    return n;
-}
-
 class ListHolder {
 public:
     explicit ListHolder(QOString* name) : fList(KRSharedFileListCreate(name)) {}
@@ -141,9 +131,9 @@ protected:
     void ChangeTable(std::vector<std::string> lines, Recorder& rec, NodeEventKind kind) {
         fLines = std::move(lines);
         WriteTable();
-        const int before = Count(rec, kind);
+        const int before = rec.count(kind);
         ns::MountTableChangedForTesting();
-        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Count(rec, kind) > before; }));
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return rec.count(kind) > before; }));
     }
     std::vector<std::string> Paths() { return List(fVolumes).targets; }
 
@@ -201,7 +191,7 @@ TEST_F(SidebarVolumes, ListsTheShownVolumesBootFirstAndTheComputerWhenTheListSho
     const Listed listed = List(fVolumes);
     EXPECT_EQ(Kinds(listed.items[0], kNodeIsComputer), kNodeIsComputer);
     EXPECT_EQ(Kinds(listed.items[1], kNodeIsComputer), 0u);
-    EXPECT_EQ(Count(rec, kNodeEventChildAdded, listed.items[0].get()), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildAdded, listed.items[0].get()), 1);
     // The item of a volume is found for its root folder.
     Node stick = FromPath(fMnt + "/stick"), found;
     EXPECT_EQ(NodeFindVirtualChild(fVolumes.get(), stick.get(), found.out()), kNodeNoErr);
@@ -235,11 +225,11 @@ TEST_F(SidebarVolumes, TheListsHideWholeCategoriesLive) {
         for (const std::string& p : all)
             if (std::find(c.hidden.begin(), c.hidden.end(), p) == c.hidden.end()) shown.push_back(p);
         EXPECT_EQ(Paths(), shown);
-        EXPECT_EQ(Count(rec, kNodeEventChildDeleted), int(c.hidden.size()));
-        EXPECT_EQ(Count(rec, kNodeEventChildListUpdated), 1);
+        EXPECT_EQ(rec.count(kNodeEventChildDeleted), int(c.hidden.size()));
+        EXPECT_EQ(rec.count(kNodeEventChildListUpdated), 1);
         list.Set(*c.key, true);
         EXPECT_EQ(Paths(), all) << "shown again in their places";
-        EXPECT_EQ(Count(rec, kNodeEventChildAdded), int(c.hidden.size()));
+        EXPECT_EQ(rec.count(kNodeEventChildAdded), int(c.hidden.size()));
     }
 }
 
@@ -252,7 +242,7 @@ TEST_F(SidebarVolumes, AnotherProcessHidingRemovableDisksReachesTheContainer) {
         {{"ROVAN_SHAREDFILELIST_KEY", "ShowRemovableVolumes"}, {"ROVAN_SHAREDFILELIST_VALUE", "false"}});
     ASSERT_TRUE(child.started());
     ASSERT_EQ(child.wait(), 0);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Count(rec, kNodeEventChildDeleted) > 0; }));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return rec.count(kNodeEventChildDeleted) > 0; }));
     EXPECT_EQ(Paths(), (std::vector<std::string>{"/", fServer, fMnt + "/disc", fMnt + "/image"}));
 }
 
@@ -265,7 +255,7 @@ TEST_F(SidebarVolumes, MountsThatComeAndGoAreFollowed) {
     lines.erase(lines.begin() + 1);
     lines.push_back("80 1 8:49 / " + fMnt + "/other rw - ext4 /dev/sdd1 rw");
     ChangeTable(lines, rec, kNodeEventChildAdded);
-    EXPECT_EQ(Count(rec, kNodeEventChildDeleted, stickItem.get()), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildDeleted, stickItem.get()), 1);
     EXPECT_EQ(Paths(),
               (std::vector<std::string>{"/", fServer, fMnt + "/disc", fMnt + "/image", fMnt + "/other"}));
     // The NFS server's mount goes too.
@@ -287,7 +277,7 @@ TEST_F(SidebarVolumes, AnEjectDimsTheVolumeWhileItRuns) {
         NodeGetPropertyAsBool(disc.get(), 'aumt', &during, nullptr, 0);
         EXPECT_TRUE(during);
     }));
-    EXPECT_EQ(Count(rec, kNodeEventChildChanged, disc.get(), 'aumt'), 2);
+    EXPECT_EQ(rec.count(kNodeEventChildChanged, disc.get(), 'aumt'), 2);
     ASSERT_EQ(NodeGetPropertyAsBool(disc.get(), 'aumt', &dimmed, nullptr, 0), kNodeNoErr);
     EXPECT_FALSE(dimmed);
     // One that takes the disc away: dimmed, then gone.
@@ -295,8 +285,8 @@ TEST_F(SidebarVolumes, AnEjectDimsTheVolumeWhileItRuns) {
     lines.erase(lines.begin() + 3);
     ASSERT_TRUE(
         ns::RunEjectForTesting(fMnt + "/disc", [&] { ChangeTable(lines, rec, kNodeEventChildDeleted); }));
-    EXPECT_EQ(Count(rec, kNodeEventChildChanged, disc.get(), 'aumt'), 3);
-    EXPECT_EQ(Count(rec, kNodeEventChildDeleted, disc.get()), 1);
+    EXPECT_EQ(rec.count(kNodeEventChildChanged, disc.get(), 'aumt'), 3);
+    EXPECT_EQ(rec.count(kNodeEventChildDeleted, disc.get()), 1);
     EXPECT_FALSE(ns::RunEjectForTesting(fMnt + "/disc", nullptr)) << "no item stands for it now";
 }
 
