@@ -41,6 +41,7 @@
 #include "Shared/TCountedSetUp.h"
 #include "Shared/TOpenContainerManager.h"
 #include "Shared/TRunAfter.h"
+#include "Sidebar/TSidebarController.h"
 #include "Shared/TThread.h"
 #include "Shared/UBundle.h"
 
@@ -198,6 +199,7 @@ void TearDownServices() {
         TMainEventHandler::ShutDownNodeEventHandling();
         // Tag registry.
         RV_TStandardViewSettings::finalize();
+        TSidebarController::Finalize();
         TRENodeFactory::AboutToTearDown();
         TNodeObserver::Finalize();
         TNodeResolver::Finalize();

@@ -114,6 +114,8 @@ public:
     // -- Kinds of pane.
     virtual bool isBackupBrowser() const;
     virtual bool isSnapshotImageBrowser() const;
+    // The snapshot a backup browser shows, as a path; empty here (no pane browses a backup).
+    virtual TString backupBrowserSnapshotPath() const { return TString(); }
     // isBackupBrowser or isSnapshotImageBrowser.
     virtual bool isChronarBrowser() const;
     virtual bool isDesktop() const;

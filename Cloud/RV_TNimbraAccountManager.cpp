@@ -1,6 +1,11 @@
 #include "Cloud/RV_TNimbraAccountManager.h"
 
+#include "Platform/Object/QOString.h"
+
 #include <atomic>
+
+QOString* const kNimbraLoginChangeNotification = QOSTR("kNimbraLoginChangeNotification");
+QOString* const kNimbraOverQuotaChangeNotification = QOSTR("kNimbraOverQuotaChangeNotification");
 
 QO_DEFINE_CLASS(RV_TNimbraAccountManager, QOObject)
 QO_END_CLASS
@@ -12,6 +17,8 @@ std::atomic<bool> gShowNimbraDriveContent{false};
 std::atomic<bool> gUserHasDeclinedUpgrade{false};
 std::atomic<bool> gAccountIsOverQuota{false};
 std::atomic<bool> gIsMaxTier{false};
+std::atomic<bool> gSignedInNimbra{false};
+std::atomic<bool> gNimbraAccountManagementAvailable{false};
 } // namespace
 
 bool RV_TNimbraAccountManager::desktopIsInTheCloud() {
@@ -33,6 +40,17 @@ void RV_TNimbraAccountManager::SetStateForTesting(const StateForTesting& state) 
     gUserHasDeclinedUpgrade.store(state.userHasDeclinedUpgrade, std::memory_order_relaxed);
     gAccountIsOverQuota.store(state.accountIsOverQuota, std::memory_order_relaxed);
     gIsMaxTier.store(state.isMaxTier, std::memory_order_relaxed);
+    gSignedInNimbra.store(state.signedInNimbra, std::memory_order_relaxed);
+    gNimbraAccountManagementAvailable.store(state.nimbraAccountManagementAvailable,
+                                            std::memory_order_relaxed);
+}
+
+bool RV_TNimbraAccountManager::signedInNimbra() {
+    return gSignedInNimbra.load(std::memory_order_relaxed);
+}
+
+bool RV_TNimbraAccountManager::NimbraAccountManagementAvailable() {
+    return gNimbraAccountManagementAvailable.load(std::memory_order_relaxed);
 }
 
 bool RV_TNimbraAccountManager::userIsSynchingDocuments() { return documentsIsInTheCloud(); }

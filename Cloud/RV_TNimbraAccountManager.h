@@ -8,6 +8,13 @@
 
 #include "Platform/Object/QOObject.h"
 
+class QOString;
+
+// Posted on the local centre when the user signs in or out, and when the account goes over or
+// back under its quota (no object).
+extern QOString* const kNimbraLoginChangeNotification;     // "kNimbraLoginChangeNotification"
+extern QOString* const kNimbraOverQuotaChangeNotification; // "kNimbraOverQuotaChangeNotification"
+
 class RV_TNimbraAccountManager : public QOObject {
     QO_CLASS(RV_TNimbraAccountManager, QOObject)
 public:
@@ -22,6 +29,10 @@ public:
     // tier (so that more storage cannot be bought).
     static bool accountIsOverQuota();
     static bool isMaxTier();
+    // Whether a user is signed in to the cloud, and whether account management is offered (signed
+    // out: neither).
+    static bool signedInNimbra();
+    static bool NimbraAccountManagementAvailable();
 
     // Tests: the signed-in states to answer; the default-constructed value is signed out.
     struct StateForTesting {
@@ -31,6 +42,8 @@ public:
         bool userHasDeclinedUpgrade = false;
         bool accountIsOverQuota = false;
         bool isMaxTier = false;
+        bool signedInNimbra = false;
+        bool nimbraAccountManagementAvailable = false;
     };
     static void SetStateForTesting(const StateForTesting& state);
 

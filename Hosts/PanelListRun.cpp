@@ -160,13 +160,17 @@ void AddRows(PanelTable& table, RV_TBrowserViewDataSource* dataSource, const TRE
              const PanelColumnOptions& columns, bool watch) {
     StQOReadLock lock(dataSource);
     auto rows = [&](const TRENode& container) {
-        for (const TRENode& child : dataSource->sortedChildrenForContainerNode(container)) {
+        const TRENodeVector& children = dataSource->sortedChildrenForContainerNode(container);
+        table.Reserve(children.size());
+        for (const TRENode& child : children) {
             const std::string_view name = table.AddNodeRow(child, columns);
             if (watch) gShownNames[child] = std::string(name);
         }
     };
     if (dataSource->isInGroupMode()) {
-        for (const TRENode& group : dataSource->sortedGroupNodesForContainerNode(folder)) {
+        const TRENodeVector& groups = dataSource->sortedGroupNodesForContainerNode(folder);
+        table.Reserve(groups.size());
+        for (const TRENode& group : groups) {
             table.AddHeader(NodeText(group));
             rows(group);
         }

@@ -199,19 +199,34 @@ size_t PanelDisplayWidth(std::string_view utf8) {
 
 PanelTable::PanelTable() {
     Line titles;
-    for (const auto& [column, text] : {std::pair{kName, "Name"}, std::pair{kDate, "Date Modified"},
-                                       std::pair{kSize, "Size"}, std::pair{kKind, "Kind"}})
-        Append(text, titles, column, Width(text));
-    Add(titles);
+    Add(titles, {{"Name", Width("Name")},
+                 {"Date Modified", Width("Date Modified")},
+                 {"Size", Width("Size")},
+                 {"Kind", Width("Kind")}});
 }
 
-void PanelTable::Append(std::string_view text, Line& line, Column column, uint32_t width) {
-    fTexts.append(text);
-    line.length[column] = static_cast<uint32_t>(text.size());
-    line.width[column] = static_cast<uint16_t>(width);
-}
-
-void PanelTable::Add(Line& line) {
+void PanelTable::Add(Line& line, std::initializer_list<Piece> pieces) {
+    // Blocks of 256 KiB: each is its own mapping, so that only the pages written are resident.
+    constexpr size_t kBlockBytes = 256 << 10;
+    size_t bytes = 0;
+    for (const Piece& piece : pieces)
+        bytes += piece.text.size();
+    if (fBlocks.empty() || fBlockSize - fBlockUsed < bytes) {
+        fBlockSize = std::max(kBlockBytes, bytes);
+        fBlocks.push_back(std::make_unique_for_overwrite<char[]>(fBlockSize));
+        fBlockUsed = 0;
+    }
+    char* at = fBlocks.back().get() + fBlockUsed;
+    line.text = at;
+    int column = kName;
+    for (const Piece& piece : pieces) {
+        if (!piece.text.empty()) std::memcpy(at, piece.text.data(), piece.text.size());
+        at += piece.text.size();
+        line.length[column] = static_cast<uint32_t>(piece.text.size());
+        line.width[column] = static_cast<uint16_t>(piece.width);
+        ++column;
+    }
+    fBlockUsed += bytes;
     if (line.header) {
         fGrouped = true;
     } else {
@@ -224,27 +239,20 @@ void PanelTable::Add(Line& line) {
 void PanelTable::AddHeader(std::string_view printable) {
     Line line;
     line.header = true;
-    line.start = fTexts.size();
-    Append(printable, line, kName, 0);
-    Add(line);
+    Add(line, {{printable, 0}});
 }
 
 void PanelTable::AddRow(const PanelRow& row) {
     Line line;
-    line.start = fTexts.size();
-    Append(row.name, line, kName, Width(row.name));
-    Append(row.dateModified, line, kDate, Width(row.dateModified));
-    Append(row.size, line, kSize, Width(row.size));
-    Append(row.kind, line, kKind, 0);
-    Add(line);
+    Add(line, {{row.name, Width(row.name)},
+               {row.dateModified, Width(row.dateModified)},
+               {row.size, Width(row.size)},
+               {row.kind, 0}});
 }
 
 std::string_view PanelTable::AddNodeRow(const TRENode& node, const PanelColumnOptions& options) {
     QOAutoreleasePool pool;
-    Line line;
-    line.start = fTexts.size();
     const std::string name = PanelNameOfNode(node);
-    Append(name, line, kName, Width(name));
 
     // The formatters hand out the text they keep for a date again: made into a cell once.
     TString date = DateText(node, options);
@@ -253,7 +261,6 @@ std::string_view PanelTable::AddNodeRow(const TRENode& node, const PanelColumnOp
         fLastDateCell.width = Width(fLastDateCell.text);
         fLastDate = std::move(date);
     }
-    Append(fLastDateCell.text, line, kDate, fLastDateCell.width);
 
     // Sizes repeat (empty files, folders without sizes): each size's cell is made once.
     const int64_t size = SizeOf(node, options);
@@ -266,16 +273,18 @@ std::string_view PanelTable::AddNodeRow(const TRENode& node, const PanelColumnOp
         made.width = Width(made.text);
         sizeCell = fSizes.size() < 4096 ? &fSizes.emplace(size, std::move(made)).first->second : &made;
     }
-    Append(sizeCell->text, line, kSize, sizeCell->width);
 
     TString kind = node.GetKindString(true);
     if (!fLastKind.StringRef() || kind.StringRef() != fLastKind.StringRef()) {
         fLastKindCell.text = Text(kind);
         fLastKind = std::move(kind);
     }
-    Append(fLastKindCell.text, line, kKind, 0);
-    Add(line);
-    return std::string_view(fTexts).substr(line.start, line.length[kName]);
+    Line line;
+    Add(line, {{name, Width(name)},
+               {fLastDateCell.text, fLastDateCell.width},
+               {sizeCell->text, sizeCell->width},
+               {fLastKindCell.text, 0}});
+    return std::string_view(line.text, line.length[kName]);
 }
 
 void PanelTable::Write(FILE* out) const {
@@ -286,9 +295,9 @@ void PanelTable::Write(FILE* out) const {
     constexpr size_t kBlock = 64 << 10;
     block.reserve(kBlock + 4096);
     for (const Line& line : fLines) {
-        uint64_t at = line.start;
+        const char* at = line.text;
         auto text = [&](Column c) {
-            const std::string_view t = std::string_view(fTexts).substr(at, line.length[c]);
+            const std::string_view t(at, line.length[c]);
             at += line.length[c];
             return t;
         };
@@ -318,6 +327,10 @@ void PanelTable::Write(FILE* out) const {
 
 void PrintPanelSections(FILE* out, const std::vector<PanelSection>& sections) {
     PanelTable table;
+    size_t lines = 0;
+    for (const PanelSection& section : sections)
+        lines += (section.header ? 1 : 0) + section.rows.size();
+    table.Reserve(lines);
     for (const PanelSection& section : sections) {
         if (section.header) table.AddHeader(*section.header);
         for (const PanelRow& row : section.rows)

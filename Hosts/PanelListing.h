@@ -6,6 +6,8 @@
 #include "Nodes/TRENode.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,13 +36,17 @@ struct PanelRow {
 PanelRow PanelRowForNode(const TRENode& node, const PanelColumnOptions& options);
 
 // The rows of a listing as the list view shows them, made one after another: each cell's text and
-// display width are made once and kept in one buffer, the column widths are taken as the rows are
-// made, and the table is written in blocks (one write of the stream per block, not per cell).
+// display width are made once and kept in blocks of text that never move (the table grows
+// without copying what it holds or leaving freed buffers behind), the column widths are taken as
+// the rows are made, and the table is written in blocks (one write of the stream per block, not
+// per cell).
 // Runs of rows share their date, size and kind texts: the texts the formatters hand out again are
 // turned into cells once.
 class PanelTable {
 public:
     PanelTable();
+    // Room for `lines` more lines (rows and headers) made ahead.
+    void Reserve(size_t lines) { fLines.reserve(fLines.size() + lines); }
     // A group's header, already printable (PanelPrintable).
     void AddHeader(std::string_view printable);
     void AddRow(const PanelRow& row);
@@ -54,7 +60,7 @@ public:
 private:
     enum Column { kName, kDate, kSize, kKind, kColumns };
     struct Line {
-        uint64_t start = 0;             // of its texts in fTexts
+        const char* text = nullptr;     // its texts one after another, in a block of fBlocks
         uint32_t length[kColumns] = {}; // a header's text is its name cell's
         uint16_t width[kColumns] = {};  // at most 65,535
         bool header = false;
@@ -64,10 +70,16 @@ private:
         std::string text;
         uint32_t width = 0;
     };
-    void Append(std::string_view text, Line& line, Column column, uint32_t width);
-    void Add(Line& line);
+    // The texts of a line's cells, from the name column on, and their display widths.
+    struct Piece {
+        std::string_view text;
+        uint32_t width = 0;
+    };
+    // Copies the pieces into the blocks as the line's texts and adds the line.
+    void Add(Line& line, std::initializer_list<Piece> pieces);
 
-    std::string fTexts;
+    std::vector<std::unique_ptr<char[]>> fBlocks;
+    size_t fBlockUsed = 0, fBlockSize = 0; // of the last block
     std::vector<Line> fLines;
     size_t fWidest[kColumns] = {};
     bool fGrouped = false;

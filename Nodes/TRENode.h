@@ -162,6 +162,8 @@ public:
     bool IsPlaceholderAliasTarget() const { return NodeIsAll(kNodeIsPlaceholderAliasTarget); }
     bool IsQVJNode() const { return NodeIsAll(kNodeIsRemoteDiscNode); }
     bool IsSharedNetwork() const { return NodeIsAll(kNodeIsSharedNetwork); }
+    // The sidebar's shared network node, or the node whose source it is.
+    bool IsSharedNetworkSidebarNode() const;
     bool IsSharePoint() const { return NodeIsAll(kNodeIsSharePoint); }
     bool IsPBF() const { return NodeIsAll(kNodeIsPackageBackedFolder); }
     bool IsSharedNeighborhood() const { return NodeIsAll(kNodeIsSharedNeighborhood); }

@@ -8,6 +8,7 @@
 #include "Nodes/TEmptyCustomNode.h"
 #include "Nodes/TFindFolder.h"
 #include "Nodes/TNimbraNode.h"
+#include "Platform/NodeServices/NodeSidebarContainers.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QOURL.h"
@@ -550,7 +551,11 @@ TRENode TRENodeFactory::AllTagsContainer() {
 }
 
 TRENode TRENodeFactory::SidebarFavoritesContainer() {
-    return Cached(&TFactorySlots::favorites, [] { return SpecialFolder(kNodeSpecialFolderFavorites); });
+    return Cached(&TFactorySlots::favorites, [] {
+        // A user's first favourites start with the Recents search when there is one.
+        NodeSetSidebarRecentsSearch(RecentsSearch().GetNodeRef());
+        return SpecialFolder(kNodeSpecialFolderFavorites);
+    });
 }
 
 TRENode TRENodeFactory::SidebarVolumesContainer() {

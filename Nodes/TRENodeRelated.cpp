@@ -156,3 +156,8 @@ TString TRENode::GetPOSIXPath(bool flag) const {
     TAutoRef<KFStringRef> owned(path);
     return TString(owned.get());
 }
+
+bool TRENode::IsSharedNetworkSidebarNode() const {
+    const TRENode network = TRENodeFactory::SidebarSharedNetwork();
+    return network && (*this == network || *this == network.GetSource());
+}

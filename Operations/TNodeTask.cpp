@@ -123,10 +123,15 @@ OperationCallbacks TNodeTask::MakeCallbacks() {
             task.HandleCompletedNotification();
         });
     };
-    callbacks.fWarning = [onMain](OperationErrorRecord* record) {
-        onMain([record](TNodeTask& task) { task.HandleWarningNotification(record); });
-    };
     const OperationMonitor* monitor = &fOperationMonitor.fMonitor;
+    callbacks.fWarning = [onMain, monitor](OperationErrorRecord* record) {
+        // A warning awaits its reply like a conflict: the event is read here, on the layer's thread.
+        const NodeOperationEventRef event = monitor->fPendingEvent;
+        onMain([record, event](TNodeTask& task) {
+            task.fPendingEvent = event;
+            task.HandleWarningNotification(record);
+        });
+    };
     callbacks.fConflict = [onMain, monitor](OperationErrorRecord* record, const OperationIterator* iterator) {
         // The layer names the event that awaits the reply just before it calls: read here, on its
         // thread, so that the main thread never reads the monitor's field while the layer clears it.

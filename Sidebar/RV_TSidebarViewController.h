@@ -1,8 +1,10 @@
-// RV_TSidebarViewController: the view controller of a pane's sidebar column. Declared for the
-// split view that will hold it; nothing makes one until the sidebar is built.
+// RV_TSidebarViewController: the view controller of a pane's sidebar column. Its delegate is the
+// window's container controller, held weakly (a torn-down delegate counts as gone).
 #pragma once
 
+#include "Shared/TQOWeakPtr.h"
 #include "Shared/Tavin/RV_TViewController.h"
+#include "Sidebar/TSidebarViewControllerDelegate.h"
 
 class RV_TSidebarViewController : public RV_TViewController {
     QO_CLASS(RV_TSidebarViewController, RV_TViewController)
@@ -10,6 +12,14 @@ public:
     // The sidebar's width, in points, before the user sets one.
     static double defaultSidebarWidth() { return 200; }
 
+    // The delegate (an object adopting TSidebarViewControllerDelegate), or null when it is gone,
+    // torn down or adopts no such protocol.
+    TSidebarViewControllerDelegate* delegate() const;
+    void setDelegate(QOObject* delegate) { _delegate = delegate; }
+
 protected:
     ~RV_TSidebarViewController() override = default;
+
+private:
+    TQOWeakPtr<QOObject> _delegate;
 };

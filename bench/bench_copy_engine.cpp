@@ -65,6 +65,20 @@ std::string LargeFile() {
         if (write(fd, chunk.data(), chunk.size()) != ssize_t(chunk.size())) std::abort();
     fsync(fd);
     close(fd);
+    // One copy before any row is timed, removed again: the first gigabyte a process writes makes
+    // the kernel ready fresh memory for it, which would otherwise fall on whichever row runs
+    // first (a third of its time here).
+    {
+        const std::string scratch = folder + "/warm-up.bin";
+        const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int out = open(scratch.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        for (ssize_t n = 1; n > 0;)
+            n = copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+        close(in);
+        close(out);
+        unlink(scratch.c_str());
+        sync();
+    }
     return path;
 }
 

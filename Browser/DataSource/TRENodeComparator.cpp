@@ -478,7 +478,10 @@ bool TRENodeComparator::SupportsDigesting() const {
 uint64_t TRENodeComparator::Digest(const TRENode& node, const TNodeSortingData& data) const {
     if (!node || !data.fDisplayName) return kNoNameDigest;
     const TString name(data.fDisplayName.get());
-    return NodeNameDigest(&name, node.NodeIsAny(kNodeIsContainer | kNodeIsSavedQuery), fFoldersFirst,
+    // Whether the node counts as a folder is the fetch's answer to the same kind-flag test, as the
+    // folders-first stage reads it: the digest never disagrees with that stage, and the sort's
+    // threads ask the node nothing.
+    return NodeNameDigest(&name, (data.fValue.Flags() & kSortRecordIsFolder) != 0, fFoldersFirst,
                           fIncreasing);
 }
 

@@ -94,7 +94,8 @@ public:
     static bool DisplaySizeForNode(const TRENode& node, bool calculateFolderSizes);
 
     // Name digests: whether this order can use them (only while the fast comparison is on, as the
-    // last PrepareOptimizedComparator left it), and the digest of a node's display name.
+    // last PrepareOptimizedComparator left it), and the digest of a node's display name (whether
+    // it counts as a folder is the folder flag of its sorting data: nothing is asked of the node).
     bool SupportsDigesting() const;
     uint64_t Digest(const TRENode& node, const TNodeSortingData& data) const;
 

@@ -4,6 +4,7 @@
 #include "Platform/Events/MEDesc.h"
 #include "Platform/Graphics/PXSymbol.h"
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarContainers.h"
 #include "Platform/NodeServices/RVNode.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QOString.h"
@@ -439,7 +440,7 @@ OSStatus NodeGetOriginal(NodeRef node, uint32_t, NodeRef* outOriginal) {
     *outOriginal = nullptr;
     if (!node) return kNodeInvalidNodeErr;
     // A hit stands for its item.
-    if (node->fHit.load(std::memory_order_acquire)) {
+    if (node->hasMark(kMarkHit, std::memory_order_acquire)) {
         *outOriginal = CopyNodeRef(ReplicaOriginal(node));
         return kNodeNoErr;
     }
@@ -457,12 +458,13 @@ OSStatus NodeCopyFromAlias(NodeRef node, bool, bool, NodeRef* outTarget, NodeReq
     // A query node leads to its hits container, a hit to its item.
     if (node->fType == NodeType::kVirtual) {
         if ((*outTarget = CopyQueryContainer(node))) return kNodeNoErr;
-    } else if (node->fHit.load(std::memory_order_acquire)) {
+    } else if (node->hasMark(kMarkHit, std::memory_order_acquire)) {
         *outTarget = CopyNodeRef(ReplicaOriginal(node));
         return kNodeNoErr;
     }
     if (OSStatus slow; AnswerSlowAlias(node, request, options, outTarget, &slow)) return slow;
     if (OSStatus share; AnswerNetworkAlias(node, request, options, outTarget, &share)) return share;
+    if (OSStatus item; AnswerSidebarAlias(node, outTarget, &item)) return item;
     if (!IsFileNode(node)) return kNodePropertyNotFoundErr;
     OSStatus status = kNodeNoErr;
     NodeRef current = CopyNodeRef(node);
@@ -739,7 +741,8 @@ OSStatus NodeCreateNewFolder(NodeRef parent, KFStringRef name, NodeRequestRef, N
         return StatusFromErrno(error);
     }
     NodeRef folder = CopyChildForBytes(parent, bytes, &status);
-    if (folder) folder->fAnnounced = HasRegistrations(parent, kNodeNotifyChildren | kNodeNotifyNode);
+    if (folder)
+        folder->setMark(kMarkAnnounced, HasRegistrations(parent, kNodeNotifyChildren | kNodeNotifyNode));
     EndOwnArrival(parent, bytes, arrival, true);
     if (!folder) return status;
     if (properties) NodeSetPropertyList(folder, properties);

@@ -1,6 +1,7 @@
 // Custom and virtual nodes: the release callback the layer calls when the last reference to a
 // node that carries a custom pointer is disposed of, virtual nodes, and the custom pointer itself.
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarContainers.h"
 
 #include <memory>
 #include <mutex>
@@ -73,23 +74,16 @@ void* _NodeGetCustomNode(NodeRef node) {
     // pointer is cleared only when the callback returns: a reference copied meanwhile keeps the
     // node alive without it.
     std::shared_lock tree(TreeLock());
-    return node->fReleasing ? nullptr : FindCustomNodeOf(node);
+    return node->hasMark(kMarkReleasing) ? nullptr : FindCustomNodeOf(node);
 }
 
 OSStatus NodeCopySpecialFolder(OSType code, NodeRef* outFolder, NodeRequestRef, NodeRequestOptions) {
     if (!outFolder) return kNodeParamErr;
     *outFolder = nullptr;
     if (code == kNodeSpecialFolderTrash) return NodeFindFolder(0, kNodeFolderTrash, true, outFolder);
-    if (code == kNodeSpecialFolderAllTags) {
-        // The all-tags container: one virtual container for the life of the process. Its
-        // children, the tags, are not listed by the layer.
-        static NodeRef const sAllTags = [] {
-            NodeRef made = nullptr;
-            NodeCreateNewVirtualNode(nullptr, "All Tags",
-                                     kNodeIsContainer | kNodeIsVisible | kNodeIsFullyFormed, 0, &made);
-            return made;
-        }();
-        *outFolder = CopyNodeRef(sAllTags);
+    // The sidebar containers, each filled by its store (NSSidebarContainers.h).
+    if (NodeRef container = SidebarContainer(code)) {
+        *outFolder = CopyNodeRef(container);
         return kNodeNoErr;
     }
     if (code == kNodeSpecialFolderNetwork || code == kNodeSpecialFolderSidebarNetwork) {
@@ -102,6 +96,6 @@ OSStatus NodeCopySpecialFolder(OSType code, NodeRef* outFolder, NodeRequestRef, 
     }
     // Discs shared by other computers: no such service on this platform.
     if (code == kNodeSpecialFolderNetworkDiscs) return kNodeNoErr;
-    // The sidebar and cloud containers are not made: unimplemented.
+    // The cloud libraries and the other containers are not made: unimplemented.
     return kNodeUnimplementedErr;
 }

@@ -2,6 +2,7 @@
 // registrations (counted per option bit), and the event source: one thread that reads inotify
 // for the folders whose items someone registered for, and the mount table for volumes.
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarStores.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOLog.h"
@@ -296,6 +297,9 @@ Hold& TheHold() {
 // holds none of the source's locks may write to it (NoteUnreportedChange).
 std::atomic<int> gWakeFd{-1};
 
+// Set by a test that changed its mount table: the loop reads it again as on the kernel's signal.
+std::atomic<bool> gMountTableChangedForTesting{false};
+
 void Wake(const Source&) {
     const int fd = gWakeFd.load(std::memory_order_acquire);
     if (fd < 0) return;
@@ -441,6 +445,12 @@ void StartEventSource() {
     Source& s = TheSource();
     std::lock_guard lock(s.lock);
     StartLocked(s);
+}
+
+void MountTableChangedForTesting() {
+    StartEventSource();
+    gMountTableChangedForTesting.store(true);
+    Wake(TheSource());
 }
 
 void StopEventSource() {
@@ -942,7 +952,7 @@ void Appeared(NodeRef folder, const std::string& name) {
     if (!child) return;
     // What the layer made or renamed itself it reports itself; a child the folder's listing
     // already holds (an earlier record of the batch, a relisting) is not new.
-    const bool announcedByNode = child->fAnnounced.exchange(false);
+    const bool announcedByNode = child->setMark(kMarkAnnounced, false);
     const bool announced = IsOwnArrival(folder, name) || announcedByNode; // both consumed
     if (announced)
         ListingAdd(folder, child);
@@ -1302,6 +1312,8 @@ void VolumesChanged() {
         std::lock_guard lock(s.lock);
         s.volumes.swap(after);
     }
+    // The sidebar's volumes follow before anyone hears of the change.
+    SidebarVolumesChanged();
     TickleQueues();
 }
 
@@ -1533,7 +1545,8 @@ void SourceLoop() {
             uint64_t count;
             [[maybe_unused]] ssize_t n = read(wakeFd, &count, sizeof count);
         }
-        if (mountFd >= 0 && (fds[3].revents & (POLLPRI | POLLERR))) VolumesChanged();
+        if ((mountFd >= 0 && (fds[3].revents & (POLLPRI | POLLERR))) || gMountTableChangedForTesting.exchange(false))
+            VolumesChanged();
         ReportUnreported();
         ReportRetired();
         TickleQueues();
@@ -1692,7 +1705,7 @@ void SetSyncedFolderSecondsForTesting(double seconds) {
 bool NoteRetired(NodeRef node) {
     // A mount root is not the folder's entry going (the entry stays, its mount went), and a replica
     // stands for its original.
-    if (node->fReportedGone.load() || node->fMountRoot.load() || node->fReplica) return false;
+    if (node->fMarks.load() & (kMarkReportedGone | kMarkMountRoot | kMarkReplica)) return false;
     NodeRef parent = node->fParent;
     if (!IsFileNode(parent)) return false;
     FolderState* f = FindFolderState(parent);
@@ -1737,7 +1750,7 @@ void ReportRetired() {
         }
         for (NodeRef node : nodes) {
             NodeRef parent = CopyParent(node);
-            if (IsFileNode(parent) && !node->fReportedGone.load()) ReportGone(parent, node);
+            if (IsFileNode(parent) && !node->hasMark(kMarkReportedGone)) ReportGone(parent, node);
             parents.push_back(parent);
         }
     }

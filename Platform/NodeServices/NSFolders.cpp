@@ -2,6 +2,7 @@
 // entry relative to it), iterators, background listings with the open-sync events, the cached
 // listings of watched folders, child counts and folder sizes computed in the background.
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarContainers.h"
 #include "Platform/Object/QOError.h"
 #include "Platform/RunLoop/QODispatch.h"
 
@@ -216,9 +217,10 @@ bool KeepListing(NodeRef folder, const std::vector<NodeRef>& children, size_t se
             std::unordered_set<NodeRef> kept;
             kept.reserve(children.size());
             for (NodeRef c : children)
-                if (!c->fReportedGone.load() && kept.insert(c).second) f.listing.push_back(CopyNodeRef(c));
+                if (!c->hasMark(kMarkReportedGone) && kept.insert(c).second)
+                    f.listing.push_back(CopyNodeRef(c));
             const auto look = [&](NodeRef c) {
-                if (!c->fReportedGone.load() && kept.insert(c).second) unread.push_back(CopyNodeRef(c));
+                if (!c->hasMark(kMarkReportedGone) && kept.insert(c).second) unread.push_back(CopyNodeRef(c));
             };
             for (NodeRef c : release)
                 look(c);
@@ -228,7 +230,7 @@ bool KeepListing(NodeRef folder, const std::vector<NodeRef>& children, size_t se
                 look(c);
         } else {
             for (NodeRef c : children)
-                if (!c->fReportedGone.load()) f.listing.push_back(CopyNodeRef(c));
+                if (!c->hasMark(kMarkReportedGone)) f.listing.push_back(CopyNodeRef(c));
         }
         f.listingValid = true;
     }
@@ -356,7 +358,7 @@ namespace {
 
 // ListingAdd under the folder's lock.
 bool ListingAddLocked(FolderState& f, NodeRef child) {
-    if (child->fReportedGone.load()) return false;
+    if (child->hasMark(kMarkReportedGone)) return false;
     if (!f.listingValid) return true;
     if (Contains(f.listing, child)) return false;
     f.listing.push_back(CopyNodeRef(child));
@@ -417,7 +419,7 @@ void ReportRemoved(NodeRef folder, NodeRef child, bool deleted) {
     bool relist = false;
     {
         std::lock_guard lock(f.lock);
-        if (deleted && child->fReportedGone.exchange(true)) return;
+        if (deleted && child->setMark(kMarkReportedGone, true)) return;
         auto it = std::find(f.listing.begin(), f.listing.end(), child);
         if (it != f.listing.end()) {
             release.push_back(*it);
@@ -730,8 +732,13 @@ OSStatus NodeNewIterator(NodeRef folder, NodeRequestRef request, NodeIteratorFla
         ReadVolumes(it->children);
     } else if (folder->fType == NodeType::kVirtual) {
         // A virtual node has no children of its own in the library, except the network's
-        // containers, servers, the published folders container and the hits containers.
-        if (!ListNetworkChildren(folder, request, it->children) && !ListPublishedFolders(folder, it->children))
+        // containers, servers, the published folders container, the hits containers and the
+        // sidebar containers.
+        bool populated = true;
+        if (ListSidebarChildren(folder, it->children, &populated))
+            it->fullyPopulated = populated;
+        else if (!ListNetworkChildren(folder, request, it->children) &&
+                 !ListPublishedFolders(folder, it->children))
             ListQueryHits(folder, it->children);
     } else {
         FolderState& f = Folder(folder);

@@ -147,6 +147,8 @@ struct NodeExtras {
     NodeExtras& operator=(const NodeExtras&) = delete;
 
     std::atomic<FolderState*> folder{nullptr}; // owned, made on first use (directories)
+    // The interned children of a folder (owned, made with the first child; under the tree lock).
+    std::unique_ptr<ChildTable> children;
     std::atomic<void*> customNode{nullptr};
     // Above 0 while the layer changes the item itself (StOwnChange): the event source leaves the
     // change to the layer's own event.
@@ -164,13 +166,37 @@ struct NodeExtras {
     std::atomic<bool> published{false};
 };
 
+// A node's marks, one bit each of OpaqueNodeRef::fMarks. Each says which lock or moment
+// orders it; the byte is atomic so that marks written under a lock and marks read without one
+// never race.
+enum NodeMark : uint8_t {
+    // Under the tree lock: the custom-node callback runs (the release is in progress).
+    kMarkReleasing = 1u << 0,
+    // Under the tree lock: the "files" folder of a trash (set when made and at each rename).
+    kMarkTrashFolder = 1u << 1,
+    // A replica (NSReplicas.cpp): never in its parent's table; set when made, never changed.
+    kMarkReplica = 1u << 2,
+    // The item is the root of a mount (set at each stat).
+    kMarkMountRoot = 1u << 3,
+    // A search hit (a replica made for a query, NSQueries.cpp): set once when made (release order).
+    kMarkHit = 1u << 4,
+    // Set when the layer itself reported the item's arrival under its name (a new folder, a
+    // rename), so that the event source does not report it again.
+    kMarkAnnounced = 1u << 5,
+    // Set once the item's deletion was reported to its folder's watchers (kind 4): from then on
+    // no listing of the folder holds the node, so that no watcher is told of it again.
+    kMarkReportedGone = 1u << 6,
+};
+
 } // namespace ns
 
+// 232 bytes, a size class of its own: a listing keeps one per item, so what the listing never
+// fills lives in the side record (fExtras) and the flags share one byte (fMarks).
 struct OpaqueNodeRef {
     std::atomic<int32_t> fRefCount{1};
     ns::NodeType fType = ns::NodeType::kFile;
-    // Release state (under the tree lock): 0 normal, 1 the custom-node callback runs.
-    uint8_t fReleasing = 0;
+    // ns::NodeMark bits.
+    std::atomic<uint8_t> fMarks{0};
     std::atomic<bool> fGone{false};
     // The entry's type, DT_* (0 unknown), from a listing or a stat. Beside the count and the
     // type: a walk over many nodes that takes a reference in each and reads its kind touches one
@@ -180,21 +206,7 @@ struct OpaqueNodeRef {
     // Structure, under the tree lock.
     OpaqueNodeRef* fParent = nullptr;    // one reference (null for the root and for "/"'s root)
     std::string fRawName;                // the name's bytes as the file system has them
-    ns::ChildTable* fChildren = nullptr; // the interned children (not owned by the table)
-    bool fIsTrashFolder = false;         // the "files" folder of a trash
-    bool fInsideTrash = false;
 
-    std::atomic<bool> fMountRoot{false};
-    // A replica (NSReplicas.cpp): never in its parent's table; set when made, never changed.
-    bool fReplica = false;
-    // A search hit (a replica made for a query, NSQueries.cpp): set once when made.
-    std::atomic<bool> fHit{false};
-    // Set when the layer itself reported the item's arrival under its name (a new folder, a
-    // rename), so that the event source does not report it again.
-    std::atomic<bool> fAnnounced{false};
-    // Set once the item's deletion was reported to its folder's watchers (kind 4): from then on
-    // no listing of the folder holds the node, so that no watcher is told of it again.
-    std::atomic<bool> fReportedGone{false};
     // Identity: what the node was made for (with fEntryType above). The entry's inode number (from
     // a listing, or from a lookup of an item that is not a mount root) and, once statted, the
     // item's inode and device.
@@ -208,15 +220,26 @@ struct OpaqueNodeRef {
     QOString* fName = nullptr;        // 'pnam' (owned)
     QOString* fDisplayName = nullptr; // 'dnam' (owned; may be fName)
 
-    // What few nodes have (owned, made on first use: ns::NodeExtrasOf): a folder's state, the
-    // custom node, the layer's own changes, the former parent, in-memory and virtual values.
+    // What few nodes have (owned, made on first use: ns::NodeExtrasOf): a folder's state and its
+    // interned children, the custom node, the layer's own changes, the former parent, in-memory
+    // and virtual values.
     std::atomic<ns::NodeExtras*> fExtras{nullptr};
 
     OpaqueNodeRef() = default;
     ~OpaqueNodeRef() { delete fExtras.load(std::memory_order_relaxed); }
     OpaqueNodeRef(const OpaqueNodeRef&) = delete;
     OpaqueNodeRef& operator=(const OpaqueNodeRef&) = delete;
+
+    bool hasMark(ns::NodeMark mark, std::memory_order order = std::memory_order_seq_cst) const {
+        return fMarks.load(order) & mark;
+    }
+    // Sets or clears the mark; answers whether it was set before.
+    bool setMark(ns::NodeMark mark, bool on, std::memory_order order = std::memory_order_seq_cst) {
+        const uint8_t before = on ? fMarks.fetch_or(mark, order) : fMarks.fetch_and(uint8_t(~mark), order);
+        return before & mark;
+    }
 };
+static_assert(sizeof(OpaqueNodeRef) <= 232, "a node record outgrows its allocation size class");
 
 namespace ns {
 
@@ -230,6 +253,11 @@ NodeExtras& NodeExtrasOf(OpaqueNodeRef* node);
 inline FolderState* FindFolderState(const OpaqueNodeRef* node) {
     NodeExtras* extras = FindNodeExtras(node);
     return extras ? extras->folder.load(std::memory_order_acquire) : nullptr;
+}
+// The folder's interned children, or null when it has none yet (under the tree lock).
+inline ChildTable* FindChildTable(const OpaqueNodeRef* node) {
+    NodeExtras* extras = FindNodeExtras(node);
+    return extras ? extras->children.get() : nullptr;
 }
 // The node's in-memory values, or null (under the node's stripe lock).
 inline MemoryValues* FindMemoryValues(const OpaqueNodeRef* node) {
@@ -311,6 +339,8 @@ NodeRef CopyNodeForPath(std::string_view path, bool escaped, OSStatus* status);
 // The path bytes of a file URL, percent escapes decoded; nothing for other URLs, a host other
 // than "localhost", a malformed escape or an escaped NUL.
 std::optional<std::string> PathBytesOfURL(KFURLRef url);
+// The same of a URI's text ("file:" and the rules above).
+std::optional<std::string> PathBytesOfFileURI(std::string_view uri);
 // The child looked up by name text (the text's bytes, or the bytes it is the escaped form of).
 NodeRef CopyChildForText(NodeRef parent, const QOString* name, OSStatus* status);
 // The child by bytes: stats it and answers it (retained), or null with *status.
@@ -398,6 +428,10 @@ void InvalidateStat(NodeRef node);
 // 'pnam' and 'dnam' of a node (retained by the caller: +1), made on first use.
 QOString* CopyName(NodeRef node);
 QOString* CopyDisplayName(NodeRef node);
+// Both texts of each of `count` nodes (+1 each, never null), as CopyName and CopyDisplayName
+// answer them, with the tree lock taken once for all the raw names still to be read rather than
+// once per node (the bulk fills).
+void CopyNamesOfNodes(const NodeRef* nodes, size_t count, QOString** names, QOString** displayNames);
 // Forgets the cached name texts (after a rename).
 void ClearNames(NodeRef node);
 // The texts of a name's bytes: the display form (U+FFFD for each byte of an invalid sequence)
@@ -431,6 +465,9 @@ struct Volume {
 
 // The volume of a mount (a copy), or null when the mount is unknown.
 std::optional<Volume> VolumeForMount(uint64_t mountId);
+// The mount point of the mount a path lies on by its text (the longest mount point of the table
+// that is the path or a folder above it); empty when the table has none.
+std::string MountPointOfPath(std::string_view path);
 // The mounts shown as volumes, in mount-table order (the boot volume first).
 std::vector<Volume> ListedVolumes();
 // Reads the mount table again (the event source calls it when the table changes). Answers
@@ -772,6 +809,8 @@ OSStatus StoreRead(NodeRef node, OSType code, std::string& out);
 OSStatus StoreWrite(NodeRef node, OSType code, const std::string* value);
 // Moves the per-user database's entries of a renamed item (and of everything inside it).
 void StoreRename(const std::string& oldPath, const std::string& newPath);
+// The same for many renamed items (old path, new path), in order, in one transaction.
+void StoreRenames(const std::vector<std::pair<std::string, std::string>>& renames);
 // Tags: the tag dictionaries (+1, never null on success) and their writer.
 OSStatus ReadTags(NodeRef node, KFArrayRef* out);
 OSStatus WriteTags(NodeRef node, KFArrayRef tags);

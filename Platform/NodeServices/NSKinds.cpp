@@ -50,7 +50,7 @@ void RefreshHiddenNames(NodeRef folder, FolderState& f) {
 bool InsideTrash(NodeRef node) {
     std::shared_lock tree(TreeLock());
     for (NodeRef n = node->fParent; n && n->fType == NodeType::kFile; n = n->fParent)
-        if (n->fIsTrashFolder) return true;
+        if (n->hasMark(kMarkTrashFolder)) return true;
     return false;
 }
 
@@ -138,7 +138,8 @@ NodeKindFlags KindFlags(NodeRef node, NodeKindFlags mask) {
     }
     if ((mask & kNodeIsPublishedFolder) && (IsMarkedPublished(node) || (type == DT_DIR && IsUserShareFolder(node))))
         flags |= kNodeIsPublishedFolder;
-    if ((mask & kNodeIsSearchHit) && node->fHit.load(std::memory_order_acquire)) flags |= kNodeIsSearchHit;
+    if ((mask & kNodeIsSearchHit) && node->hasMark(kMarkHit, std::memory_order_acquire))
+        flags |= kNodeIsSearchHit;
     return flags & mask;
 }
 
@@ -273,7 +274,7 @@ OSStatus NodeGetPermissions(NodeRef node, NodePermissions* ioMask) {
         bool inTrashFiles = false;
         if (parent) {
             std::shared_lock tree(TreeLock());
-            inTrashFiles = parent->fIsTrashFolder;
+            inTrashFiles = parent->hasMark(kMarkTrashFolder);
         }
         if (may && inTrashFiles && HasTrashInfo(node)) granted |= kNodeCanPutBack;
         DisposeNode(parent);

@@ -170,22 +170,16 @@ QOString* MakeText(NodeRef node, bool display) {
     return display ? NewDisplayText(raw) : NewEscapedText(raw);
 }
 
-QOString* CopyText(NodeRef node, bool display) {
-    {
-        std::lock_guard lock(StripeLock(node));
-        QOString* s = display ? node->fDisplayName : node->fName;
-        if (s) return static_cast<QOString*>(s->retain());
-    }
-    // A file's name that is valid UTF-8 is both texts: made once, it fills both slots.
-    bool bothTexts = false;
-    QOString* made = nullptr;
-    if (node->fType == NodeType::kFile) {
-        const std::string raw = RawName(node);
-        bothTexts = IsValidUTF8(raw);
-        made = bothTexts ? NewStringFromUTF8(raw) : display ? NewDisplayText(raw) : NewEscapedText(raw);
-    } else {
-        made = MakeText(node, display);
-    }
+// A file's text of its raw name: a name that is valid UTF-8 is both texts (`bothTexts`), made once
+// for both slots.
+QOString* MakeFileText(const std::string& raw, bool display, bool& bothTexts) {
+    bothTexts = IsValidUTF8(raw);
+    return bothTexts ? NewStringFromUTF8(raw) : display ? NewDisplayText(raw) : NewEscapedText(raw);
+}
+
+// Puts a text made without any lock into the node's slot, unless another thread filled it first;
+// answers the slot's text (+1). Takes over `made`.
+QOString* KeepText(NodeRef node, bool display, QOString* made, bool bothTexts) {
     std::lock_guard lock(StripeLock(node));
     QOString*& slot = display ? node->fDisplayName : node->fName;
     QOString*& other = display ? node->fName : node->fDisplayName;
@@ -205,6 +199,18 @@ QOString* CopyText(NodeRef node, bool display) {
     return static_cast<QOString*>(slot->retain());
 }
 
+QOString* CopyText(NodeRef node, bool display) {
+    {
+        std::lock_guard lock(StripeLock(node));
+        QOString* s = display ? node->fDisplayName : node->fName;
+        if (s) return static_cast<QOString*>(s->retain());
+    }
+    bool bothTexts = false;
+    QOString* made = node->fType == NodeType::kFile ? MakeFileText(RawName(node), display, bothTexts)
+                                                    : MakeText(node, display);
+    return KeepText(node, display, made, bothTexts);
+}
+
 } // namespace
 
 QOString* CopyName(NodeRef node) {
@@ -213,6 +219,48 @@ QOString* CopyName(NodeRef node) {
 
 QOString* CopyDisplayName(NodeRef node) {
     return CopyText(node, true);
+}
+
+void CopyNamesOfNodes(const NodeRef* nodes, size_t count, QOString** names, QOString** displayNames) {
+    const auto cached = [](NodeRef node, bool display) -> QOString* {
+        std::lock_guard lock(StripeLock(node));
+        QOString* s = display ? node->fDisplayName : node->fName;
+        return s ? static_cast<QOString*>(s->retain()) : nullptr;
+    };
+    // The texts made already; the other nodes' texts are made below.
+    std::vector<size_t> missing;
+    for (size_t i = 0; i < count; ++i) {
+        const NodeRef node = nodes[i];
+        names[i] = cached(node, false);
+        displayNames[i] = cached(node, true);
+        if (names[i] && displayNames[i]) continue;
+        if (node->fType == NodeType::kFile) {
+            missing.push_back(i);
+            continue;
+        }
+        if (!names[i]) names[i] = CopyText(node, false);
+        if (!displayNames[i]) displayNames[i] = CopyText(node, true);
+    }
+    if (missing.empty()) return;
+    // The files' raw names under one hold of the tree lock, their texts made outside it.
+    std::vector<std::string> raw(missing.size());
+    {
+        std::shared_lock tree(TreeLock());
+        for (size_t k = 0; k < missing.size(); ++k)
+            raw[k] = nodes[missing[k]]->fRawName;
+    }
+    for (size_t k = 0; k < missing.size(); ++k) {
+        const size_t i = missing[k];
+        for (const bool display : {false, true}) {
+            QOString*& out = display ? displayNames[i] : names[i];
+            // The second text may be the first one's (a name that is valid UTF-8 fills both slots).
+            if (!out && display) out = cached(nodes[i], true);
+            if (out) continue;
+            bool bothTexts = false;
+            QOString* made = MakeFileText(raw[k], display, bothTexts);
+            out = KeepText(nodes[i], display, made, bothTexts);
+        }
+    }
 }
 
 void ClearNames(NodeRef node) {

@@ -320,8 +320,15 @@ bool IsTrashFilesFolder(NodeRef parent, std::string_view name) {
 void Unlink(NodeRef node) {
     // Under the exclusive tree lock.
     NodeRef parent = node->fParent;
-    if (!parent || !parent->fChildren) return;
-    parent->fChildren->erase(node);
+    ChildTable* table = parent ? FindChildTable(parent) : nullptr;
+    if (table) table->erase(node);
+}
+
+// The folder's table of interned children, made when missing (under the exclusive tree lock).
+ChildTable& ChildTableOf(NodeRef parent) {
+    NodeExtras& extras = NodeExtrasOf(parent);
+    if (!extras.children) extras.children = std::make_unique<ChildTable>();
+    return *extras.children;
 }
 
 // Gives one reference back; answers whether the node must now be destroyed. A node that
@@ -339,18 +346,18 @@ bool ReleaseReference(NodeRef node) {
         std::unique_lock tree(gTreeLock);
         const int32_t before = node->fRefCount.fetch_sub(1, std::memory_order_acq_rel);
         QO_FATAL_CHECK(before >= 1, "a node reference disposed of more often than it was copied");
-        if (before != 1 || node->fReleasing) return false;
+        if (before != 1 || node->hasMark(kMarkReleasing)) return false;
         custom = FindCustomNodeOf(node);
         callBack = custom && HasReleaseCallback();
         if (callBack)
-            node->fReleasing = 1;
+            node->setMark(kMarkReleasing, true);
         else
             Unlink(node);
     }
     if (callBack) {
         CallReleaseCallback(node, custom);
         std::unique_lock tree(gTreeLock);
-        node->fReleasing = 0;
+        node->setMark(kMarkReleasing, false);
         NodeExtrasOf(node).customNode.store(nullptr);
         if (node->fRefCount.load() != 0) return false;
         Unlink(node);
@@ -370,7 +377,7 @@ void DestroyChain(NodeRef first) {
         if (node->fParent) held.push_back(node->fParent);
         NodeExtras* extras = FindNodeExtras(node);
         if (extras && extras->formerParent) held.push_back(extras->formerParent);
-        if (node->fReplica) held.push_back(ForgetReplica(node));
+        if (node->hasMark(kMarkReplica)) held.push_back(ForgetReplica(node));
         if (node->fType == NodeType::kVirtual) ForgetQuery(node, held);
         if (node->fName) node->fName->release();
         if (node->fDisplayName && node->fDisplayName != node->fName) node->fDisplayName->release();
@@ -381,9 +388,8 @@ void DestroyChain(NodeRef first) {
             held.insert(held.end(), f->addedBeforeListed.begin(), f->addedBeforeListed.end());
             delete f;
         }
-        QO_DEBUG_CHECK(!node->fChildren || node->fChildren->empty(),
+        QO_DEBUG_CHECK(!extras || !extras->children || extras->children->empty(),
                        "a node destroyed while children name it");
-        delete node->fChildren;
         delete node;
         for (NodeRef h : held)
             if (ReleaseReference(h)) work.push_back(h);
@@ -406,14 +412,13 @@ NodeRef MakeChild(NodeRef parent, std::string_view name, uint8_t entryType, uint
     n->fRawName.assign(name);
     n->fEntryType = entryType;
     n->fEntryIno = ino;
-    n->fIsTrashFolder = IsTrashFilesFolder(parent, name);
+    if (IsTrashFilesFolder(parent, name)) n->setMark(kMarkTrashFolder, true, std::memory_order_relaxed);
     return n;
 }
 
 NodeRef NewChild(NodeRef parent, std::string_view name, uint8_t entryType, uint64_t ino) {
     NodeRef n = MakeChild(parent, name, entryType, ino);
-    if (!parent->fChildren) parent->fChildren = new ChildTable;
-    parent->fChildren->insertOrFind(n);
+    ChildTableOf(parent).insertOrFind(n);
     return n;
 }
 
@@ -443,8 +448,8 @@ void WakeIfRetired() {
 NodeRef InternChild(NodeRef parent, std::string_view name, uint8_t entryType, uint64_t ino) {
     {
         std::shared_lock tree(gTreeLock);
-        if (parent->fChildren) {
-            NodeRef found = parent->fChildren->find(name);
+        if (ChildTable* table = FindChildTable(parent)) {
+            NodeRef found = table->find(name);
             if (found && !ReplacedByEntry(found, ino)) {
                 NodeRef n = found;
                 n->fRefCount.fetch_add(1);
@@ -457,8 +462,8 @@ NodeRef InternChild(NodeRef parent, std::string_view name, uint8_t entryType, ui
     NodeRef n = nullptr;
     {
         std::unique_lock tree(gTreeLock);
-        if (parent->fChildren) {
-            if (NodeRef found = parent->fChildren->find(name)) {
+        if (ChildTable* table = FindChildTable(parent)) {
+            if (NodeRef found = table->find(name)) {
                 if (!ReplacedByEntry(found, ino)) {
                     n = found;
                     n->fRefCount.fetch_add(1);
@@ -477,14 +482,16 @@ NodeRef InternChild(NodeRef parent, std::string_view name, uint8_t entryType, ui
 
 bool HasNoChildren(NodeRef parent) {
     std::shared_lock tree(gTreeLock);
-    return !parent->fChildren || parent->fChildren->empty();
+    ChildTable* table = FindChildTable(parent);
+    return !table || table->empty();
 }
 
 std::vector<NodeRef> CopyInternedChildren(NodeRef parent) {
     std::vector<NodeRef> out;
     std::shared_lock tree(gTreeLock);
-    if (!parent->fChildren) return out;
-    parent->fChildren->appendAll(out);
+    ChildTable* table = FindChildTable(parent);
+    if (!table) return out;
+    table->appendAll(out);
     std::erase_if(out, [](NodeRef n) { return n->fGone.load(); });
     for (NodeRef n : out)
         n->fRefCount.fetch_add(1);
@@ -508,8 +515,7 @@ void InternChildren(NodeRef parent, const std::vector<ChildEntry>& entries, bool
     std::vector<NodeRef> retired;
     {
         std::unique_lock tree(gTreeLock);
-        if (!parent->fChildren) parent->fChildren = new ChildTable;
-        ChildTable& table = *parent->fChildren;
+        ChildTable& table = ChildTableOf(parent);
         for (const ChildEntry& e : entries) {
             if (!assumeNew) {
                 if (NodeRef found = table.find(e.name)) {
@@ -573,7 +579,7 @@ void DisposeNodes(const NodeRef* nodes, size_t count) {
             }
             const int32_t before = n->fRefCount.fetch_sub(1, std::memory_order_acq_rel);
             QO_FATAL_CHECK(before >= 1, "a node reference disposed of more often than it was copied");
-            if (before != 1 || n->fReleasing) continue;
+            if (before != 1 || n->hasMark(kMarkReleasing)) continue;
             Unlink(n);
             destroy.push_back(n);
         }
@@ -586,15 +592,16 @@ void DisposeNodes(const NodeRef* nodes, size_t count) {
 
 NodeRef FindChild(NodeRef parent, std::string_view name) {
     std::shared_lock tree(gTreeLock);
-    if (!parent->fChildren) return nullptr;
-    NodeRef found = parent->fChildren->find(name);
+    ChildTable* table = FindChildTable(parent);
+    if (!table) return nullptr;
+    NodeRef found = table->find(name);
     if (found) found->fRefCount.fetch_add(1);
     return found;
 }
 
 void RetireNode(NodeRef node) {
     // A replica is in no table: whether it names an item follows its original.
-    if (!IsFileNode(node) || IsImmortal(node) || node->fReplica) return;
+    if (!IsFileNode(node) || IsImmortal(node) || node->hasMark(kMarkReplica)) return;
     {
         std::unique_lock tree(gTreeLock);
         RetireLocked(node);
@@ -604,7 +611,7 @@ void RetireNode(NodeRef node) {
 }
 
 bool RetireIfStillNamed(NodeRef node, NodeRef parent, std::string_view name) {
-    if (!IsFileNode(node) || IsImmortal(node) || node->fReplica) return true;
+    if (!IsFileNode(node) || IsImmortal(node) || node->hasMark(kMarkReplica)) return true;
     {
         std::unique_lock tree(gTreeLock);
         if (node->fParent != parent || node->fRawName != name) return false;
@@ -640,8 +647,8 @@ bool RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName, NodeRe
             return false;
         }
         Unlink(node);
-        if (!newParent->fChildren) newParent->fChildren = new ChildTable;
-        NodeRef there = newParent->fChildren->find(newName);
+        ChildTable& table = ChildTableOf(newParent);
+        NodeRef there = table.find(newName);
         if (there && there != node) {
             retired = there;
             RetireLocked(retired);
@@ -658,8 +665,8 @@ bool RekeyNode(NodeRef node, NodeRef newParent, std::string_view newName, NodeRe
             if (!IsImmortal(newParent)) newParent->fRefCount.fetch_add(1);
         }
         node->fRawName.assign(newName);
-        node->fIsTrashFolder = IsTrashFilesFolder(newParent, newName);
-        newParent->fChildren->insertOrFind(node);
+        node->setMark(kMarkTrashFolder, IsTrashFilesFolder(newParent, newName));
+        table.insertOrFind(node);
     }
     WakeIfRetired();
     ClearNames(node);
@@ -880,7 +887,7 @@ bool StoreStat(NodeRef node, const StatData& data, StatStore store, StatData* re
         (!extras || extras->changing.load() == 0))
         NoteUnreportedChange(node, previous);
     const bool mountRoot = (data.attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    node->fMountRoot = mountRoot;
+    node->setMark(kMarkMountRoot, mountRoot);
     node->fIdentIno = data.ino;
     node->fIdentDev = makedev(data.devMajor, data.devMinor) | (uint64_t(1) << 63);
     node->fIdentBirth = data.birth();
@@ -1328,7 +1335,11 @@ std::optional<std::string> PathBytesOfURL(KFURLRef url) {
     if (!url || !url->isFileURL()) return std::nullopt;
     QOString* text = url->absoluteString();
     if (!text) return std::nullopt;
-    std::string s = text->utf8();
+    return PathBytesOfFileURI(text->utf8());
+}
+
+std::optional<std::string> PathBytesOfFileURI(std::string_view uri) {
+    std::string s(uri);
     if (s.compare(0, 5, "file:") != 0) return std::nullopt;
     s.erase(0, 5);
     if (s.compare(0, 2, "//") == 0) {
@@ -1359,7 +1370,7 @@ OSStatus NodeCopyVirtualNodeFromURLWithOptions(KFURLRef, NodeRef* outNode, NodeR
 NodeRef GetNodeParent(NodeRef node) {
     if (!node) return nullptr;
     // A hit's parent is its hits container; it names its item through the item's folder.
-    if (node->fHit.load(std::memory_order_acquire)) return HitContainer(node);
+    if (node->hasMark(kMarkHit, std::memory_order_acquire)) return HitContainer(node);
     std::shared_lock tree(gTreeLock);
     return node->fParent;
 }

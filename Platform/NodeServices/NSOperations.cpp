@@ -6,7 +6,10 @@
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NodePropertyList.h"
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOError.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/RunLoop/QOThread.h"
@@ -68,6 +71,7 @@ namespace {
 constexpr size_t kChunk = 8u << 20;     // bytes between two looks at a cancel
 constexpr int64_t kFSItemBytes = 32768; // what an item counts for in the time estimate
 constexpr int kUniqueNameRetries = 255;
+constexpr size_t kStoreMovesBatch = 1024; // the store's entries of so many moved items at once
 
 bool (*gAfterExchangeHook)() = nullptr;
 void (*gAfterChunkHook)(uint64_t) = nullptr;
@@ -129,10 +133,19 @@ struct OpaqueNodeOperation {
     bool fWorkerDone = false;
     std::deque<Request> fRequests;
     OperationStatus fStatus;
+    // +1: the item whose name the status shows, not written into fStatus yet (made into a name only
+    // when the status is read or reported, not for every record).
+    NodeRef fNameSource = nullptr;
     uint64_t fEventId = 0; // the pending event, 0 when none
     bool fReplied = false;
     NodeEventReply fReply;
     std::deque<std::unique_ptr<OperationErrorRecord>> fErrorRecords;
+    std::vector<QOStrong<QOError>> fErrorObjects; // what the warnings' records point at
+    bool fAttributesWarned = false;               // worker only: asked once per operation
+    // The moves of the per-user store's entries not made yet (old path, new path), worker only.
+    std::vector<std::pair<std::string, std::string>> fStoreMoves;
+    uid_t fOwner = 0; // the effective user and group: the owner of what the worker makes
+    gid_t fGroup = 0;
     std::vector<OperationRecord*> fRecords;
     std::vector<OperationRecord*> fConflicting; // what the conflict iterator walks
     size_t fConflictIndex = 0;
@@ -159,6 +172,7 @@ double Now() {
 void FreeIfDone(NodeOperationRef op, std::unique_lock<std::mutex>& lock) {
     if (!(op->fDisposed && op->fWorkerDone)) return;
     lock.unlock();
+    DisposeNode(op->fNameSource);
     for (auto& r : op->fRequests) {
         DisposeNode(r.target);
         NodeDisposePropertyList(r.properties);
@@ -190,6 +204,14 @@ void SetName(OperationName& out, std::string_view bytes) {
     out.length = uint16_t(n);
 }
 
+// Writes the name of the current item into the status (under fLock).
+void FillCurrentName(NodeOperationRef op) {
+    if (!op->fNameSource) return;
+    SetName(op->fStatus.fCurrentName, ns::RawName(op->fNameSource));
+    DisposeNode(op->fNameSource);
+    op->fNameSource = nullptr;
+}
+
 void ReportStatus(NodeOperationRef op, bool force) {
     const double now = Now();
     if (!force && now - op->fLastReport < op->fInterval) return; // only the worker writes it
@@ -197,6 +219,7 @@ void ReportStatus(NodeOperationRef op, bool force) {
     {
         std::lock_guard lock(op->fLock);
         op->fLastReport = now;
+        FillCurrentName(op);
         OperationStatus& s = op->fStatus;
         const double elapsed = now - op->fStart;
         const int64_t done = s.fBytesCompleted + kFSItemBytes * s.fFSItemsCompleted;
@@ -237,10 +260,11 @@ OperationRecord* ConflictNext(void* data) {
     return op->fConflictIndex < op->fConflicting.size() ? op->fConflicting[op->fConflictIndex++] : nullptr;
 }
 
-// Reports a conflict and waits for its reply (or a cancel). Answers the reply's status, or
-// kNodeUserCanceledErr for a stop.
-OSStatus AwaitConflict(NodeOperationRef op, OperationErrorRecord* record) {
-    QO_DEBUG_CHECK(!QOIsMainThread(), "a conflict never waits on the main thread");
+// Reports a conflict or a warning and waits for its reply (or a cancel). Answers the reply's
+// status, or kNodeUserCanceledErr for a stop; otherwise the reply's resolution is the record's.
+enum class Question { kConflict, kWarning };
+OSStatus AwaitReply(NodeOperationRef op, OperationErrorRecord* record, Question question) {
+    QO_DEBUG_CHECK(!QOIsMainThread(), "an operation never waits on the main thread");
     uint64_t id;
     {
         std::lock_guard events(gEventsLock);
@@ -255,7 +279,10 @@ OSStatus AwaitConflict(NodeOperationRef op, OperationErrorRecord* record) {
     const auto event = reinterpret_cast<NodeOperationEventRef>(id);
     const bool told = WithClient(op, [&] {
         op->source.fMonitor->fPendingEvent = event;
-        if (op->callbacks.fConflict) op->callbacks.fConflict(record, &op->fConflictIterator);
+        if (question == Question::kWarning)
+            op->callbacks.fWarning(record);
+        else if (op->callbacks.fConflict)
+            op->callbacks.fConflict(record, &op->fConflictIterator);
     });
     NodeEventReply reply;
     bool cancelled;
@@ -280,6 +307,48 @@ OSStatus AwaitConflict(NodeOperationRef op, OperationErrorRecord* record) {
     if (reply.fStatus != 0) return reply.fStatus;
     record->fResolution = reply.fResolution;
     return 0;
+}
+
+// The engine's texts, from the library's "NodeOperations" table.
+QOString* EngineText(const char* key) {
+    QOString* k = QOString::stringWithUTF8String(key);
+    return QOBundle::libraryBundle()->localizedStringForKey_value_table(k, k, QOSTR("NodeOperations"));
+}
+
+// The warning that attributes of the item at `path` cannot go with its copy: an error whose
+// description names the item (its display name in place of "%@"), with a recovery suggestion and
+// the two ways out, stop and go on, for the caller's alert. The record proposes going on.
+OperationErrorRecord* NewAttributesWarning(NodeOperationRef op, OSStatus status, const std::string& path,
+                                           bool folder) {
+    QOAutoreleasePool pool;
+    const size_t slash = path.rfind('/');
+    QOStrong<QOString> name = QOStrong<QOString>::Adopt(ns::NewDisplayText(
+        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1)));
+    QOString* format = EngineText("AttributesNotCopied");
+    const QORange at = format->rangeOfString(QOSTR("%@"));
+    QOString* description =
+        at.location == QOUInteger(kQONotFound)
+            ? format
+            : format->substringWithRange(QORange{0, at.location})
+                  ->stringByAppendingString(name ? name.get() : QOString::emptyString())
+                  ->stringByAppendingString(format->substringWithRange(
+                      QORange{at.location + at.length, format->length() - at.location - at.length}));
+    QOMutableArray* options = QOMutableArray::mutableArray();
+    options->addObject(EngineText("AttributesNotCopiedStop"));
+    options->addObject(EngineText("AttributesNotCopiedContinue"));
+    QOMutableDictionary* info = QOMutableDictionary::dictionary();
+    info->setObject_forKey(description, QOLocalizedDescriptionKey);
+    info->setObject_forKey(EngineText("AttributesNotCopiedSuggestion"),
+                           QOLocalizedRecoverySuggestionErrorKey);
+    info->setObject_forKey(options, QOLocalizedRecoveryOptionsErrorKey);
+    QOStrong<QOError> error = QOStrong<QOError>::Adopt(
+        (new QOError)->initWithDomain_code_userInfo(QOOSStatusErrorDomain, status, info));
+    OperationErrorRecord* record = NewErrorRecord(op, status, path, folder);
+    record->fResolution = kNodeResolutionNone;
+    record->fError = error.get();
+    std::lock_guard lock(op->fLock);
+    op->fErrorObjects.push_back(std::move(error));
+    return record;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -333,11 +402,13 @@ int RemoveAt(int dirFd, const char* name) {
 using Refused = std::vector<std::pair<std::string, std::string>>;
 
 // Copies every user attribute; the layer's own (tags and settings) that the destination refuses
-// are added to `refused`, for the per-user store.
-void CopyXattrs(int from, int to, Refused& refused) {
+// are added to `refused`, for the per-user store. Answers the error of the first other attribute
+// the destination refused (lost with this copy), else 0.
+int CopyXattrs(int from, int to, Refused& refused) {
     char names[65536];
     ssize_t n = flistxattr(from, names, sizeof names);
-    if (n <= 0) return;
+    if (n <= 0) return 0;
+    int lost = 0;
     std::vector<char> value;
     for (ssize_t i = 0; i < n; i += ssize_t(strlen(names + i)) + 1) {
         const char* name = names + i;
@@ -347,10 +418,14 @@ void CopyXattrs(int from, int to, Refused& refused) {
         value.resize(size_t(size) + 1);
         size = fgetxattr(from, name, value.data(), value.size());
         if (size < 0) continue;
-        if (ns::XattrsRefused() || fsetxattr(to, name, value.data(), size_t(size), 0) != 0)
-            if (ns::StoredCodeOfAttribute(name))
-                refused.emplace_back(name, std::string(value.data(), size_t(size)));
+        const bool refusedAll = ns::XattrsRefused();
+        if (!refusedAll && fsetxattr(to, name, value.data(), size_t(size), 0) == 0) continue;
+        if (ns::StoredCodeOfAttribute(name))
+            refused.emplace_back(name, std::string(value.data(), size_t(size)));
+        else if (!lost)
+            lost = refusedAll ? ENOTSUP : errno;
     }
+    return lost;
 }
 
 // Writes refused attributes to the item at `path` through the layer's store.
@@ -370,12 +445,19 @@ struct Walker {
     // Items (by their path below `top`) whose tags or settings the destination refused.
     std::vector<std::pair<std::string, Refused>> refused;
 
-    void copyAttributes(int from, int to, const std::string& srcPath) {
+    // The item's attributes; the first that cannot go with the copy (of the whole operation)
+    // asks the caller whether to go on without them. kNodeUserCanceledErr, or the reply's
+    // status, when it answers stop.
+    OSStatus copyAttributes(int from, int to, const std::string& srcPath, bool folder) {
         Refused list;
-        CopyXattrs(from, to, list);
+        const int lost = CopyXattrs(from, to, list);
         if (!list.empty())
             refused.emplace_back(srcPath.size() > top.size() ? srcPath.substr(top.size()) : std::string(),
                                  std::move(list));
+        if (!lost || op->fAttributesWarned || !op->callbacks.fWarning) return 0;
+        op->fAttributesWarned = true;
+        OperationErrorRecord* record = NewAttributesWarning(op, ns::StatusFromErrno(lost), srcPath, folder);
+        return AwaitReply(op, record, Question::kWarning);
     }
     void storeRefused(const std::string& placed) {
         for (auto& [rel, list] : refused)
@@ -477,8 +559,11 @@ struct Walker {
         return 0;
     }
 
-    void applyMetadata(int fd, const struct stat& st) {
-        if (fchown(fd, st.st_uid, st.st_gid) != 0) (void)fchown(fd, uid_t(-1), st.st_gid);
+    // `made`: the owner and group the item got when it was made, where known; an item that
+    // already has the source's is not given them again.
+    void applyMetadata(int fd, const struct stat& st, const gid_t* madeGroup = nullptr) {
+        const bool owned = madeGroup && st.st_uid == op->fOwner && st.st_gid == *madeGroup;
+        if (!owned && fchown(fd, st.st_uid, st.st_gid) != 0) (void)fchown(fd, uid_t(-1), st.st_gid);
         fchmod(fd, st.st_mode & 07777);
         const timespec times[2] = {st.st_atim, st.st_mtim};
         futimens(fd, times);
@@ -489,9 +574,12 @@ struct Walker {
     // times, flushed to the disk when asked (a file's data, a folder's entries), then the cancel
     // check. A failure's status (the caller abandons the item), else 0.
     OSStatus finishCopy(int from, int to, const struct stat& st, const std::string& srcPath, bool folder,
-                        Failure& f) {
-        copyAttributes(from, to, srcPath);
-        applyMetadata(to, st);
+                        Failure& f, const gid_t* madeGroup = nullptr) {
+        if (OSStatus s = copyAttributes(from, to, srcPath, folder)) {
+            f = Failure{s, srcPath};
+            return s;
+        }
+        applyMetadata(to, st, madeGroup);
         if (sync && (folder ? fsync(to) : fdatasync(to)) != 0) {
             f = Fail(errno, srcPath);
             return f.status;
@@ -499,15 +587,20 @@ struct Walker {
         return cancelled() ? kNodeUserCanceledErr : 0;
     }
 
+    // `inHidden`: `dstDir` is a folder being built under a hidden name, so what is made in it is
+    // not under its final name until that folder is put in place; its items are made under their
+    // own names at once. `newGroup`: the group items made in `dstDir` get, where it is known.
     OSStatus copyItem(int srcDir, const std::string& name, int dstDir, const std::string& dstName,
-                      const std::string& srcPath, Failure& f) {
+                      const std::string& srcPath, Failure& f, bool inHidden = false,
+                      const gid_t* newGroup = nullptr) {
         if (cancelled()) return kNodeUserCanceledErr;
         struct stat st;
         if (fstatat(srcDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             f = Fail(errno, srcPath);
             return f.status;
         }
-        if (S_ISREG(st.st_mode)) return copyFile(srcDir, name, st, dstDir, dstName, srcPath, f);
+        if (S_ISREG(st.st_mode))
+            return copyFile(srcDir, name, st, dstDir, dstName, srcPath, f, inHidden, newGroup);
         if (S_ISLNK(st.st_mode)) {
             std::string target(size_t(st.st_size) + 256, '\0');
             ssize_t n = readlinkat(srcDir, name.c_str(), target.data(), target.size());
@@ -526,7 +619,7 @@ struct Walker {
             addItem();
             return 0;
         }
-        if (S_ISDIR(st.st_mode)) return copyFolder(srcDir, name, st, dstDir, dstName, srcPath, f);
+        if (S_ISDIR(st.st_mode)) return copyFolder(srcDir, name, st, dstDir, dstName, srcPath, f, inHidden);
         if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
             if (mknodat(dstDir, dstName.c_str(), st.st_mode, st.st_rdev) != 0) {
                 f = Fail(errno, srcPath);
@@ -540,11 +633,28 @@ struct Walker {
     }
 
     OSStatus copyFile(int srcDir, const std::string& name, const struct stat& st, int dstDir,
-                      const std::string& dstName, const std::string& srcPath, Failure& f) {
+                      const std::string& dstName, const std::string& srcPath, Failure& f, bool inHidden,
+                      const gid_t* newGroup) {
         Fd in(openat(srcDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!in) {
             f = Fail(errno, srcPath);
             return f.status;
+        }
+        if (inHidden) {
+            Fd out(
+                openat(dstDir, dstName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!out) {
+                f = Fail(errno, srcPath);
+                return f.status;
+            }
+            OSStatus s = copyData(in.fd, out.fd, st, srcPath, f);
+            if (s == 0) s = finishCopy(in.fd, out.fd, st, srcPath, false, f, newGroup);
+            if (s != 0) {
+                unlinkat(dstDir, dstName.c_str(), 0);
+                return s;
+            }
+            addItem();
+            return 0;
         }
         // Unnamed until complete where the file system allows it, else under a hidden name.
         std::string tmp;
@@ -596,13 +706,13 @@ struct Walker {
     }
 
     OSStatus copyFolder(int srcDir, const std::string& name, const struct stat& st, int dstDir,
-                        const std::string& dstName, const std::string& srcPath, Failure& f) {
+                        const std::string& dstName, const std::string& srcPath, Failure& f, bool inHidden) {
         Fd src(openat(srcDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!src) {
             f = Fail(errno, srcPath);
             return f.status;
         }
-        const std::string tmp = TempName();
+        const std::string tmp = inHidden ? dstName : TempName();
         if (mkdirat(dstDir, tmp.c_str(), 0700) != 0) {
             f = Fail(errno, srcPath);
             return f.status;
@@ -614,6 +724,11 @@ struct Walker {
             abandon();
             return f.status;
         }
+        // What the folder's items get when made: its group, where every rule for new items'
+        // groups gives it (it passes its group on, or has the user's own).
+        struct stat made;
+        const bool known = fstat(dst.fd, &made) == 0;
+        const bool passesGroup = known && ((made.st_mode & S_ISGID) || made.st_gid == op->fGroup);
         std::vector<std::string> names;
         {
             int listFd = dup(src.fd);
@@ -631,17 +746,19 @@ struct Walker {
             closedir(dir);
         }
         for (auto& child : names) {
-            OSStatus s = copyItem(src.fd, child, dst.fd, child, JoinPath(srcPath, child), f);
+            OSStatus s = copyItem(src.fd, child, dst.fd, child, JoinPath(srcPath, child), f, true,
+                                  passesGroup ? &made.st_gid : nullptr);
             if (s != 0) {
                 abandon();
                 return s;
             }
         }
-        if (OSStatus done = finishCopy(src.fd, dst.fd, st, srcPath, true, f)) {
+        if (OSStatus done =
+                finishCopy(src.fd, dst.fd, st, srcPath, true, f, known ? &made.st_gid : nullptr)) {
             abandon();
             return done;
         }
-        if (renameat2(dstDir, tmp.c_str(), dstDir, dstName.c_str(), RENAME_NOREPLACE) != 0) {
+        if (!inHidden && renameat2(dstDir, tmp.c_str(), dstDir, dstName.c_str(), RENAME_NOREPLACE) != 0) {
             f = Fail(errno, srcPath);
             abandon();
             return f.status;
@@ -760,6 +877,12 @@ NodeRef TargetNode(NodeRef folder, const std::string& name) {
     return child;
 }
 
+// Moves the per-user store's entries of the items moved so far.
+void FlushStoreMoves(NodeOperationRef op) {
+    ns::StoreRenames(op->fStoreMoves);
+    op->fStoreMoves.clear();
+}
+
 OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
     const uint32_t type = r.fType;
     if (type == kNodeOperationSetProperties) {
@@ -770,9 +893,6 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
     Place p;
     const bool needDst = type == kNodeOperationMove || type == kNodeOperationCopy;
     if (OSStatus s = PlaceOf(r, needDst, p, f)) return s;
-    Walker w;
-    w.op = op;
-    w.top = p.srcPath;
     if (type == kNodeOperationDeleteNow) {
         int64_t bytes = 0, items = 0;
         Measure(p.srcDir->fd(), p.name.c_str(), bytes, items);
@@ -789,6 +909,9 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
         return 0;
     }
     if (type == kNodeOperationDuplicate) {
+        Walker w;
+        w.op = op;
+        w.top = p.srcPath;
         const std::string name = FreeName(op, p.srcDir->fd(), p.name, true);
         if (OSStatus s = w.copyItem(p.srcDir->fd(), p.name, p.srcDir->fd(), name, p.srcPath, f)) return s;
         const std::string folderPath = p.srcPath.substr(0, p.srcPath.size() - p.name.size());
@@ -846,7 +969,9 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
             }
             RemoveAt(src, p.name.c_str());
         }
-        ns::StoreRename(p.srcPath, JoinPath(p.dstPath, dstName));
+        // The store's entries follow in batches (and before the operation reports its end).
+        op->fStoreMoves.emplace_back(p.srcPath, JoinPath(p.dstPath, dstName));
+        if (op->fStoreMoves.size() >= kStoreMovesBatch) FlushStoreMoves(op);
         {
             std::lock_guard lock(op->fLock);
             op->fStatus.fFSItemsCompleted += 1;
@@ -860,6 +985,9 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
         if (!r.fOwned[2]) r.fOwned[2] = TargetNode(r.fDestination, dstName);
         return 0;
     }
+    Walker w;
+    w.op = op;
+    w.top = p.srcPath;
     w.sync = type == kNodeOperationMove;
     const std::string buildName = replace ? TempName() : dstName;
     if (OSStatus s = w.copyItem(src, p.name, dst, buildName, p.srcPath, f)) return s;
@@ -923,6 +1051,7 @@ uint32_t FindConflict(int src, int dst, const std::string& name) {
 // Workers
 
 void Complete(NodeOperationRef op, OSStatus status, const std::string& path, bool folder) {
+    FlushStoreMoves(op);
     if (status != 0) {
         OperationErrorRecord* record = NewErrorRecord(op, status, path, folder);
         record->fResolution = kNodeResolutionStop;
@@ -1024,7 +1153,7 @@ void RunBulk(NodeOperationRef op) {
             folder = first->fConflict & kNodeConflictFolderMerge;
         });
         OperationErrorRecord* record = NewErrorRecord(op, kNodeDuplicateNameErr, path, folder);
-        if (OSStatus s = AwaitConflict(op, record)) return Complete(op, s, path, folder);
+        if (OSStatus s = AwaitReply(op, record, Question::kConflict)) return Complete(op, s, path, folder);
         // A resolution the reply gives applies to the records the caller left without one.
         bool stop = false;
         WithClient(op, [&] {
@@ -1056,9 +1185,11 @@ void RunBulk(NodeOperationRef op) {
         NodePropertyListRef list =
             local.fPropertyList ? NodePropertyListCreateCopy(local.fPropertyList) : nullptr;
         local.fPropertyList = list;
-        {
+        if (local.fSource) {
+            NodeRef named = CopyNodeRef(local.fSource);
             std::lock_guard lock(op->fLock);
-            SetName(op->fStatus.fCurrentName, ns::RawName(local.fSource));
+            DisposeNode(op->fNameSource);
+            op->fNameSource = named;
         }
         Failure f;
         OSStatus s = local.fSource ? DoRecord(op, local, f) : kNodeParamErr;
@@ -1274,6 +1405,8 @@ OSStatus NodeTLCreateOperation(const OperationSource* source, NodeOperationRef* 
     op->callbacks = *callbacks;
     op->flags = flags;
     op->fConflictIterator = OperationIterator{op, ConflictFirst, ConflictNext};
+    op->fOwner = geteuid();
+    op->fGroup = getegid();
     if (source->fMonitor->fStatus) op->fStatus = *source->fMonitor->fStatus;
     op->fInterval = source->fMonitor->fStatusInterval / 60.0;
     op->fStatus.fTimeEstimate = -1;
@@ -1345,6 +1478,7 @@ OSStatus NodeEventPostReply(const NodeEventReply* reply) {
 OSStatus NodeGetStatus(NodeOperationRef op, OperationStatus* outStatus) {
     if (!op) return kNodeParamErr;
     std::lock_guard lock(op->fLock);
+    FillCurrentName(op);
     if (outStatus) *outStatus = op->fStatus;
     return op->fCancelled ? kNodeUserCanceledErr : 0;
 }

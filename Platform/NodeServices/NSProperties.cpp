@@ -2,6 +2,7 @@
 // registry, folder sizes, the store), the typed reads and writes, renames, new folders, bulk
 // reads and icon positions.
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarContainers.h"
 #include "Platform/Graphics/IconRef.h"
 #include "Platform/Graphics/PVIcon.h"
 #include "Platform/Object/QOArray.h"
@@ -422,8 +423,8 @@ OSStatus Rename(NodeRef node, const std::string& name) {
         return error == EINVAL ? kNodeFlagRefusedErr : StatusFromErrno(error);
     }
     RekeyNode(node, folder, name);
-    node->fAnnounced =
-        HasRegistrations(folder, kNodeNotifyChildren) || HasRegistrations(node, kNodeNotifyNode);
+    node->setMark(kMarkAnnounced,
+                  HasRegistrations(folder, kNodeNotifyChildren) || HasRegistrations(node, kNodeNotifyNode));
     EndOwnArrival(folder, name, arrival, true);
     StoreRename(pathBefore, AbsolutePath(node));
     DisposeNode(folder);
@@ -540,6 +541,8 @@ OSStatus ReadPropertyWithStat(NodeRef node, OSType code, const StatData& data, V
 OSStatus WriteProperty(NodeRef node, OSType code, const Value& value, NodeRequestRef) {
     if (!node) return kNodeInvalidNodeErr;
     OSStatus status = kNodePropertyNotFoundErr;
+    // A sidebar item's values are its container's: a write is a request to it, which posts.
+    if (OSStatus item; WriteSidebarItemProperty(node, code, value, &item)) return item;
     if (node->fType == NodeType::kVirtual) {
         std::lock_guard lock(StripeLock(node));
         if (value.kind == Value::kNone)

@@ -1,5 +1,6 @@
 // Property lists: values by code, in the order the codes were first set.
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarContainers.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOString.h"
 
@@ -145,3 +146,11 @@ OSStatus NodeSetPropertyList(NodeRef node, NodePropertyListRef list) {
     }
     return first;
 }
+
+namespace ns {
+
+std::vector<std::pair<OSType, Value>> PropertyListEntries(NodePropertyListRef list) {
+    return list ? list->entries : std::vector<std::pair<OSType, Value>>{};
+}
+
+} // namespace ns

@@ -127,7 +127,7 @@ NodeRef MakeHitNode(const QueryRecord& record, MDQueryHitRef hit) {
     NodeRef made = nullptr;
     NodeCreateNewReplicaNode(item, &record, &made);
     DisposeNode(item);
-    if (made) made->fHit.store(true, std::memory_order_release);
+    if (made) made->setMark(kMarkHit, true, std::memory_order_release);
     return made;
 }
 

@@ -41,21 +41,20 @@ NodeRef FollowOriginal(NodeRef replica, NodeRef original, bool* renamed) {
         std::lock_guard stripe(StripeLock(replica));
         replica->fStat.valid = false;
     }
-    replica->fIsTrashFolder = original->fIsTrashFolder;
-    replica->fInsideTrash = original->fInsideTrash;
+    replica->setMark(kMarkTrashFolder, original->hasMark(kMarkTrashFolder));
     replica->fEntryType.store(original->fEntryType.load());
     replica->fEntryIno.store(original->fEntryIno.load());
     replica->fIdentIno.store(original->fIdentIno.load());
     replica->fIdentDev.store(original->fIdentDev.load());
     replica->fIdentBirth.store(original->fIdentBirth.load());
-    replica->fMountRoot.store(original->fMountRoot.load());
+    replica->setMark(kMarkMountRoot, original->hasMark(kMarkMountRoot));
     return former;
 }
 
 } // namespace
 
 NodeRef ReplicaOriginal(NodeRef node) {
-    if (!node || !node->fReplica) return node;
+    if (!node || !node->hasMark(kMarkReplica)) return node;
     std::lock_guard lock(gReplicaLock);
     auto it = gRecords.find(node);
     return it == gRecords.end() ? node : it->second.original;
@@ -90,7 +89,7 @@ OSStatus NodeCopyReplicaNodes(NodeRef node, uint32_t* ioCount, NodeRef* outNodes
     const uint32_t room = *ioCount;
     *ioCount = 0;
     if (!node) return kNodeInvalidNodeErr;
-    if (node->fReplica) return kNodeNoErr; // a replica has none of its own
+    if (node->hasMark(kMarkReplica)) return kNodeNoErr; // a replica has none of its own
     // Under the shared tree lock a replica's count cannot fall to zero: one seen at zero is
     // being destroyed and is left out.
     std::shared_lock tree(TreeLock());
@@ -134,7 +133,7 @@ OSStatus NodeCreateNewReplicaNode(NodeRef node, const void* data, NodeRef* outRe
         if (!*outReplica) {
             NodeRef r = new OpaqueNodeRef;
             r->fType = NodeType::kFile;
-            r->fReplica = true;
+            r->setMark(kMarkReplica, true, std::memory_order_relaxed);
             FollowOriginal(r, original, &renamed);
             gRecords[r] = ReplicaRecord{CopyNodeRef(original), data};
             replicas.push_back(r);

@@ -124,6 +124,19 @@ OSStatus ReadValue(NodeRef node, bool isFile, const StatData& data, OSType code,
     return isFile ? ReadPropertyWithStat(node, code, data, v) : ReadProperty(node, code, nullptr, 0, v);
 }
 
+// The string property's string and the number property's integer or date of a named record.
+void ReadValues(NodePropertySortRecord& r, bool isFile, const StatData& data, OSType stringProperty,
+                OSType numberProperty) {
+    Value v;
+    if (stringProperty) r.stringValue = TakeString(ReadValue(r.node, isFile, data, stringProperty, v), v);
+    if (numberProperty && ReadValue(r.node, isFile, data, numberProperty, v) == kNodeNoErr) {
+        if (v.kind == Value::kDate)
+            r.dateValue = v.date;
+        else if (v.kind == Value::kInt || v.kind == Value::kBool)
+            r.numberValue = v.i;
+    }
+}
+
 void FillPropertyRecord(StatReader& reader, NodePropertySortRecord& r, OSType stringProperty,
                         OSType numberProperty) {
     if (r.displayName || !r.node) return;
@@ -143,13 +156,37 @@ void FillPropertyRecord(StatReader& reader, NodePropertySortRecord& r, OSType st
         if (!r.displayName) return;
         r.rawName = TakeString(ReadProperty(r.node, kNodePropertyName, nullptr, 0, v), v);
     }
-    if (stringProperty) r.stringValue = TakeString(ReadValue(r.node, isFile, data, stringProperty, v), v);
-    if (numberProperty && ReadValue(r.node, isFile, data, numberProperty, v) == kNodeNoErr) {
-        if (v.kind == Value::kDate)
-            r.dateValue = v.date;
-        else if (v.kind == Value::kInt || v.kind == Value::kBool)
-            r.numberValue = v.i;
+    ReadValues(r, isFile, data, stringProperty, numberProperty);
+}
+
+// A property record of a file node whose cached stat data was trusted just now, with its two
+// texts (handed over): the values read from that data.
+void FillTrustedPropertyRecord(NodePropertySortRecord& r, QOString* const* texts, OSType stringProperty,
+                               OSType numberProperty) {
+    r.rawName = texts[0];
+    r.displayName = texts[1];
+    r.stringValue = nullptr;
+    r.numberValue = 0;
+    r.reserved1 = 0;
+    r.dateValue = 0;
+    if (!stringProperty && !numberProperty) return;
+    StatData data;
+    if (GetStat(r.node, data, true) != kNodeNoErr) {
+        // Gone since: not filled, as a failed read leaves it.
+        r.rawName->release();
+        r.displayName->release();
+        r.rawName = r.displayName = nullptr;
+        return;
     }
+    ReadValues(r, true, data, stringProperty, numberProperty);
+}
+
+void FillTrustedAttributeRecord(_NodeAttributeRecord& r, QOString* const* texts) {
+    r.rawName = texts[0];
+    r.displayName = texts[1];
+    r.firstValue = nullptr;
+    r.secondValue = nullptr;
+    std::memset(r.reserved, 0, sizeof r.reserved);
 }
 
 void FillAttributeRecord(StatReader& reader, _NodeAttributeRecord& r) {
@@ -169,6 +206,45 @@ void FillAttributeRecord(StatReader& reader, _NodeAttributeRecord& r) {
     }
 }
 
+// The records of [begin, end) that are still to fill, in runs: the file nodes whose stat data is
+// cached and trusted are filled from it, with the trust test and the names still to read each
+// taken under one hold of the tree lock for the whole run; `fill(reader, record, names)` fills one
+// record, with the node's two texts (+1 each, handed over) or, without them, by reading the node
+// through the reader.
+template <typename Record, typename Fill>
+void FillRecordsInRuns(StatReader& reader, Record* array, uint32_t begin, uint32_t end, const Fill& fill) {
+    constexpr uint32_t kRun = 128;
+    NodeRef nodes[kRun];
+    Record* records[kRun];
+    uint8_t trusted[kRun];
+    QOString* names[kRun];
+    QOString* displayNames[kRun];
+    for (uint32_t from = begin; from < end; from += kRun) {
+        const uint32_t to = std::min(end, from + kRun);
+        size_t n = 0;
+        for (uint32_t i = from; i < to; ++i) {
+            Record& r = array[i];
+            if (r.displayName || !r.node) continue;
+            nodes[n] = r.node;
+            records[n++] = &r;
+        }
+        CachedStatsTrusted(nodes, n, trusted);
+        size_t m = 0;
+        for (size_t k = 0; k < n; ++k)
+            if (trusted[k]) nodes[m++] = records[k]->node;
+        CopyNamesOfNodes(nodes, m, names, displayNames);
+        for (size_t k = 0, t = 0; k < n; ++k) {
+            if (trusted[k]) {
+                QOString* texts[2] = {names[t], displayNames[t]};
+                ++t;
+                fill(reader, *records[k], texts);
+            } else {
+                fill(reader, *records[k], nullptr);
+            }
+        }
+    }
+}
+
 } // namespace
 
 OSStatus _NodeCopyValuesForSortRecordArray(uint32_t count, void* records, uint32_t recordSize,
@@ -177,8 +253,13 @@ OSStatus _NodeCopyValuesForSortRecordArray(uint32_t count, void* records, uint32
     if (!records && count) return kNodeParamErr;
     auto* array = static_cast<NodePropertySortRecord*>(records);
     FillInParallel(count, [&](StatReader& reader, uint32_t begin, uint32_t end) {
-        for (uint32_t i = begin; i < end; ++i)
-            FillPropertyRecord(reader, array[i], stringProperty, numberProperty);
+        FillRecordsInRuns(reader, array, begin, end,
+                          [&](StatReader& reader, NodePropertySortRecord& r, QOString* const* texts) {
+                              if (texts)
+                                  FillTrustedPropertyRecord(r, texts, stringProperty, numberProperty);
+                              else
+                                  FillPropertyRecord(reader, r, stringProperty, numberProperty);
+                          });
     });
     return kNodeNoErr;
 }
@@ -189,8 +270,13 @@ OSStatus _NodeCopyAttributesValues(uint32_t count, void* records, uint32_t recor
     if (!records && count) return kNodeParamErr;
     auto* array = static_cast<_NodeAttributeRecord*>(records);
     FillInParallel(count, [&](StatReader& reader, uint32_t begin, uint32_t end) {
-        for (uint32_t i = begin; i < end; ++i)
-            FillAttributeRecord(reader, array[i]);
+        FillRecordsInRuns(reader, array, begin, end,
+                          [](StatReader& reader, _NodeAttributeRecord& r, QOString* const* texts) {
+                              if (texts)
+                                  FillTrustedAttributeRecord(r, texts);
+                              else
+                                  FillAttributeRecord(reader, r);
+                          });
     });
     return kNodeNoErr;
 }

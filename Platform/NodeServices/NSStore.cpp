@@ -4,6 +4,7 @@
 // per-user SQLite database under $XDG_DATA_HOME/rovan/, whose rows name their item by its path
 // and its identity (inode number and birth time).
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarStores.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QODictionary.h"
@@ -350,6 +351,17 @@ std::string StorePath() {
     return home.empty() ? std::string() : home + "/rovan/node-properties.sqlite3";
 }
 
+std::string LayerDataFolder() {
+    const std::string home = DataHome();
+    if (home.empty()) return {};
+    const std::string dir = home + "/rovan";
+    mkdir(home.c_str(), 0700);
+    mkdir(dir.c_str(), 0700);
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0 || !RefusedFolder(dir).empty()) return {};
+    return dir;
+}
+
 void CloseStore() {
     Database& d = TheDatabase();
     std::lock_guard lock(d.lock);
@@ -463,22 +475,34 @@ OSStatus StoreWrite(NodeRef node, OSType code, const std::string* value) {
 }
 
 void StoreRename(const std::string& oldPath, const std::string& newPath) {
+    StoreRenames({{oldPath, newPath}});
+}
+
+void StoreRenames(const std::vector<std::pair<std::string, std::string>>& renames) {
+    if (renames.empty()) return;
     Database& d = TheDatabase();
     std::lock_guard lock(d.lock);
     sqlite3* db = OpenLocked(d, false);
     if (!db) return;
-    // Rows already under the new path are those of items no longer there: the moved rows replace
-    // them.
-    Statement st(db, "UPDATE OR REPLACE properties SET path = CAST(?2 || substr(path, ?3) AS BLOB) "
-                     "WHERE path = ?1 OR substr(path, 1, ?4) = ?5");
-    if (!st) return;
-    const std::string prefix = oldPath + "/";
-    sqlite3_bind_blob(st.s, 1, oldPath.data(), int(oldPath.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(st.s, 2, newPath.data(), int(newPath.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st.s, 3, int64_t(oldPath.size()) + 1);
-    sqlite3_bind_int64(st.s, 4, int64_t(prefix.size()));
-    sqlite3_bind_blob(st.s, 5, prefix.data(), int(prefix.size()), SQLITE_TRANSIENT);
-    sqlite3_step(st.s);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    {
+        // Rows already under a new path are those of items no longer there: the moved rows
+        // replace them.
+        Statement st(db, "UPDATE OR REPLACE properties SET path = CAST(?2 || substr(path, ?3) AS BLOB) "
+                         "WHERE path = ?1 OR substr(path, 1, ?4) = ?5");
+        for (const auto& [oldPath, newPath] : renames) {
+            if (!st) break;
+            const std::string prefix = oldPath + "/";
+            sqlite3_bind_blob(st.s, 1, oldPath.data(), int(oldPath.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(st.s, 2, newPath.data(), int(newPath.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st.s, 3, int64_t(oldPath.size()) + 1);
+            sqlite3_bind_int64(st.s, 4, int64_t(prefix.size()));
+            sqlite3_bind_blob(st.s, 5, prefix.data(), int(prefix.size()), SQLITE_TRANSIENT);
+            sqlite3_step(st.s);
+            sqlite3_reset(st.s);
+        }
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -635,6 +659,8 @@ OSStatus WriteTags(NodeRef node, KFArrayRef tags) {
     const std::string xdg = JoinTagNames(names);
     OSStatus status = StoreWrite(node, kNodePropertyTags, &xml);
     if (status == kNodeNoErr) status = StoreWrite(node, kXDGTagsCode, &xdg);
+    // A name written to an item is one of the user's tags from now on.
+    if (status == kNodeNoErr) JoinTagList(tags);
     return status;
 }
 

@@ -1,6 +1,7 @@
 // Volumes: the mount table (/proc/self/mountinfo), what each mount is (local, read-only, shown,
 // a disk image, removable), volume reference numbers, and the volume calls.
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarStores.h"
 #include "Platform/Object/QOString.h"
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <sstream>
@@ -75,8 +77,17 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
+// Devices tests mark removable or not, by major and minor number.
+std::mutex gRemovableForTestingLock;
+std::map<std::pair<uint32_t, uint32_t>, bool> gRemovableForTesting; // guarded by the lock above
+
 // Whether the block device is removable (or sits on a USB bus).
 bool IsRemovableDevice(uint32_t major, uint32_t minor) {
+    {
+        std::lock_guard lock(gRemovableForTestingLock);
+        auto marked = gRemovableForTesting.find({major, minor});
+        if (marked != gRemovableForTesting.end()) return marked->second;
+    }
     char link[64];
     snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major, minor);
     char real[PATH_MAX];
@@ -239,6 +250,11 @@ std::vector<Volume> ParseMountInfo(std::string_view text) {
     return reachable;
 }
 
+void SetRemovableDeviceForTesting(uint32_t major, uint32_t minor, bool removable) {
+    std::lock_guard lock(gRemovableForTestingLock);
+    gRemovableForTesting[{major, minor}] = removable;
+}
+
 void SetMountInfoPathForTesting(const char* path) {
     Table& t = TheTable();
     std::lock_guard lock(t.lock);
@@ -283,6 +299,20 @@ std::optional<Volume> VolumeForMount(uint64_t mountId) {
         ReloadVolumes();
     }
     return std::nullopt;
+}
+
+std::string MountPointOfPath(std::string_view path) {
+    Table& t = TheTable();
+    std::lock_guard lock(t.lock);
+    if (!t.loaded) LoadLocked(t);
+    std::string best;
+    for (const auto& [id, v] : t.byMount) {
+        const std::string& m = v.mountPoint;
+        const bool under =
+            m == "/" || (StartsWith(path, m) && (path.size() == m.size() || path[m.size()] == '/'));
+        if (under && m.size() > best.size()) best = m;
+    }
+    return best;
 }
 
 std::vector<Volume> ListedVolumes() {

@@ -14,8 +14,16 @@ public:
     }
 };
 
-QOSystemClock gSystemClock;
-std::atomic<QOClock*> gCurrent{&gSystemClock};
+// Never destroyed: threads still running while the process exits (the dispatch scheduler's, a
+// worker's timer) read the clock until the very end.
+union SystemClockStorage {
+    QOSystemClock clock;
+    SystemClockStorage() : clock() {}
+    ~SystemClockStorage() {}
+};
+SystemClockStorage gSystemClockStorage;
+QOSystemClock& gSystemClock = gSystemClockStorage.clock;
+std::atomic<QOClock*> gCurrent{&gSystemClockStorage.clock};
 
 struct Observers {
     std::mutex lock;

@@ -177,4 +177,41 @@ TEST(PanelLayout, ColumnsAlignUnderTheirTitlesAndGroupsIndent) {
                     "  a.png     Yesterday at 10:00      2 KB  PNG image\n");
 }
 
+// The rows' texts are kept in blocks: rows on either side of each block's end, and a row larger
+// than a block, print whole and in their order.
+TEST(PanelLayout, RowsAcrossTextBlocksPrintWhole) {
+    std::vector<PanelSection> sections(1);
+    for (int i = 0; i < 6000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "row-%05d-", i);
+        sections[0].rows.push_back({std::string(name) + std::string(80, char('a' + i % 26)), "Today at 09:00",
+                                    std::to_string(i) + " bytes", "Kind " + std::to_string(i)});
+    }
+    sections[0].rows.insert(sections[0].rows.begin() + 3000, PanelRow{"huge-" + std::string(300 << 10, 'h'),
+                                                                      "Yesterday at 10:00", "1 KB", "Huge"});
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    PrintPanelSections(out, sections);
+    std::fclose(out);
+    const std::string text(buffer, size);
+    std::free(buffer);
+    std::vector<std::string_view> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(std::string_view(text).substr(at, end - at));
+        at = end + 1;
+    }
+    const std::vector<PanelRow>& rows = sections[0].rows;
+    ASSERT_EQ(lines.size(), rows.size() + 1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string_view line = lines[i + 1];
+        const std::string_view name = line.substr(0, rows[i].name.size());
+        EXPECT_EQ(name, rows[i].name) << "row " << i;
+        EXPECT_NE(line.find(rows[i].size), std::string_view::npos) << "row " << i;
+        EXPECT_TRUE(line.ends_with("  " + rows[i].kind)) << "row " << i;
+    }
+}
+
 } // namespace

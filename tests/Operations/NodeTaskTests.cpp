@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <clocale>
 #include <string>
@@ -339,6 +340,48 @@ TEST_F(NodeTasks, AWarningIsAnsweredByItsAlertOrNotAtAll) {
     }
     OperationErrorRecord withoutError;
     EXPECT_EQ(TNodeTask::WarningNotification(withoutError), std::nullopt);
+}
+
+// A warning of the engine reaches the task on the main thread: its alert (the error's texts,
+// "Continue" as the first button, "Stop" as the second) decides whether the copy stops or goes on.
+// The destination refuses user attributes, so the copy of "user.note" would be lost.
+TEST_F(NodeTasks, AWarningOfTheEngineStopsOrGoesOnByItsAlert) {
+    struct Case {
+        const char* name;
+        int button;
+        bool stops;
+    };
+    const Case cases[] = {{"noted-stop", 1, true}, {"noted-go-on", 0, false}};
+    dir.dir("dst");
+    struct Refusing {
+        Refusing() { ns::SetXattrsRefusedForTesting(true); }
+        ~Refusing() { ns::SetXattrsRefusedForTesting(false); }
+    } refusing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.file(std::string("src/") + c.name, "contents");
+        ASSERT_EQ(setxattr((dir / "src" / c.name).c_str(), "user.note", "kept", 4, 0), 0);
+        records.clear();
+        rovantest::AlertRecorder alerts;
+        alerts.Push(QOAlertAnswer::Click(c.button));
+        auto task = Run({c.name}, TNodeTask::kConflictModeAsk);
+        EXPECT_TRUE(WaitForEnd(*task));
+        ASSERT_EQ(alerts.Count(), 1u);
+        EXPECT_EQ(alerts.Records()[0].titles, (std::vector<std::string>{"Continue", "Stop"}));
+        EXPECT_NE(alerts.Records()[0].messageText.find(c.name), std::string::npos)
+            << alerts.Records()[0].messageText;
+        EXPECT_FALSE(alerts.Records()[0].informativeText.empty());
+        if (c.stops) {
+            EXPECT_EQ(task->errors, std::vector<int>{kNodeUserCanceledErr});
+            EXPECT_FALSE(fs::exists(dir / "dst" / c.name)) << "nothing left under the final name";
+            EXPECT_EQ(records[0].Record().fCompletion, 0u);
+        } else {
+            EXPECT_TRUE(task->errors.empty());
+            EXPECT_EQ(rovantest::FileContents(dir / "dst" / c.name), "contents");
+            EXPECT_EQ(records[0].Record().fCompletion, 1u);
+        }
+        EXPECT_EQ(rovantest::FileContents(dir / "src" / c.name), "contents");
+    }
 }
 
 // -- Conflicts

@@ -231,6 +231,26 @@ TEST_F(SortedMapTest, AddingToAnEmptyMapSortsEverythingAndAddsTheWholeOrder) {
     EXPECT_TRUE(added.empty());
 }
 
+// With folders first, a node's name digest counts it as a folder exactly when its stored sorting
+// data does: a node that became a folder after its data was fetched (no event re-sorted it yet)
+// still sorts as the file its data describes, everywhere in the order.
+TEST_F(SortedMapTest, DigestsFollowTheStoredFolderFlag) {
+    PrepareOptimizedComparator();
+    const TComparatorPtr comparator = NameComparator(true, true);
+    if (!comparator->SupportsDigesting()) GTEST_SKIP() << "the fast name comparison is off in this locale";
+    auto [late, lateNode] = TCustomNode::MakeInstance<NamedNode>("Zebra 5", false);
+    TRENodeSortedMap map(comparator);
+    TRENodeVector added;
+    // One node alone is inserted without a comparison, so its digest is not computed yet.
+    ASSERT_TRUE(map.AddNodes(TRENodeVector{late}, added));
+    lateNode->fFolder = true;
+    // Many nodes into a map of one: a full sort, which computes every digest.
+    ASSERT_TRUE(map.AddNodes(Some(0, 1000), added));
+    ASSERT_EQ(TRENodeSortedMap::LastSortPath(), TSortPath::kFullSort);
+    ExpectMapIs(map, map.Order());
+    EXPECT_FALSE(map.SortFunction(late, map.NodeAtIndex(0))) << "the file sorted among the folders";
+}
+
 // A full sort leaves the name digests it computes in the stored data; later full sorts of the
 // same map, after the direction flips (which only reverses) and after a comparator that puts
 // folders first, order every node as the oracle does.

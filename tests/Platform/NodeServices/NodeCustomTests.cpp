@@ -230,7 +230,8 @@ TEST(NodeCustom, TheContextAndTheOlderRecords) {
     EXPECT_EQ(FromPath(rovantest::TestHome() / "Documents").get(), docs.get());
     Node none;
     EXPECT_EQ(NodeFindFolder(0, 'none', false, none.out()), kNodeNotFoundErr);
-    EXPECT_EQ(NodeCopySpecialFolder(kNodeSpecialFolderTags, none.out(), nullptr, 0), kNodeUnimplementedErr);
+    EXPECT_EQ(NodeCopySpecialFolder(kNodeSpecialFolderCloudLibraries, none.out(), nullptr, 0),
+              kNodeUnimplementedErr);
     EXPECT_FALSE(none);
     // Items inside the trash say so.
     fs::path inTrash = rovantest::TestHome() / ".local/share/Trash/files/old";

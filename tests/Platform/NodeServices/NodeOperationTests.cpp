@@ -6,6 +6,7 @@
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOError.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/RunLoop/QOThread.h"
 #include "tests/Platform/NodeServices/NodeTestSupport.h"
@@ -136,7 +137,9 @@ struct OpRun {
     std::atomic<int> conflicts{0};
     std::atomic<bool> conflictOnMain{false};
     std::atomic<bool> callbackOnMain{false};
+    std::atomic<int> warnings{0};
     std::function<void(OperationErrorRecord*)> onConflict;
+    std::function<void(OperationErrorRecord*)> onWarning;
 
     OpRun() { monitor.fStatus = &status; }
     ~OpRun() {
@@ -190,6 +193,11 @@ struct OpRun {
             ++conflicts;
             if (onConflict) onConflict(record);
         };
+        callbacks.fWarning = [this](OperationErrorRecord* record) {
+            note("warning");
+            ++warnings;
+            if (onWarning) onWarning(record);
+        };
         callbacks.fError = [this](OperationErrorRecord* record, const OperationIterator*) {
             note("error " + std::to_string(record->fStatus));
             std::lock_guard guard(lock);
@@ -215,6 +223,11 @@ struct OpRun {
         std::lock_guard guard(lock);
         return reports;
     }
+};
+
+struct XattrsRefused {
+    XattrsRefused() { ns::SetXattrsRefusedForTesting(true); }
+    ~XattrsRefused() { ns::SetXattrsRefusedForTesting(false); }
 };
 
 struct AcceleratorsOff {
@@ -314,15 +327,13 @@ TEST(NodeOperationTest, RefusedTagsAndSettingsGoToTheStore) {
     ASSERT_EQ(setxattr(file.c_str(), "user.xdg.tags", "Red,Work", 8, 0), 0);
     ASSERT_EQ(setxattr(file.c_str(), "user.xdg.comment", "a note", 6, 0), 0);
     Node a = FromPath(file), dst = FromPath(dir / "dst");
-    struct Refusing {
-        Refusing() { ns::SetXattrsRefusedForTesting(true); }
-        ~Refusing() { ns::SetXattrsRefusedForTesting(false); }
-    } refusing;
+    XattrsRefused refusing;
     OpRun run;
     run.add(a.get(), dst.get(), kNodeOperationCopy);
     ASSERT_EQ(run.start(), 0);
     ASSERT_TRUE(run.wait());
     EXPECT_TRUE(run.errorList().empty());
+    EXPECT_EQ(run.warnings, 0) << "nothing is lost: no warning";
     const std::string copy = (dir / "dst/a.txt").string();
     EXPECT_EQ(lgetxattr(copy.c_str(), "user.xdg.tags", nullptr, 0), -1); // nothing written to the file
     Node copied = FromPath(copy);
@@ -334,6 +345,154 @@ TEST(NodeOperationTest, RefusedTagsAndSettingsGoToTheStore) {
     auto* first = static_cast<QODictionary*>(tags->objectAtIndex(0));
     EXPECT_EQ(static_cast<QOString*>(first->objectForKey(kRovanTagNameKey))->utf8(), "Red");
     KFRelease(tags);
+}
+
+// Other user attributes the destination refuses are lost: the engine warns once per operation
+// with the texts and the two ways out of an alert, waits for the reply, then stops (-128, nothing
+// left under a final name, the source whole) or goes on without them.
+TEST(NodeOperationTest, LostAttributesWarnOnceAndTheReplyDecides) {
+    struct Case {
+        const char* name;
+        NodeEventReply reply;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"stop", {nullptr, kNodeResolutionStop, kNodeUserCanceledErr}, false},
+        {"go on", {nullptr, kNodeResolutionNone, 0}, true},
+    };
+    XattrsRefused refusing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.file("src/Tree/a.txt", "a");
+        dir.file("src/Tree/b.txt", "b");
+        dir.dir("dst");
+        for (const char* name : {"a.txt", "b.txt"})
+            ASSERT_EQ(setxattr((dir / "src/Tree" / name).c_str(), "user.note", "kept", 4, 0), 0);
+        const auto before = Snapshot((dir / "src/Tree").string());
+        Node tree = FromPath(dir / "src/Tree"), dst = FromPath(dir / "dst");
+        OpRun run;
+        std::atomic<NodeOperationEventRef> pending{nullptr};
+        std::atomic<OperationErrorRecord*> seen{nullptr};
+        run.onWarning = [&](OperationErrorRecord* record) {
+            seen = record;
+            pending = run.monitor.fPendingEvent;
+        };
+        run.add(tree.get(), dst.get(), kNodeOperationCopy);
+        ASSERT_EQ(run.start(), 0);
+        ASSERT_TRUE(rovantest::WaitUntil([&] { return pending.load() != nullptr; }, 30));
+        EXPECT_FALSE(run.completed) << "the worker waits for the reply";
+        OperationStatus now;
+        EXPECT_EQ(NodeGetStatus(run.op, &now), 0);
+        EXPECT_EQ(std::u16string(now.fCurrentName.unicode, now.fCurrentName.length), u"Tree")
+            << "the status names the record's item";
+        for (const std::string& name : Names((dir / "dst").string()))
+            EXPECT_EQ(name.rfind(".rovan-op-", 0), 0u) << "nothing under a final name meanwhile: " << name;
+        const OperationErrorRecord& record = *seen.load();
+        EXPECT_EQ(record.fWord, kNodeOperationCopy);
+        EXPECT_EQ(record.fResolution, kNodeResolutionNone) << "going on is proposed";
+        const std::string path = record.fPath;
+        EXPECT_TRUE(path == (dir / "src/Tree/a.txt").string() || path == (dir / "src/Tree/b.txt").string())
+            << path;
+        const auto* error = static_cast<const QOError*>(record.fError);
+        ASSERT_NE(error, nullptr);
+        EXPECT_NE(error->localizedDescription()->utf8().find(fs::path(path).filename().string()),
+                  std::string::npos)
+            << error->localizedDescription()->utf8();
+        ASSERT_NE(error->localizedRecoverySuggestion(), nullptr);
+        EXPECT_GT(error->localizedRecoverySuggestion()->length(), 0u);
+        ASSERT_NE(error->localizedRecoveryOptions(), nullptr);
+        EXPECT_EQ(error->localizedRecoveryOptions()->count(), 2u) << "stop, or go on";
+        NodeEventReply reply = c.reply;
+        reply.fEvent = pending.load();
+        EXPECT_EQ(NodeEventPostReply(&reply), 0);
+        ASSERT_TRUE(run.wait());
+        EXPECT_EQ(run.warnings, 1) << "one warning for the operation, not one per item";
+        EXPECT_EQ(NodeEventPostReply(&reply), kNodeNoSuchOperationErr);
+        EXPECT_EQ(Snapshot((dir / "src/Tree").string()), before);
+        if (c.copied) {
+            EXPECT_TRUE(run.errorList().empty());
+            EXPECT_EQ(Names((dir / "dst/Tree").string()), (std::set<std::string>{"a.txt", "b.txt"}));
+            EXPECT_EQ(rovantest::FileContents(dir / "dst/Tree/b.txt"), "b");
+            EXPECT_EQ(lgetxattr((dir / "dst/Tree/a.txt").c_str(), "user.note", nullptr, 0), -1);
+            EXPECT_EQ(run.records[0].fCompletion, 1u);
+        } else {
+            EXPECT_EQ(run.errorList(), std::vector<int32_t>{kNodeUserCanceledErr});
+            EXPECT_TRUE(Names((dir / "dst").string()).empty());
+            EXPECT_EQ(run.records[0].fCompletion, 0u);
+            EXPECT_EQ(run.monitor.fStopWord, 1u);
+        }
+    }
+}
+
+// A move within a file system carries the per-user store's entries of each item, and of what is
+// inside a moved folder, to the new place; more records than the engine moves at once in the store.
+TEST(NodeOperationTest, MoveCarriesTheStoresEntries) {
+    TempDir dir;
+    dir.file("src/Folder/inner.txt", "inside");
+    const int files = 1100;
+    for (int i = 0; i < files; ++i)
+        dir.file("src/f" + std::to_string(i), "");
+    dir.dir("dst");
+    XattrsRefused refusing; // the values go to the store, and are read from it
+    ASSERT_EQ(NodeSetPropertyAsKFString(FromPath(dir / "src/f0").get(), kNodePropertyComment, QOSTR("first"),
+                                        nullptr, 0),
+              0);
+    ASSERT_EQ(NodeSetPropertyAsKFString(FromPath(dir / "src/f1099").get(), kNodePropertyComment,
+                                        QOSTR("last"), nullptr, 0),
+              0);
+    ASSERT_EQ(NodeSetPropertyAsKFString(FromPath(dir / "src/Folder/inner.txt").get(), kNodePropertyComment,
+                                        QOSTR("inside"), nullptr, 0),
+              0);
+    Node dst = FromPath(dir / "dst");
+    std::vector<Node> sources;
+    sources.push_back(FromPath(dir / "src/Folder"));
+    for (int i = 0; i < files; ++i)
+        sources.push_back(FromPath(dir / ("src/f" + std::to_string(i))));
+    OpRun run;
+    for (const Node& source : sources)
+        run.add(source.get(), dst.get(), kNodeOperationMove);
+    ASSERT_EQ(run.start(), 0);
+    ASSERT_TRUE(run.wait());
+    EXPECT_TRUE(run.errorList().empty());
+    EXPECT_EQ(nstest::StringProperty(FromPath(dir / "dst/f0"), kNodePropertyComment), "first");
+    EXPECT_EQ(nstest::StringProperty(FromPath(dir / "dst/f1099"), kNodePropertyComment), "last");
+    EXPECT_EQ(nstest::StringProperty(FromPath(dir / "dst/Folder/inner.txt"), kNodePropertyComment), "inside");
+    EXPECT_EQ(nstest::StringProperty(FromPath(dir / "dst/f1"), kNodePropertyComment), "");
+}
+
+// The owner and group of every item copied, where the user may give them: items of the user's own
+// and of others, in a folder that passes its group on to new items.
+TEST(NodeOperationTest, CopiesKeepOwnersAndGroups) {
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser may give items to others";
+    TempDir dir;
+    dir.file("src/Tree/mine.txt", "m");
+    dir.file("src/Tree/theirs.txt", "t");
+    dir.dir("src/Tree/shared");
+    dir.dir("dst");
+    const std::string tree = (dir / "src/Tree").string();
+    ASSERT_EQ(chown((tree + "/theirs.txt").c_str(), 4321, 4322), 0);
+    ASSERT_EQ(chown((tree + "/shared").c_str(), 0, 4323), 0);
+    ASSERT_EQ(chmod((tree + "/shared").c_str(), 02775), 0);
+    dir.file("src/Tree/shared/inner.txt", "i"); // the folder's group
+    dir.file("src/Tree/shared/odd.txt", "o");
+    ASSERT_EQ(chown((tree + "/shared/odd.txt").c_str(), 0, 0), 0);
+    Node source = FromPath(tree), dst = FromPath(dir / "dst");
+    OpRun run;
+    run.add(source.get(), dst.get(), kNodeOperationCopy);
+    ASSERT_EQ(run.start(), 0);
+    ASSERT_TRUE(run.wait());
+    EXPECT_TRUE(run.errorList().empty());
+    for (const char* rel :
+         {"", "/mine.txt", "/theirs.txt", "/shared", "/shared/inner.txt", "/shared/odd.txt"}) {
+        SCOPED_TRACE(rel);
+        struct stat from, to;
+        ASSERT_EQ(lstat((tree + rel).c_str(), &from), 0);
+        ASSERT_EQ(lstat(((dir / "dst/Tree").string() + rel).c_str(), &to), 0);
+        EXPECT_EQ(to.st_uid, from.st_uid);
+        EXPECT_EQ(to.st_gid, from.st_gid);
+        EXPECT_EQ(to.st_mode, from.st_mode);
+    }
 }
 
 // Status reports come at most once per status interval (15: a quarter of a second), the first
@@ -367,39 +526,46 @@ TEST(NodeOperationTest, StatusAtMostOncePerInterval) {
     EXPECT_EQ(run.status.fBytesCompleted, last.fBytesCompleted);
 }
 
-// A cancel in the middle of a file's bytes: nothing under the final name, no temporary left, the
-// source whole, -128 reported and the completion last.
+// A cancel in the middle of a file's bytes, the file alone or deep in a folder after items already
+// copied: nothing under a final name, no temporary left, the source whole, -128 reported and the
+// completion last.
 TEST(NodeOperationTest, CancelMidFileLeavesNothingAndSourceWhole) {
     AcceleratorsOff off(true);
-    TempDir dir;
-    dir.dir("dst");
-    const std::string big = (dir / "big.bin").string();
-    {
-        std::string data(24 << 20, '\0');
-        for (size_t i = 0; i < data.size(); ++i)
-            data[i] = char(i * 31 + 7);
-        int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_EQ(write(fd, data.data(), data.size()), ssize_t(data.size()));
-        close(fd);
+    for (const char* rel : {"big.bin", "Tree/inner/big.bin"}) {
+        SCOPED_TRACE(rel);
+        TempDir dir;
+        dir.dir("dst");
+        dir.file("Tree/a.txt", "a");
+        dir.file("Tree/inner/b.txt", "b");
+        const std::string big = (dir / rel).string();
+        {
+            std::string data(24 << 20, '\0');
+            for (size_t i = 0; i < data.size(); ++i)
+                data[i] = char(i * 31 + 7);
+            int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0644);
+            ASSERT_EQ(write(fd, data.data(), data.size()), ssize_t(data.size()));
+            close(fd);
+        }
+        const std::string top = (dir / fs::path(rel).begin()->string()).string();
+        const auto before = Snapshot(top);
+        Node item = FromPath(top), dst = FromPath(dir / "dst");
+        static OpRun* current = nullptr;
+        OpRun run;
+        current = &run;
+        ns::SetAfterChunkHookForTesting([](uint64_t) { NodeCancelOperation(current->op); });
+        run.add(item.get(), dst.get(), kNodeOperationCopy);
+        ASSERT_EQ(run.start(), 0);
+        ASSERT_TRUE(run.wait());
+        ns::SetAfterChunkHookForTesting(nullptr);
+        EXPECT_TRUE(Names((dir / "dst").string()).empty());
+        EXPECT_EQ(Snapshot(top), before);
+        EXPECT_EQ(run.errorList(), std::vector<int32_t>{kNodeUserCanceledErr});
+        EXPECT_EQ(run.reportList().back(), "complete");
+        EXPECT_EQ(run.monitor.fStopWord, 1u);
+        EXPECT_EQ(run.records[0].fCompletion, 0u);
+        OperationStatus status;
+        EXPECT_EQ(NodeGetStatus(run.op, &status), kNodeUserCanceledErr);
     }
-    const auto before = Snapshot(big);
-    Node file = FromPath(big), dst = FromPath(dir / "dst");
-    static OpRun* current = nullptr;
-    OpRun run;
-    current = &run;
-    ns::SetAfterChunkHookForTesting([](uint64_t) { NodeCancelOperation(current->op); });
-    run.add(file.get(), dst.get(), kNodeOperationCopy);
-    ASSERT_EQ(run.start(), 0);
-    ASSERT_TRUE(run.wait());
-    ns::SetAfterChunkHookForTesting(nullptr);
-    EXPECT_TRUE(Names((dir / "dst").string()).empty());
-    EXPECT_EQ(Snapshot(big), before);
-    EXPECT_EQ(run.errorList(), std::vector<int32_t>{kNodeUserCanceledErr});
-    EXPECT_EQ(run.reportList().back(), "complete");
-    EXPECT_EQ(run.monitor.fStopWord, 1u);
-    EXPECT_EQ(run.records[0].fCompletion, 0u);
-    OperationStatus status;
-    EXPECT_EQ(NodeGetStatus(run.op, &status), kNodeUserCanceledErr);
 }
 
 // Conflicts: the worker waits (never on the main thread) until the main thread replies.

@@ -235,6 +235,48 @@ TEST(NodeSortRecords, RecordsOfSeveralFoldersInAnyOrderReadTheirOwnItems) {
     }
 }
 
+// Items just listed under a watch: their stat data is trusted and their name texts are not made
+// yet, so the fill takes what the listing read and makes both texts itself (a name that is not
+// valid UTF-8 has two different ones); single reads afterwards answer the same texts.
+TEST(NodeSortRecords, ListedItemsAreFilledFromWhatTheListingRead) {
+    rovantest::TempDir dir{"sort-records-listed"};
+    for (int i = 0; i < 300; ++i)
+        dir.file("item " + std::to_string(i), std::string(size_t(i), 'x'));
+    dir.file(std::string("bad\xff name"), "z");
+    const Node folder = FromPath(dir.path());
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    std::vector<NodePropertySortRecord> records;
+    NodeIteratorRef it = nullptr;
+    ASSERT_EQ(NodeNewIterator(folder.get(), nullptr, kNodeIteratorStandard, &it), kNodeNoErr);
+    for (NodeRef n = NodeIteratorFirst(it); n; n = NodeIteratorNext(it)) {
+        NodePropertySortRecord r;
+        std::memset(&r, 0, sizeof r);
+        r.node = CopyNodeRef(n);
+        records.push_back(r);
+    }
+    DisposeNodeIterator(it);
+    ASSERT_EQ(records.size(), 301u);
+    ASSERT_EQ(_NodeCopyValuesForSortRecordArray(uint32_t(records.size()), records.data(), 64, 0, 'logs'),
+              kNodeNoErr);
+    bool sawBadName = false;
+    for (const NodePropertySortRecord& r : records) {
+        const Node n(CopyNodeRef(r.node));
+        const std::string raw = StringProperty(n, 'pnam'), display = StringProperty(n, 'dnam');
+        sawBadName |= raw != display;
+        EXPECT_EQ(Text(r.rawName), raw);
+        EXPECT_EQ(Text(r.displayName), display);
+        int64_t size = -1;
+        ASSERT_EQ(GetNodePropertyAsInt64(n.get(), 'logs', &size, nullptr, 0), kNodeNoErr);
+        EXPECT_EQ(r.numberValue, size) << raw;
+    }
+    EXPECT_TRUE(sawBadName);
+    Release(records);
+    for (NodePropertySortRecord& r : records)
+        DisposeNode(r.node);
+    EXPECT_EQ(recorder.Unregister(folder, kNodeNotifyChildren), kNodeNoErr);
+}
+
 // The fill's threads take the records in slices: whatever the count (one thread below 128, the
 // last slice shorter than the others, slices of the largest size), every record is filled once.
 TEST(NodeSortRecords, EveryRecordIsFilledWhateverTheCount) {

@@ -1,0 +1,94 @@
+#include "Sidebar/TMediaGroupNode.h"
+
+#include "Nodes/TChildrenIterator.h"
+#include "Shared/TBaseFormatter.h"
+
+TRENode TMediaGroupNode::Make() {
+    return TCustomNode::MakeInstance<TMediaGroupNode>().first;
+}
+
+TMediaGroupNode* TMediaGroupNode::ForNode(const TRENode& node) {
+    return TCustomNode::FindWithType<TMediaGroupNode>(node);
+}
+
+uint32_t TMediaGroupNode::GetPermissions(uint32_t requested) const {
+    return TCustomNode::GetPermissions(requested) & ~0x800u;
+}
+
+TRENode TMediaGroupNode::FindChild(const TString& name) const {
+    for (const TRENode& child : fChildren)
+        if (child.Name() == name) return child;
+    return TRENode();
+}
+
+NodeKindFlags TMediaGroupNode::NodeIs(NodeKindFlags mask) const {
+    return mask & kMediaNodeKinds;
+}
+
+TString TMediaGroupNode::Name() const {
+    return LocalizedStringOrKey(TString("RV2"));
+}
+
+TIconRef TMediaGroupNode::Icon(uint32_t size, uint32_t options, int16_t* outLabel, bool flag) const {
+    (void)size;
+    (void)options;
+    (void)outLabel;
+    (void)flag;
+    return TIconRef();
+}
+
+std::unique_ptr<ICustomNodeIterator> TMediaGroupNode::NewIterator(const TNodeObserver* observer,
+                                                                  FetchProperties fetch, IterateOver scope,
+                                                                  std::atomic<bool>* cancel) const {
+    (void)observer;
+    (void)fetch;
+    (void)cancel;
+    return std::make_unique<TChildrenIterator>(fChildren, scope, true);
+}
+
+void TMediaGroupNode::AddChildNodeForMediaBrowserType(uint64_t type) {
+    fChildren.push_back(TCustomNode::MakeInstance<TMediaNode>(type, ClientNode()).first);
+}
+
+TRENode TMediaGroupNode::FindChild(uint64_t type) const {
+    for (const TRENode& child : fChildren)
+        if (TMediaNode* media = TCustomNode::FindWithType<TMediaNode>(child);
+            media && media->BrowserType() == type)
+            return child;
+    return TRENode();
+}
+
+void TMediaGroupNode::AboutToTearDown(const TRENode& node) {
+    if (TMediaGroupNode* group = ForNode(node)) group->fChildren.clear();
+}
+
+TString TMediaNode::Name() const {
+    switch (fType) {
+    case 0:
+        return LocalizedStringOrKey(TString("RV3"));
+    case 1:
+        return LocalizedStringOrKey(TString("RV4"));
+    case 2:
+        return LocalizedStringOrKey(TString("RV5"));
+    default:
+        return TString("<Unnamed>");
+    }
+}
+
+TIconRef TMediaNode::Icon(uint32_t size, uint32_t options, int16_t* outLabel, bool flag) const {
+    (void)size;
+    (void)options;
+    (void)outLabel;
+    (void)flag;
+    return TIconRef();
+}
+
+std::unique_ptr<ICustomNodeIterator> TMediaNode::NewIterator(const TNodeObserver* observer,
+                                                             FetchProperties fetch, IterateOver scope,
+                                                             std::atomic<bool>* cancel) const {
+    (void)observer;
+    (void)fetch;
+    (void)cancel;
+    (void)scope;
+    return nullptr;
+}

@@ -1,0 +1,703 @@
+// The sidebar model over scripted sidebar containers, on the fake clock: what each change posts
+// (one notification per rebuild, its zone or none), suspensions, the population timer, the zone
+// order preference, the lists' order and filters, the item queries, the categories, the editing
+// requests' answers, names, actions and opening.
+#include "Cloud/RV_TNimbraAccountManager.h"
+#include "Nodes/TRENodeFactory.h"
+#include "Platform/Defaults/QODistributedNotificationCenter.h"
+#include "Platform/NodeServices/NSSidebarContainers.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QONotificationCenter.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOValue.h"
+#include "Platform/RunLoop/QOClock.h"
+#include "Shared/RV_TUserDefaults.h"
+#include "Sidebar/RV_TSidebarViewController.h"
+#include "Sidebar/TMediaGroupNode.h"
+#include "Sidebar/TSharedFileList.h"
+#include "Sidebar/TSidebarController.h"
+#include "support/AlertSupport.h"
+#include "support/RunLoopSupport.h"
+#include "support/TestSupport.h"
+#include "tests/Nodes/NodeEventTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+using namespace nodetest;
+
+namespace {
+
+// One local notification of the model.
+struct Posted {
+    std::string name;
+    int64_t zone = 0; // the "sectionID", 0 without user info
+    bool hasInfo = false;
+    NodeRef object = nullptr;
+    double time = 0;
+};
+
+// Records the model's local notifications while it lives.
+class PostRecorder {
+public:
+    PostRecorder() {
+        for (QOString* name : {kSidebarItemsAddedNotification, kSidebarItemsReorderedNotification,
+                               kSidebarItemsChangedNotification, QOSTR("RVNodeDidResolveNotification")})
+            fTokens.push_back(QONotificationCenter::defaultCenter()->addObserverForName_object_usingBlock(
+                name, nullptr, [this](QONotification* note) {
+                    Posted p;
+                    p.name = note->name()->utf8();
+                    if (QODictionary* info = note->userInfo()) {
+                        p.hasInfo = true;
+                        if (QONumber* zone = qo_cast<QONumber>(info->objectForKey(QOSTR("sectionID"))))
+                            p.zone = zone->longLongValue();
+                    }
+                    if (RVNode* node = qo_cast<RVNode>(note->object())) p.object = node->nodeRef();
+                    p.time = QOClockNow();
+                    fPosts.push_back(p);
+                }));
+    }
+    ~PostRecorder() {
+        for (QOObject* token : fTokens)
+            QONotificationCenter::defaultCenter()->removeObserver(token);
+    }
+    std::vector<Posted> Named(const std::string& name) const {
+        std::vector<Posted> out;
+        for (const Posted& p : fPosts)
+            if (p.name == name) out.push_back(p);
+        return out;
+    }
+    std::vector<Posted> Added() const { return Named("sidebarItemsAdded"); }
+    void Clear() { fPosts.clear(); }
+    const std::vector<Posted>& All() const { return fPosts; }
+
+private:
+    std::vector<QOObject*> fTokens;
+    std::vector<Posted> fPosts;
+};
+
+std::string Utf8(const TString& text) {
+    KFStringRef ref = text;
+    return ref ? ref->utf8() : std::string();
+}
+
+ns::SidebarItemSpec Item(const TRENode& target, std::vector<std::pair<OSType, bool>> flags = {},
+                         std::string key = {}) {
+    ns::SidebarItemSpec spec;
+    spec.target = target.GetNodeRef();
+    spec.key = std::move(key);
+    for (const auto& [code, value] : flags)
+        spec.values.emplace_back(code, ns::Value::Bool(value));
+    return spec;
+}
+
+// An item that is no file, by its key.
+ns::SidebarItemSpec Keyed(const std::string& key, std::vector<std::pair<OSType, bool>> flags = {}) {
+    ns::SidebarItemSpec spec = Item(TRENode(), std::move(flags), key);
+    spec.values.emplace_back('kind',
+                             ns::Value::Of(ns::Value::kString, QOString::stringWithUTF8String(key.c_str())));
+    return spec;
+}
+
+// The model on scripted containers ('favs', 'vols', 'proj', 'dtag', 'cldd'), on a fake clock.
+class SidebarModel : public NodeFactoryTest {
+protected:
+    void SetUp() override {
+        NodeFactoryTest::SetUp();
+        fClock = std::make_unique<rovantest::ScopedFakeClock>();
+        RV_TNimbraAccountManager::SetStateForTesting({});
+        for (OSType code : kCodes)
+            ns::UseScriptedSidebarContainerForTesting(code, true);
+        fDir.tree({"A/", "B/", "C/", "D/", "E/", "file.txt"});
+        for (const char* name : {"A", "B", "C", "D", "E"})
+            fFolders.push_back(NodeAt(fDir / name));
+    }
+    void TearDown() override {
+        fModel.reset();
+        TSidebarController::Finalize();
+        Drain();
+        for (OSType code : kCodes)
+            ns::UseScriptedSidebarContainerForTesting(code, false);
+        RV_TNimbraAccountManager::SetStateForTesting({});
+        fClock.reset();
+        NodeFactoryTest::TearDown();
+    }
+
+    static NodeRef Container(OSType code) { return ns::SidebarContainer(code); }
+    static void Fill(OSType code, const std::vector<ns::SidebarItemSpec>& items) {
+        ns::ReplaceSidebarItems(Container(code), items);
+    }
+    // Makes the model and serves what its construction left (the 0.1 s timer included).
+    TSidebarController& Model() {
+        if (!fModel) {
+            fModel = TSidebarController::Instance(true);
+            Settle();
+        }
+        return *fModel;
+    }
+    // Delivers the node events and what they post, and moves the clock past short timers.
+    void Settle(double seconds = 0.2) {
+        Drain();
+        rovantest::SpinMainRunLoopFor(seconds);
+        Drain();
+    }
+    TRENode Child(OSType code, size_t index) {
+        std::vector<ns::SidebarItemSnapshot> items = ns::SidebarItems(Container(code));
+        return index < items.size() ? TRENode(items[index].item, true) : TRENode();
+    }
+    static std::vector<std::string> Names(const TRENodeVector& nodes) {
+        std::vector<std::string> out;
+        for (const TRENode& node : nodes)
+            out.push_back(Utf8(node.Name()));
+        return out;
+    }
+    double Now() const { return fClock->now(); }
+
+    static constexpr OSType kCodes[] = {'favs', 'vols', 'proj', 'dtag', 'cldd'};
+    std::unique_ptr<rovantest::ScopedFakeClock> fClock;
+    rovantest::TempDir fDir;
+    std::vector<TRENode> fFolders;
+    std::shared_ptr<TSidebarController> fModel;
+};
+
+// -- The zone order.
+
+QOArray* Strings(std::initializer_list<const char*> names) {
+    std::vector<const QOObject*> objects;
+    for (const char* name : names)
+        objects.push_back(QOString::stringWithUTF8String(name));
+    return QOArray::arrayWithObjects_count(objects.data(), objects.size());
+}
+
+TEST(SidebarZoneOrder, StoredNamesThenTheMissingZonesAtTheirPlaces) {
+    struct Case {
+        const char* what;
+        const QOObject* stored;
+        std::vector<TSidebarZone> order;
+    } cases[] = {
+        {"nothing stored", nullptr, {2, 4, 1, 5, 3}},
+        {"tags, devices and a stranger", Strings({"tags", "devices", "stranger"}), {3, 4, 1, 2, 5}},
+        {"every zone in its own order",
+         Strings({"media_browser", "tags", "nimbra_drive", "devices", "favorites"}),
+         {5, 3, 4, 1, 2}},
+        {"a name twice", Strings({"devices", "devices"}), {1, 4, 2, 5, 3}},
+        {"a string, not an array", QOSTR("tags"), {2, 4, 1, 5, 3}},
+        {"entries that are no strings",
+         QOArray::arrayWithObjects({QONumber::numberWithInt(3), QOSTR("tags")}),
+         {3, 4, 2, 1, 5}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SidebarZoneOrderFromStoredValue(c.stored), c.order) << c.what;
+}
+
+TEST(SidebarZoneOrder, AForcedReadSeesWhatAnotherProcessWrote) {
+    RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(304));
+    RV_TUserDefaults::synchronize(QOClassMsg{});
+    EXPECT_EQ(SidebarZoneOrder(true), (std::vector<TSidebarZone>{2, 4, 1, 5, 3}));
+    const int status = rovantest::RunInChild([] {
+        RV_TUserDefaults::setArray_forRegID(Strings({"tags", "devices"}), UDefaults::RegistryID(304));
+        _exit(RV_TUserDefaults::synchronize(QOClassMsg{}) ? 0 : 1);
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(SidebarZoneOrder(false), (std::vector<TSidebarZone>{2, 4, 1, 5, 3})) << "kept until forced";
+    EXPECT_EQ(SidebarZoneOrder(true), (std::vector<TSidebarZone>{3, 4, 1, 2, 5}));
+}
+
+// -- Posting.
+
+TEST_F(SidebarModel, TwoZonesChangedPostOneWithoutUserInfoAndOneZonePostsItsSection) {
+    Model();
+    PostRecorder posts;
+    // Two containers change while their events wait in the queue; a full rebuild comes first
+    // (as one for another process's visibility change does).
+    ++TNodeEventHandler::sNodeEventLevel;
+    Fill('favs', {Item(fFolders[0])});
+    Fill('proj', {Item(fFolders[1])});
+    --TNodeEventHandler::sNodeEventLevel;
+    Model().UpdateSidebarLists();
+    ASSERT_EQ(posts.Added().size(), 1u);
+    EXPECT_FALSE(posts.Added()[0].hasInfo);
+    EXPECT_EQ(posts.Added()[0].object, nullptr);
+    // Their node events then find nothing new.
+    Settle();
+    EXPECT_EQ(posts.Added().size(), 1u);
+
+    posts.Clear();
+    Fill('favs', {Item(fFolders[0]), Item(fFolders[2])});
+    Settle();
+    ASSERT_EQ(posts.Added().size(), 1u);
+    EXPECT_TRUE(posts.Added()[0].hasInfo);
+    EXPECT_EQ(posts.Added()[0].zone, 2);
+    EXPECT_EQ(Names(Model().FavoriteNodes(true)), (std::vector<std::string>{"A", "C"}));
+}
+
+TEST_F(SidebarModel, AReorderOfHiddenVolumeChildrenPostsNothing) {
+    Fill('vols', {Item(fFolders[0]), Keyed("x-test:provider-1", {{'fpsd', true}}),
+                  Keyed("x-test:provider-2", {{'fpsd', true}})});
+    Model();
+    const TRENodeVector shown = Model().LocationNodes();
+    ASSERT_EQ(shown.size(), 1u);
+    PostRecorder posts;
+    Fill('vols', {Item(fFolders[0]), Keyed("x-test:provider-2", {{'fpsd', true}}),
+                  Keyed("x-test:provider-1", {{'fpsd', true}})});
+    Settle();
+    EXPECT_TRUE(posts.Added().empty());
+    EXPECT_EQ(Model().LocationNodes(), shown);
+    EXPECT_EQ(Model().CategoryVisibility('SD30'), 1) << "the new children were stored";
+}
+
+TEST_F(SidebarModel, TheSignedInFlagAlonePostsTheWholeSidebar) {
+    Model();
+    PostRecorder posts;
+    RV_TNimbraAccountManager::StateForTesting state;
+    state.signedInNimbra = true;
+    RV_TNimbraAccountManager::SetStateForTesting(state);
+    QONotificationCenter::defaultCenter()->postNotificationName_object(kNimbraLoginChangeNotification,
+                                                                       nullptr);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !posts.Added().empty(); }, 30));
+    Settle();
+    ASSERT_EQ(posts.Added().size(), 1u);
+    EXPECT_FALSE(posts.Added()[0].hasInfo) << "devices and cloud drive: zone 0";
+}
+
+TEST_F(SidebarModel, SuspendedUpdatesArriveAfterTheSuspensionInOrderWithTheirZones) {
+    Model();
+    PostRecorder posts;
+    const double start = Now();
+    Model().SuspendNotificationsFor(0.5);
+    Fill('favs', {Item(fFolders[0])});
+    Drain();
+    Fill('proj', {Item(fFolders[1])});
+    Drain();
+    Fill('favs', {Item(fFolders[0]), Item(fFolders[2])});
+    Drain();
+    EXPECT_TRUE(posts.Added().empty());
+    rovantest::SpinMainRunLoopUntilDate(start + 0.45);
+    EXPECT_TRUE(posts.Added().empty()) << "still suspended";
+    rovantest::SpinMainRunLoopUntilDate(start + 0.6);
+    const std::vector<Posted> added = posts.Added();
+    ASSERT_EQ(added.size(), 3u);
+    EXPECT_EQ(added[0].zone, 2);
+    EXPECT_EQ(added[1].zone, 3);
+    EXPECT_EQ(added[2].zone, 2);
+    for (const Posted& p : added)
+        EXPECT_GE(p.time, start + 0.5);
+}
+
+TEST_F(SidebarModel, ASecondSuspensionLeavesTheFirstTimerToFlushAtItsTime) {
+    Model();
+    PostRecorder posts;
+    const double start = Now();
+    Model().SuspendNotificationsFor(0.5);
+    rovantest::SpinMainRunLoopUntilDate(start + 0.2);
+    Model().SuspendNotificationsFor(0.5); // until start + 0.7
+    Fill('favs', {Item(fFolders[0])});
+    Drain();
+    rovantest::SpinMainRunLoopUntilDate(start + 0.55);
+    ASSERT_EQ(posts.Added().size(), 1u) << "the first timer flushed the queue";
+    EXPECT_LT(posts.Added()[0].time, start + 0.7);
+}
+
+// A favourites store that never reports its listing complete.
+class NeverCompleteStore : public ns::SidebarBackingStore {
+public:
+    void Attach(NodeRef container) override { (void)container; }
+};
+
+TEST_F(SidebarModel, AFavouritesContainerNeverCompleteGivesTheWholeSidebarAfterATenthOfASecond) {
+    static NeverCompleteStore sStore;
+    ns::SetSidebarBackingStore('favs', &sStore);
+    ns::UseScriptedSidebarContainerForTesting('favs', false);
+    PostRecorder posts;
+    const double start = Now();
+    fModel = TSidebarController::Instance(true);
+    EXPECT_FALSE(fModel->FullyPopulated());
+    EXPECT_EQ(fModel->CategoryVisibility('SDB2'), 0) << "nothing is shown before the sidebar is complete";
+    rovantest::SpinMainRunLoopUntilDate(start + 0.09);
+    EXPECT_TRUE(posts.Added().empty());
+    rovantest::SpinMainRunLoopUntilDate(start + 0.3);
+    ASSERT_EQ(posts.Added().size(), 1u);
+    EXPECT_FALSE(posts.Added()[0].hasInfo);
+    EXPECT_GE(posts.Added()[0].time, start + 0.1);
+    EXPECT_TRUE(fModel->FullyPopulated());
+}
+
+TEST_F(SidebarModel, ZonesAndTheirNames) {
+    Fill('favs', {Item(fFolders[0])});
+    TSidebarController& model = Model();
+    EXPECT_FALSE(model.MediaBrowserNodes(0x7).empty());
+    EXPECT_FALSE(model.ZoneShowing(5)) << "even with media types shown";
+    EXPECT_TRUE(model.ZoneShowing(2));
+    EXPECT_FALSE(model.ZoneShowing(1));
+    EXPECT_FALSE(model.ZoneShowing(0));
+    EXPECT_EQ(Utf8(TSidebarController::NameForZone(2)), "Favorites");
+    EXPECT_EQ(TString(TSidebarController::NameForZone(9)).Length(), 0);
+    EXPECT_EQ(model.ContainerForZone(2).GetNodeRef(), Container('favs'));
+    EXPECT_FALSE(model.ContainerForZone(5));
+}
+
+// -- Lists.
+
+TEST_F(SidebarModel, MediaBrowserNodesAddTypesAndAnswerTheAskedOnesInTypeOrder) {
+    TSidebarController& model = Model();
+    EXPECT_EQ(model.MediaBrowserNodes(0x2).size(), 1u);
+    const TRENodeVector nodes = model.MediaBrowserNodes(0x5);
+    TMediaGroupNode* group = TMediaGroupNode::ForNode(model.MediaBrowserNode());
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->Children().size(), 3u);
+    for (uint64_t type : {0u, 1u, 2u})
+        EXPECT_TRUE(group->FindChild(type)) << type;
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0], group->FindChild(uint64_t(0)));
+    EXPECT_EQ(nodes[1], group->FindChild(uint64_t(2)));
+}
+
+TEST_F(SidebarModel, DevicesOrderCloudEntryComputerVolumesAndProvidersInContainerOrder) {
+    Fill('vols', {Item(fFolders[0]), Keyed("x-test:cloud", {{'icld', true}}),
+                  Item(TRENodeFactory::Computer()), Item(fFolders[1])});
+    TSidebarController& model = Model();
+    const TRENodeVector shown = model.LocationNodes();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_TRUE(TSidebarController::IsNimbraSidebarEntry(shown[0]));
+    EXPECT_TRUE(SidebarItemIsComputer(shown[1]));
+    EXPECT_EQ(TSidebarController::TargetNodeForSidebarNode(shown[2]), fFolders[0]);
+    EXPECT_EQ(TSidebarController::TargetNodeForSidebarNode(shown[3]), fFolders[1]);
+}
+
+TEST_F(SidebarModel, AHiddenComputerLeavesTheDevicesButStaysAChild) {
+    Fill('vols', {Item(TRENodeFactory::Computer(), {{'ivsb', true}}), Item(fFolders[0])});
+    TSidebarController& model = Model();
+    ASSERT_EQ(model.LocationNodes().size(), 1u);
+    EXPECT_EQ(TSidebarController::TargetNodeForSidebarNode(model.LocationNodes()[0]), fFolders[0]);
+    EXPECT_EQ(TSidebarController::IndexOfComputer(model.LocationNodes()), -1);
+    EXPECT_EQ(model.CategoryVisibility('SDB1'), 0);
+}
+
+TEST_F(SidebarModel, ProviderCategoryMixedHiddenAndShownAgainClearsBothFlags) {
+    Fill('vols',
+         {Keyed("x-test:p1", {{'fpsd', true}, {'ivsb', true}}), Keyed("x-test:p2", {{'fpsd', true}})});
+    TSidebarController& model = Model();
+    EXPECT_EQ(model.CategoryVisibility('SD30'), 2);
+    for (const TRENode& child : model.LocationNodes())
+        EXPECT_FALSE(TSidebarController::IsStorlinkSidebarEntry(child)) << "no provider binds here";
+    model.SetCategoryVisibility('SD30', false);
+    Settle();
+    EXPECT_EQ(model.CategoryVisibility('SD30'), 0);
+    model.SetCategoryVisibility('SD30', true);
+    Settle();
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_FALSE(Child('vols', i).PropertyAsBool('ivsb').value_or(false)) << i;
+    EXPECT_EQ(model.CategoryVisibility('SD30'), 1);
+}
+
+TEST_F(SidebarModel, TagsGetTheShowAllItemOnlyWhenATagIsHiddenOrMissing) {
+    Fill('dtag', {Item(fFolders[0]), Item(fFolders[1])});
+    Fill('proj', {Item(fFolders[0]), Item(fFolders[1])});
+    TSidebarController& model = Model();
+    const TRENode more = TSidebarController::ShowMoreTagsNode();
+    ASSERT_TRUE(more);
+    EXPECT_EQ(model.TagNodes().size(), 2u);
+    PostRecorder posts;
+    Fill('proj', {Item(fFolders[0]), Item(fFolders[1], {{'tsbr', false}})});
+    Settle();
+    ASSERT_EQ(model.TagNodes().size(), 2u);
+    EXPECT_EQ(model.TagNodes()[1], more);
+    ASSERT_FALSE(posts.Added().empty());
+    EXPECT_EQ(posts.Added().back().zone, 3);
+    Fill('proj', {});
+    Settle();
+    EXPECT_TRUE(model.TagNodes().empty()) << "an empty list gets no show-all item";
+}
+
+TEST_F(SidebarModel, AFavouriteNamingAMissingWellKnownPlaceIsNotShown) {
+    Fill('favs', {Item(fFolders[0]), Keyed("x-rovan:NoSuchPlace"), Keyed("x-rovan:Trash")});
+    TSidebarController& model = Model();
+    const std::optional<TRENode> trash = TRENodeFactory::NodeForIdentityURL(TString("x-rovan:Trash"));
+    const size_t shown = model.FavoriteNodes(true).size();
+    EXPECT_EQ(ns::SidebarItems(Container('favs')).size(), 3u);
+    EXPECT_EQ(shown, trash && *trash ? 3u : 2u);
+}
+
+TEST_F(SidebarModel, QueriesMatchAndContain) {
+    Fill('favs', {Item(fFolders[0]), Item(fFolders[1])});
+    Fill('vols', {Item(fFolders[2]), Item(fFolders[3])});
+    TSidebarController& model = Model();
+    EXPECT_EQ(model.FindMatchingFavoriteNodeIndex(fFolders[1]), 1);
+    EXPECT_EQ(model.FindMatchingVolumeNodeIndex(fFolders[3]), 1);
+    EXPECT_EQ(model.FindMatchingFavoriteNodeIndex(fFolders[4]), -1);
+    EXPECT_EQ(model.SidebarNodeForTargetNode(fFolders[2]), model.LocationNodes()[0]);
+    EXPECT_EQ(model.SidebarNodeForTargetNode(fFolders[4]), fFolders[4]);
+
+    EXPECT_FALSE(model.Match(fFolders[2], fFolders[3])) << "two volumes";
+    EXPECT_FALSE(model.Match(fFolders[2], fFolders[4])) << "a volume and a node in no zone";
+    EXPECT_TRUE(model.Match(fFolders[2], model.LocationNodes()[0])) << "a target and its item";
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(model.Contains(fFolders[i])) << i;
+    EXPECT_FALSE(model.Contains(fFolders[4]));
+    EXPECT_FALSE(model.Contains(TRENode()));
+    EXPECT_FALSE(model.Contains(NodeAt(fDir / "file.txt")));
+}
+
+// -- Categories.
+
+TEST_F(SidebarModel, TheComputerCategory) {
+    Fill('vols', {Item(TRENodeFactory::Computer(), {{'ivsb', true}}), Item(fFolders[0])});
+    TSidebarController& model = Model();
+    TVolumeSharedFileList::SetVisibilityForSpecialVolumeItem('root', true);
+    EXPECT_EQ(model.CategoryVisibility('SDB1'), 0) << "visible by the list, hidden by its item";
+    // Showing it clears the item's flag and writes nothing to the list.
+    TVolumeSharedFileList::SetVisibilityForSpecialVolumeItem('root', false);
+    model.SetCategoryVisibility('SDB1', true);
+    Settle();
+    EXPECT_FALSE(TVolumeSharedFileList::GetVisibilityForSpecialVolumeItem('root', false));
+    EXPECT_FALSE(Child('vols', 0).PropertyAsBool('ivsb').value_or(true));
+    EXPECT_EQ(TSidebarController::IndexOfComputer(model.LocationNodes()), 0);
+
+    // Hiding it while every category and the network are shown only clears the list's property.
+    TVolumeSharedFileList::SetVisibilityForSpecialVolumeItem('root', true);
+    PostRecorder posts;
+    model.SetCategoryVisibility('SDB1', false);
+    Settle();
+    EXPECT_FALSE(TVolumeSharedFileList::GetVisibilityForSpecialVolumeItem('root', true));
+    EXPECT_FALSE(Child('vols', 0).PropertyAsBool('ivsb').value_or(true));
+    EXPECT_TRUE(posts.Added().empty());
+}
+
+TEST_F(SidebarModel, CategoryForNodeAndWellKnownFavourites) {
+    TSidebarController& model = Model();
+    if (const TRENode apps = TRENodeFactory::DeviceApplications()) {
+        EXPECT_EQ(TSidebarController::CategoryForNode(apps), 'SDB9');
+    }
+    EXPECT_EQ(TSidebarController::CategoryForNode(TRENodeFactory::Home()), 'SDB8');
+    EXPECT_EQ(TSidebarController::CategoryForNode(fFolders[0]), 0u);
+
+    Fill('favs', {Item(fFolders[0]), Item(fFolders[1])});
+    Settle();
+    const TRENode recents = TRENodeFactory::RecentsSearch();
+    const TRENode music = TRENodeFactory::Music();
+    if (music) {
+        model.SetCategoryVisibility('SD24', true);
+        Settle();
+        EXPECT_EQ(model.FavoriteNodes(true).back(), Child('favs', 2));
+        EXPECT_EQ(model.CategoryVisibility('SD24'), 1);
+    }
+    if (recents) {
+        model.SetCategoryVisibility('SD21', true);
+        Settle();
+        EXPECT_EQ(TSidebarController::TargetNodeForSidebarNode(Child('favs', 0)), recents);
+    }
+}
+
+// -- Editing.
+
+TEST_F(SidebarModel, RemovingAVolumeAnswersTheRemovalsSuccess) {
+    Fill('vols', {Item(fFolders[0]), Item(fFolders[1])});
+    TSidebarController& model = Model();
+    TVolumeSharedFileList::SetVisibilityForSpecialVolumeItem('root', false);
+    const TRENode item = model.LocationNodes()[0];
+    EXPECT_TRUE(model.RemoveVolumeNode(item));
+    Settle();
+    ASSERT_EQ(model.LocationNodes().size(), 1u);
+    // The layer refuses: the item was removed already.
+    EXPECT_FALSE(model.RemoveVolumeNode(item));
+    EXPECT_FALSE(model.RemoveVolumeNode(TRENode()));
+    EXPECT_FALSE(model.Remove(fFolders[0], 1)) << "no item for the node";
+}
+
+TEST_F(SidebarModel, RemovingATagTakesItOutOfTheSidebarTagsAndAnswersTheLayer) {
+    Fill('dtag', {Item(fFolders[0]), Item(fFolders[1])});
+    Fill('proj', {Item(fFolders[0]), Item(fFolders[1])});
+    TSidebarController& model = Model();
+    const TRENode tag = model.TagNodes()[0];
+    EXPECT_TRUE(model.Remove(tag, 3));
+    Settle();
+    EXPECT_FALSE(model.TagNodes()[0].PropertyAsBool('vsbl').value_or(true));
+    EXPECT_FALSE(model.Remove(fFolders[4], 3)) << "a node that is no tag item: the layer refuses";
+}
+
+TEST_F(SidebarModel, AddingAFavouriteAlreadyShownReordersAndAHiddenOneIsShownAgain) {
+    Fill('favs', {Item(fFolders[0]), Item(fFolders[1], {{'ivsb', true}}), Item(fFolders[2])});
+    TSidebarController& model = Model();
+    PostRecorder posts;
+    model.AddFavoriteNode(fFolders[2], 0);
+    ASSERT_EQ(posts.Named("sidebarItemsReordered").size(), 1u);
+    posts.Clear();
+    model.AddFavoriteNode(fFolders[1], -1);
+    EXPECT_TRUE(posts.Named("sidebarItemsReordered").empty());
+    ASSERT_FALSE(posts.Added().empty());
+    EXPECT_FALSE(posts.Added().back().hasInfo) << "the whole sidebar, after the layer's own events";
+    Settle();
+    EXPECT_EQ(Names(model.FavoriteNodes(true)), (std::vector<std::string>{"C", "A", "B"}));
+    model.AddFavoriteNode(fFolders[4], 1);
+    Settle();
+    EXPECT_EQ(Names(model.FavoriteNodes(true)), (std::vector<std::string>{"C", "E", "A", "B"}));
+}
+
+TEST_F(SidebarModel, OneResolutionInFlightForADeviceThatNeverResolves) {
+    // A volume item whose target is gone: it cannot resolve.
+    Fill('vols', {Keyed("file:///nonexistent-volume/")});
+    TSidebarController& model = Model();
+    const size_t before = model.ResolutionsStartedForTesting();
+    for (int i = 0; i < 10; ++i)
+        model.UpdateSidebarLists();
+    EXPECT_LE(model.ResolutionsStartedForTesting() - before, 1u);
+    Settle();
+}
+
+// -- Names, actions and opening.
+
+// A delegate that records what it is asked to open.
+class FixtureDelegate : public QOObject, public TSidebarViewControllerDelegate {
+    QO_CLASS(FixtureDelegate, QOObject)
+public:
+    TRENode target() override { return fTarget; }
+    TRENode originalNodeForNode(const TRENode& node) override { return node; }
+    TRENode targetForOriginalNode(const TRENode& node) override { return node; }
+    TRENode sidebarTarget() override { return fTarget; }
+    TRENodeVector targetPath() override { return fPath; }
+    bool shouldShowRecents() override { return true; }
+    bool tagsColumnIsVisible() override { return false; }
+    bool isBackupBrowser() override { return false; }
+    bool isSnapshotImageBrowser() override { return false; }
+    TString backupBrowserSnapshotPath() override { return TString(); }
+    bool isTheNimbraNode(const TRENode&) override { return false; }
+    bool handleOptivWithEvent(QOEvent*) override { return false; }
+    void openLocation_origin(const TRENode& node, ISpawnOrigin*) override { fOpened.push_back(node); }
+    TRENodeVector reduceRootedPath(const TRENodeVector& path) override { return path; }
+    uint32_t viewStyle() override { return fStyle; }
+
+    TRENode fTarget;
+    TRENodeVector fPath;
+    uint32_t fStyle = 'Nlsv';
+    std::vector<TRENode> fOpened;
+
+protected:
+    ~FixtureDelegate() override = default;
+};
+
+QO_DEFINE_CLASS(FixtureDelegate, QOObject)
+QO_ADOPTS(TSidebarViewControllerDelegate)
+QO_END_CLASS
+
+TEST_F(SidebarModel, SelectingTheCurrentTargetInListAndColumnView) {
+    Fill('favs', {Item(fFolders[0])});
+    TSidebarController& model = Model();
+    TQORef<FixtureDelegate> delegate = AdoptQORef(new FixtureDelegate);
+    TQORef<RV_TSidebarViewController> controller = AdoptQORef(new RV_TSidebarViewController);
+    controller->setDelegate(delegate.get());
+    const TRENode item = model.FavoriteNodes(true)[0];
+
+    delegate->fTarget = fFolders[1];
+    EXPECT_TRUE(model.SelectItem(item, controller.get()));
+    ASSERT_EQ(delegate->fOpened.size(), 1u);
+    EXPECT_EQ(delegate->fOpened[0], fFolders[0]);
+
+    delegate->fOpened.clear();
+    delegate->fTarget = fFolders[0];
+    delegate->fPath = TRENodeVector(fFolders[0].GetTargetPath());
+    EXPECT_FALSE(model.SelectItem(item, controller.get())) << "list view: the target already";
+    delegate->fStyle = 'clmv';
+    EXPECT_FALSE(model.SelectItem(item, controller.get())) << "column view on the folder itself";
+    delegate->fPath.push_back(fFolders[4]);
+    EXPECT_TRUE(model.SelectItem(item, controller.get())) << "column view with a subfolder's column open";
+    ASSERT_EQ(delegate->fOpened.size(), 1u);
+    EXPECT_EQ(delegate->fOpened[0], fFolders[0]);
+}
+
+TEST_F(SidebarModel, OpeningAFavouriteWhoseFolderIsGoneAlertsOnce) {
+    rovantest::AlertRecorder alerts;
+    Fill('favs', {Keyed("file:///nonexistent-folder/Gone/")});
+    TSidebarController& model = Model();
+    ASSERT_EQ(model.FavoriteNodes(true).size(), 1u);
+    PostRecorder posts;
+    TQORef<RV_TSidebarViewController> controller = AdoptQORef(new RV_TSidebarViewController);
+    EXPECT_TRUE(model.SelectItem(model.FavoriteNodes(true)[0], controller.get()));
+    rovantest::SpinMainRunLoopUntil([&] { return alerts.Count() > 0; }, 30);
+    Settle();
+    EXPECT_EQ(alerts.Count(), 1u);
+    for (const Posted& p : posts.Named("RVNodeDidResolveNotification"))
+        EXPECT_FALSE(p.hasInfo);
+}
+
+TEST_F(SidebarModel, NamesAndActions) {
+    Fill('favs', {Item(fFolders[0])});
+    TSidebarController& model = Model();
+    EXPECT_EQ(Utf8(model.NameForNode(TSidebarController::ShowMoreTagsNode())), "All Tags…");
+    EXPECT_EQ(Utf8(model.NameForNode(model.FavoriteNodes(true)[0])), "A");
+    EXPECT_EQ(model.ActionForNode(model.FavoriteNodes(true)[0]), 0);
+    EXPECT_FALSE(model.ProgressCancellableForNode(model.FavoriteNodes(true)[0]));
+    EXPECT_FALSE(model.CanTarget(TRENode()));
+    EXPECT_TRUE(model.CanTarget(model.FavoriteNodes(true)[0]));
+}
+
+// -- A real home: the favourites container on the desktop's bookmarks file.
+
+namespace fs = std::filesystem;
+
+void WriteFileBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+TEST_F(SidebarModel, ARealHomeListsItsPlacesThenTheBookmarksAndADeletedFolderLeaves) {
+    // Under the plain UTF-8 locale, as a desktop session without a language may run.
+    rovantest::ScopedEnv locale({{"LC_ALL", "C.UTF-8"}});
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C.UTF-8");
+    const fs::path config = std::getenv("XDG_CONFIG_HOME");
+    const fs::path home = rovantest::TestHome();
+    const fs::path bookmarks = config / "gtk-3.0" / "bookmarks";
+    fs::remove(fs::path(std::getenv("XDG_DATA_HOME")) / "rovan" / "sidebar-favorites.plist");
+    WriteFileBytes(config / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                              "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+                                              "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+    for (const char* name : {"Desktop", "Documents", "Downloads"})
+        fs::create_directories(home / name);
+    const fs::path projects = fDir.dir("Projects"), cafe = fDir.dir("Café Menu");
+    const std::string projectsLine = ns::FileURIOfPath(projects.string()) + " Work Stuff\n";
+    const std::string rest = "file://" + fDir.path().string() + "/Caf%C3%A9%20Menu\n" +
+                             "sftp://example.org/srv/share\n\n" +
+                             ns::FileURIOfPath((fDir / "Missing").string()) + "\n";
+    WriteFileBytes(bookmarks, projectsLine + rest);
+    ns::UseScriptedSidebarContainerForTesting('favs', false);
+
+    TSidebarController& model = Model();
+    EXPECT_EQ(Names(model.FavoriteNodes(false)),
+              (std::vector<std::string>{home.filename().string(), "Desktop", "Documents", "Downloads",
+                                        "Work Stuff", "Café Menu", "Missing"}));
+    EXPECT_TRUE(model.Contains(NodeAt(cafe)));
+    EXPECT_TRUE(model.Contains(NodeAt(home / "Documents")));
+
+    PostRecorder posts;
+    fs::remove(projects);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            return Names(model.FavoriteNodes(false)).size() == 6;
+        },
+        30));
+    EXPECT_EQ(Names(model.FavoriteNodes(false)),
+              (std::vector<std::string>{home.filename().string(), "Desktop", "Documents", "Downloads",
+                                        "Café Menu", "Missing"}));
+    EXPECT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return rovantest::FileContents(bookmarks) == rest; }, 30));
+    bool zone2 = false;
+    for (const Posted& p : posts.Added())
+        zone2 = zone2 || p.zone == 2;
+    EXPECT_TRUE(zone2);
+    ns::UseScriptedSidebarContainerForTesting('favs', true);
+    std::setlocale(LC_ALL, previous.c_str());
+}
+
+} // namespace
