@@ -1,6 +1,8 @@
 // Metadata queries against their peers on the same trees:
 // - a name query over 1,000, 10,000 and 100,000 items, to the end of the first gathering, beside
 //   `find -iname` of the same test (goal: within 1.5 times, warm cache);
+// - a tag query over the same 10,000 and 100,000 items, one in 1,000 tagged "Red", beside a walk
+//   of the tree that reads each item's tag attribute (goal: within 1.5 times);
 // - a content query over 10,000 indexed text files beside `grep -rl` (goal: faster once indexed);
 // - the latency of a live update (a file created to its hit's batch on the main thread) beside a
 //   bare inotify watch of the same folder.
@@ -12,13 +14,16 @@
 
 #include "BenchSupport.h"
 
+#include <ftw.h>
 #include <sys/inotify.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -30,8 +35,10 @@ struct Trees {
     Trees() {
         char pattern[] = "/tmp/rovan-bench-metadata-query-XXXXXX";
         root = mkdtemp(pattern);
-        // The text index goes beside the trees, not into the user's cache.
+        // The text index and the store of node properties go beside the trees, not into the
+        // user's own.
         setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
         for (const int count : {1000, 10000, 100000}) {
             const auto tree = root / ("names-" + std::to_string(count));
             // Folders of 100 items, one name in 50 holding "report".
@@ -41,6 +48,7 @@ struct Trees {
                 const std::string name =
                     (i % 50 == 0 ? "Quarterly Report " : "document ") + std::to_string(i) + ".txt";
                 std::ofstream(folder / name);
+                if (i % 1000 == 500) setxattr((folder / name).c_str(), "user.xdg.tags", "Red", 3, 0);
             }
             names[count] = tree;
         }
@@ -105,6 +113,35 @@ void BM_FindIname(benchmark::State& state) {
         benchmark::DoNotOptimize(std::system(command.c_str()));
 }
 BENCHMARK(BM_FindIname)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TagQuery(benchmark::State& state) {
+    const auto& tree = TheTrees().names[int(state.range(0))];
+    size_t hits = 0;
+    for (auto _ : state)
+        hits = Gather("kMDItemUserTags == \"Red\"", tree);
+    state.counters["hits"] = double(hits);
+    if (hits != size_t(state.range(0) / 1000)) state.SkipWithError("hits are missing");
+}
+BENCHMARK(BM_TagQuery)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same tree walked (without following links), each item's tag attribute read.
+size_t gTagged = 0;
+int ReadTagAttribute(const char* path, const struct stat*, int, struct FTW*) {
+    char value[256];
+    const ssize_t n = lgetxattr(path, "user.xdg.tags", value, sizeof value);
+    if (n == 3 && std::string_view(value, 3) == "Red") ++gTagged;
+    return 0;
+}
+
+void BM_LgetxattrWalk(benchmark::State& state) {
+    const auto& tree = TheTrees().names[int(state.range(0))];
+    for (auto _ : state) {
+        gTagged = 0;
+        nftw(tree.c_str(), ReadTagAttribute, 64, FTW_PHYS);
+    }
+    if (gTagged != size_t(state.range(0) / 1000)) state.SkipWithError("tags are missing");
+}
+BENCHMARK(BM_LgetxattrWalk)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A content query once its files are indexed (the first, untimed gathering fills the index).
 void BM_ContentQueryIndexed(benchmark::State& state) {
@@ -178,6 +215,8 @@ int main(int argc, char** argv) {
                                      {{"BM_NameQuery/1000/real_time", "BM_FindIname/1000/real_time"},
                                       {"BM_NameQuery/10000/real_time", "BM_FindIname/10000/real_time"},
                                       {"BM_NameQuery/100000/real_time", "BM_FindIname/100000/real_time"},
+                                      {"BM_TagQuery/10000/real_time", "BM_LgetxattrWalk/10000/real_time"},
+                                      {"BM_TagQuery/100000/real_time", "BM_LgetxattrWalk/100000/real_time"},
                                       {"BM_ContentQueryIndexed/real_time", "BM_GrepRl/real_time"},
                                       {"BM_LiveUpdateLatency/real_time", "BM_BareInotify/real_time"}});
 }

@@ -177,8 +177,12 @@ const QOObject* ItemValues::value(std::u16string_view asked) {
     } else if (name == kMDItemFSLabel->view() || name == kMDItemUserTags->view()) {
         // The node layer's own reading: it knows where it keeps them (the item's extended
         // attributes, or its store for an item that refuses them).
+        // Most items carry neither: the layer says so without a node.
         const bool tags = name == kMDItemUserTags->view();
-        if (NodeRef node = this->node()) {
+        if (!NodePathMayHaveStoredProperty(fPath.c_str(), tags ? kNodePropertyTags : kNodePropertyLabel)) {
+            // An item without a label has label 0, as the layer answers.
+            if (!tags) result = QONumber::numberWithInt(0);
+        } else if (NodeRef node = this->node()) {
             if (tags) {
                 KFArrayRef stored = nullptr;
                 if (NodeCopyPropertyAsKFArray(node, kNodePropertyTags, &stored, nullptr, 0) == kNodeNoErr &&

@@ -838,6 +838,10 @@ void CloseStore();
 void SetXattrsRefusedForTesting(bool refused);
 // Whether the tests made the file system refuse user attributes (above).
 bool XattrsRefused();
+// Whether the item at `path` (its symbolic link, not followed) may have a value of the stored
+// code: an attribute holds one, or the attributes are refused or cannot be read and the
+// database holds rows. False is certain; true asks for a read.
+bool StoreMayHoldValue(const char* path, OSType code);
 // The stored code kept in a user attribute of this name, 0 for none.
 OSType StoredCodeOfAttribute(std::string_view attribute);
 

@@ -766,6 +766,10 @@ OSStatus NodeSetPropertyAsIconRef(NodeRef node, OSType code, OpaqueIconRef* icon
     return WriteProperty(node, code, Value::Of(Value::kObject, icon), request);
 }
 
+bool NodePathMayHaveStoredProperty(const char* path, OSType code) {
+    return path && StoreMayHoldValue(path, code);
+}
+
 OSStatus RemoveNodePropertyValue(NodeRef node, OSType code) {
     if (!node) return kNodeInvalidNodeErr;
     if (node->fType == NodeType::kVirtual) return WriteProperty(node, code, Value{}, nullptr);

@@ -97,6 +97,56 @@ Database& TheDatabase() {
     return *d;
 }
 
+// Whether the store of one path may hold rows: counted once when first asked, set by a write.
+// Asked for every item a tag or label query walks, so it has a lock of its own; whoever also
+// holds the database's lock takes that one first.
+struct StoreRows {
+    std::mutex lock;
+    std::string path;
+    bool known = false;
+    bool rows = false;
+};
+
+StoreRows& TheStoreRows() {
+    static StoreRows* r = new StoreRows;
+    return *r;
+}
+
+// Under the database's lock: the store opened at `path` holds a row now.
+void NoteStoredRow(const std::string& path) {
+    StoreRows& r = TheStoreRows();
+    std::lock_guard lock(r.lock);
+    r.path = path;
+    r.known = true;
+    r.rows = true;
+}
+
+sqlite3* OpenLocked(Database& d, bool create);
+
+bool StoreMayHoldRows() {
+    const std::string path = StorePath();
+    StoreRows& r = TheStoreRows();
+    {
+        std::lock_guard lock(r.lock);
+        if (r.known && r.path == path) return r.rows;
+    }
+    Database& d = TheDatabase();
+    std::lock_guard dbLock(d.lock);
+    bool rows = false;
+    if (sqlite3* db = OpenLocked(d, false)) {
+        sqlite3_stmt* st = nullptr;
+        // A store that cannot be read is taken to hold rows: the reads say what it holds.
+        rows = sqlite3_prepare_v2(db, "SELECT 1 FROM properties LIMIT 1", -1, &st, nullptr) != SQLITE_OK ||
+               sqlite3_step(st) != SQLITE_DONE;
+        sqlite3_finalize(st);
+    }
+    std::lock_guard lock(r.lock);
+    r.path = path;
+    r.known = true;
+    r.rows = rows;
+    return rows;
+}
+
 QOLogRef StoreLog() {
     static QOLogRef const sLog = QOLogCreate("com.meridane.RovanKit", "NodeServices");
     return sLog;
@@ -276,6 +326,7 @@ OSStatus DatabaseWrite(const std::string& path, const Identity& item, OSType cod
         sqlite3_bind_int64(st.s, 4, int64_t(item.birth));
         sqlite3_bind_blob(st.s, 5, value->data(), int(value->size()), SQLITE_TRANSIENT);
         if (sqlite3_step(st.s) != SQLITE_DONE) return kNodeIOErr;
+        NoteStoredRow(d.openedPath);
         if (changed) *changed = true;
         return kNodeNoErr;
     }
@@ -317,6 +368,9 @@ void CloseStore() {
     if (d.db) sqlite3_close(d.db);
     d.db = nullptr;
     d.openedPath.clear();
+    StoreRows& r = TheStoreRows();
+    std::lock_guard rowsLock(r.lock);
+    r.known = false;
 }
 
 void SetXattrsRefusedForTesting(bool refused) {
@@ -335,6 +389,24 @@ OSType StoredCodeOfAttribute(std::string_view attribute) {
 
 bool IsStoredCode(OSType code) {
     return AttributeName(code) != nullptr;
+}
+
+bool StoreMayHoldValue(const char* path, OSType code) {
+    const char* attribute = AttributeName(code);
+    if (!attribute) return false;
+    if (!gXattrsRefused) {
+        // Tags are read from both tag attributes (ReadTags).
+        for (const char* name :
+             {attribute, code == kNodePropertyTags ? AttributeName(kXDGTagsCode) : nullptr}) {
+            if (!name) continue;
+            errno = 0;
+            if (lgetxattr(path, name, nullptr, 0) >= 0) return true;
+            // Any other failure is the reading's to answer.
+            if (errno != ENODATA && !ReadRefused(errno)) return true;
+        }
+    }
+    // No attribute holds it: only the database can.
+    return StoreMayHoldRows();
 }
 
 OSStatus StoreRead(NodeRef node, OSType code, std::string& out) {

@@ -226,6 +226,11 @@ OSStatus NodeSetPropertyAsData(NodeRef node, OSType code, const void* bytes, uin
 OSStatus NodeSetPropertyAsIconRef(NodeRef node, OSType code, OpaqueIconRef* icon, NodeRequestRef request,
                                   NodeRequestOptions options);
 OSStatus RemoveNodePropertyValue(NodeRef node, OSType code);
+// Whether the item at `path` (a symbolic link itself, not followed) may have a value of the
+// stored property `code` (tags, label, comment, ...), without making its node: an attribute holds
+// one, or the attributes are refused and the per-user store holds any rows (known without a read
+// per item). False is certain; true means the node's property says. For walks over many items.
+bool NodePathMayHaveStoredProperty(const char* path, OSType code);
 
 // Bulk reads: one value per node, in order. A node without the value gets 0 (times: the zero of
 // a date record, 1 January 1904, as a single read into a cleared record gives; strings: null);

@@ -20,9 +20,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -641,6 +643,66 @@ TEST(QueryEngineTest, TagsAndLabelsSetWhileTheQueryRunsAreFollowed) {
             EXPECT_EQ(q.recorder.removed, (std::multiset<std::string>{target}));
             EXPECT_TRUE(ResultPaths(q.query).empty());
         }
+}
+
+// On a file system that holds extended attributes, an item whose tags the layer kept in its store
+// (written while the attributes were refused, or too long for one) is found by a tag query: by the
+// store this process wrote, and by the store as it is opened again. Items without tags still have
+// label 0.
+TEST(QueryEngineTest, TagsKeptInTheStoreOfAnItemThatHoldsAttributesAreFound) {
+    const std::string tagName = "Stored-" + std::to_string(getpid());
+    auto tagList = [&](size_t padding) {
+        QOMutableArray* tags = QOMutableArray::mutableArray();
+        for (size_t i = 0; i <= padding; ++i) {
+            QOMutableDictionary* tag = QOMutableDictionary::dictionary();
+            tag->setObject_forKey(Text(i == padding ? tagName : "Filler tag number " + std::to_string(i)),
+                                  kRovanTagNameKey);
+            tags->addObject(tag);
+        }
+        return tags;
+    };
+    struct Case {
+        const char* what;
+        bool refusedWhileWritten;
+        size_t padding;
+    };
+    const Case cases[] = {
+        {"written while attributes were refused", true, 0},
+        {"too long for an attribute", false, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefusingExtendedAttributes cleanup; // removes the store when the case ends
+        ns::SetXattrsRefusedForTesting(c.refusedWhileWritten);
+        TempDir dir;
+        const std::string target = dir.file("inner/plans.txt", "x").string();
+        const std::string other = dir.file("inner/other.txt", "x").string();
+        {
+            QOAutoreleasePool pool;
+            NodeRef node = NodeCopyFromPathName(Text(target), nullptr, 0);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(NodeSetPropertyAsKFArray(node, kNodePropertyTags, tagList(c.padding), nullptr, 0),
+                      kNodeNoErr);
+            DisposeNode(node);
+        }
+        ns::SetXattrsRefusedForTesting(false);
+        for (const char* attribute : {"user.rovan.tags", "user.xdg.tags"})
+            ASSERT_LT(lgetxattr(target.c_str(), attribute, nullptr, 0), 0) << attribute << " holds the tags";
+        ASSERT_EQ(errno, ENODATA);
+
+        for (const bool reopened : {false, true}) {
+            SCOPED_TRACE(reopened ? "store opened again" : "store as written");
+            if (reopened) ns::CloseStore();
+            RunningQuery tagged("kMDItemUserTags == \"" + tagName + "\"",
+                                Scopes({Text(dir.path().string())}));
+            ASSERT_TRUE(tagged.waitFinished());
+            EXPECT_EQ(ResultPaths(tagged.query), (std::set<std::string>{target}));
+        }
+        RunningQuery unlabelled("kMDItemFSLabel == 0 && kMDItemDisplayName = \"*.txt\"",
+                                Scopes({Text(dir.path().string())}));
+        ASSERT_TRUE(unlabelled.waitFinished());
+        EXPECT_EQ(ResultPaths(unlabelled.query), (std::set<std::string>{target, other}));
+    }
 }
 
 // A word inside a text file is found through the index; after an edit, the new word is and the
