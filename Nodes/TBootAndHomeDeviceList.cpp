@@ -75,6 +75,9 @@ void TBootAndHomeDeviceList::NodeOpenSyncCompleted(const TRENode&) {
 }
 
 const std::shared_ptr<TNullObserver>& TNullObserver::NullObserver() {
-    static const std::shared_ptr<TNullObserver> sNullObserver = MakeShared<TNullObserver>();
-    return sNullObserver;
+    // Never destroyed: the counted teardown, which stops its observations, may run from a static
+    // destructor while the process exits.
+    static const std::shared_ptr<TNullObserver>* const sNullObserver =
+        new std::shared_ptr<TNullObserver>(MakeShared<TNullObserver>());
+    return *sNullObserver;
 }
