@@ -105,15 +105,17 @@ void TNodeObserverRegistry::UnregisterInvalidObservers() {
 void TNodeObserverRegistry::Finalize() {
     // The observers locked here are let go after the mutex: one whose last owner this is ends
     // outside the walk.
+    // The registry's mutex is not held while an observer lets its nodes go: a custom node's
+    // observation takes its own mutex, then the registry's.
     std::vector<std::shared_ptr<TNodeObserver>> live;
-    std::lock_guard lock(SObserversMutex());
-    const std::vector<std::weak_ptr<TNodeObserver>> copy = fObservers;
-    for (const std::weak_ptr<TNodeObserver>& weak : copy)
-        if (std::shared_ptr<TNodeObserver> observer = weak.lock()) {
-            observer->ClearAllObservedNodes();
-            live.push_back(std::move(observer));
-        }
-    fObservers.clear();
+    {
+        std::lock_guard lock(SObserversMutex());
+        for (const std::weak_ptr<TNodeObserver>& weak : fObservers)
+            if (std::shared_ptr<TNodeObserver> observer = weak.lock()) live.push_back(std::move(observer));
+        fObservers.clear();
+    }
+    for (const std::shared_ptr<TNodeObserver>& observer : live)
+        observer->ClearAllObservedNodes();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -428,11 +430,16 @@ void TNodeObserver::StopObservingNodes(const TRENodeVector& nodes, NodeNotificat
 }
 
 void TNodeObserver::ClearObservedNode(const TRENode& node) {
-    std::lock_guard lock(SObserversMutex());
-    auto it = fObservedNodes.find(node);
-    if (it == fObservedNodes.end()) return;
+    // The registry's mutex is held only to read the registrations: stopping a custom node's
+    // observation takes its own mutex, then the registry's.
+    TObserverStats copy;
+    {
+        std::lock_guard lock(SObserversMutex());
+        auto it = fObservedNodes.find(node);
+        if (it == fObservedNodes.end()) return;
+        copy = it->second;
+    }
     // Each round takes one registration of every bit still outstanding.
-    TObserverStats copy = it->second;
     while (const NodeNotificationOptions mask = copy.Mask()) {
         copy.RemoveNotificationOptions(mask);
         StopObservingNode(node, mask);
@@ -440,11 +447,13 @@ void TNodeObserver::ClearObservedNode(const TRENode& node) {
 }
 
 void TNodeObserver::ClearAllObservedNodes() {
-    std::lock_guard lock(SObserversMutex());
     std::vector<TRENode> nodes;
-    nodes.reserve(fObservedNodes.size());
-    for (const auto& [node, stats] : fObservedNodes)
-        nodes.push_back(node);
+    {
+        std::lock_guard lock(SObserversMutex());
+        nodes.reserve(fObservedNodes.size());
+        for (const auto& [node, stats] : fObservedNodes)
+            nodes.push_back(node);
+    }
     for (const TRENode& node : nodes)
         ClearObservedNode(node);
 }
