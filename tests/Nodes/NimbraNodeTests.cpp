@@ -248,9 +248,12 @@ TEST_F(NimbraNode, TheContainersOpenSyncRelistsTheLibrariesAndAnnouncesOnlyTheDi
     };
     for (const Case& c : cases) {
         std::thread([&] { fDir.file("Mobile/Libraries/.hidden", c.hidden); }).join();
-        // The library has read the new ".hidden" (its events wait in the queue, undelivered).
+        // The library has read the new ".hidden" for both (its events wait in the queue,
+        // undelivered).
         const bool alphaShown = std::string(c.hidden) != "Alpha\n";
-        ASSERT_TRUE(rovantest::WaitUntil([&] { return fAlpha.IsVisible() == alphaShown; }, 30.0));
+        const bool betaShown = std::string(c.hidden) != "Beta\n";
+        ASSERT_TRUE(rovantest::WaitUntil(
+            [&] { return fAlpha.IsVisible() == alphaShown && fBeta.IsVisible() == betaShown; }, 30.0));
         fRecorder->Clear();
         // The announcements are made at once, on the main thread, before the library's events
         // about the change are delivered (they change nothing more when they are).
