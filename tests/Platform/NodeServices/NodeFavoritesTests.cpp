@@ -84,14 +84,6 @@ std::vector<std::string> Names(const Node& container) {
     return out;
 }
 
-Node TargetOf(const Node& item, OSStatus* status = nullptr) {
-    Node target;
-    const OSStatus s =
-        NodeCopyFromAlias(item.get(), false, true, target.out(), nullptr, kNodeOptionKnownOnly);
-    if (status) *status = s;
-    return target;
-}
-
 Node ItemNamed(const Node& container, const std::string& name) {
     for (const Node& item : IteratedChildren(container))
         if (StringProperty(item, kNodePropertyDisplayName) == name) return item;
@@ -188,11 +180,11 @@ TEST(NodeFavorites, ARealHomeListsItsPlacesAndBookmarksAndKeepsTheFileAsOtherPro
     populated = NodeIteratorFullyPopulated(it);
     DisposeNodeIterator(it);
     EXPECT_TRUE(populated);
-    EXPECT_EQ(TargetOf(ItemNamed(favs, "Café Menu")).get(), FromPath(cafe).get());
-    EXPECT_EQ(TargetOf(ItemNamed(favs, "Documents")).get(),
+    EXPECT_EQ(AliasTargetOf(ItemNamed(favs, "Café Menu")).get(), FromPath(cafe).get());
+    EXPECT_EQ(AliasTargetOf(ItemNamed(favs, "Documents")).get(),
               FromPath(rovantest::TestHome() / "Documents").get());
     OSStatus status = 0;
-    TargetOf(ItemNamed(favs, "Missing"), &status);
+    AliasTargetOf(ItemNamed(favs, "Missing"), &status);
     EXPECT_EQ(status, kNodeNotFoundErr);
     Node found;
     EXPECT_EQ(NodeFindVirtualChild(favs.get(), FromPath(projects).get(), found.out()), kNodeNoErr);
@@ -207,7 +199,7 @@ TEST(NodeFavorites, ARealHomeListsItsPlacesAndBookmarksAndKeepsTheFileAsOtherPro
     table.Write({});
     fs::remove(photos);
     EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
-        TargetOf(photosItem, &status);
+        AliasTargetOf(photosItem, &status);
         return status == kNodeNotFoundErr;
     }));
     ns::RefreshFavoritesForTesting();
@@ -311,7 +303,7 @@ TEST(NodeFavorites, AFavouriteAddedByAnotherProcessReachesThisOne) {
         return bool(ItemNamed(favs, "Shared Work"));
     }));
     const Node item = ItemNamed(favs, "Shared Work");
-    EXPECT_EQ(TargetOf(item).get(), FromPath(shared).get());
+    EXPECT_EQ(AliasTargetOf(item).get(), FromPath(shared).get());
     EXPECT_EQ(rec.count(kNodeEventChildAdded, item.get()), 1);
 }
 
@@ -372,7 +364,7 @@ TEST(NodeFavorites, AFavouriteFollowsItsFolderRenamedAndItsLineNamesTheNewPlace)
     const Node favs = Favorites();
     const Node item = ItemNamed(favs, "Label Kept");
     ASSERT_TRUE(item);
-    const Node folder = TargetOf(item);
+    const Node folder = AliasTargetOf(item);
     ASSERT_TRUE(folder);
 
     // Renamed by another program: the same item, the same folder node, its line rewritten.
@@ -382,7 +374,7 @@ TEST(NodeFavorites, AFavouriteFollowsItsFolderRenamedAndItsLineNamesTheNewPlace)
         rovantest::SpinMainRunLoopUntil([&] { return rovantest::FileContents(BookmarksPath()) == moved; }));
     EXPECT_EQ(rovantest::FileContents(BookmarksPath()), moved);
     EXPECT_EQ(ItemNamed(favs, "Label Kept").get(), item.get());
-    EXPECT_EQ(TargetOf(item).get(), folder.get());
+    EXPECT_EQ(AliasTargetOf(item).get(), folder.get());
     EXPECT_EQ(IteratedChildren(favs).size(), 6u);
 }
 

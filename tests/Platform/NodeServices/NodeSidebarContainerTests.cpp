@@ -61,14 +61,6 @@ Node Add(const Node& container, const Node& target, int32_t index, OSStatus* sta
     return child;
 }
 
-Node TargetOf(const Node& item, OSStatus* status = nullptr) {
-    Node target;
-    const OSStatus s =
-        NodeCopyFromAlias(item.get(), false, true, target.out(), nullptr, kNodeOptionKnownOnly);
-    if (status) *status = s;
-    return target;
-}
-
 // Forgets what was posted so far (the queued events too).
 void Forget(Recorder& r) {
     r.Drain();
@@ -132,7 +124,7 @@ TEST(NodeSidebarContainers, RequestsAddFindMoveAndRemoveItemsWithTheirEvents) {
     EXPECT_EQ(rec.count(kNodeEventChildListUpdated), 3);
 
     // Items are aliases of their targets, named by them.
-    EXPECT_EQ(TargetOf(ib).get(), b.get());
+    EXPECT_EQ(AliasTargetOf(ib).get(), b.get());
     EXPECT_EQ(StringProperty(ib, kNodePropertyDisplayName), "b");
     EXPECT_EQ(Kinds(ib, kNodeIsAlias | kNodeIsVirtual), kNodeIsAlias | kNodeIsVirtual);
 
@@ -167,7 +159,7 @@ TEST(NodeSidebarContainers, RequestsAddFindMoveAndRemoveItemsWithTheirEvents) {
     EXPECT_EQ(rec.count(kNodeEventChildListUpdated), 1);
     EXPECT_EQ(NodeRemoveVirtualNode(ia.get()), kNodeNoVirtualChildErr);
     EXPECT_EQ(NodeSetVirtualNodeIndex(ia.get(), 0), kNodeNoVirtualChildErr);
-    TargetOf(ia, &status);
+    AliasTargetOf(ia, &status);
     EXPECT_EQ(status, kNodePropertyNotFoundErr);
 
     // Bad requests.
@@ -203,7 +195,7 @@ TEST(NodeSidebarContainers, PropertyWritesAndItemsThatAreNoFiles) {
     ASSERT_EQ(status, kNodeNoErr);
     EXPECT_EQ(StringProperty(place, kNodePropertyDisplayName), "Recents");
     EXPECT_EQ(StringProperty(place, kNodePropertyKind), "x-rovan-place:recents");
-    TargetOf(place, &status);
+    AliasTargetOf(place, &status);
     EXPECT_EQ(status, kNodeNotFoundErr) << "no file to reach";
     EXPECT_TRUE(BoolProperty(ia, 'icap'));
     BoolProperty(ia, 'icld', &status);
@@ -251,7 +243,7 @@ TEST(NodeSidebarContainers, OutsideChangesKeepTheItemsAndPostOnlyWhatChanged) {
     ns::SidebarItemSpec renamed = Spec(a, "", "Work");
     ns::ReplaceSidebarItems(vols.container.get(), {mounted, renamed});
     EXPECT_EQ(Children(vols.container), (std::vector<NodeRef>{is.get(), ia.get()}));
-    EXPECT_EQ(TargetOf(is).get(), b.get());
+    EXPECT_EQ(AliasTargetOf(is).get(), b.get());
     EXPECT_EQ(StringProperty(ia, kNodePropertyDisplayName), "Work");
     EXPECT_EQ(rec.count(kNodeEventChildChanged, ia.get(), kNodePropertyName), 1);
     EXPECT_EQ(rec.count(kNodeEventChildListUpdated), 1);

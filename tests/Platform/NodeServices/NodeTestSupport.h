@@ -200,4 +200,12 @@ inline std::vector<Node> IteratedChildren(const Node& container) {
     return out;
 }
 
+// The known target of an alias item (its status in *status).
+inline Node AliasTargetOf(const Node& item, OSStatus* status = nullptr) {
+    Node target;
+    const OSStatus s = NodeCopyFromAlias(item.get(), false, true, target.out(), nullptr, kNodeOptionKnownOnly);
+    if (status) *status = s;
+    return target;
+}
+
 } // namespace nstest
