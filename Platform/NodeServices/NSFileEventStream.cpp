@@ -6,6 +6,7 @@
 
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QOLog.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QODispatch.h"
 #include "Platform/RunLoop/QOThread.h"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -128,26 +130,75 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-// Adds the watch of an open folder for a stream (under the table lock).
-void WatchOpenFolder(Streams& t, KFFileEventStreamRef stream, int fd, const std::string& path,
+// The kernel watches that the streams of this process take together. The user's watch limit
+// (fs.inotify.max_user_watches) is shared by all the user's programs: a stream over a large tree
+// (a search of the whole computer) would otherwise take all of it, and then no other program of
+// the user, nor the layer's own folders, could watch anything. -1: not decided yet.
+std::atomic<long> gStreamWatchBudget{-1};
+constexpr long kStreamWatchShare = 16;    // a sixteenth of the user's limit
+constexpr long kStreamWatchMost = 65536;  // and never more than this
+constexpr long kStreamWatchLeast = 512;
+
+long UserWatchLimit() {
+    long limit = 8192; // the kernel's old default
+    if (FILE* f = fopen("/proc/sys/fs/inotify/max_user_watches", "re")) {
+        long read = 0;
+        if (fscanf(f, "%ld", &read) == 1 && read > 0) limit = read;
+        fclose(f);
+    }
+    return limit;
+}
+
+size_t StreamWatchBudget() {
+    long budget = gStreamWatchBudget.load(std::memory_order_relaxed);
+    if (budget < 0) {
+        budget = std::clamp(UserWatchLimit() / kStreamWatchShare, kStreamWatchLeast, kStreamWatchMost);
+        gStreamWatchBudget.store(budget, std::memory_order_relaxed);
+    }
+    return size_t(budget);
+}
+
+// Said once per process, when the streams first have more folders than their budget.
+void SayOverBudget(size_t budget) {
+    static std::atomic<bool> sSaid{false};
+    if (sSaid.exchange(true)) return;
+    static QOLogRef const sLog = QOLogCreate("com.meridane.RovanKit", "NodeServices");
+    QOLogError(sLog, "file event streams watch at most " + std::to_string(budget) +
+                         " folders in this process: changes in the folders beyond them are not reported");
+}
+
+// Adds the watch of an open folder for a stream (under the table lock); false once the streams'
+// watches have reached their budget.
+bool WatchOpenFolder(Streams& t, KFFileEventStreamRef stream, int fd, const std::string& path,
                      bool recursive) {
+    const size_t budget = StreamWatchBudget();
+    if (t.byWatch.size() >= budget) {
+        SayOverBudget(budget);
+        return false;
+    }
     const int wd = AddStreamWatch(fd);
-    if (wd < 0) return;
+    if (wd < 0) return true;
     stream->watches.push_back(wd);
     t.byWatch[wd].push_back(WatchUse{stream, path, recursive});
+    return true;
 }
 
 // Watches a folder and every folder below it that is not excluded, without following symbolic
-// links (under the table lock). Folders the kernel refuses (the watch limit) are not reported.
+// links (under the table lock), breadth first: when the budget runs out, the folders nearest the
+// top are the ones watched. Folders over the budget or refused by the kernel (the user's watch
+// limit) are not reported.
 void WatchTree(Streams& t, KFFileEventStreamRef stream, const std::string& top) {
-    std::vector<std::string> todo{top};
+    std::deque<std::string> todo{top};
     while (!todo.empty()) {
-        const std::string path = std::move(todo.back());
-        todo.pop_back();
+        const std::string path = std::move(todo.front());
+        todo.pop_front();
         if (Excluded(*stream, path)) continue;
         const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
-        WatchOpenFolder(t, stream, fd, path, true);
+        if (!WatchOpenFolder(t, stream, fd, path, true)) {
+            close(fd);
+            return;
+        }
         const int listing = dup(fd);
         close(fd);
         DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
@@ -382,6 +433,16 @@ void StreamsForgetWatches() {
     t.byWatch.clear();
     for (KFFileEventStreamRef stream : t.started)
         stream->watches.clear();
+}
+
+void SetStreamWatchBudgetForTesting(long count) {
+    gStreamWatchBudget.store(count < 0 ? -1 : count, std::memory_order_relaxed);
+}
+
+size_t StreamWatchCountForTesting() {
+    Streams& t = TheStreams();
+    std::lock_guard lock(t.lock);
+    return t.byWatch.size();
 }
 
 void NoteOwnChange(const std::string& path) {

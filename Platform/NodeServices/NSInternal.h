@@ -720,6 +720,10 @@ void StreamRecords(const std::vector<InotifyRecord>& batch);
 void StreamsRewatch();
 // The event source stopped: the streams' watches are gone.
 void StreamsForgetWatches();
+// Tests: the kernel watches the streams of this process take together (-1: a sixteenth of the
+// user's limit, between 512 and 65,536); and how many they hold.
+void SetStreamWatchBudgetForTesting(long count);
+size_t StreamWatchCountForTesting();
 // A change the file system does not report (a value kept in the per-user store): the started
 // streams whose paths cover `path` report it as a modification of the item, as they report a
 // change of its attributes.

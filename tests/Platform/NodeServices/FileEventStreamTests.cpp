@@ -1,7 +1,8 @@
 // File-system event streams: what they report below their paths and with which flags,
-// exclusions, this process's own changes, the latency on the run loops' clock, and the stop that
-// waits for a running callback.
+// exclusions, this process's own changes, the latency on the run loops' clock, the stop that
+// waits for a running callback, and the budget of kernel watches the streams share.
 #include "Platform/NodeServices/KFFileEventStream.h"
+#include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOString.h"
@@ -320,6 +321,52 @@ TEST(FileEventStreams, AStreamNeedsAPathAQueueAndNoInvalidation) {
     KFFileEventStreamInvalidate(stream);
     EXPECT_FALSE(KFFileEventStreamStart(stream));
     KFFileEventStreamRelease(stream);
+}
+
+// The streams of a process share a budget of kernel watches, taken breadth first: the folders
+// nearest the top are reported, the deeper ones over the budget are not, and a stopped stream
+// gives its watches back.
+TEST(FileEventStreams, TheWatchBudgetCoversTheFoldersNearestTheTopTsan) {
+    struct BudgetReset {
+        ~BudgetReset() { ns::SetStreamWatchBudgetForTesting(-1); }
+    } reset;
+    ns::SetStreamWatchBudgetForTesting(3);
+    rovantest::TempDir dir;
+    dir.tree({"top/", "top/a/", "top/b/", "top/a/deep/", "top/a/deep/deeper/", "other/"});
+    Collector first, second;
+    KFFileEventStreamRef stream = first.Start({(dir / "top").string()}, 0.02);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(ns::StreamWatchCountForTesting(), 3u);
+    KFFileEventStreamRef over = second.Start({(dir / "other").string()}, 0.02);
+    ASSERT_NE(over, nullptr);
+
+    dir.file("top/a/deep/unseen", "");
+    dir.file("top/a/deep/deeper/unseen", "");
+    dir.file("other/unseen", "");
+    dir.file("top/b/seen", "");
+    dir.file("top/seen", "");
+    ASSERT_TRUE(first.WaitFor(dir / "top/b/seen", kCreated | kFile));
+    ASSERT_TRUE(first.WaitFor(dir / "top/seen", kCreated | kFile));
+    // A new folder over the budget is not watched either.
+    dir.dir("top/b/new");
+    ASSERT_TRUE(first.WaitFor(dir / "top/b/new", kCreated | kDir));
+    dir.file("top/b/new/unseen", "");
+    dir.file("top/a/seen", "");
+    ASSERT_TRUE(first.WaitFor(dir / "top/a/seen", kCreated | kFile));
+    rovantest::SpinMainRunLoopFor(0.1);
+    for (const char* path : {"top/a/deep/unseen", "top/a/deep/deeper/unseen", "top/b/new/unseen"})
+        EXPECT_EQ(first.FlagsOf(dir / path), 0u) << path;
+    EXPECT_TRUE(second.events().empty());
+    End(over);
+
+    End(stream);
+    EXPECT_EQ(ns::StreamWatchCountForTesting(), 0u);
+    Collector third;
+    KFFileEventStreamRef after = third.Start({(dir / "other").string()}, 0.02);
+    ASSERT_NE(after, nullptr);
+    dir.file("other/seen", "");
+    EXPECT_TRUE(third.WaitFor(dir / "other/seen", kCreated | kFile));
+    End(after);
 }
 
 } // namespace
