@@ -125,6 +125,11 @@ protected:
         fModel.reset();
         TSidebarController::Finalize();
         Drain();
+        // The stores a test put in are taken out again, the last first.
+        for (auto it = fReplaced.rbegin(); it != fReplaced.rend(); ++it) {
+            ns::UseScriptedSidebarContainerForTesting(it->first, true);
+            ns::SetSidebarBackingStore(it->first, it->second);
+        }
         for (OSType code : kCodes)
             ns::UseScriptedSidebarContainerForTesting(code, false);
         RV_TNimbraAccountManager::SetStateForTesting({});
@@ -133,6 +138,12 @@ protected:
     }
 
     static NodeRef Container(OSType code) { return ns::SidebarContainer(code); }
+    // The container of `code` on `store` for the rest of the test, attached to it now.
+    void UseStore(OSType code, ns::SidebarBackingStore* store) {
+        ns::UseScriptedSidebarContainerForTesting(code, true);
+        fReplaced.emplace_back(code, ns::SetSidebarBackingStore(code, store));
+        ns::UseScriptedSidebarContainerForTesting(code, false);
+    }
     static void Fill(OSType code, const std::vector<ns::SidebarItemSpec>& items) {
         ns::ReplaceSidebarItems(Container(code), items);
     }
@@ -167,6 +178,7 @@ protected:
     rovantest::TempDir fDir;
     std::vector<TRENode> fFolders;
     std::shared_ptr<TSidebarController> fModel;
+    std::vector<std::pair<OSType, ns::SidebarBackingStore*>> fReplaced;
 };
 
 // -- The zone order.
@@ -315,8 +327,7 @@ public:
 
 TEST_F(SidebarModel, AFavouritesContainerNeverCompleteGivesTheWholeSidebarAfterATenthOfASecond) {
     static NeverCompleteStore sStore;
-    ns::SetSidebarBackingStore('favs', &sStore);
-    ns::UseScriptedSidebarContainerForTesting('favs', false);
+    UseStore('favs', &sStore);
     PostRecorder posts;
     const double start = Now();
     fModel = TSidebarController::Instance(true);
