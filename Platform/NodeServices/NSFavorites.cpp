@@ -753,5 +753,8 @@ void NodeSetSidebarRecentsSearch(NodeRef search) {
         old = ns::gRecents;
         ns::gRecents = CopyNodeRef(search);
     }
+    // Favourites already listed for a user without a list of the layer's own are read again, so
+    // that they start with the search.
+    if (old != search) ns::TheStore().Refresh();
     DisposeNode(old);
 }

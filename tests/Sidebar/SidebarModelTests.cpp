@@ -711,4 +711,44 @@ TEST_F(SidebarModel, ARealHomeListsItsPlacesThenTheBookmarksAndADeletedFolderLea
     std::setlocale(LC_ALL, previous.c_str());
 }
 
+TEST_F(SidebarModel, ANewUsersFirstFavouritesStartWithRecentsThenTheHomesPlacesThenTheBookmarks) {
+    const fs::path config = std::getenv("XDG_CONFIG_HOME");
+    const fs::path home = rovantest::TestHome();
+    fs::remove(fs::path(std::getenv("XDG_DATA_HOME")) / "rovan" / "sidebar-favorites.plist");
+    WriteFileBytes(config / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                              "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+                                              "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
+    for (const char* name : {"Desktop", "Documents"})
+        fs::create_directories(home / name);
+    const fs::path projects = fDir.dir("Projects");
+    WriteFileBytes(config / "gtk-3.0" / "bookmarks", ns::FileURIOfPath(projects.string()) + "\n");
+    // A process whose favourites were listed before anything named the Recents search: the
+    // model names it when it is made.
+    NodeSetSidebarRecentsSearch(nullptr);
+    ns::UseScriptedSidebarContainerForTesting('favs', false);
+
+    TSidebarController& model = Model();
+    const TRENode recents = TRENodeFactory::RecentsSearch();
+    ASSERT_TRUE(recents);
+    const TRENodeVector all = model.FavoriteNodes(true);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(TSidebarController::TargetNodeForSidebarNode(all[0]), recents);
+    EXPECT_EQ(Names(model.FavoriteNodes(false)),
+              (std::vector<std::string>{home.filename().string(), "Desktop", "Documents", "Projects"}))
+        << "a missing Downloads folder is not shown";
+    EXPECT_FALSE(fs::exists(home / "Fetched")) << "nor made";
+
+    // The list kept on the first request still starts with it.
+    model.AddFavoriteNode(fFolders[0], -1);
+    Settle();
+    ns::UseScriptedSidebarContainerForTesting('favs', true);
+    ns::UseScriptedSidebarContainerForTesting('favs', false);
+    Settle();
+    const TRENodeVector again = model.FavoriteNodes(true);
+    ASSERT_EQ(again.size(), 6u);
+    EXPECT_EQ(TSidebarController::TargetNodeForSidebarNode(again[0]), recents);
+    EXPECT_EQ(Names(model.FavoriteNodes(false)).back(), "A");
+    ns::UseScriptedSidebarContainerForTesting('favs', true);
+}
+
 } // namespace
