@@ -345,6 +345,7 @@ public:
     void DidApply(const SidebarRequest&, OSStatus status) override {
         if (status == kNodeNoErr && fContainer) PersistLocked();
         fPendingBookmarks.clear();
+        fPendingLabel.reset();
         fLock.unlock();
     }
 
@@ -377,8 +378,28 @@ private:
         case SidebarRequest::kMove:
             return IsBookmarkItem(request.item) && !fTextWhole ? kNodeIOErr : kNodeNoErr;
         case SidebarRequest::kSetProperty:
-            return kNodeNoErr;
+            return CheckRenameLocked(request);
         }
+        return kNodeNoErr;
+    }
+
+    // A name written to a bookmark's item is its line's label: kept for PersistLocked. A name a
+    // line cannot hold (a line break, a NUL, past a line's bound) is refused.
+    OSStatus CheckRenameLocked(const SidebarRequest& request) {
+        if (request.code != kNodePropertyName || request.value.kind != Value::kString) return kNodeNoErr;
+        std::string key;
+        for (const SidebarItemSnapshot& s : SidebarItems(fContainer))
+            if (s.item == request.item) key = s.key;
+        if (key.empty() || !IsBookmarkKey(key)) return kNodeNoErr;
+        const std::optional<std::string> path = PathBytesOfFileURI(key);
+        if (!path) return kNodeNoErr;
+        auto* text = static_cast<QOString*>(request.value.object.get());
+        const std::string label = text ? text->utf8() : std::string();
+        if (label.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos ||
+            label.size() + key.size() + 1 > kBookmarkLineMaxBytes)
+            return kNodeParamErr;
+        if (!fTextWhole) return kNodeIOErr;
+        fPendingLabel = {*path, label};
         return kNodeNoErr;
     }
 
@@ -675,6 +696,16 @@ private:
             fText = ParseBookmarks(now);
             fTextBytes = now;
         }
+        if (fTextWhole && fPendingLabel) {
+            // The label part of the bookmark's (first) line; its URI as it was written.
+            for (BookmarkLine& line : fText.lines)
+                if (line.understood && line.path == fPendingLabel->first) {
+                    line.raw.resize(std::min(line.raw.size(), line.raw.find(' ')));
+                    if (!fPendingLabel->second.empty()) line.raw += ' ' + fPendingLabel->second;
+                    line.label = fPendingLabel->second;
+                    break;
+                }
+        }
         if (fTextWhole) {
             const BookmarksText next = RewriteBookmarks(fText, bookmarkPaths, removed);
             const std::string bytes = WriteBookmarks(next);
@@ -704,6 +735,7 @@ private:
     bool fTextWhole = true;
     std::unordered_set<std::string> fBookmarkKeys;            // the keys of the file's bookmarks
     std::unordered_set<std::string> fPendingBookmarks;        // added by a request, not written yet
+    std::optional<std::pair<std::string, std::string>> fPendingLabel; // a bookmark's path, its new label
     std::unordered_map<std::string, std::string> fMountOfKey; // the mount point of each target last reached
     NodeEventQueueRef fQueue = nullptr;
     NodeChangeHandlerRef fHandler = nullptr;
