@@ -2,7 +2,10 @@
 // (one notification per rebuild, its zone or none), suspensions, the population timer, the zone
 // order preference, the lists' order and filters, the item queries, the categories, the editing
 // requests' answers, names, actions and opening.
+#include "Cloud/CloudLibraryBinding.h"
 #include "Cloud/RV_TNimbraAccountManager.h"
+#include "Operations/TNodeOperations.h"
+#include "Platform/FileProvider/SLProviderDomain.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Defaults/QODistributedNotificationCenter.h"
 #include "Platform/NodeServices/NSSidebarContainers.h"
@@ -459,6 +462,45 @@ TEST_F(SidebarModel, QueriesMatchAndContain) {
     EXPECT_FALSE(model.Contains(NodeAt(fDir / "file.txt")));
 }
 
+// Storage providers are shown in file-provider mode, one item for each storage location: of two
+// providers whose domains keep the same location only the first, in the devices order, is shown.
+TEST_F(SidebarModel, TwoProvidersSharingAStorageLocationShowOnlyTheFirst) {
+    struct ProviderMode {
+        ProviderMode() { SetUseStorlinkFrameworkForTesting(1); }
+        ~ProviderMode() { SetUseStorlinkFrameworkForTesting(-1); }
+    } mode;
+    const auto domain = [](const char* location, const char* name) {
+        return AdoptQORef((new SLProviderDomain)
+                              ->initWithIdentifier_displayName(QOString::stringWithUTF8String(location),
+                                                               QOString::stringWithUTF8String(name)));
+    };
+    const TQORef<SLProviderDomain> first = domain("acct-1", "Drive"), twin = domain("acct-1", "Drive Again"),
+                                   other = domain("acct-2", "Other Drive");
+    const SLProviderDomain* domains[] = {first.get(), twin.get(), other.get()};
+    for (size_t i = 0; i < 3; ++i)
+        ns::SetFPDomainForTesting(fFolders[i].GetNodeRef(), const_cast<SLProviderDomain*>(domains[i]));
+    Fill('vols', {Item(fFolders[3]), Item(fFolders[0], {{'fpsd', true}}), Item(fFolders[1], {{'fpsd', true}}),
+                  Item(fFolders[2], {{'fpsd', true}})});
+    TSidebarController& model = Model();
+    const auto shownTargets = [&model] {
+        std::vector<TRENode> targets;
+        for (const TRENode& item : model.LocationNodes())
+            targets.push_back(TSidebarController::TargetNodeForSidebarNode(item));
+        return targets;
+    };
+    model.SetCategoryVisibility('SD30', true);
+    Settle();
+    EXPECT_EQ(shownTargets(), (std::vector<TRENode>{fFolders[3], fFolders[0], fFolders[2]}));
+
+    // The first hidden by its own flag ('SD30' mixed): the location is still its own.
+    ASSERT_EQ(NodeSetPropertyAsBool(Child('vols', 1).GetNodeRef(), 'ivsb', true, nullptr, 0), kNodeNoErr);
+    Settle();
+    EXPECT_EQ(model.CategoryVisibility('SD30'), 2);
+    EXPECT_EQ(shownTargets(), (std::vector<TRENode>{fFolders[3], fFolders[2]}));
+    for (size_t i = 0; i < 3; ++i)
+        ns::SetFPDomainForTesting(fFolders[i].GetNodeRef(), nullptr);
+}
+
 // -- Categories.
 
 TEST_F(SidebarModel, TheComputerCategory) {
@@ -649,6 +691,65 @@ TEST_F(SidebarModel, NamesAndActions) {
     EXPECT_FALSE(model.ProgressCancellableForNode(model.FavoriteNodes(true)[0]));
     EXPECT_FALSE(model.CanTarget(TRENode()));
     EXPECT_TRUE(model.CanTarget(model.FavoriteNodes(true)[0]));
+}
+
+// The cloud drive entry is named by the drive's own text while no file-provider root of the
+// drive exists (none binds here), never by its item's name.
+TEST_F(SidebarModel, TheCloudEntryIsNamedByTheDrivesText) {
+    ns::SidebarItemSpec cloud = Keyed("x-test:cloud", {{'icld', true}});
+    cloud.name = "my cloud";
+    Fill('vols', {cloud, Item(fFolders[0])});
+    TSidebarController& model = Model();
+    ASSERT_EQ(model.LocationNodes().size(), 2u);
+    EXPECT_EQ(Utf8(model.NameForNode(model.LocationNodes()[0])), "Nimbra Drive");
+    EXPECT_EQ(Utf8(model.NameForNode(model.LocationNodes()[1])), "A");
+}
+
+// A share point of a server, mounted: its item's action is the eject, which reaches the layer on
+// the next turn; unmounted it has none.
+TEST_F(SidebarModel, EjectOnAMountedSharePoint) {
+    struct ScriptedNetwork {
+        ScriptedNetwork() { ns::UseScriptedNetworkForTesting(true); }
+        ~ScriptedNetwork() {
+            ns::DrainNetworkForTesting();
+            ns::UseScriptedNetworkForTesting(false);
+        }
+    } net;
+    const std::filesystem::path mount = fDir.dir("mount");
+    ns::ScriptedServer server;
+    server.name = "files";
+    server.shares = {{"public", mount.string(), 0}};
+    NodeRef serverNode = ns::AddServer(server);
+    std::vector<NodeRef> shares;
+    ASSERT_TRUE(ns::ListNetworkChildren(serverNode, nullptr, shares));
+    ASSERT_EQ(shares.size(), 1u);
+    const TRENode share(shares[0], false);
+    Fill('favs', {Item(share), Item(fFolders[0])});
+    TSidebarController& model = Model();
+    ASSERT_EQ(model.FavoriteNodes(true).size(), 2u);
+    const TRENode item = model.FavoriteNodes(true)[0];
+    EXPECT_EQ(model.ActionForNode(item), 0) << "not mounted";
+
+    ns::SetScriptedShareMountedForTesting(share.GetNodeRef(), mount.string());
+    ns::DrainNetworkForTesting();
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return share.IsMountedSharePoint(); }, 30));
+    EXPECT_EQ(model.ActionForNode(item), 1);
+    EXPECT_EQ(model.ActionForNode(model.FavoriteNodes(true)[1]), 0) << "a plain folder";
+    TNodeOperations::ClearRecordedRequests();
+    model.PostAction(model.ActionForNode(item), item);
+    EXPECT_TRUE(TNodeOperations::RecordedRequests().empty()) << "on the next turn";
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !TNodeOperations::RecordedRequests().empty(); }, 30));
+    const std::vector<TNodeOperations::RecordedRequest> asked = TNodeOperations::RecordedRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, TNodeOperations::RecordedRequest::kEject);
+    EXPECT_EQ(asked[0].nodes, TRENodeVector{share});
+    EXPECT_TRUE(asked[0].flag);
+    TNodeOperations::ClearRecordedRequests();
+
+    ns::SetScriptedShareMountedForTesting(share.GetNodeRef(), "");
+    ns::DrainNetworkForTesting();
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !share.IsMountedSharePoint(); }, 30));
+    EXPECT_EQ(model.ActionForNode(item), 0);
 }
 
 // -- A real home: the favourites container on the desktop's bookmarks file.
