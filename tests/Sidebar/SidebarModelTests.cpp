@@ -9,6 +9,7 @@
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Defaults/QODistributedNotificationCenter.h"
 #include "Platform/NodeServices/NSSidebarContainers.h"
+#include "Platform/NodeServices/NSSidebarStores.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QONotificationCenter.h"
@@ -810,6 +811,94 @@ TEST_F(SidebarModel, ARealHomeListsItsPlacesThenTheBookmarksAndADeletedFolderLea
     EXPECT_TRUE(zone2);
     ns::UseScriptedSidebarContainerForTesting('favs', true);
     std::setlocale(LC_ALL, previous.c_str());
+}
+
+// This machine's own line for "/" of its mount table.
+std::string RootMountLine() {
+    std::ifstream in("/proc/self/mountinfo");
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" / / ") != std::string::npos) return line;
+    return "1 0 254:1 / / rw - ext4 /dev/vda1 rw";
+}
+
+// A test mount table with a removable stick and an NFS mount: the devices show both, a bookmark
+// into the stick is a favourite, and when the stick's mount goes it leaves the devices while its
+// bookmark stays, named as before, with its line in the file.
+TEST_F(SidebarModel, ARealHomesStickAndServerAreDevicesAndABookmarkIntoTheStickOutlivesItsMount) {
+    const fs::path config = std::getenv("XDG_CONFIG_HOME");
+    const fs::path bookmarks = config / "gtk-3.0" / "bookmarks";
+    fs::remove(fs::path(std::getenv("XDG_DATA_HOME")) / "rovan" / "sidebar-favorites.plist");
+    // Local volumes are shown under /mnt; a network mount anywhere.
+    const fs::path mnt = "/mnt/rovan-sidebar-model-" + std::to_string(getpid());
+    const fs::path stick = mnt / "stick", server = fDir.dir("server");
+    fs::create_directories(stick / "Photos");
+    const fs::path table = fDir / "mountinfo";
+    const std::string root = RootMountLine() + "\n";
+    const std::string stickLine = "71 1 8:209 / " + stick.string() + " rw,nosuid - vfat /dev/sdz1 rw\n";
+    const std::string nfsLine = "72 1 0:72 / " + server.string() + " rw - nfs4 host:/export rw\n";
+    WriteFileBytes(table, root + stickLine + nfsLine);
+    struct Mounts {
+        explicit Mounts(const fs::path& table, fs::path mnt) : mnt(std::move(mnt)) {
+            ns::SetRemovableDeviceForTesting(8, 209, true);
+            ns::SetMountInfoPathForTesting(table.c_str());
+            ns::ReloadVolumes();
+            ns::ResetVolumesForTesting();
+        }
+        ~Mounts() {
+            ns::UseScriptedSidebarContainerForTesting('favs', true);
+            ns::UseScriptedSidebarContainerForTesting('vols', true);
+            ns::SetMountInfoPathForTesting(nullptr);
+            ns::ReloadVolumes();
+            ns::ResetVolumesForTesting();
+            ns::SetRemovableDeviceForTesting(8, 209, false);
+            std::error_code ignored;
+            fs::remove_all(mnt, ignored);
+        }
+        fs::path mnt;
+    } mounts(table, mnt);
+    const std::string file = ns::FileURIOfPath((stick / "Photos").string()) + " Holiday\n" +
+                             ns::FileURIOfPath((fDir / "A").string()) + "\n";
+    WriteFileBytes(bookmarks, file);
+    ns::UseScriptedSidebarContainerForTesting('vols', false);
+    ns::UseScriptedSidebarContainerForTesting('favs', false);
+
+    TSidebarController& model = Model();
+    const auto devicePaths = [&model] {
+        std::vector<std::string> paths;
+        for (const TRENode& item : model.LocationNodes())
+            if (const TRENode target = TSidebarController::TargetNodeForSidebarNode(item))
+                paths.push_back(Utf8(target.GetPOSIXPath(false)));
+        return paths;
+    };
+    const auto has = [](const std::vector<std::string>& list, const std::string& what) {
+        return std::find(list.begin(), list.end(), what) != list.end();
+    };
+    EXPECT_TRUE(has(devicePaths(), stick.string()));
+    EXPECT_TRUE(has(devicePaths(), server.string())) << "the NFS mount is a connected server";
+    const std::vector<std::string> names = Names(model.FavoriteNodes(false));
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()), (std::vector<std::string>{"Holiday", "A"}));
+
+    PostRecorder posts;
+    WriteFileBytes(table, root + nfsLine);
+    ns::MountTableChangedForTesting();
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            return !has(devicePaths(), stick.string());
+        },
+        30));
+    EXPECT_TRUE(has(devicePaths(), server.string()));
+    bool zone1 = false;
+    for (const Posted& p : posts.Added())
+        zone1 = zone1 || p.zone == 1 || !p.hasInfo;
+    EXPECT_TRUE(zone1);
+    Settle();
+    const std::vector<std::string> after = Names(model.FavoriteNodes(false));
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(after.end() - 2, after.end()), (std::vector<std::string>{"Holiday", "A"}))
+        << "the bookmark into the unplugged stick stays";
+    EXPECT_EQ(rovantest::FileContents(bookmarks), file);
 }
 
 TEST_F(SidebarModel, ANewUsersFirstFavouritesStartWithRecentsThenTheHomesPlacesThenTheBookmarks) {
