@@ -480,9 +480,12 @@ TEST_F(SidebarModel, TwoProvidersSharingAStorageLocationShowOnlyTheFirst) {
     const SLProviderDomain* domains[] = {first.get(), twin.get(), other.get()};
     for (size_t i = 0; i < 3; ++i)
         ns::SetFPDomainForTesting(fFolders[i].GetNodeRef(), const_cast<SLProviderDomain*>(domains[i]));
+    // The providers' items come once the sidebar is up (a devices list built before the whole
+    // sidebar is populated reads every category as hidden).
+    TSidebarController& model = Model();
     Fill('vols', {Item(fFolders[3]), Item(fFolders[0], {{'fpsd', true}}), Item(fFolders[1], {{'fpsd', true}}),
                   Item(fFolders[2], {{'fpsd', true}})});
-    TSidebarController& model = Model();
+    Settle();
     const auto shownTargets = [&model] {
         std::vector<TRENode> targets;
         for (const TRENode& item : model.LocationNodes())
