@@ -908,9 +908,23 @@ TEST_F(SidebarModel, ANewUsersFirstFavouritesStartWithRecentsThenTheHomesPlacesT
     const fs::path config = std::getenv("XDG_CONFIG_HOME");
     const fs::path home = rovantest::TestHome();
     fs::remove(fs::path(std::getenv("XDG_DATA_HOME")) / "rovan" / "sidebar-favorites.plist");
-    WriteFileBytes(config / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                              "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
-                                              "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
+    // The desktop's folders named for this test alone, put back as they were at the end.
+    const fs::path userDirs = config / "user-dirs.dirs";
+    struct Restore {
+        fs::path path;
+        bool existed;
+        std::string bytes;
+        ~Restore() {
+            if (existed)
+                WriteFileBytes(path, bytes);
+            else
+                fs::remove(path);
+        }
+    } restore{userDirs, fs::exists(userDirs), rovantest::FileContents(userDirs)};
+    fs::remove_all(home / "Fetched");
+    WriteFileBytes(userDirs, "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                             "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+                             "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
     for (const char* name : {"Desktop", "Documents"})
         fs::create_directories(home / name);
     const fs::path projects = fDir.dir("Projects");
