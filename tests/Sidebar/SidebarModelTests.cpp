@@ -8,8 +8,10 @@
 #include "Platform/FileProvider/SLProviderDomain.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Defaults/QODistributedNotificationCenter.h"
+#include "Platform/Defaults/QOPreferences.h"
 #include "Platform/NodeServices/NSSidebarContainers.h"
 #include "Platform/NodeServices/NSSidebarStores.h"
+#include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QONotificationCenter.h"
@@ -22,6 +24,7 @@
 #include "Sidebar/TSharedFileList.h"
 #include "Sidebar/TSidebarController.h"
 #include "support/AlertSupport.h"
+#include "support/ChildProcess.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
@@ -40,6 +43,40 @@
 using namespace nodetest;
 
 namespace {
+
+// The second process's roles (ROVAN_SIDEBARMODEL_CHILD), run before the test framework starts:
+// "add" adds the folder of ROVAN_SIDEBARMODEL_FOLDER to the favourites through the layer; "hide"
+// makes the sidebar model and hides the ejectable media and the storage providers through it.
+// Each ends with 0 for success.
+struct SidebarModelRoleDispatch {
+    SidebarModelRoleDispatch() {
+        const char* role = std::getenv("ROVAN_SIDEBARMODEL_CHILD");
+        if (!role) return;
+        if (std::string(role) == "add") {
+            NodeRef favs = nullptr;
+            NodeCopySpecialFolder(kNodeSpecialFolderFavorites, &favs, nullptr, 0);
+            const char* path = std::getenv("ROVAN_SIDEBARMODEL_FOLDER");
+            QOString* text = QOString::newWithUTF8String(path ? path : "");
+            NodeRef folder = NodeCopyFromPathName(text, nullptr, 0);
+            text->release();
+            NodeRef child = nullptr;
+            NodeRequestRef request = NodeCreateNewRequest(0);
+            const OSStatus status =
+                NodeCreateNewVirtualChildAtIndexWithProperties(favs, folder, -1, nullptr, &child, request, 0);
+            NodeDisposeRequest(request);
+            _exit(status == kNodeNoErr ? 0 : 1);
+        }
+        if (std::string(role) == "hide") {
+            TRENodeFactory::Initialize();
+            std::shared_ptr<TSidebarController> model = TSidebarController::Instance(true);
+            model->SetCategoryVisibility('SDB6', false);
+            model->SetCategoryVisibility('SD30', false);
+            _exit(model->CategoryVisibility('SDB6') == 0 ? 0 : 1);
+        }
+        _exit(2);
+    }
+} gSidebarModelRoleDispatch;
+
 
 // One local notification of the model.
 struct Posted {
@@ -902,6 +939,113 @@ TEST_F(SidebarModel, ARealHomesStickAndServerAreDevicesAndABookmarkIntoTheStickO
     EXPECT_EQ(std::vector<std::string>(after.end() - 2, after.end()), (std::vector<std::string>{"Holiday", "A"}))
         << "the bookmark into the unplugged stick stays";
     EXPECT_EQ(rovantest::FileContents(bookmarks), file);
+}
+
+// Two processes: another process adds a favourite; this one's model posts the favourites' zone
+// and lists it, with its line in the file.
+TEST_F(SidebarModel, AFavouriteAddedByAnotherProcessReachesTheModel) {
+    const fs::path config = std::getenv("XDG_CONFIG_HOME");
+    const fs::path bookmarks = config / "gtk-3.0" / "bookmarks";
+    fs::remove(fs::path(std::getenv("XDG_DATA_HOME")) / "rovan" / "sidebar-favorites.plist");
+    const fs::path shared = fDir.dir("Shared Work");
+    const std::string first = ns::FileURIOfPath((fDir / "A").string()) + "\n";
+    WriteFileBytes(bookmarks, first);
+    ns::UseScriptedSidebarContainerForTesting('favs', false);
+    TSidebarController& model = Model();
+    ASSERT_EQ(Names(model.FavoriteNodes(false)).back(), "A");
+    PostRecorder posts;
+    {
+        rovantest::ChildProcess child("ROVAN_SIDEBARMODEL_CHILD", "add",
+                                      {{"ROVAN_SIDEBARMODEL_FOLDER", shared.string()}});
+        ASSERT_TRUE(child.started());
+        ASSERT_EQ(child.wait(30), 0);
+    }
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            return Names(model.FavoriteNodes(false)).back() == "Shared Work";
+        },
+        30));
+    bool zone2 = false;
+    for (const Posted& p : posts.Added())
+        zone2 = zone2 || (p.hasInfo && p.zone == 2);
+    EXPECT_TRUE(zone2);
+    EXPECT_EQ(rovantest::FileContents(bookmarks), first + ns::FileURIOfPath(shared.string()) + "\n");
+    EXPECT_TRUE(model.Contains(NodeAt(shared)));
+    ns::UseScriptedSidebarContainerForTesting('favs', true);
+}
+
+// Two processes: another process hides the ejectable media ('SDB6', which reaches this one
+// through the volumes container) and the storage providers (which every process hears as
+// "sidebarMiscVisibilityChanged"): this model hears it, its devices lose the disc and the
+// category reads hidden.
+TEST_F(SidebarModel, CategoriesHiddenByAnotherProcessReachTheModel) {
+    const fs::path mnt = "/mnt/rovan-sidebar-model-" + std::to_string(getpid());
+    const fs::path disc = mnt / "disc";
+    fs::create_directories(disc);
+    const fs::path table = fDir / "mountinfo";
+    WriteFileBytes(table, RootMountLine() + "\n73 1 11:0 / " + disc.string() + " ro - iso9660 /dev/sr0 ro\n");
+    struct Mounts {
+        Mounts(const fs::path& table, fs::path mnt) : mnt(std::move(mnt)) {
+            providers = TSharedFileList::FavoriteVolumesForCloudStorage().GetBoolProperty(
+                TVolumeSharedFileList::kSidebarShowCloudStorageCategoryKey, false);
+            ns::SetMountInfoPathForTesting(table.c_str());
+            ns::ReloadVolumes();
+            ns::ResetVolumesForTesting();
+        }
+        ~Mounts() {
+            ns::UseScriptedSidebarContainerForTesting('vols', true);
+            // The categories as the test found them.
+            TVolumeSharedFileList::ModifyVolumesListMask('SDB6', true);
+            TSharedFileList::FavoriteVolumesForCloudStorage().SetBoolProperty(
+                TVolumeSharedFileList::kSidebarShowCloudStorageCategoryKey, providers);
+            QOPreferences::SynchronizeAllPendingChanges();
+            ns::SetMountInfoPathForTesting(nullptr);
+            ns::ReloadVolumes();
+            ns::ResetVolumesForTesting();
+            std::error_code ignored;
+            fs::remove_all(mnt, ignored);
+        }
+        fs::path mnt;
+        bool providers = false;
+    } mounts(table, mnt);
+    TVolumeSharedFileList::ModifyVolumesListMask('SDB6', true);
+    ns::UseScriptedSidebarContainerForTesting('vols', false);
+    TSidebarController& model = Model();
+    const auto showsDisc = [&] {
+        for (const TRENode& item : model.LocationNodes())
+            if (Utf8(TSidebarController::TargetNodeForSidebarNode(item).GetPOSIXPath(false)) == disc.string())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(showsDisc());
+    ASSERT_EQ(model.CategoryVisibility('SDB6'), 1);
+
+    int heard = 0;
+    QOObject* token = QODistributedNotificationCenter::defaultCenter()
+                          ->addObserverForName_object_suspensionBehavior_usingBlock(
+                              kSidebarMiscVisibilityChangedNotification, nullptr,
+                              QONotificationSuspensionBehaviorDeliverImmediately, [&heard] { ++heard; });
+    // What this process wrote is on disk before the other process reads and writes it.
+    ASSERT_TRUE(QOPreferences::SynchronizeAllPendingChanges());
+    PostRecorder posts;
+    {
+        rovantest::ChildProcess child("ROVAN_SIDEBARMODEL_CHILD", "hide", {});
+        ASSERT_TRUE(child.started());
+        EXPECT_EQ(child.wait(30), 0);
+    }
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            return heard > 0 && !showsDisc();
+        },
+        30));
+    QODistributedNotificationCenter::defaultCenter()->removeObserver(token);
+    EXPECT_EQ(model.CategoryVisibility('SDB6'), 0);
+    bool devices = false;
+    for (const Posted& p : posts.Added())
+        devices = devices || !p.hasInfo || p.zone == 1;
+    EXPECT_TRUE(devices);
 }
 
 TEST_F(SidebarModel, ANewUsersFirstFavouritesStartWithRecentsThenTheHomesPlacesThenTheBookmarks) {
