@@ -77,7 +77,6 @@ struct SidebarModelRoleDispatch {
     }
 } gSidebarModelRoleDispatch;
 
-
 // One local notification of the model.
 struct Posted {
     std::string name;
@@ -779,7 +778,8 @@ TEST_F(SidebarModel, EjectOnAMountedSharePoint) {
     TNodeOperations::ClearRecordedRequests();
     model.PostAction(model.ActionForNode(item), item);
     EXPECT_TRUE(TNodeOperations::RecordedRequests().empty()) << "on the next turn";
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !TNodeOperations::RecordedRequests().empty(); }, 30));
+    ASSERT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return !TNodeOperations::RecordedRequests().empty(); }, 30));
     const std::vector<TNodeOperations::RecordedRequest> asked = TNodeOperations::RecordedRequests();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, TNodeOperations::RecordedRequest::kEject);
@@ -917,7 +917,8 @@ TEST_F(SidebarModel, ARealHomesStickAndServerAreDevicesAndABookmarkIntoTheStickO
     EXPECT_TRUE(has(devicePaths(), server.string())) << "the NFS mount is a connected server";
     const std::vector<std::string> names = Names(model.FavoriteNodes(false));
     ASSERT_GE(names.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()), (std::vector<std::string>{"Holiday", "A"}));
+    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
+              (std::vector<std::string>{"Holiday", "A"}));
 
     PostRecorder posts;
     WriteFileBytes(table, root + nfsLine);
@@ -936,7 +937,8 @@ TEST_F(SidebarModel, ARealHomesStickAndServerAreDevicesAndABookmarkIntoTheStickO
     Settle();
     const std::vector<std::string> after = Names(model.FavoriteNodes(false));
     ASSERT_GE(after.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(after.end() - 2, after.end()), (std::vector<std::string>{"Holiday", "A"}))
+    EXPECT_EQ(std::vector<std::string>(after.end() - 2, after.end()),
+              (std::vector<std::string>{"Holiday", "A"}))
         << "the bookmark into the unplugged stick stays";
     EXPECT_EQ(rovantest::FileContents(bookmarks), file);
 }
