@@ -541,6 +541,83 @@ TEST_F(SidebarModel, TwoProvidersSharingAStorageLocationShowOnlyTheFirst) {
         ns::SetFPDomainForTesting(fFolders[i].GetNodeRef(), nullptr);
 }
 
+// The servers of the sidebar's network node: a change of the node itself, or of a property the
+// sidebar does not draw, posts nothing; a server's icon redraws that server alone, unless the
+// devices list has changed shape meanwhile, when the devices zone is posted instead.
+TEST_F(SidebarModel, AServersIconRedrawsItUnlessTheDevicesChangedShape) {
+    struct ScriptedNetwork {
+        ScriptedNetwork() { ns::UseScriptedNetworkForTesting(true); }
+        ~ScriptedNetwork() {
+            ns::DrainNetworkForTesting();
+            ns::UseScriptedNetworkForTesting(false);
+        }
+    } net;
+    // A server is in the sidebar's network node while one of its shares is mounted.
+    const auto mountedServer = [this](const char* name) {
+        ns::ScriptedServer server;
+        server.name = name;
+        const std::filesystem::path mount = fDir.dir(std::string("mount-") + name);
+        server.shares = {{"public", mount.string(), 0}};
+        NodeRef serverNode = ns::AddServer(server);
+        std::vector<NodeRef> shares;
+        ns::ListNetworkChildren(serverNode, nullptr, shares);
+        if (!shares.empty()) ns::SetScriptedShareMountedForTesting(shares[0], mount.string());
+        for (NodeRef share : shares)
+            DisposeNode(share);
+        ns::DrainNetworkForTesting();
+        return TRENode(serverNode, true);
+    };
+    TSidebarController& model = Model();
+    model.StartObservingNetwork(false);
+    const TRENode shared = TRENodeFactory::SidebarSharedNetwork();
+    ASSERT_TRUE(shared);
+    const TRENode files = mountedServer("files");
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            const TRENodeVector shown = model.LocationNodes();
+            return std::find(shown.begin(), shown.end(), files) != shown.end();
+        },
+        30));
+    Settle();
+
+    struct Case {
+        const char* what;
+        TRENode node;
+        unsigned property;
+        size_t changed;
+    } cases[] = {
+        {"the network node itself", shared, 'icon', 0},
+        {"a property the sidebar does not draw", files, kNodePropertyConnectionState, 0},
+        {"the server's icon", files, 'icon', 1},
+        {"the server's name", files, 'dnam', 1},
+    };
+    for (const Case& c : cases) {
+        PostRecorder posts;
+        model.NodeChanged(shared, c.node, c.property);
+        const std::vector<Posted> changed = posts.Named("sidebarItemsChanged");
+        ASSERT_EQ(changed.size(), c.changed) << c.what;
+        if (c.changed) {
+            EXPECT_EQ(changed[0].object, c.node.GetNodeRef()) << c.what;
+        }
+        EXPECT_TRUE(posts.Added().empty()) << c.what;
+    }
+
+    // A second server arrives while its events wait: the icon change finds the devices changed.
+    PostRecorder posts;
+    ++TNodeEventHandler::sNodeEventLevel;
+    const TRENode desk = mountedServer("desk");
+    model.NodeChanged(shared, files, 'icon');
+    --TNodeEventHandler::sNodeEventLevel;
+    EXPECT_TRUE(posts.Named("sidebarItemsChanged").empty());
+    ASSERT_FALSE(posts.Added().empty());
+    EXPECT_EQ(posts.Added()[0].zone, 1);
+    const TRENodeVector shown = model.LocationNodes();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), desk), shown.end());
+    Settle();
+    model.StopObservingNetwork(false);
+}
+
 // -- Categories.
 
 TEST_F(SidebarModel, TheComputerCategory) {
