@@ -77,6 +77,28 @@ std::string BookmarkLineFor(std::string_view path, std::string_view label) {
     return line;
 }
 
+bool IsUsableBookmarkLabel(std::string_view uri, std::string_view label) {
+    return label.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos &&
+           uri.size() + 1 + label.size() <= kBookmarkLineMaxBytes && IsValidUTF8(label);
+}
+
+bool RelabelBookmark(BookmarksText& text, std::string_view path, std::string_view label) {
+    for (BookmarkLine& line : text.lines) {
+        if (!line.understood || line.path != path) continue;
+        const size_t space = line.raw.find(' ');
+        const std::string_view uri = std::string_view(line.raw).substr(0, space);
+        if (!IsUsableBookmarkLabel(uri, label)) return false;
+        line.raw.resize(uri.size());
+        if (!label.empty()) {
+            line.raw += ' ';
+            line.raw += label;
+        }
+        line.label.assign(label);
+        return true;
+    }
+    return false;
+}
+
 BookmarksText RewriteBookmarks(const BookmarksText& text, const std::vector<std::string>& paths,
                                const std::unordered_set<std::string>& removed) {
     struct Segment {
@@ -395,9 +417,7 @@ private:
         if (!path) return kNodeNoErr;
         auto* text = static_cast<QOString*>(request.value.object.get());
         const std::string label = text ? text->utf8() : std::string();
-        if (label.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos ||
-            label.size() + key.size() + 1 > kBookmarkLineMaxBytes)
-            return kNodeParamErr;
+        if (!IsUsableBookmarkLabel(key, label)) return kNodeParamErr;
         if (!fTextWhole) return kNodeIOErr;
         fPendingLabel = {*path, label};
         return kNodeNoErr;
@@ -696,16 +716,7 @@ private:
             fText = ParseBookmarks(now);
             fTextBytes = now;
         }
-        if (fTextWhole && fPendingLabel) {
-            // The label part of the bookmark's (first) line; its URI as it was written.
-            for (BookmarkLine& line : fText.lines)
-                if (line.understood && line.path == fPendingLabel->first) {
-                    line.raw.resize(std::min(line.raw.size(), line.raw.find(' ')));
-                    if (!fPendingLabel->second.empty()) line.raw += ' ' + fPendingLabel->second;
-                    line.label = fPendingLabel->second;
-                    break;
-                }
-        }
+        if (fTextWhole && fPendingLabel) RelabelBookmark(fText, fPendingLabel->first, fPendingLabel->second);
         if (fTextWhole) {
             const BookmarksText next = RewriteBookmarks(fText, bookmarkPaths, removed);
             const std::string bytes = WriteBookmarks(next);
