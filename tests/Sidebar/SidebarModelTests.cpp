@@ -499,6 +499,15 @@ TEST_F(SidebarModel, QueriesMatchAndContain) {
     EXPECT_FALSE(model.Contains(NodeAt(fDir / "file.txt")));
 }
 
+// The scripted network in place of the desktop's for one test; every server forgotten at its end.
+struct ScriptedNetwork {
+    ScriptedNetwork() { ns::UseScriptedNetworkForTesting(true); }
+    ~ScriptedNetwork() {
+        ns::DrainNetworkForTesting();
+        ns::UseScriptedNetworkForTesting(false);
+    }
+};
+
 // Storage providers are shown in file-provider mode, one item for each storage location: of two
 // providers whose domains keep the same location only the first, in the devices order, is shown.
 TEST_F(SidebarModel, TwoProvidersSharingAStorageLocationShowOnlyTheFirst) {
@@ -545,13 +554,7 @@ TEST_F(SidebarModel, TwoProvidersSharingAStorageLocationShowOnlyTheFirst) {
 // sidebar does not draw, posts nothing; a server's icon redraws that server alone, unless the
 // devices list has changed shape meanwhile, when the devices zone is posted instead.
 TEST_F(SidebarModel, AServersIconRedrawsItUnlessTheDevicesChangedShape) {
-    struct ScriptedNetwork {
-        ScriptedNetwork() { ns::UseScriptedNetworkForTesting(true); }
-        ~ScriptedNetwork() {
-            ns::DrainNetworkForTesting();
-            ns::UseScriptedNetworkForTesting(false);
-        }
-    } net;
+    ScriptedNetwork net;
     // A server is in the sidebar's network node while one of its shares is mounted.
     const auto mountedServer = [this](const char* name) {
         ns::ScriptedServer server;
@@ -825,13 +828,7 @@ TEST_F(SidebarModel, TheCloudEntryIsNamedByTheDrivesText) {
 // A share point of a server, mounted: its item's action is the eject, which reaches the layer on
 // the next turn; unmounted it has none.
 TEST_F(SidebarModel, EjectOnAMountedSharePoint) {
-    struct ScriptedNetwork {
-        ScriptedNetwork() { ns::UseScriptedNetworkForTesting(true); }
-        ~ScriptedNetwork() {
-            ns::DrainNetworkForTesting();
-            ns::UseScriptedNetworkForTesting(false);
-        }
-    } net;
+    ScriptedNetwork net;
     const std::filesystem::path mount = fDir.dir("mount");
     ns::ScriptedServer server;
     server.name = "files";
@@ -938,6 +935,38 @@ std::string RootMountLine() {
     return "1 0 254:1 / / rw - ext4 /dev/vda1 rw";
 }
 
+// A test's mount table (its block device 8:209 removable) in place of the machine's, and the
+// folder under /mnt its local volumes are mounted on. At the end the machine's table is back,
+// the favourites and volumes scripted again, and the ejectable media and providers categories as
+// the test found them.
+struct TestMounts {
+    TestMounts(const fs::path& table, fs::path mnt) : mnt(std::move(mnt)) {
+        ejectable = TVolumeSharedFileList::GetVolumeListMask({'SDB6'}).first;
+        providers = TSharedFileList::FavoriteVolumesForCloudStorage().GetBoolProperty(
+            TVolumeSharedFileList::kSidebarShowCloudStorageCategoryKey, false);
+        ns::SetRemovableDeviceForTesting(8, 209, true);
+        ns::SetMountInfoPathForTesting(table.c_str());
+        ns::ReloadVolumes();
+        ns::ResetVolumesForTesting();
+    }
+    ~TestMounts() {
+        ns::UseScriptedSidebarContainerForTesting('favs', true);
+        ns::UseScriptedSidebarContainerForTesting('vols', true);
+        TVolumeSharedFileList::ModifyVolumesListMask('SDB6', ejectable);
+        TSharedFileList::FavoriteVolumesForCloudStorage().SetBoolProperty(
+            TVolumeSharedFileList::kSidebarShowCloudStorageCategoryKey, providers);
+        QOPreferences::SynchronizeAllPendingChanges();
+        ns::SetMountInfoPathForTesting(nullptr);
+        ns::ReloadVolumes();
+        ns::ResetVolumesForTesting();
+        ns::SetRemovableDeviceForTesting(8, 209, false);
+        std::error_code ignored;
+        fs::remove_all(mnt, ignored);
+    }
+    fs::path mnt;
+    bool ejectable = true, providers = false;
+};
+
 // A test mount table with a removable stick and an NFS mount: the devices show both, a bookmark
 // into the stick is a favourite, and when the stick's mount goes it leaves the devices while its
 // bookmark stays, named as before, with its line in the file.
@@ -954,25 +983,7 @@ TEST_F(SidebarModel, ARealHomesStickAndServerAreDevicesAndABookmarkIntoTheStickO
     const std::string stickLine = "71 1 8:209 / " + stick.string() + " rw,nosuid - vfat /dev/sdz1 rw\n";
     const std::string nfsLine = "72 1 0:72 / " + server.string() + " rw - nfs4 host:/export rw\n";
     WriteFileBytes(table, root + stickLine + nfsLine);
-    struct Mounts {
-        explicit Mounts(const fs::path& table, fs::path mnt) : mnt(std::move(mnt)) {
-            ns::SetRemovableDeviceForTesting(8, 209, true);
-            ns::SetMountInfoPathForTesting(table.c_str());
-            ns::ReloadVolumes();
-            ns::ResetVolumesForTesting();
-        }
-        ~Mounts() {
-            ns::UseScriptedSidebarContainerForTesting('favs', true);
-            ns::UseScriptedSidebarContainerForTesting('vols', true);
-            ns::SetMountInfoPathForTesting(nullptr);
-            ns::ReloadVolumes();
-            ns::ResetVolumesForTesting();
-            ns::SetRemovableDeviceForTesting(8, 209, false);
-            std::error_code ignored;
-            fs::remove_all(mnt, ignored);
-        }
-        fs::path mnt;
-    } mounts(table, mnt);
+    TestMounts mounts(table, mnt);
     const std::string file = ns::FileURIOfPath((stick / "Photos").string()) + " Holiday\n" +
                              ns::FileURIOfPath((fDir / "A").string()) + "\n";
     WriteFileBytes(bookmarks, file);
@@ -1064,30 +1075,7 @@ TEST_F(SidebarModel, CategoriesHiddenByAnotherProcessReachTheModel) {
     fs::create_directories(disc);
     const fs::path table = fDir / "mountinfo";
     WriteFileBytes(table, RootMountLine() + "\n73 1 11:0 / " + disc.string() + " ro - iso9660 /dev/sr0 ro\n");
-    struct Mounts {
-        Mounts(const fs::path& table, fs::path mnt) : mnt(std::move(mnt)) {
-            providers = TSharedFileList::FavoriteVolumesForCloudStorage().GetBoolProperty(
-                TVolumeSharedFileList::kSidebarShowCloudStorageCategoryKey, false);
-            ns::SetMountInfoPathForTesting(table.c_str());
-            ns::ReloadVolumes();
-            ns::ResetVolumesForTesting();
-        }
-        ~Mounts() {
-            ns::UseScriptedSidebarContainerForTesting('vols', true);
-            // The categories as the test found them.
-            TVolumeSharedFileList::ModifyVolumesListMask('SDB6', true);
-            TSharedFileList::FavoriteVolumesForCloudStorage().SetBoolProperty(
-                TVolumeSharedFileList::kSidebarShowCloudStorageCategoryKey, providers);
-            QOPreferences::SynchronizeAllPendingChanges();
-            ns::SetMountInfoPathForTesting(nullptr);
-            ns::ReloadVolumes();
-            ns::ResetVolumesForTesting();
-            std::error_code ignored;
-            fs::remove_all(mnt, ignored);
-        }
-        fs::path mnt;
-        bool providers = false;
-    } mounts(table, mnt);
+    TestMounts mounts(table, mnt);
     TVolumeSharedFileList::ModifyVolumesListMask('SDB6', true);
     ns::UseScriptedSidebarContainerForTesting('vols', false);
     TSidebarController& model = Model();
