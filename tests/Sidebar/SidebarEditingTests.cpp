@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace sidebar_editing_test {
@@ -377,6 +378,32 @@ TEST_F(SidebarEditing, WhereANodeBelongsAndWhereItMayBeDropped) {
     }
     EXPECT_FALSE(TSidebarController::LooksLikeLockvarHome(TRENodeFactory::Home())) << "a folder, no volume";
     EXPECT_FALSE(TSidebarController::LooksLikeLockvarHome(root));
+}
+
+// What the drops asked of the browser's view settings: (source, dropped, mark) each.
+std::vector<std::tuple<TRENode, TRENode, bool>> gViewStyleRequests;
+
+TEST_F(SidebarEditing, ADropAsksTheViewSettingsOfItsNodeOnceAndARefusedOneNothing) {
+    TSidebarController& model = Model();
+    gViewStyleRequests.clear();
+    TSidebarController::SetDroppedNodeViewStyleHook(
+        [](const TRENode& source, const TRENode& dropped, bool mark) {
+            gViewStyleRequests.emplace_back(source, dropped, mark);
+        });
+    const TRENode folder = NodeAt(fDir->dir("Styled"));
+    EXPECT_TRUE(model.DropAddItems(folder, 0, TRENode(), 2));
+    EXPECT_FALSE(model.DropAddItems(fFolders[0], 0, TRENode(), 2)) << "there already";
+    const TRENode hidden = Tag("Purple");
+    ASSERT_TRUE(model.Remove(hidden, 3));
+    Settle();
+    TRENode purple;
+    for (const ns::SidebarItemSnapshot& s : ns::SidebarItems(Container('dtag')))
+        if (s.name == "Purple") purple = TRENode(s.item, true);
+    EXPECT_TRUE(model.DropAddItems(purple, 0, TRENode(), 3));
+    TSidebarController::SetDroppedNodeViewStyleHook(nullptr);
+    ASSERT_EQ(gViewStyleRequests.size(), 2u);
+    EXPECT_EQ(gViewStyleRequests[0], std::make_tuple(folder, folder, true));
+    EXPECT_EQ(gViewStyleRequests[1], std::make_tuple(purple, purple, false)) << "a tag keeps its view style";
 }
 
 TEST_F(SidebarEditing, DropsOnTheFavouritesGoBeforeTheItemAtTheDropPosition) {
