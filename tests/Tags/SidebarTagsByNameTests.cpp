@@ -98,7 +98,7 @@ protected:
         NodeFactoryTest::SetUp();
         fEnv =
             std::make_unique<rovantest::ScopedEnv>(std::initializer_list<std::pair<const char*, std::string>>{
-                {"XDG_DATA_HOME", (fHome / "data").string()}});
+                {"XDG_DATA_HOME", (fHome / "data").string()}, {"LC_ALL", "C.UTF-8"}});
         fs::create_directories(fHome / "data");
         ns::ReloadTagListForTesting(); // a new user: the seven coloured tags
     }
