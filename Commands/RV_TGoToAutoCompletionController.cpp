@@ -441,8 +441,8 @@ RV_TGoToAutoCompletionController::_filterCompletionNodesAndNames_withPartialWord
     const TSystemLocaleCollator& collator = GSystemLocaleCompare();
     std::vector<TCompletionNodeAndNames> kept;
     for (const TCompletionNodeAndNames& entry : entries) {
-        if (!entry.fDecomposedName.BeginsWith(word, collator) &&
-            !entry.fNode.RawName().BeginsWith(word, collator))
+        if (!NameBeginsWith(entry.fDecomposedName.StringRef()->view(), word.StringRef()->view(), false) &&
+            !NameBeginsWith(entry.fNode.RawName().StringRef()->view(), word.StringRef()->view(), false))
             continue;
         bool noAccess = false;
         if (entry.fNode.IsContainer() && !entry.fNode.IsBrowseableAllowingPackages(true, noAccess, true))

@@ -1,5 +1,9 @@
 #include "Commands/TCompletionNodeAndNames.h"
 
+#include "Shared/ICollator.h"
+
+#include <unicode/utf16.h>
+
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -39,4 +43,16 @@ std::vector<TCompletionNodeAndNames> MakeCompletionNodesAndNames(const TRENodeVe
         entries.push_back({child, std::move(rawName), std::move(rawKey)});
     }
     return entries;
+}
+
+bool NamesEqual(std::u16string_view a, std::u16string_view b, bool caseSensitive) {
+    return TSystemLocaleCollator::CompareFullUnits(a, b, caseSensitive, true, true) == 0;
+}
+
+bool NameBeginsWith(std::u16string_view name, std::u16string_view prefix, bool caseSensitive) {
+    if (prefix.size() > name.size()) return false;
+    if (prefix.empty()) return true;
+    size_t length = prefix.size();
+    if (length < name.size() && U16_IS_LEAD(name[length - 1]) && U16_IS_TRAIL(name[length])) --length;
+    return NamesEqual(name.substr(0, length), prefix, caseSensitive);
 }
