@@ -6,6 +6,7 @@
 // one display name per child); any thread.
 #pragma once
 
+#include "Commands/TSmartGoto.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Shared/TString.h"
@@ -26,6 +27,10 @@ TString PathNameForNode(const TRENode& node, bool rawName);
 // One candidate per child, in the children's order: the display name, switched to the
 // file-system name for every child whose display name another child also shows.
 std::vector<TCompletionNodeAndNames> MakeCompletionNodesAndNames(const TRENodeVector& children);
+// The same list, of the names the name match read of the children (one of each per child; names
+// of another count are not used, and the children's are read).
+std::vector<TCompletionNodeAndNames> MakeCompletionNodesAndNames(const TRENodeVector& children,
+                                                                 const TSmartGoto::TChildNames& names);
 
 // The comparisons of names made by the completion, on their units without making strings: what
 // TString::IsEqual and TString::BeginsWith answer with GSystemLocaleCompare (case ignored) or

@@ -90,7 +90,14 @@ bool TSmartGoto::IsFolderLike(const TRENode& node) {
 
 TRENodeVector TSmartGoto::NodesInPath(const TRENode& relativeTo, const TString& typedPath,
                                       TRENodeVector& candidates) const {
+    TChildNames names;
+    return NodesInPath(relativeTo, typedPath, candidates, names);
+}
+
+TRENodeVector TSmartGoto::NodesInPath(const TRENode& relativeTo, const TString& typedPath,
+                                      TRENodeVector& candidates, TChildNames& candidateNames) const {
     candidates.clear();
+    candidateNames = TChildNames();
     TString path = typedPath;
     path.StripLeadingAndTrailingWhiteSpace();
     if (path.Length() == 0) return {};
@@ -148,26 +155,38 @@ TRENodeVector TSmartGoto::NodesInPath(const TRENode& relativeTo, const TString& 
 
     // The missing names by the tolerant match, from the deepest node found downwards.
     TRENodeVector children;
+    TChildNames names;
     bool lastNotFound = false;
     for (size_t i = 0; i < missing.size(); ++i) {
         const bool isLast = i + 1 == missing.size();
         const TRENode parent = found.empty() ? TRENode() : found.back();
         TRENode child = FindChild(parent, missing[i], children, kTriStateNotSet, kTriStateNotSet, false,
-                                  !isLast, true, false);
+                                  !isLast, true, false, &names);
         if (!child) {
             lastNotFound = isLast;
             break;
         }
         found.push_back(std::move(child));
     }
-    if (lastNotFound) candidates = std::move(children);
+    if (lastNotFound) {
+        candidates = std::move(children);
+        candidateNames = std::move(names);
+    }
     return found;
 }
 
 TRENode TSmartGoto::FindChild(const TRENode& parent, const TString& name, TRENodeVector& children,
                               TriStateBool whichNames, TriStateBool comparison, bool prefix, bool foldersOnly,
                               bool includeInvisible, bool firstMatchWins) const {
+    return FindChild(parent, name, children, whichNames, comparison, prefix, foldersOnly, includeInvisible,
+                     firstMatchWins, nullptr);
+}
+
+TRENode TSmartGoto::FindChild(const TRENode& parent, const TString& name, TRENodeVector& children,
+                              TriStateBool whichNames, TriStateBool comparison, bool prefix, bool foldersOnly,
+                              bool includeInvisible, bool firstMatchWins, TChildNames* names) const {
     children.clear();
+    if (names) *names = TChildNames();
     if (!parent || name.Length() == 0) return TRENode();
     const TRENode container = parent.GetContainerNodeForBrowsingAllowingPackages(false, true);
     if (!IsFolderLike(container)) return TRENode();
@@ -195,12 +214,17 @@ TRENode TSmartGoto::FindChild(const TRENode& parent, const TString& name, TRENod
     const bool caseInsensitiveStep = CaseInsensitiveStep(comparison);
     Matches byDisplayName;
     Matches byFileName;
+    if (names) {
+        names->displayNames.reserve(children.size());
+        names->decomposedDisplayNames.reserve(children.size());
+        names->fileNames.reserve(children.size());
+    }
     for (size_t i = 0; i < children.size(); ++i) {
-        const TString displayName = children[i].Name();
-        const TString fileName = children[i].RawName();
-        const NameMatch match =
-            MatchName(displayName.AsDecomposedUnicode().StringRef()->view(), sought.StringRef()->view(),
-                      prefix, caseSensitiveStep, caseInsensitiveStep);
+        TString displayName = children[i].Name();
+        TString fileName = children[i].RawName();
+        TString decomposed = displayName.AsDecomposedUnicode();
+        const NameMatch match = MatchName(decomposed.StringRef()->view(), sought.StringRef()->view(), prefix,
+                                          caseSensitiveStep, caseInsensitiveStep);
         if (match != NameMatch::kNone) byDisplayName.emplace_back(i, match);
         const NameMatch fileNameMatch =
             displayName.StringRef()->view() == fileName.StringRef()->view()
@@ -208,6 +232,11 @@ TRENode TSmartGoto::FindChild(const TRENode& parent, const TString& name, TRENod
                 : MatchName(fileName.AsDecomposedUnicode().StringRef()->view(), sought.StringRef()->view(),
                             prefix, caseSensitiveStep, caseInsensitiveStep);
         if (fileNameMatch != NameMatch::kNone) byFileName.emplace_back(i, fileNameMatch);
+        if (names) {
+            names->displayNames.push_back(std::move(displayName));
+            names->decomposedDisplayNames.push_back(std::move(decomposed));
+            names->fileNames.push_back(std::move(fileName));
+        }
     }
     if (TRENode byDisplay = Resolve(children, byDisplayName, comparison, foldersOnly, firstMatchWins))
         return byDisplay;
