@@ -60,6 +60,14 @@ bool HasDotComponent(const QOArray* components) {
     return false;
 }
 
+// Whether the entries are of the nodes given, one for one in their order.
+bool HasNodes(const std::vector<TCompletionNodeAndNames>& entries, const TRENodeVector& nodes) {
+    if (entries.size() != nodes.size()) return false;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!(entries[i].fNode == nodes[i])) return false;
+    return true;
+}
+
 } // namespace
 
 // -- Path utilities -----------------------------------------------------------------------------
@@ -267,10 +275,12 @@ void RV_TGoToAutoCompletionController::RunPass(TPass& pass) {
     if (!nodes.empty() && valid && partial) {
         std::vector<TCompletionNodeAndNames> full;
         // A list made now is made of the names the name match read, and filtered with the
-        // file-system names it read; a reused one reads them from its nodes.
+        // file-system names it read; so is a reused one whose nodes are the children listed now,
+        // in their order. Any other reads them from its nodes.
         const std::vector<TString>* fileNames = nullptr;
         if (pass.reusedCompletionNodesAndNames && nodes.back() == pass.previousLastNode) {
             full = std::move(*pass.reusedCompletionNodesAndNames);
+            if (HasNodes(full, candidates)) fileNames = &candidateNames.fileNames;
         } else {
             full = MakeCompletionNodesAndNames(candidates, candidateNames);
             fileNames = &candidateNames.fileNames;
