@@ -184,7 +184,7 @@ TEST_F(SidebarItemCell, TheNameLeavesRoomForTheButtonOnEitherSideAndOnePointMore
         EXPECT_EQ(t.size.width, plain - 18 - (c.scale == 2 ? 1 : 0));
         EXPECT_EQ(t.origin.x, c.rtl ? 18 : a.textFieldFrame.origin.x);
         // The button stands beside the name: at the name's trailing edge, or at 0 right to left.
-        cell->layoutSubtreeIfNeeded();
+        window->display(); // the display pass lays the cell out
         const QORect b = cell->button()->frame();
         EXPECT_EQ(b.size.width, 18);
         EXPECT_EQ(b.origin.x, c.rtl ? 0 : QORectGetMaxX(t));
