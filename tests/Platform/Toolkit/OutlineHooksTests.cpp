@@ -273,6 +273,24 @@ TEST_F(OutlineHooksTest, ADragOfItemsCallsTheSourceInOrderAndReportsACancelledDr
     EXPECT_TRUE(source->writtenTo->stringForType(QOPasteboardTypeString)->isEqualToString(QOSTR("dragged")));
 }
 
+TEST_F(OutlineHooksTest, APasteboardByNameIsKeptAndOnlyTheGeneralOneReachesTheClipboard) {
+    QOPasteboard* drag = QOPasteboard::pasteboardWithName(QOPasteboardNameDrag);
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(QOPasteboard::pasteboardWithName(QOSTR("QODragPboard")), drag);
+    EXPECT_EQ(QOPasteboard::pasteboardWithName(QOPasteboardNameGeneral), QOPasteboard::generalPasteboard());
+    EXPECT_EQ(QOPasteboard::pasteboardWithName(nullptr), nullptr);
+    EXPECT_EQ(QOPasteboard::pasteboardWithName(QOString::emptyString()), nullptr);
+    std::vector<std::string> mirrored;
+    QOPasteboard::_setChangeObserver([&](QOPasteboard* p) { mirrored.push_back(p->name()->utf8()); });
+    drag->clearContents();
+    drag->setString_forType(QOSTR("dragged"), QOPasteboardTypeString);
+    QOPasteboard::generalPasteboard()->setString_forType(QOSTR("copied"), QOPasteboardTypeString);
+    QOPasteboard::_setChangeObserver(nullptr);
+    EXPECT_EQ(mirrored, (std::vector<std::string>{QOPasteboardNameGeneral->utf8()}));
+    EXPECT_TRUE(drag->stringForType(QOPasteboardTypeString)->isEqualToString(QOSTR("dragged")));
+    EXPECT_TRUE(QOPasteboard::generalPasteboard()->stringForType(QOPasteboardTypeString)->isEqualToString(QOSTR("copied")));
+}
+
 TEST_F(OutlineHooksTest, ADragTheSourceRefusesNeverBegins) {
     make();
     source->writes = false;
