@@ -18,6 +18,7 @@
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace nodetrashtest {
@@ -327,6 +328,35 @@ TEST_F(NodeTrashTest, NameClashesAreNumberedAndNothingInTheTrashIsReplaced) {
     auto recorded = ns::ParseTrashInfo(info(cut));
     ASSERT_TRUE(recorded);
     EXPECT_EQ(recorded->path, (fDir / "five").string() + "/" + longName);
+}
+
+// Two operations trash items of one name at the same time (another program might be the other):
+// each item gets a name of its own, and each info file records that item's place.
+TEST_F(NodeTrashTest, ItemsOfOneNameTrashedAtOnceKeepTheirOwnInfoFiles) {
+    constexpr int kEach = 40;
+    std::vector<std::string> left, right;
+    for (int i = 0; i < kEach; ++i)
+        for (auto* side : {&left, &right}) {
+            const std::string rel = (side == &left ? "left/" : "right/") + std::to_string(i) + "/same.txt";
+            fDir.file(rel, rel);
+            side->push_back((fDir / rel).string());
+        }
+    std::vector<int32_t> otherErrors;
+    std::thread other([&] { otherErrors = TrashPaths(right); });
+    EXPECT_TRUE(TrashPaths(left).empty());
+    other.join();
+    EXPECT_TRUE(otherErrors.empty());
+    const std::set<std::string> names = Names(trash("files"));
+    ASSERT_EQ(names.size(), size_t(2 * kEach));
+    std::set<std::string> places;
+    for (const std::string& name : names) {
+        auto recorded = ns::ParseTrashInfo(info(name));
+        ASSERT_TRUE(recorded) << name;
+        const std::string rel = recorded->path.substr(fDir.path().string().size() + 1);
+        EXPECT_EQ(rovantest::FileContents(trash("files/") + name), rel) << name;
+        places.insert(recorded->path);
+    }
+    EXPECT_EQ(places.size(), size_t(2 * kEach));
 }
 
 TEST_F(NodeTrashTest, ItemsTrashedByOthersAndByUsArePutBack) {
