@@ -52,7 +52,7 @@ bool IsDeletionDate(std::string_view s) {
     return true;
 }
 
-bool IsComponent(std::string_view s) {
+bool IsTrashComponent(std::string_view s) {
     return !s.empty() && s != "." && s != ".." && s.find('/') == std::string_view::npos &&
            s.find('\0') == std::string_view::npos;
 }
@@ -64,13 +64,13 @@ bool IsDigits(std::string_view s) {
     return true;
 }
 
-std::string ParentOf(const std::string& path) {
+std::string TrashParentOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return "/";
     return path.substr(0, slash);
 }
 
-std::string Child(const std::string& folder, std::string_view name) {
+std::string TrashChild(const std::string& folder, std::string_view name) {
     std::string out = folder;
     if (out.empty() || out.back() != '/') out += '/';
     out += name;
@@ -78,15 +78,15 @@ std::string Child(const std::string& folder, std::string_view name) {
 }
 
 // A folder descriptor of the layer's kind (O_PATH), or -1 with errno.
-int OpenFolder(int at, const char* path, bool follow) {
+int OpenTrashFolder(int at, const char* path, bool follow) {
     return openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
 }
 
 // Makes `name` in `at` (0700) unless it is there; answers a descriptor of it when it is a folder
 // of this user's own that is no link, else -1.
-int OwnFolder(int at, const char* name) {
+int TrashOwnFolder(int at, const char* name) {
     if (mkdirat(at, name, 0700) != 0 && errno != EEXIST) return -1;
-    const int fd = OpenFolder(at, name, false);
+    const int fd = OpenTrashFolder(at, name, false);
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || st.st_uid != geteuid()) {
@@ -126,7 +126,7 @@ std::string TrashBaseName(const std::string& name) {
     return name.substr(0, cut);
 }
 
-std::optional<std::string> ReadSmallFile(int at, const std::string& name, size_t limit) {
+std::optional<std::string> ReadTrashFile(int at, const std::string& name, size_t limit) {
     const int fd = openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::string bytes;
@@ -146,7 +146,7 @@ std::optional<std::string> ReadSmallFile(int at, const std::string& name, size_t
 void UpdateDirectorySizes(int rootFd, const std::string& rootPath, const std::string& name, int64_t size,
                           int64_t mtime) {
     std::lock_guard lock(gDirectorySizesLock);
-    const std::optional<std::string> old = ReadSmallFile(rootFd, "directorysizes", kDirectorySizesMaxBytes);
+    const std::optional<std::string> old = ReadTrashFile(rootFd, "directorysizes", kDirectorySizesMaxBytes);
     if (!old && size < 0) return;
     std::vector<TrashDirectorySize> entries = old && old->size() <= kDirectorySizesMaxBytes
                                                   ? ParseDirectorySizes(*old)
@@ -155,7 +155,7 @@ void UpdateDirectorySizes(int rootFd, const std::string& rootPath, const std::st
     if (size >= 0) entries.push_back({uint64_t(size), mtime, name});
     const std::string text = DirectorySizesText(entries);
     if (old && *old == text) return;
-    if (int e = ReplaceFileAtomically(Child(rootPath, "directorysizes"), text, 0600))
+    if (int e = ReplaceFileAtomically(TrashChild(rootPath, "directorysizes"), text, 0600))
         QOLogError(TrashLog(),
                    "the trash's directorysizes could not be written (" + std::string(strerror(e)) + ")");
 }
@@ -241,7 +241,7 @@ bool TrashPathAllowed(std::string_view path, bool homeTrash) {
         rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
         if (slash != std::string_view::npos && rest.empty()) last = {};
     }
-    return IsComponent(last);
+    return IsTrashComponent(last);
 }
 
 std::vector<TrashDirectorySize> ParseDirectorySizes(std::string_view bytes) {
@@ -260,7 +260,7 @@ std::vector<TrashDirectorySize> ParseDirectorySizes(std::string_view bytes) {
                                name = line.substr(b + 1);
         if (!IsDigits(size) || !IsDigits(mtime) || name.find(' ') != std::string_view::npos) continue;
         std::optional<std::string> decoded = PercentDecode(name);
-        if (!decoded || !IsComponent(*decoded)) continue;
+        if (!decoded || !IsTrashComponent(*decoded)) continue;
         out.push_back({std::stoull(std::string(size)), std::stoll(std::string(mtime)), std::move(*decoded)});
     }
     return out;
@@ -296,8 +296,8 @@ namespace {
 // Opens `files` and `info` of a trash folder (made 0700 when missing) on the device `dev`.
 OSStatus OpenTrash(TrashFolders::Place& place, int rootFd, uint64_t dev) {
     place.rootFd = rootFd;
-    place.filesFd = OwnFolder(rootFd, "files");
-    place.infoFd = place.filesFd >= 0 ? OwnFolder(rootFd, "info") : -1;
+    place.filesFd = TrashOwnFolder(rootFd, "files");
+    place.infoFd = place.filesFd >= 0 ? TrashOwnFolder(rootFd, "info") : -1;
     if (place.infoFd < 0) return NoTrashStatus(errno, place.root);
     if (DeviceOf(place.filesFd) != dev || DeviceOf(place.infoFd) != dev) return kNodeTrashUnavailableErr;
     return 0;
@@ -305,10 +305,10 @@ OSStatus OpenTrash(TrashFolders::Place& place, int rootFd, uint64_t dev) {
 
 // The top folder of the file system of `dirPath` (on `dev`): the highest folder above it on the
 // same device.
-std::string TopFolder(const std::string& dirPath, uint64_t dev) {
+std::string TrashTopFolder(const std::string& dirPath, uint64_t dev) {
     std::string top = dirPath.empty() ? "/" : dirPath;
     while (top != "/") {
-        const std::string up = ParentOf(top);
+        const std::string up = TrashParentOf(top);
         struct stat st;
         if (stat(up.c_str(), &st) != 0 || uint64_t(st.st_dev) != dev) break;
         top = up;
@@ -329,18 +329,18 @@ TrashFolders::Place* TrashFolders::PlaceFor(int dirFd, const std::string& dirPat
     Place& p = *place;
     NodeRef homeFiles = nullptr;
     NodeFindFolder(0, kNodeFolderTrash, true, &homeFiles);
-    const std::string homeRoot = homeFiles ? ParentOf(AbsolutePath(homeFiles)) : std::string{};
+    const std::string homeRoot = homeFiles ? TrashParentOf(AbsolutePath(homeFiles)) : std::string{};
     DisposeNode(homeFiles);
-    const int homeFd = homeRoot.empty() ? -1 : OpenFolder(AT_FDCWD, homeRoot.c_str(), true);
+    const int homeFd = homeRoot.empty() ? -1 : OpenTrashFolder(AT_FDCWD, homeRoot.c_str(), true);
     if (homeFd >= 0 && DeviceOf(homeFd) == dev) {
         p.home = true;
         p.root = homeRoot;
         p.refused = OpenTrash(p, homeFd, dev);
     } else {
         if (homeFd >= 0) close(homeFd);
-        p.topdir = TopFolder(dirPath, dev);
+        p.topdir = TrashTopFolder(dirPath, dev);
         const std::string uid = std::to_string(geteuid());
-        const int topFd = OpenFolder(AT_FDCWD, p.topdir.c_str(), true);
+        const int topFd = OpenTrashFolder(AT_FDCWD, p.topdir.c_str(), true);
         if (topFd < 0 || DeviceOf(topFd) != dev) {
             p.refused = NoTrashStatus(topFd < 0 ? errno : EXDEV, dirPath);
         } else {
@@ -350,17 +350,17 @@ TrashFolders::Place* TrashFolders::PlaceFor(int dirFd, const std::string& dirPat
             int rootFd = -1;
             if (fstatat(topFd, ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
                 (shared.st_mode & S_ISVTX)) {
-                const int sharedFd = OpenFolder(topFd, ".Trash", false);
+                const int sharedFd = OpenTrashFolder(topFd, ".Trash", false);
                 if (sharedFd >= 0) {
-                    rootFd = OwnFolder(sharedFd, uid.c_str());
+                    rootFd = TrashOwnFolder(sharedFd, uid.c_str());
                     close(sharedFd);
                 }
-                if (rootFd >= 0) p.root = Child(Child(p.topdir, ".Trash"), uid);
+                if (rootFd >= 0) p.root = TrashChild(TrashChild(p.topdir, ".Trash"), uid);
             }
             if (rootFd < 0) {
                 const std::string own = ".Trash-" + uid;
-                rootFd = OwnFolder(topFd, own.c_str());
-                if (rootFd >= 0) p.root = Child(p.topdir, own);
+                rootFd = TrashOwnFolder(topFd, own.c_str());
+                if (rootFd >= 0) p.root = TrashChild(p.topdir, own);
             }
             p.refused = rootFd < 0 ? NoTrashStatus(errno, dirPath) : OpenTrash(p, rootFd, dev);
             close(topFd);
@@ -375,7 +375,7 @@ OSStatus TrashFolders::Trash(int dirFd, const std::string& dirPath, const std::s
     OSStatus status = 0;
     Place* p = PlaceFor(dirFd, dirPath, status);
     if (status) return status;
-    const std::string full = Child(dirPath, name);
+    const std::string full = TrashChild(dirPath, name);
     std::string recorded = full;
     if (!p->home) recorded = p->topdir == "/" ? full.substr(1) : full.substr(p->topdir.size() + 1);
     const time_t stamp = gTrashTime.load();
@@ -412,7 +412,7 @@ OSStatus TrashFolders::Trash(int dirFd, const std::string& dirPath, const std::s
         }
         if (folderSize >= 0)
             UpdateDirectorySizes(p->rootFd, p->root, candidate, folderSize, st.st_mtim.tv_sec);
-        outPath = Child(Child(p->root, "files"), candidate);
+        outPath = TrashChild(TrashChild(p->root, "files"), candidate);
         return 0;
     }
     return kNodeDuplicateNameErr;
@@ -420,8 +420,8 @@ OSStatus TrashFolders::Trash(int dirFd, const std::string& dirPath, const std::s
 
 OSStatus TrashFolders::PutBack(int filesFd, const std::string& filesPath, const std::string& name,
                                std::string& outPath) {
-    const std::string root = ParentOf(filesPath);
-    const int rootFd = OpenFolder(filesFd, "..", false);
+    const std::string root = TrashParentOf(filesPath);
+    const int rootFd = OpenTrashFolder(filesFd, "..", false);
     if (rootFd < 0) return StatusFromErrno(errno);
     struct Closer {
         int fd;
@@ -432,7 +432,7 @@ OSStatus TrashFolders::PutBack(int filesFd, const std::string& filesPath, const 
     NodeRef homeFiles = nullptr;
     if (NodeFindFolder(0, kNodeFolderTrash, false, &homeFiles) == 0 && homeFiles) {
         struct stat a, b;
-        const std::string homeRoot = ParentOf(AbsolutePath(homeFiles));
+        const std::string homeRoot = TrashParentOf(AbsolutePath(homeFiles));
         home = stat(homeRoot.c_str(), &a) == 0 && fstat(rootFd, &b) == 0 && a.st_dev == b.st_dev &&
                a.st_ino == b.st_ino;
     }
@@ -440,26 +440,26 @@ OSStatus TrashFolders::PutBack(int filesFd, const std::string& filesPath, const 
     std::string topdir;
     if (!home) {
         const std::string rootName = root.substr(root.rfind('/') + 1);
-        topdir = rootName.rfind(".Trash-", 0) == 0 ? ParentOf(root) : ParentOf(ParentOf(root));
+        topdir = rootName.rfind(".Trash-", 0) == 0 ? TrashParentOf(root) : TrashParentOf(TrashParentOf(root));
     }
     const std::string infoName = "info/" + name + kTrashInfoSuffix;
-    const std::optional<std::string> bytes = ReadSmallFile(rootFd, infoName, kTrashInfoMaxBytes);
+    const std::optional<std::string> bytes = ReadTrashFile(rootFd, infoName, kTrashInfoMaxBytes);
     if (!bytes) return StatusFromErrno(errno);
     const std::optional<TrashInfo> info =
         bytes->size() <= kTrashInfoMaxBytes ? ParseTrashInfo(*bytes) : std::nullopt;
     if (!info || !TrashPathAllowed(info->path, home)) {
         QOLogError(TrashLog(),
-                   "the trashed item " + Child(filesPath, name) + " has " +
+                   "the trashed item " + TrashChild(filesPath, name) + " has " +
                        (info ? "a place that may not be put back" : "an info file that does not parse") +
                        ": it stays in the trash");
         return kNodeNoTrashPlaceErr;
     }
-    std::string place = home ? info->path : Child(topdir, info->path);
+    std::string place = home ? info->path : TrashChild(topdir, info->path);
     while (place.size() > 1 && place.back() == '/')
         place.pop_back();
-    const std::string folder = ParentOf(place);
+    const std::string folder = TrashParentOf(place);
     const std::string itemName = place.substr(place.rfind('/') + 1);
-    const int folderFd = OpenFolder(AT_FDCWD, folder.c_str(), true);
+    const int folderFd = OpenTrashFolder(AT_FDCWD, folder.c_str(), true);
     if (folderFd < 0) return StatusFromErrno(errno);
     const int renamed = renameat2(filesFd, name.c_str(), folderFd, itemName.c_str(), RENAME_NOREPLACE);
     const int error = errno;
