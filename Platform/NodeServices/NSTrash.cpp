@@ -9,6 +9,7 @@
 #include "Platform/Object/QOLog.h"
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -58,7 +59,7 @@ bool IsTrashComponent(std::string_view s) {
 }
 
 bool IsDigits(std::string_view s) {
-    if (s.empty() || s.size() > 19) return false;
+    if (s.empty() || s.size() > 20) return false;
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return true;
@@ -259,9 +260,15 @@ std::vector<TrashDirectorySize> ParseDirectorySizes(std::string_view bytes) {
         const std::string_view size = line.substr(0, a), mtime = line.substr(a + 1, b - a - 1),
                                name = line.substr(b + 1);
         if (!IsDigits(size) || !IsDigits(mtime) || name.find(' ') != std::string_view::npos) continue;
+        TrashDirectorySize entry;
+        // Numbers beyond their type's range make the line one that does not parse.
+        if (std::from_chars(size.data(), size.data() + size.size(), entry.size).ec != std::errc{} ||
+            std::from_chars(mtime.data(), mtime.data() + mtime.size(), entry.mtime).ec != std::errc{})
+            continue;
         std::optional<std::string> decoded = PercentDecode(name);
         if (!decoded || !IsTrashComponent(*decoded)) continue;
-        out.push_back({std::stoull(std::string(size)), std::stoll(std::string(mtime)), std::move(*decoded)});
+        entry.name = std::move(*decoded);
+        out.push_back(std::move(entry));
     }
     return out;
 }

@@ -227,7 +227,9 @@ TEST(NodeTrashFormatTest, DirectorySizesKeepTheLinesThatParse) {
                              "1 2 ..\n"
                              "5 6 na%FFme\n"
                              "-1 2 neg\n"
-                             "7 8 two words\n";
+                             "7 8 two words\n"
+                             "1 9999999999999999999 past\n"
+                             "99999999999999999999 1 large\n";
     const auto entries = ns::ParseDirectorySizes(text);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].size, 4096u);
