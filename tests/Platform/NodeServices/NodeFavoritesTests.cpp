@@ -296,7 +296,6 @@ TEST(NodeFavorites, ANameWrittenToABookmarkIsItsLabelInTheFile) {
     const Node favs = Favorites();
     ASSERT_TRUE(ItemNamed(favs, "Alpha"));
     ASSERT_TRUE(ItemNamed(favs, "Caf\xc3\xa9"));
-    const ino_t before = rovantest::InodeOf(BookmarksPath());
 
     auto rename = [&](const Node& item, const char* name) {
         QOString* text = QOString::newWithUTF8String(name);
@@ -321,13 +320,18 @@ TEST(NodeFavorites, ANameWrittenToABookmarkIsItsLabelInTheFile) {
     for (const Case& c : cases) {
         const Node item = ItemNamed(favs, c.item);
         ASSERT_TRUE(item) << c.what;
+        // Taken before each request: after two rewrites the file may get the first one's freed
+        // inode number again.
+        const ino_t before = rovantest::InodeOf(BookmarksPath());
         EXPECT_EQ(rename(item, c.name), c.status) << c.what;
         EXPECT_EQ(rovantest::FileContents(BookmarksPath()), c.file) << c.what;
+        if (c.status == kNodeNoErr)
+            EXPECT_NE(rovantest::InodeOf(BookmarksPath()), before)
+                << c.what << ": replaced by a rename, not written over";
     }
     struct stat st {};
     ASSERT_EQ(stat(BookmarksPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_NE(rovantest::InodeOf(BookmarksPath()), before) << "replaced by a rename, not written over";
 
     // Read again from the files, the names are the labels.
     const Node again = Favorites();
