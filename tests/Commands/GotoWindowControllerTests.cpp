@@ -214,7 +214,16 @@ TEST_F(GotoWindow, AChangeBeforeTheUpdateCallLeavesTheTextAsTyped) {
         QOString::stringWithUTF8String((fDir.path().string() + "/users/jdoe").c_str()));
     QOApp->sendEvent(toolkittest::Key(u'\t', 0, sheet()));
     QOApp->sendEvent(toolkittest::Key(u'z', 0, sheet()));
-    settle();
+    // The Tab's pass ends with the clock standing still: the pause the "z" started must not fall
+    // due meanwhile, or its own pass would rewrite the names as a pause rightly does.
+    const QOTimeInterval typedAt = QOClockNow();
+    EXPECT_TRUE(rovantest::WaitUntil(
+        [&] {
+            rovantest::DrainMainRunLoop();
+            return !fController->isAutoCompleting();
+        },
+        30));
+    EXPECT_EQ(QOClockNow(), typedAt);
     EXPECT_EQ(text(), fDir.path().string() + "/users/jdoez");
     // Left alone, the same Tab rewrites the names as the file system shows them and adds "/".
     fController->pathComboBox()->setStringValue(
