@@ -35,20 +35,23 @@ TAsyncNodeOperationAssistant::TAsyncNodeOperationAssistant(RV_IAsyncNodeOperatio
 
 OperationRecord* TAsyncNodeOperationAssistant::OperationIterFirstCallback(void* data) {
     if (!data) return nullptr;
-    const TQORef<RV_IAsyncNodeOperation> op = static_cast<TAsyncNodeOperationAssistant*>(data)->fOperation.LockRef();
+    const TQORef<RV_IAsyncNodeOperation> op =
+        static_cast<TAsyncNodeOperationAssistant*>(data)->fOperation.LockRef();
     return op ? op->operationIterFirst() : nullptr;
 }
 
 OperationRecord* TAsyncNodeOperationAssistant::OperationIterNextCallback(void* data) {
     if (!data) return nullptr;
-    const TQORef<RV_IAsyncNodeOperation> op = static_cast<TAsyncNodeOperationAssistant*>(data)->fOperation.LockRef();
+    const TQORef<RV_IAsyncNodeOperation> op =
+        static_cast<TAsyncNodeOperationAssistant*>(data)->fOperation.LockRef();
     return op ? op->operationIterNext() : nullptr;
 }
 
 // -- Creation.
 
 RV_IAsyncNodeOperation* RV_IAsyncNodeOperation::operationWithNodes(const TRENodeVector& nodes) {
-    return static_cast<RV_IAsyncNodeOperation*>((new RV_IAsyncNodeOperation)->initWithNodes(nodes)->autorelease());
+    return static_cast<RV_IAsyncNodeOperation*>(
+        (new RV_IAsyncNodeOperation)->initWithNodes(nodes)->autorelease());
 }
 
 RV_IAsyncNodeOperation* RV_IAsyncNodeOperation::initWithNodes(const TRENodeVector& nodes) {
@@ -73,7 +76,9 @@ RV_IAsyncNodeOperation::~RV_IAsyncNodeOperation() {
 
 // -- Delegate.
 
-IAsyncNodeOperationDelegateProtocol* RV_IAsyncNodeOperation::delegate() const { return _weakDelegate.Lock(); }
+IAsyncNodeOperationDelegateProtocol* RV_IAsyncNodeOperation::delegate() const {
+    return _weakDelegate.Lock();
+}
 
 void RV_IAsyncNodeOperation::setDelegate(IAsyncNodeOperationDelegateProtocol* delegate) {
     IAsyncNodeOperationDelegateProtocol* current = _weakDelegate.Lock();
@@ -148,7 +153,9 @@ OperationCallbacks RV_IAsyncNodeOperation::MakeCallbacks() {
             op.handleStatusNotification();
         });
     };
-    callbacks.fCompleted = [onMain] { onMain([](RV_IAsyncNodeOperation& op) { op.handleCompletedNotification(); }); };
+    callbacks.fCompleted = [onMain] {
+        onMain([](RV_IAsyncNodeOperation& op) { op.handleCompletedNotification(); });
+    };
     // The records are copied: the layer's live only as long as its operation, which a cancel ends.
     callbacks.fWarning = [onMain, monitor](OperationErrorRecord* record) {
         if (!record) return;
@@ -191,7 +198,9 @@ int32_t RV_IAsyncNodeOperation::startOperation() {
     return status;
 }
 
-int32_t RV_IAsyncNodeOperation::cancelCurrentSuboperation() { return NodeCancelOperation(_operationRef); }
+int32_t RV_IAsyncNodeOperation::cancelCurrentSuboperation() {
+    return NodeCancelOperation(_operationRef);
+}
 
 // -- Main-thread handlers.
 

@@ -33,7 +33,8 @@ public:
         return 0;
     }
     // "asyncNodeOperation:errorNotification:error:reply:": the reply may be changed.
-    virtual int32_t asyncNodeOperation_errorNotification_error_reply(RV_IAsyncNodeOperation*, TOperationMonitor*,
+    virtual int32_t asyncNodeOperation_errorNotification_error_reply(RV_IAsyncNodeOperation*,
+                                                                     TOperationMonitor*,
                                                                      OperationErrorRecord*, NodeEventReply*) {
         return 0;
     }

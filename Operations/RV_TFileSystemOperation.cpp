@@ -7,7 +7,8 @@
 #include "Shared/TBaseFormatter.h"
 #include "Shared/TRunSoon.h"
 
-QO_DEFINE_PROTOCOL(TFileSystemOperationDelegateProtocol, {}, {IAsyncNodeOperationDelegateProtocol::Protocol()})
+QO_DEFINE_PROTOCOL(TFileSystemOperationDelegateProtocol, {},
+                   {IAsyncNodeOperationDelegateProtocol::Protocol()})
 
 QO_DEFINE_CLASS(RV_TFileSystemOperation, RV_IAsyncNodeOperation)
 QO_END_CLASS
@@ -48,14 +49,16 @@ void ReleaseOperation(void* info) {
 
 // -- The operation.
 
-RV_TFileSystemOperation* RV_TFileSystemOperation::operationWithNodes_delegate(
-    const TRENodeVector& nodes, TFileSystemOperationDelegateProtocol* delegate) {
+RV_TFileSystemOperation*
+RV_TFileSystemOperation::operationWithNodes_delegate(const TRENodeVector& nodes,
+                                                     TFileSystemOperationDelegateProtocol* delegate) {
     return static_cast<RV_TFileSystemOperation*>(
         (new RV_TFileSystemOperation)->initWithNodes_delegate(nodes, delegate)->autorelease());
 }
 
-RV_TFileSystemOperation* RV_TFileSystemOperation::initWithNodes_delegate(const TRENodeVector& nodes,
-                                                                         TFileSystemOperationDelegateProtocol* delegate) {
+RV_TFileSystemOperation*
+RV_TFileSystemOperation::initWithNodes_delegate(const TRENodeVector& nodes,
+                                                TFileSystemOperationDelegateProtocol* delegate) {
     RV_IAsyncNodeOperation::initWithNodes(nodes);
     RV_IAsyncNodeOperation::setDelegate(delegate ? delegate : makeDelegate());
     return this;
@@ -74,21 +77,22 @@ void RV_TFileSystemOperation::configureOperationRecord_forNode(TOperationRecord&
     record.Record().fType = kNodeOperationFileSystem;
 }
 
-int32_t RV_TFileSystemOperation::startSuboperation_string_propertyList(uint32_t code, const TString* string,
-                                                                       const TRENodePropertyList& properties) {
+int32_t
+RV_TFileSystemOperation::startSuboperation_string_propertyList(uint32_t code, const TString* string,
+                                                               const TRENodePropertyList& properties) {
     return startSuboperation_string_propertyList_target(code, string, properties, TRENode());
 }
 
-int32_t RV_TFileSystemOperation::startSuboperation_string_propertyList_target(uint32_t code, const TString* string,
-                                                                              const TRENodePropertyList& properties,
-                                                                              const TRENode& target) {
+int32_t RV_TFileSystemOperation::startSuboperation_string_propertyList_target(
+    uint32_t code, const TString* string, const TRENodePropertyList& properties, const TRENode& target) {
     if (!_operationRef) (void)startOperation();
     TFileSystemOperationDelegateProtocol* d = delegate();
-    const bool asksNames =
-        d && d->qoObject()->respondsToSelector(QOSel("asyncNodeOperation:uniqueNameProc:seedFileSuffix:reservedName:"));
+    const bool asksNames = d && d->qoObject()->respondsToSelector(
+                                    QOSel("asyncNodeOperation:uniqueNameProc:seedFileSuffix:reservedName:"));
     const TString decomposed = string ? string->AsDecomposedUnicode() : TString();
     const NodeClientContext context{this, &RetainOperation, &ReleaseOperation};
-    return NodeRequestSuboperationWithStringAndNode(_operationRef, code, string ? decomposed.StringRef() : nullptr,
+    return NodeRequestSuboperationWithStringAndNode(_operationRef, code,
+                                                    string ? decomposed.StringRef() : nullptr,
                                                     asksNames ? &FileSysOpUniqueNameProc : nullptr, &context,
                                                     target.GetNodeRef(), properties.GetPropertyListRef());
 }
@@ -105,8 +109,8 @@ int32_t RV_TFileSystemOperation::cancelOperation() {
     ++fCancelCount;
     if (!_operationRef) return 0;
     const OSStatus status =
-        NodeRequestSuboperationWithStringAndNode(_operationRef, kEndOperation, nullptr, nullptr, nullptr, nullptr,
-                                                 TRENodePropertyList().GetPropertyListRef());
+        NodeRequestSuboperationWithStringAndNode(_operationRef, kEndOperation, nullptr, nullptr, nullptr,
+                                                 nullptr, TRENodePropertyList().GetPropertyListRef());
     NodeDisposeOperation(_operationRef);
     _operationRef = nullptr;
     // A disposed operation reports nothing more: its end is the completion.
@@ -127,8 +131,9 @@ OSStatus FileSysOpUniqueNameProc(KFStringRef name, KFStringRef suffix, const Nod
 
 // -- The rename operation.
 
-RV_TRenameOperation* RV_TRenameOperation::operationWithNodes_delegate(const TRENodeVector& nodes,
-                                                                      TFileSystemOperationDelegateProtocol* delegate) {
+RV_TRenameOperation*
+RV_TRenameOperation::operationWithNodes_delegate(const TRENodeVector& nodes,
+                                                 TFileSystemOperationDelegateProtocol* delegate) {
     return static_cast<RV_TRenameOperation*>(
         (new RV_TRenameOperation)->initWithNodes_delegate(nodes, delegate)->autorelease());
 }
@@ -143,7 +148,8 @@ void RV_TRenameOperation::configureOperationRecord_forNode(TOperationRecord& rec
     record.SetDestinationNode(TRENode());
 }
 
-void RV_TRenameOperation::setUpOperationRecordForIndex_withName_andExtensionState(size_t index, const TString& name,
+void RV_TRenameOperation::setUpOperationRecordForIndex_withName_andExtensionState(size_t index,
+                                                                                  const TString& name,
                                                                                   int32_t extensionState) {
     if (index >= _operationRecordList.size()) return;
     TRENodePropertyList list;
@@ -153,14 +159,16 @@ void RV_TRenameOperation::setUpOperationRecordForIndex_withName_andExtensionStat
 }
 
 TString RV_TRenameOperation::authorizationPrompt() const {
-    return TString::WithPluralRules(LocalizationTable(1), TString("RN40"), static_cast<int64_t>(_nodes.size()),
-                                    TAsNumber(), firstNodeName(), TString(), TString(), TString());
+    return TString::WithPluralRules(LocalizationTable(1), TString("RN40"),
+                                    static_cast<int64_t>(_nodes.size()), TAsNumber(), firstNodeName(),
+                                    TString(), TString(), TString());
 }
 
 // -- The default delegate.
 
 RV_TFileSystemOperationDelegate* RV_TFileSystemOperationDelegate::makeDelegate() {
-    return static_cast<RV_TFileSystemOperationDelegate*>((new RV_TFileSystemOperationDelegate)->initPriv()->autorelease());
+    return static_cast<RV_TFileSystemOperationDelegate*>(
+        (new RV_TFileSystemOperationDelegate)->initPriv()->autorelease());
 }
 
 RV_TFileSystemOperationDelegate* RV_TFileSystemOperationDelegate::initPriv() {
@@ -168,17 +176,15 @@ RV_TFileSystemOperationDelegate* RV_TFileSystemOperationDelegate::initPriv() {
     return this;
 }
 
-int32_t RV_TFileSystemOperationDelegate::asyncNodeOperation_errorNotification_error_reply(RV_IAsyncNodeOperation*,
-                                                                                         TOperationMonitor*,
-                                                                                         OperationErrorRecord* record,
-                                                                                         NodeEventReply*) {
+int32_t RV_TFileSystemOperationDelegate::asyncNodeOperation_errorNotification_error_reply(
+    RV_IAsyncNodeOperation*, TOperationMonitor*, OperationErrorRecord* record, NodeEventReply*) {
     const TRENode node(TString(record->fPath), kKFURLPOSIXPathStyle, 0);
     UAlerts::DisplayStdError(record->fStatus, node, false);
     return 0;
 }
 
 int32_t RV_TFileSystemOperationDelegate::asyncNodeOperation_completedNotification(RV_IAsyncNodeOperation*,
-                                                                                 TOperationMonitor*) {
+                                                                                  TOperationMonitor*) {
     aboutToTearDown();
     return 0;
 }

@@ -19,10 +19,8 @@ class TFileSystemOperationDelegateProtocol : public virtual IAsyncNodeOperationD
 public:
     // "asyncNodeOperation:uniqueNameProc:seedFileSuffix:reservedName:": fills `reservedName` with
     // a name to try in place of `name`; a status. Called on the layer's thread.
-    virtual int32_t asyncNodeOperation_uniqueNameProc_seedFileSuffix_reservedName(RV_IAsyncNodeOperation*,
-                                                                                   const TString& name,
-                                                                                   const TString& suffix,
-                                                                                   QOMutableString* reservedName) {
+    virtual int32_t asyncNodeOperation_uniqueNameProc_seedFileSuffix_reservedName(
+        RV_IAsyncNodeOperation*, const TString& name, const TString& suffix, QOMutableString* reservedName) {
         (void)name;
         (void)suffix;
         (void)reservedName;
@@ -40,13 +38,18 @@ public:
     static constexpr uint32_t kEndOperation = 0xFFFFFFFF;
 
     // A new operation for the nodes (autoreleased); without a delegate, makeDelegate's.
-    static RV_TFileSystemOperation* operationWithNodes_delegate(const TRENodeVector& nodes,
-                                                                TFileSystemOperationDelegateProtocol* delegate);
+    static RV_TFileSystemOperation*
+    operationWithNodes_delegate(const TRENodeVector& nodes, TFileSystemOperationDelegateProtocol* delegate);
     RV_TFileSystemOperation* initWithNodes_delegate(const TRENodeVector& nodes,
                                                     TFileSystemOperationDelegateProtocol* delegate);
-    RV_TFileSystemOperation* initWithNodes(const TRENodeVector& nodes) { return initWithNodes_delegate(nodes, nullptr); }
+    RV_TFileSystemOperation* initWithNodes(const TRENodeVector& nodes) {
+        return initWithNodes_delegate(nodes, nullptr);
+    }
     // No nodes and no delegate: the operation an inline name editor holds before a rename starts.
-    RV_TFileSystemOperation* init() { return this; }
+    RV_TFileSystemOperation* init() {
+        RV_IAsyncNodeOperation::initWithNodes(TRENodeVector{});
+        return this;
+    }
 
     // A new delegate of this operation's kind (autoreleased; it holds itself until torn down).
     virtual TFileSystemOperationDelegateProtocol* makeDelegate();
@@ -90,10 +93,12 @@ public:
     static RV_TFileSystemOperationDelegate* makeDelegate(); // autoreleased
     RV_TFileSystemOperationDelegate* initPriv();
 
-    int32_t asyncNodeOperation_errorNotification_error_reply(RV_IAsyncNodeOperation* op, TOperationMonitor* monitor,
+    int32_t asyncNodeOperation_errorNotification_error_reply(RV_IAsyncNodeOperation* op,
+                                                             TOperationMonitor* monitor,
                                                              OperationErrorRecord* record,
                                                              NodeEventReply* reply) override;
-    int32_t asyncNodeOperation_completedNotification(RV_IAsyncNodeOperation* op, TOperationMonitor* monitor) override;
+    int32_t asyncNodeOperation_completedNotification(RV_IAsyncNodeOperation* op,
+                                                     TOperationMonitor* monitor) override;
     // Once: the self reference is let go.
     void aboutToTearDown() override;
 
@@ -118,7 +123,10 @@ class RV_TRenameOperation : public RV_TFileSystemOperation {
 public:
     static RV_TRenameOperation* operationWithNodes_delegate(const TRENodeVector& nodes,
                                                             TFileSystemOperationDelegateProtocol* delegate);
-    RV_TRenameOperation* init() { return this; }
+    RV_TRenameOperation* init() {
+        RV_TFileSystemOperation::init();
+        return this;
+    }
 
     // A new RV_TRenameOperationDelegate.
     TFileSystemOperationDelegateProtocol* makeDelegate() override;

@@ -17,7 +17,8 @@ public:
     using CancelStep = std::function<void()>;
 
     // A new client (autoreleased) with copies of both steps.
-    static RV_TOperationSheetClient* clientWithNextStep_cancel(const NextStep& nextStep, const CancelStep& cancel);
+    static RV_TOperationSheetClient* clientWithNextStep_cancel(const NextStep& nextStep,
+                                                               const CancelStep& cancel);
 
     void stdAlertSheetOKButtonPressed() override;
     void stdAlertSheetCancelButtonPressed() override;

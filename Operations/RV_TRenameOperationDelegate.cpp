@@ -34,16 +34,22 @@ constexpr long kRenameButtonUnits = 18;
 // The facts of an item the checks read, through one look at its kind.
 constexpr NodeKindFlags kRenameFactsMask = 0x4002200d4;
 
-TString RenameText(const char* key) { return LocalizedStringOrKey(TString(key).StringRef()); }
+TString RenameText(const char* key) {
+    return LocalizedStringOrKey(TString(key).StringRef());
+}
 
 TString RenameFilled(const char* key, const TString& a0, const TString& a1 = TString::NotProvided()) {
     const TString& none = TString::NotProvided();
     return TString::WithFormat(RenameText(key), a0, a1, none, none, none);
 }
 
-bool StartsWithDot(const TString& name) { return name.Length() > 0 && name.GetUniChar(0) == u'.'; }
+bool StartsWithDot(const TString& name) {
+    return name.Length() > 0 && name.GetUniChar(0) == u'.';
+}
 
-bool RenameExtensionWarning() { return RV_TUserDefaults::boolForRegID(UDefaults::RegistryID(25)); }
+bool RenameExtensionWarning() {
+    return RV_TUserDefaults::boolForRegID(UDefaults::RegistryID(25));
+}
 
 } // namespace
 
@@ -77,7 +83,8 @@ void HandleError(int32_t status, const TRENode& node, const TString& name, bool 
         case -54:
             if (!node.UserIsOwner() && node.IsParentSticky()) {
                 const TString owner = node.GetOwnerName();
-                UAlerts::DisplayStdError(owner.Length() ? RenameFilled("NE62", owner) : RenameText("NE63"), none);
+                UAlerts::DisplayStdError(owner.Length() ? RenameFilled("NE62", owner) : RenameText("NE63"),
+                                         none);
             } else {
                 UAlerts::DisplayStdError(status, node, false);
             }
@@ -119,18 +126,18 @@ void HandleError(int32_t status, const TRENode& node, const TString& name, bool 
 // -- The delegate.
 
 RV_TRenameOperationDelegate* RV_TRenameOperationDelegate::makeDelegate() {
-    return static_cast<RV_TRenameOperationDelegate*>((new RV_TRenameOperationDelegate)->initPriv()->autorelease());
+    return static_cast<RV_TRenameOperationDelegate*>(
+        (new RV_TRenameOperationDelegate)->initPriv()->autorelease());
 }
 
-bool RV_TRenameOperationDelegate::isReservedName_syntaxHint(const TString& name, const NodeNameSyntaxHint& hint) {
+bool RV_TRenameOperationDelegate::isReservedName_syntaxHint(const TString& name,
+                                                            const NodeNameSyntaxHint& hint) {
     if (GSystemLocaleCompare()(name, TString(".Trash")) == 0) return true;
     return hint.syntaxKind == kNodeSyntaxPOSIX && (name == "." || name == "..");
 }
 
-int32_t RV_TRenameOperationDelegate::validateNewName_forNode_isDisplayName_allowInteraction(const TString& name,
-                                                                                           const TRENode& node,
-                                                                                           bool isDisplayName,
-                                                                                           bool allowInteraction) {
+int32_t RV_TRenameOperationDelegate::validateNewName_forNode_isDisplayName_allowInteraction(
+    const TString& name, const TRENode& node, bool isDisplayName, bool allowInteraction) {
     if (name.Length() == 0) {
         HandleError(kRenameBadName, node, name, false);
         return kRenameBadName;
@@ -151,11 +158,12 @@ int32_t RV_TRenameOperationDelegate::validateNewName_forNode_isDisplayName_allow
     if (interactive) {
         bool running = false;
         if (node.IsApplication())
-            PerformUnderWriteCoordinationLock(node, 2, [&] { running = node.IsRunningInUI(); }, 10.0);
+            PerformUnderWriteCoordinationLock(
+                node, 2, [&] { running = node.IsRunningInUI(); }, 10.0);
         if (running) {
             const int16_t answer =
-                UAlerts::DisplayStdAlert(RenameFilled("RN26", node.Name()), RenameText("RN27"), RenameText("RN24"),
-                                         RenameText("RN25"), nullptr);
+                UAlerts::DisplayStdAlert(RenameFilled("RN26", node.Name()), RenameText("RN27"),
+                                         RenameText("RN24"), RenameText("RN25"), nullptr);
             if (answer != 1) {
                 HandleError(kRenameCancelled, node, name, false);
                 return kRenameCancelled;
@@ -190,10 +198,8 @@ int32_t RV_TRenameOperationDelegate::validateNewName_forNode_isDisplayName_allow
     return status;
 }
 
-int32_t RV_TRenameOperationDelegate::configureNewName_forNode_isDisplayName_allowInteraction(TString& name,
-                                                                                            const TRENode& node,
-                                                                                            bool isDisplayName,
-                                                                                            bool allowInteraction) {
+int32_t RV_TRenameOperationDelegate::configureNewName_forNode_isDisplayName_allowInteraction(
+    TString& name, const TRENode& node, bool isDisplayName, bool allowInteraction) {
     TString P = name.AsDecomposedUnicode();
     const TString C = node.LogicalRawName();
     const TString E0 = GetFileSuffix(C);
@@ -205,8 +211,8 @@ int32_t RV_TRenameOperationDelegate::configureNewName_forNode_isDisplayName_allo
     _extensionHiddenState = kTriStateNotSet;
     _newName = TString();
 
-    if (const int32_t status = validateNewName_forNode_isDisplayName_allowInteraction(P, node, isDisplayName,
-                                                                                     allowInteraction))
+    if (const int32_t status =
+            validateNewName_forNode_isDisplayName_allowInteraction(P, node, isDisplayName, allowInteraction))
         return status;
 
     const NodeKindFlags facts = node.NodeIs(kRenameFactsMask);
@@ -229,14 +235,18 @@ int32_t RV_TRenameOperationDelegate::configureNewName_forNode_isDisplayName_allo
     const auto commit = [&]() -> int32_t {
         name = P;
         _newName = P;
-        if (!K) _extensionHiddenState = GetFileSuffix(P).Length() > 0 ? (H ? kTriStateOn : kTriStateOff) : kTriStateOff;
+        if (!K)
+            _extensionHiddenState =
+                GetFileSuffix(P).Length() > 0 ? (H ? kTriStateOn : kTriStateOff) : kTriStateOff;
         return 0;
     };
-    const auto isFixed = [&](const TString& e) { return e == TBurnControllerConsts::kPBFExtension || e == savedSearchExtension; };
+    const auto isFixed = [&](const TString& e) {
+        return e == TBurnControllerConsts::kPBFExtension || e == savedSearchExtension;
+    };
 
     // Special items keep their extension.
-    if (special && (E1.Length() == 0 || (isDisplayName && !(E1 == specialExtension) && node.IsExtensionHidden() &&
-                                         !showAllExtensions))) {
+    if (special && (E1.Length() == 0 || (isDisplayName && !(E1 == specialExtension) &&
+                                         node.IsExtensionHidden() && !showAllExtensions))) {
         P.Append(specialExtension);
         E1 = specialExtension;
     }
@@ -273,8 +283,8 @@ int32_t RV_TRenameOperationDelegate::configureNewName_forNode_isDisplayName_allo
 
     // An extension removed.
     if (E1.Length() == 0) {
-        const bool restore = isDisplayName ? (node.ForceExtensionHidden() || !showAllExtensions)
-                                           : node.ForceExtensionHidden();
+        const bool restore =
+            isDisplayName ? (node.ForceExtensionHidden() || !showAllExtensions) : node.ForceExtensionHidden();
         if (restore) {
             if (node.IsExtensionHidden() || TLaunch::IsKnownExtension(E0)) {
                 P.Append(E0);
@@ -291,9 +301,9 @@ int32_t RV_TRenameOperationDelegate::configureNewName_forNode_isDisplayName_allo
         else
             ask = RenameExtensionWarning();
         if (!ask) return commit();
-        const int16_t answer =
-            UAlerts::DisplayStdAlert(RenameFilled("RN14", E0), RenameText(applicationPackage ? "RN16" : "RN15"),
-                                     RenameText("RN30"), RenameText("AL1"), nullptr);
+        const int16_t answer = UAlerts::DisplayStdAlert(RenameFilled("RN14", E0),
+                                                        RenameText(applicationPackage ? "RN16" : "RN15"),
+                                                        RenameText("RN30"), RenameText("AL1"), nullptr);
         return answer == 1 ? commit() : kRenameCancelled;
     }
 
@@ -354,16 +364,15 @@ int32_t RV_TRenameOperationDelegate::configureNewName_forNode_isDisplayName_allo
     return answer == 1 ? commit() : keepOldExtension();
 }
 
-int32_t RV_TRenameOperationDelegate::asyncNodeOperation_errorNotification_error_reply(RV_IAsyncNodeOperation*,
-                                                                                     TOperationMonitor*,
-                                                                                     OperationErrorRecord* record,
-                                                                                     NodeEventReply*) {
+int32_t RV_TRenameOperationDelegate::asyncNodeOperation_errorNotification_error_reply(
+    RV_IAsyncNodeOperation*, TOperationMonitor*, OperationErrorRecord* record, NodeEventReply*) {
     const TRENode node(TString(record->fPath), kKFURLPOSIXPathStyle, 0);
     HandleError(record->fStatus, node, _newName, true);
     return 0;
 }
 
-int32_t RV_TRenameOperationDelegate::asyncNodeOperation_subOperationCompleted_targetNode(RV_IAsyncNodeOperation*,
-                                                                                        uint32_t, const TRENode&) {
+int32_t
+RV_TRenameOperationDelegate::asyncNodeOperation_subOperationCompleted_targetNode(RV_IAsyncNodeOperation*,
+                                                                                 uint32_t, const TRENode&) {
     return 0;
 }

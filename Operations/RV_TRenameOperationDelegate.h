@@ -26,19 +26,23 @@ public:
 
     // 0 when the name is accepted: `name` becomes the name to use; else the reason, with `name`
     // emptied. May ask the user when `allowInteraction` is set.
-    virtual int32_t configureNewName_forNode_isDisplayName_allowInteraction(TString& name, const TRENode& node,
+    virtual int32_t configureNewName_forNode_isDisplayName_allowInteraction(TString& name,
+                                                                            const TRENode& node,
                                                                             bool isDisplayName,
                                                                             bool allowInteraction);
     // 0 or the reason for refusing the name.
-    static int32_t validateNewName_forNode_isDisplayName_allowInteraction(const TString& name, const TRENode& node,
-                                                                         bool isDisplayName, bool allowInteraction);
+    static int32_t validateNewName_forNode_isDisplayName_allowInteraction(const TString& name,
+                                                                          const TRENode& node,
+                                                                          bool isDisplayName,
+                                                                          bool allowInteraction);
     static bool isReservedName_syntaxHint(const TString& name, const NodeNameSyntaxHint& hint);
 
     const TString& newName() const { return _newName; }
     TriStateBool extensionHiddenState() const { return _extensionHiddenState; }
     void setIsBulkRename(bool bulk) { _isBulkRename = bulk; }
 
-    int32_t asyncNodeOperation_errorNotification_error_reply(RV_IAsyncNodeOperation* op, TOperationMonitor* monitor,
+    int32_t asyncNodeOperation_errorNotification_error_reply(RV_IAsyncNodeOperation* op,
+                                                             TOperationMonitor* monitor,
                                                              OperationErrorRecord* record,
                                                              NodeEventReply* reply) override;
     int32_t asyncNodeOperation_subOperationCompleted_targetNode(RV_IAsyncNodeOperation* op, uint32_t code,

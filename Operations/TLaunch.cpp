@@ -25,7 +25,8 @@ bool TLaunch::ExtensionsHaveEqualUTIs(const TString& a, const TString& b) {
 bool TLaunch::AppCanOpenExtension(const TRENode& app, const TString& extension) {
     if (!app || extension.Length() == 0) return false;
     // An extension is one name's end: never a path, never cut short.
-    if (extension.Contains(static_cast<unsigned short>('/')) || extension.Contains(static_cast<unsigned short>(0)))
+    if (extension.Contains(static_cast<unsigned short>('/')) ||
+        extension.Contains(static_cast<unsigned short>(0)))
         return false;
     QOAutoreleasePool pool;
     TQORef<QOURL> url = app.FilePathURL();

@@ -24,8 +24,8 @@ constexpr NodeNotificationOptions kRenameActionObserving = 0x1;
 
 // -- The delegate.
 
-RV_TRenameUndoRedoOperationDelegate*
-RV_TRenameUndoRedoOperationDelegate::makeDelegateWithRenameAction(const std::weak_ptr<TRenameAction>& action) {
+RV_TRenameUndoRedoOperationDelegate* RV_TRenameUndoRedoOperationDelegate::makeDelegateWithRenameAction(
+    const std::weak_ptr<TRenameAction>& action) {
     auto* delegate = static_cast<RV_TRenameUndoRedoOperationDelegate*>(
         (new RV_TRenameUndoRedoOperationDelegate)->initPriv()->autorelease());
     delegate->_actionHelper = std::make_unique<TRenameUndoRedoOperationHelper>(action);
@@ -42,7 +42,7 @@ void RV_TRenameUndoRedoOperationDelegate::setIsUndo(bool isUndo) {
 }
 
 int32_t RV_TRenameUndoRedoOperationDelegate::asyncNodeOperation_subOperationStarted(RV_IAsyncNodeOperation*,
-                                                                                   uint32_t code) {
+                                                                                    uint32_t code) {
     if (code == RV_TFileSystemOperation::kRename) ++_renameOpCount;
     return 0;
 }
@@ -76,6 +76,7 @@ int32_t RV_TRenameUndoRedoOperationDelegate::configureNewName_forNode_isDisplayN
 void TRenameUndoRedoOperationHelper::RenameCompleted(const TRENode& node) {
     const std::shared_ptr<TRenameAction> action = fAction.lock();
     if (!action) return;
+    ++action->fCompletedRenames;
     action->fObserving = true;
     action->fObserver->StartObservingNode(node, kRenameActionObserving);
     action->fValid = true;
@@ -83,10 +84,12 @@ void TRenameUndoRedoOperationHelper::RenameCompleted(const TRENode& node) {
 
 // -- The action.
 
-TRenameAction::TRenameAction(TMakeSharedSteps& steps, const TRENodeVector& nodes, const std::vector<TString>& names,
-                             bool isDisplayName, bool flag, bool allowInteraction, RV_TRenameOperation* operation)
-    : TUndoableAction(steps, flag, LocalizationTable(55), TString("ME6"), TString("ME13"), false), fNodes(nodes),
-      fNewNames(names), fOperation(operation), fIsDisplayName(isDisplayName), fAllowInteraction(allowInteraction) {
+TRenameAction::TRenameAction(TMakeSharedSteps& steps, const TRENodeVector& nodes,
+                             const std::vector<TString>& names, bool isDisplayName, bool flag,
+                             bool allowInteraction, RV_TRenameOperation* operation)
+    : TUndoableAction(steps, flag, LocalizationTable(55), TString("ME6"), TString("ME13"), false),
+      fNodes(nodes), fNewNames(names), fOperation(operation), fIsDisplayName(isDisplayName),
+      fAllowInteraction(allowInteraction) {
     fNewNames.resize(fNodes.size());
     fObserver = MakeShared<TObserverAdaptor>();
     fObserver->fNodeDeleted = [this](const TRENode&, const TRENode& child) {
@@ -106,8 +109,11 @@ TRenameAction::TRenameAction(TMakeSharedSteps& steps, const TRENodeVector& nodes
             if (IAsyncNodeOperationDelegateProtocol* old = fOperation->RV_IAsyncNodeOperation::delegate())
                 old->aboutToTearDown();
             fOperation->setDelegate(fDelegate.get());
+            // The editor's operation was made before its node was known.
+            if (!(fOperation->nodes() == fNodes)) fOperation->configureForNodes(fNodes);
         } else {
-            fOperation = TQORef<RV_TRenameOperation>(RV_TRenameOperation::operationWithNodes_delegate(fNodes, fDelegate.get()));
+            fOperation = TQORef<RV_TRenameOperation>(
+                RV_TRenameOperation::operationWithNodes_delegate(fNodes, fDelegate.get()));
         }
     });
 }
@@ -142,6 +148,7 @@ void TRenameAction::RedoSelf() {
     fDelegate->setIsBulkRename(fNodes.size() >= 2);
     StopObserving();
     fAppliedNames.clear();
+    fCompletedRenames = 0;
     bool allSucceeded = true;
     size_t renamed = 0;
     for (size_t i = 0; i < fNodes.size(); ++i) {
@@ -157,7 +164,8 @@ void TRenameAction::RedoSelf() {
             continue;
         }
         if (status == kRenameActionCancelled)
-            TNodeEventHandler::SendNodeEvent(TNodeEvent(fNodes[i], fNodes[i], kNodeEventChanged, kNodePropertyName));
+            TNodeEventHandler::SendNodeEvent(
+                TNodeEvent(fNodes[i], fNodes[i], kNodeEventChanged, kNodePropertyName));
         allSucceeded = false;
         break;
     }
@@ -173,16 +181,19 @@ void TRenameAction::UndoSelf() {
     StopObserving();
     fValid = false;
     fDelegate->setIsUndo(true);
+    fCompletedRenames = 0;
     const bool showAllExtensions = RV_TUserDefaults::showAllExtensions();
     for (size_t i = fNodes.size(); i-- > 0;) {
-        TriStateBool state = showAllExtensions ? kTriStateNotSet : (fFormerExtensionStates[i] ? kTriStateOn : kTriStateOff);
+        TriStateBool state =
+            showAllExtensions ? kTriStateNotSet : (fFormerExtensionStates[i] ? kTriStateOn : kTriStateOff);
         if (RenameNode(i, fFormerNames[i], state) != 0) {
             fOperation->cancelOperation();
             TUndoableActionManager::RemoveAction(this, false);
             return;
         }
     }
-    fOperation->startSuboperation_string_propertyList(RV_TFileSystemOperation::kRename, nullptr, TRENodePropertyList());
+    fOperation->startSuboperation_string_propertyList(RV_TFileSystemOperation::kRename, nullptr,
+                                                      TRENodePropertyList());
 }
 
 bool TRenameAction::CanUndo() const {

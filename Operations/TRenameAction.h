@@ -31,7 +31,8 @@ class RV_TRenameUndoRedoOperationDelegate : public RV_TRenameOperationDelegate {
     QO_CLASS(RV_TRenameUndoRedoOperationDelegate, RV_TRenameOperationDelegate)
 public:
     // A new delegate (autoreleased, holding itself) serving the action.
-    static RV_TRenameUndoRedoOperationDelegate* makeDelegateWithRenameAction(const std::weak_ptr<TRenameAction>& action);
+    static RV_TRenameUndoRedoOperationDelegate*
+    makeDelegateWithRenameAction(const std::weak_ptr<TRenameAction>& action);
 
     // At once while no rename is in flight; otherwise once the last one in flight completed.
     void setIsUndo(bool isUndo);
@@ -73,6 +74,8 @@ public:
     RV_TRenameOperation* Operation() const { return fOperation.get(); }
     RV_TRenameUndoRedoOperationDelegate* Delegate() const { return fDelegate.get(); }
     bool IsValid() const { return fValid; }
+    // Tests: the renames the layer reported done since the last perform or reverse began.
+    size_t CompletedRenamesForTesting() const { return fCompletedRenames; }
 
 protected:
     // `flag` adds option bit 0x1000 to an operation passed in.
@@ -97,6 +100,7 @@ private:
     bool fObserving = false;
     bool fIsDisplayName = false;
     bool fAllowInteraction = false;
+    size_t fCompletedRenames = 0;
     std::shared_ptr<TObserverAdaptor> fObserver;
     // The delegate made for the operation, torn down with the action.
     TQORef<RV_TRenameUndoRedoOperationDelegate> fDelegate;

@@ -2,6 +2,7 @@
 // the questions about hidden names and extensions, the no-replace rename, and the event that
 // makes the views show the current name again; and the alert value.
 #include "Operations/TNodeOperations.h"
+#include "Operations/TRenameAction.h"
 #include "Operations/TUndoableAction.h"
 #include "Operations/UAlerts.h"
 
@@ -96,6 +97,13 @@ protected:
             return condition();
         });
     }
+    // The last rename posted has been done by the node layer, to its last report.
+    bool WaitUntilRenamed() {
+        if (fManager->UndoStack().empty()) return false;
+        const auto action = std::dynamic_pointer_cast<TRenameAction>(fManager->UndoStack().back());
+        return action &&
+               WaitFor([&] { return action->CompletedRenamesForTesting() == action->Nodes().size(); });
+    }
     bool WaitForListing(const std::set<std::string>& names) {
         return WaitFor([&] { return rovantest::FolderListing(fDir / "folder") == names; });
     }
@@ -112,7 +120,8 @@ protected:
     std::unique_ptr<rovantest::AlertRecorder> fAlerts; // the messages the user is told
 };
 
-const char* const kCannotUse = " | Try using a name with fewer characters, or with no punctuation marks or control characters.";
+const char* const kCannotUse =
+    " | Try using a name with fewer characters, or with no punctuation marks or control characters.";
 const char* const kReserved = "” is reserved. Please choose another name. | ";
 
 TEST_F(RenameNodes, RefusedNamesLeaveTheItemAsItWasAndSayWhy) {
@@ -129,7 +138,8 @@ TEST_F(RenameNodes, RefusedNamesLeaveTheItemAsItWasAndSayWhy) {
         {"empty: refused without a word", TString(""), "", true},
         {"unchanged: nothing at all", TString("item.txt"), "", false},
         {"a slash", TString("a/b"), std::string("The name “a/b” can’t be used.") + kCannotUse, true},
-        {"a control character", TString("a\x01z"), std::string("The name “a\x01z” can’t be used.") + kCannotUse, true},
+        {"a control character", TString("a\x01z"),
+         std::string("The name “a\x01z” can’t be used.") + kCannotUse, true},
         {"dot", TString("."), std::string("The name “.") + kReserved, true},
         {"dot dot", TString(".."), std::string("The name “..") + kReserved, true},
         {"the trash", TString(".Trash"), std::string("The name “.Trash") + kReserved, true},
@@ -171,9 +181,10 @@ TEST_F(RenameNodes, RefusedNamesLeaveTheItemAsItWasAndSayWhy) {
 TEST_F(RenameNodes, AnExistingNameIsRefusedByTheFileSystemAndSaidWithItsExtension) {
     Rename(fItem, TString("sibling.txt"));
     ASSERT_TRUE(WaitFor([&] { return fAlerts->Count() == 1; }));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{
-                              "The name “sibling” with the extension “.txt” is already taken. Please choose a "
-                              "different name. | "}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{
+                  "The name “sibling” with the extension “.txt” is already taken. Please choose a "
+                  "different name. | "}));
     EXPECT_TRUE(WaitFor([&] { return fObserver->Calls() == Calls({"NodeChanged(item,item,'pnam')"}); }));
     EXPECT_EQ(rovantest::FileContents(fDir / "folder/item.txt"), "mine");
     EXPECT_EQ(rovantest::FileContents(fDir / "folder/sibling.txt"), "theirs");
@@ -183,7 +194,8 @@ TEST_F(RenameNodes, AnExistingNameIsRefusedByTheFileSystemAndSaidWithItsExtensio
 TEST_F(RenameNodes, AnAcceptedNameRenamesTheItemInPlace) {
     const ino_t inode = rovantest::InodeOf(fDir / "folder/item.txt");
     Rename(fItem, TString("Report.txt"));
-    ASSERT_TRUE(WaitFor([&] { return fItem.RawName() == "Report.txt"; }));
+    ASSERT_TRUE(WaitUntilRenamed());
+    ASSERT_EQ(fItem.RawName(), "Report.txt");
     EXPECT_EQ(rovantest::FolderListing(fDir / "folder"), (std::set<std::string>{"Report.txt", "sibling.txt"}));
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(rovantest::InodeOf(fDir / "folder/Report.txt"), inode);
@@ -201,7 +213,8 @@ TEST_F(RenameNodes, AnAcceptedNameRenamesTheItemInPlace) {
 }
 
 TEST_F(RenameNodes, NodesWithoutAFileOperationNodeGoWithTheirNames) {
-    Rename(TRENodeVector{TRENode(), fItem, fSibling}, {TString("x"), TString("a.txt"), TString("b.txt")}, false);
+    Rename(TRENodeVector{TRENode(), fItem, fSibling}, {TString("x"), TString("a.txt"), TString("b.txt")},
+           false);
     ASSERT_TRUE(WaitForListing({"a.txt", "b.txt"}));
     EXPECT_EQ(fItem.RawName(), "a.txt");
     EXPECT_EQ(fSibling.RawName(), "b.txt");
@@ -216,20 +229,23 @@ TEST_F(RenameNodes, DotNamesAreRefusedOrAskedByThePreferences) {
         prefs.Set(preference, true);
         fAlerts->Push(QOAlertAnswer::Key(u'\x1b'));
         Rename(fItem, TString(".item.txt"));
-        ASSERT_EQ(fAlerts->MainTexts(), (std::vector<std::string>{
-                                            "Names that begin with a dot “.” are reserved for the system. The item "
-                                            "will be hidden. Are you sure you want to use this name?"}));
+        ASSERT_EQ(
+            fAlerts->MainTexts(),
+            (std::vector<std::string>{"Names that begin with a dot “.” are reserved for the system. The item "
+                                      "will be hidden. Are you sure you want to use this name?"}));
         const Calls calls = fObserver->Calls();
         EXPECT_NE(std::find(calls.begin(), calls.end(), "NodeChanged(item,item,'pnam')"), calls.end());
         EXPECT_EQ(fItem.RawName(), "item.txt");
 
         fAlerts->Push(QOAlertAnswer::Key(u'\r'));
         Rename(fItem, TString(".item.txt"));
-        ASSERT_TRUE(WaitFor([&] { return fItem.RawName() == ".item.txt"; }));
+        ASSERT_TRUE(WaitUntilRenamed());
+        ASSERT_EQ(fItem.RawName(), ".item.txt");
         EXPECT_EQ(fAlerts->Count(), 1u);
         // Back, without a question: the item's name already starts with a dot.
         Rename(fItem, TString("item.txt"));
-        ASSERT_TRUE(WaitFor([&] { return fItem.RawName() == "item.txt"; }));
+        ASSERT_TRUE(WaitUntilRenamed());
+        ASSERT_EQ(fItem.RawName(), "item.txt");
         EXPECT_EQ(fAlerts->Count(), 0u);
     }
 }
@@ -243,29 +259,34 @@ TEST_F(RenameNodes, ExtensionChangesAskOrKeepTheExtension) {
     fAlerts->Push(QOAlertAnswer::Click(1));
     Rename(plain, TString("plain.txt"));
     ASSERT_EQ(fAlerts->MainTexts(),
-              (std::vector<std::string>{"Are you sure you want to add the extension “.txt” to the end of the name?"}));
+              (std::vector<std::string>{
+                  "Are you sure you want to add the extension “.txt” to the end of the name?"}));
     EXPECT_EQ(fAlerts->Records()[0].titles, (std::vector<std::string>{"Add", "Don’t Add"}));
     EXPECT_EQ(fAlerts->Records()[0].defaultButton, 1);
     EXPECT_EQ(plain.RawName(), "plain");
     fAlerts->Push(QOAlertAnswer::Click(0));
     Rename(plain, TString("plain.txt"));
-    ASSERT_TRUE(WaitFor([&] { return plain.RawName() == "plain.txt"; }));
+    ASSERT_TRUE(WaitUntilRenamed());
+    ASSERT_EQ(plain.RawName(), "plain.txt");
 
     // Hidden and known: typing the name without it keeps it.
     ASSERT_EQ(fItem.SetExtensionHidden(true), kNodeNoErr);
     Rename(fItem, TString("report"));
-    ASSERT_TRUE(WaitFor([&] { return fItem.RawName() == "report.txt"; }));
+    ASSERT_TRUE(WaitUntilRenamed());
+    ASSERT_EQ(fItem.RawName(), "report.txt");
     EXPECT_TRUE(Messages().empty());
     EXPECT_TRUE(fItem.IsExtensionHidden());
 
     const TRENode photo = File("photo.jpg");
     Rename(photo, TString("photo.jpeg"));
-    ASSERT_TRUE(WaitFor([&] { return photo.RawName() == "photo.jpeg"; }));
+    ASSERT_TRUE(WaitUntilRenamed());
+    ASSERT_EQ(photo.RawName(), "photo.jpeg");
     EXPECT_TRUE(Messages().empty());
 
     Rename(photo, TString("photo.png")); // Return: the default, "Keep"
-    ASSERT_EQ(fAlerts->MainTexts(),
-              (std::vector<std::string>{"Are you sure you want to change the extension from “.jpeg” to “.png”?"}));
+    ASSERT_EQ(
+        fAlerts->MainTexts(),
+        (std::vector<std::string>{"Are you sure you want to change the extension from “.jpeg” to “.png”?"}));
     EXPECT_EQ(fAlerts->Records()[0].titles, (std::vector<std::string>{"Use .png", "Keep .jpeg"}));
     EXPECT_FALSE(fAlerts->Records()[0].showsSuppressionButton);
     EXPECT_EQ(photo.RawName(), "photo.jpeg");
@@ -273,7 +294,8 @@ TEST_F(RenameNodes, ExtensionChangesAskOrKeepTheExtension) {
 
     const TRENode search = File("query.savedSearch");
     Rename(search, TString("mine"), false);
-    ASSERT_TRUE(WaitFor([&] { return search.RawName() == "mine.savedSearch"; }));
+    ASSERT_TRUE(WaitUntilRenamed());
+    ASSERT_EQ(search.RawName(), "mine.savedSearch");
     EXPECT_TRUE(Messages().empty());
     Rename(search, TString("mine.txt"), false);
     EXPECT_EQ(Messages(),
