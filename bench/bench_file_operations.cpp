@@ -1,0 +1,172 @@
+// The user's file operations against their peers on the same folders: 1,000 and 10,000 files
+// moved to the Trash through the node layer's operation engine (one operation, a record of type 5
+// for each) beside GIO's g_file_trash in a loop. Each row trashes a fresh folder of empty files
+// made outside the timing, into the Trash of a temporary XDG_DATA_HOME on the same file system,
+// emptied outside the timing. The ratios of the medians are printed last.
+#include "bench/BenchSupport.h"
+
+#include "Platform/NodeServices/NodeOperations.h"
+#include "Platform/NodeServices/NodeServices.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOURL.h"
+
+#include <gio/gio.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+rovanbench::BenchFolders gFolders("file-operations");
+
+std::string TrashRoot() {
+    return gFolders.root() + "/data/Trash";
+}
+
+// A new folder of `files` empty files; answers their paths.
+std::vector<std::string> FreshFiles(long files) {
+    static long next = 0;
+    const std::string folder = gFolders.root() + "/items-" + std::to_string(++next);
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> paths;
+    paths.reserve(size_t(files));
+    for (long i = 0; i < files; ++i) {
+        paths.push_back(folder + "/file " + std::to_string(i) + ".txt");
+        const int fd = open(paths.back().c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0) std::abort();
+        close(fd);
+    }
+    return paths;
+}
+
+void EmptyTrash() {
+    for (const char* part : {"/files", "/info"}) {
+        std::filesystem::remove_all(TrashRoot() + part);
+        std::filesystem::create_directories(TrashRoot() + part);
+    }
+    std::filesystem::remove(TrashRoot() + "/directorysizes");
+}
+
+NodeRef NodeOfPath(const std::string& path) {
+    QOAutoreleasePool pool;
+    return NodeCopyFromURL(QOURL::fileURLWithPath(QOString::stringWithUTF8String(path.c_str())), nullptr, 0);
+}
+
+// Runs one operation over the records and waits for its completion.
+struct Operation {
+    std::vector<OperationRecord> records;
+    size_t next = 0;
+    std::mutex lock;
+    std::condition_variable done;
+    bool completed = false;
+    bool failed = false;
+
+    static OperationRecord* First(void* data) {
+        static_cast<Operation*>(data)->next = 0;
+        return Next(data);
+    }
+    static OperationRecord* Next(void* data) {
+        auto* op = static_cast<Operation*>(data);
+        return op->next < op->records.size() ? &op->records[op->next++] : nullptr;
+    }
+
+    bool run() {
+        OperationStatus status;
+        OperationMonitor monitor;
+        monitor.fStatus = &status;
+        OperationCallbacks callbacks;
+        callbacks.fCompleted = [this] {
+            std::lock_guard guard(lock);
+            completed = true;
+            done.notify_all();
+        };
+        callbacks.fError = [this](OperationErrorRecord*, const OperationIterator*) { failed = true; };
+        OperationSource source{{this, First, Next}, &monitor};
+        NodeOperationRef op = nullptr;
+        if (NodeTLCreateOperation(&source, &op, &callbacks, nullptr, 0, 0) != 0) return false;
+        {
+            std::unique_lock guard(lock);
+            done.wait(guard, [&] { return completed; });
+        }
+        NodeDisposeOperation(op);
+        for (auto& r : records)
+            DisposeNode(r.fOwned[2]);
+        return !failed;
+    }
+};
+
+void BM_EngineTrash(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<std::string> paths = FreshFiles(state.range(0));
+        std::vector<NodeRef> nodes;
+        Operation op;
+        for (const std::string& path : paths) {
+            nodes.push_back(NodeOfPath(path));
+            OperationRecord r;
+            r.fSource = nodes.back();
+            r.fType = kNodeOperationMoveToTrash;
+            op.records.push_back(r);
+        }
+        state.ResumeTiming();
+        if (!op.run()) state.SkipWithError("the trash failed");
+        state.PauseTiming();
+        for (NodeRef n : nodes)
+            DisposeNode(n);
+        EmptyTrash();
+        state.ResumeTiming();
+    }
+}
+
+void BM_GioTrash(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<std::string> paths = FreshFiles(state.range(0));
+        state.ResumeTiming();
+        for (const std::string& path : paths) {
+            GFile* file = g_file_new_for_path(path.c_str());
+            GError* error = nullptr;
+            const bool ok = g_file_trash(file, nullptr, &error);
+            g_object_unref(file);
+            if (!ok) {
+                state.SkipWithError(error ? error->message : "g_file_trash failed");
+                g_clear_error(&error);
+                break;
+            }
+        }
+        state.PauseTiming();
+        EmptyTrash();
+        state.ResumeTiming();
+    }
+}
+
+#define TRASH_ROW(fn, n, iters)                                                                              \
+    BENCHMARK(fn)                                                                                            \
+        ->Arg(n)                                                                                             \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(iters)                                                                                  \
+        ->Repetitions(5)                                                                                     \
+        ->ReportAggregatesOnly(true)
+TRASH_ROW(BM_EngineTrash, 1000, 3);
+TRASH_ROW(BM_GioTrash, 1000, 3);
+TRASH_ROW(BM_EngineTrash, 10000, 1);
+TRASH_ROW(BM_GioTrash, 10000, 1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Before GIO reads it: both trash into the same temporary home.
+    setenv("XDG_DATA_HOME", (gFolders.root() + "/data").c_str(), 1);
+    EmptyTrash();
+    return rovanbench::RunWithRatios(
+        argc, argv,
+        {{"BM_EngineTrash/1000/iterations:3/repeats:5", "BM_GioTrash/1000/iterations:3/repeats:5"},
+         {"BM_EngineTrash/10000/iterations:1/repeats:5", "BM_GioTrash/10000/iterations:1/repeats:5"}});
+}
