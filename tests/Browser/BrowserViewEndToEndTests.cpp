@@ -456,7 +456,9 @@ TEST_F(BrowserViewEndToEnd, RefusedNamesLeaveTheFileAndShowItsNameAgain) {
         pane.fBrowser->titleOfNode_didChangeTo_renameOp(
             item, TString(QOString::stringWithCharacters(c.name.data(), c.name.size())), nullptr);
         // The file system's refusal comes back from the rename's own thread.
-        if (c.touchesFs) EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fAlerts->Count() >= 1; }));
+        if (c.touchesFs) {
+            EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fAlerts->Count() >= 1; }));
+        }
         rovantest::DrainMainRunLoop();
         EXPECT_EQ(ns::RenamesReachingFileSystemForTesting() - reachedBefore, c.touchesFs ? 1u : 0u);
         EXPECT_TRUE(fs::exists(Shown("item.txt")));
