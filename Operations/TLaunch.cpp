@@ -14,8 +14,20 @@ bool TLaunch::IsKnownExtension(const TString& extension) {
     return QOTypeIsDeclared(type) || QOTypeHasDefaultApplication(type);
 }
 
+bool TLaunch::ExtensionsHaveEqualUTIs(const TString& a, const TString& b) {
+    if (a.Length() < 2 || b.Length() < 2 || !IsKnownExtension(a) || !IsKnownExtension(b)) return false;
+    QOAutoreleasePool pool;
+    const QOString* typeA = QOTypeIdentifierForFilenameExtension(a.SubStringFrom(1).StringRef());
+    const QOString* typeB = QOTypeIdentifierForFilenameExtension(b.SubStringFrom(1).StringRef());
+    return typeA && typeB && typeA->isEqualToString(typeB);
+}
+
 bool TLaunch::AppCanOpenExtension(const TRENode& app, const TString& extension) {
     if (!app || extension.Length() == 0) return false;
+    // An extension is one name's end: never a path, never cut short.
+    if (extension.Contains(static_cast<unsigned short>('/')) ||
+        extension.Contains(static_cast<unsigned short>(0)))
+        return false;
     QOAutoreleasePool pool;
     TQORef<QOURL> url = app.FilePathURL();
     QOString* name = url ? url->lastPathComponent() : nullptr;

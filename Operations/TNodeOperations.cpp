@@ -1,6 +1,7 @@
 #include "Operations/TNodeOperations.h"
 
 #include "Nodes/TNodeEvent.h"
+#include "Operations/TRenameAction.h"
 #include "Operations/UAlerts.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/KFCollections.h"
@@ -12,50 +13,6 @@
 #include <mutex>
 
 QOString* const kRovanUndoableActionCompletedNotification = QOSTR("RovanUndoableActionCompletedNotification");
-
-namespace {
-
-// Why a name is refused, as the rename's own checks give it.
-constexpr OSStatus kBadNameStatus = -37;     // empty, reserved, or not one path component
-constexpr OSStatus kUnchangedStatus = -8057; // the current name: nothing to do, nothing to say
-constexpr OSStatus kNameTooLongStatus = -1410;
-constexpr long kMaxNameUnits = 255;   // UTF-16 units
-constexpr size_t kMaxNameBytes = 255; // bytes of UTF-8
-
-// The checks that need no question to the user, in order; 0 when the name may be tried.
-OSStatus CheckNewName(const TRENode& node, const TString& name, bool isDisplayName) {
-    if (name.Length() == 0) return kBadNameStatus;
-    const TString current = isDisplayName ? node.Name() : node.LogicalRawName();
-    if (name == current) return kUnchangedStatus;
-    if (name.Length() > kMaxNameUnits || name.StringRef()->utf8().size() > kMaxNameBytes)
-        return kNameTooLongStatus;
-    if (name.Contains(static_cast<unsigned short>('/')) || name.Contains(static_cast<unsigned short>(0)))
-        return kBadNameStatus;
-    if (name == "." || name == "..") return kBadNameStatus;
-    return 0;
-}
-
-// Reports a refused or failed rename (shown when `show` is set) and makes the views show the
-// node's current name again. Nothing for success or an unchanged name.
-void HandleRenameError(OSStatus status, const TRENode& node, bool show) {
-    if (status == 0 || status == kUnchangedStatus) return;
-    if (show) UAlerts::DisplayStdError(status, node, false);
-    TNodeEventHandler::SendNodeEvent(TNodeEvent(node, node, kNodeEventChanged, kNodePropertyName));
-}
-
-void RenameAtOnce(const TRENode& node, const TString& typed, bool isDisplayName) {
-    const OSStatus refused = CheckNewName(node, typed, isDisplayName);
-    if (refused) {
-        // An empty name is refused without a word: the editor just shows the old name again.
-        HandleRenameError(refused, node, typed.Length() > 0);
-        return;
-    }
-    const OSStatus status =
-        NodeSetPropertyAsKFString(node.GetNodeRef(), kNodePropertyName, typed, nullptr, 0);
-    HandleRenameError(status, node, true);
-}
-
-} // namespace
 
 void TNodeOperations::RenameNodes(const TRENodeVector& nodes, const std::vector<TString>& newNames,
                                   bool isDisplayName, bool flag2, bool allowInteraction,
@@ -71,12 +28,9 @@ void TNodeOperations::RenameNodes(const TRENodeVector& nodes, const std::vector<
         kept.push_back(fileOpNode);
         keptNames.push_back(newNames[i]);
     }
-    // Until renames are undoable actions each node is renamed at once, without questions.
-    (void)flag2;
-    (void)allowInteraction;
-    (void)renameOp;
-    for (size_t i = 0; i < kept.size(); ++i)
-        RenameAtOnce(kept[i], keptNames[i], isDisplayName);
+    if (kept.empty()) return;
+    TUndoableActionManager::PostAnAction(
+        MakeShared<TRenameAction>(kept, keptNames, isDisplayName, flag2, allowInteraction, renameOp));
 }
 
 // -- Recorded requests.

@@ -1,5 +1,5 @@
-// The entry layer of the user's file operations on nodes. So far renaming and adding a tag, neither
-// undoable: each node is changed at once (Operations/README.md). Main thread only.
+// The entry layer of the user's file operations on nodes: renaming (an undoable action) and adding
+// a tag (at once, not undoable) (Operations/README.md). Main thread only.
 #pragma once
 
 #include "Nodes/TRENode.h"
@@ -25,13 +25,13 @@ public:
     TNodeOperations() = delete;
 
     // Renames each node (its file-operation node; nodes without one are left out with their
-    // names) to the name at the same position, as typed. `isDisplayName`: the names are display
-    // names, compared with the node's display name to find an unchanged one (else with its file
-    // name). `flag2` and `allowInteraction` are kept and unused: nothing asks the
-    // user, about extensions or anything else. A name that is refused, or a rename that fails, is
-    // reported through UAlerts::DisplayStdError (an empty name is refused silently, an unchanged one is not
-    // refused) and the node gets a 'pnam' change event so that the views show its current name
-    // again. The rename operation is not started here.
+    // names) to the name at the same position, as an undoable action (TRenameAction) posted on the
+    // undo stack, which performs it at once. `isDisplayName`: the names are display names.
+    // `flag2` adds the action's option bit to `renameOp`, the operation of the inline editor, when
+    // one is given (else the action makes its own). `allowInteraction`: the rename may ask about
+    // running applications, hidden names and extensions. A refused name or failed rename is said
+    // (an empty one silently, an unchanged one not at all) and the views are told to show the
+    // node's current name again (Operations/README.md, "Renaming").
     static void RenameNodes(const TRENodeVector& nodes, const std::vector<TString>& newNames,
                             bool isDisplayName, bool flag2, bool allowInteraction,
                             RV_TRenameOperation* renameOp);

@@ -83,6 +83,12 @@ void TOperationRecord::SetDestinationNode(const TRENode& node) {
     fRecord.fDestination = fDestinationNode.GetNodeRef();
 }
 
+void TOperationRecord::SetPropertyList(NodePropertyListRef propertyList) {
+    NodePropertyListRef copy = propertyList ? NodePropertyListCreateCopy(propertyList) : nullptr;
+    if (fRecord.fPropertyList) NodeDisposePropertyList(fRecord.fPropertyList);
+    fRecord.fPropertyList = copy;
+}
+
 bool TOperationRecord::IsValid() const {
     const bool source = fRecord.fSource != nullptr;
     const bool destination = fRecord.fDestination != nullptr;

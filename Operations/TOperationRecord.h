@@ -30,6 +30,8 @@ public:
     void Clear();
     void SetSourceNode(const TRENode& node);
     void SetDestinationNode(const TRENode& node);
+    // The record's own copy of the list (none for null) in place of the one it had.
+    void SetPropertyList(NodePropertyListRef propertyList);
 
     // Types 6, 10 and 15 need a source; 11 a source or a destination; every other both.
     bool IsValid() const;

@@ -5,6 +5,7 @@
 #include "Commands/RV_TContextMenu.h"
 #include "Commands/TContextMenuState.h"
 #include "Nodes/NodeTestSupport.h"
+#include "Operations/TUndoableAction.h"
 #include "Operations/UAlerts.h"
 #include "Platform/NodeServices/RVNode.h"
 #include "Platform/Object/QODictionary.h"
@@ -622,10 +623,12 @@ TEST(BaseBrowserViewController, FlushingNodeEventsRunsTheCompletionOnce) {
     EXPECT_EQ(runs, 1);
 }
 
-// The new name reaches the node layer's rename as typed; a name of an existing sibling is refused
-// by it and the sibling stays.
+// The new name reaches the node layer's rename as typed (an undoable action, performed on the
+// layer's thread); a name of an existing sibling is refused by it and the sibling stays.
 TEST(BaseBrowserViewController, ANewTitleRenamesTheItemInPlace) {
     auto controller = MakeController();
+    const auto manager =
+        TUndoableActionManager::Instance() ? nullptr : TUndoableActionManager::MakeInstance();
     rovantest::TempDir dir("base-rename");
     const auto original = dir.file("Draft.txt", "draft");
     const auto sibling = dir.file("Kept.txt", "kept");
@@ -635,7 +638,7 @@ TEST(BaseBrowserViewController, ANewTitleRenamesTheItemInPlace) {
 
     rovantest::AlertRecorder alerts;
     controller->titleOfNode_didChangeTo_renameOp(node, TString("Report.txt"), nullptr);
-    rovantest::DrainMainRunLoop();
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return std::filesystem::exists(dir / "Report.txt"); }));
     EXPECT_TRUE(alerts.Messages().empty());
     struct stat after {};
     ASSERT_EQ(::stat((dir / "Report.txt").c_str(), &after), 0);
@@ -644,6 +647,7 @@ TEST(BaseBrowserViewController, ANewTitleRenamesTheItemInPlace) {
 
     controller->titleOfNode_didChangeTo_renameOp(nodetest::NodeAt(dir / "Report.txt"), TString("Kept.txt"),
                                                  nullptr);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return alerts.Count() >= 1; }));
     rovantest::DrainMainRunLoop();
     EXPECT_TRUE(std::filesystem::exists(dir / "Report.txt"));
     EXPECT_EQ(alerts.Count(), 1u); // the refusal is reported once

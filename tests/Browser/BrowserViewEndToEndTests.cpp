@@ -394,10 +394,10 @@ TEST_F(BrowserViewEndToEnd, ARenameThroughTheInlineEditor) {
     panel->sendEvent(toolkittest::Key(QOCarriageReturnCharacter, 0, panel));
 
     EXPECT_EQ(pane.fBrowser->namesHandedOn, Names{"Report.txt"});
+    ASSERT_TRUE(pane.WaitForNames({"notes.txt", "Report.txt"}));
     EXPECT_TRUE(fs::exists(Shown("Report.txt")));
     EXPECT_FALSE(fs::exists(Shown("Draft.txt")));
     EXPECT_EQ(rovantest::InodeOf(Shown("Report.txt")), inode);
-    ASSERT_TRUE(pane.WaitForNames({"notes.txt", "Report.txt"}));
     const int64_t row = pane.fBrowser->indexForNode(draft);
     ASSERT_NE(row, kBrowserViewNodeNotFound) << "the renamed file is still its node";
     EXPECT_EQ(pane.fBrowser->cellViewAtRow(row)->textField()->stringValue()->utf8(), "Report.txt");
@@ -455,6 +455,10 @@ TEST_F(BrowserViewEndToEnd, RefusedNamesLeaveTheFileAndShowItsNameAgain) {
 
         pane.fBrowser->titleOfNode_didChangeTo_renameOp(
             item, TString(QOString::stringWithCharacters(c.name.data(), c.name.size())), nullptr);
+        // The file system's refusal comes back from the rename's own thread.
+        if (c.touchesFs) {
+            EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fAlerts->Count() >= 1; }));
+        }
         rovantest::DrainMainRunLoop();
         EXPECT_EQ(ns::RenamesReachingFileSystemForTesting() - reachedBefore, c.touchesFs ? 1u : 0u);
         EXPECT_TRUE(fs::exists(Shown("item.txt")));

@@ -1,12 +1,16 @@
-// Renaming nodes from the views: the names refused before the file system is touched, the
-// no-replace rename, what is said and the event that makes the views show the current name
-// again; and the alert value.
+// Renaming nodes from the views: the names refused before the file system is touched and why,
+// the questions about hidden names and extensions, the no-replace rename, and the event that
+// makes the views show the current name again; and the alert value.
 #include "Operations/TNodeOperations.h"
+#include "Operations/TRenameAction.h"
+#include "Operations/TUndoableAction.h"
 #include "Operations/UAlerts.h"
 
 #include "Nodes/TNodeEvent.h"
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QOLog.h"
+#include "Shared/RV_TUserDefaults.h"
+#include "support/RunLoopSupport.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
 #include "support/AlertSupport.h"
 #include "support/TestSupport.h"
@@ -15,7 +19,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -36,10 +42,29 @@ std::string Repeat(const std::string& piece, size_t times) {
     return out;
 }
 
+// Sets registry preferences for one test and puts them back.
+class PreferenceScope {
+public:
+    void Set(int id, bool value) {
+        fSaved.emplace_back(id, RV_TUserDefaults::boolForRegID(UDefaults::RegistryID(id)));
+        RV_TUserDefaults::setBool_forRegID(value, UDefaults::RegistryID(id));
+    }
+    ~PreferenceScope() {
+        for (auto it = fSaved.rbegin(); it != fSaved.rend(); ++it)
+            RV_TUserDefaults::setBool_forRegID(it->second, UDefaults::RegistryID(it->first));
+    }
+
+private:
+    std::vector<std::pair<int, bool>> fSaved;
+};
+
+// Renames as the views ask: through the entry layer, which posts the undoable rename on the
+// process's undo stack; the questions are real alerts, answered through the toolkit's script.
 class RenameNodes : public NodeEventsTest {
 protected:
     void SetUp() override {
         NodeEventsTest::SetUp();
+        fManager = TUndoableActionManager::MakeInstance();
         fDir.file("folder/item.txt", "mine");
         fDir.file("folder/sibling.txt", "theirs");
         fItem = NodeAt(fDir / "folder/item.txt");
@@ -52,92 +77,243 @@ protected:
     void TearDown() override {
         fAlerts.reset();
         fObserver->StopObservingNode(fItem, 0x1);
+        fManager.reset();
         NodeEventsTest::TearDown();
     }
-    // Renames the item alone, as the browser view asks (display names, interaction allowed).
-    void Rename(const TString& name) {
+    // Renames the nodes, as the browser view asks (display names, interaction allowed).
+    void Rename(const TRENodeVector& nodes, const std::vector<TString>& names, bool isDisplayName = true) {
         fObserver->Clear();
         fAlerts->Clear();
-        TNodeOperations::RenameNodes(TRENodeVector{fItem}, {name}, true, false, true, nullptr);
+        TNodeOperations::RenameNodes(nodes, names, isDisplayName, false, true, nullptr);
         Drain();
     }
-    // The standard message for a status about the item.
-    std::string Standard(int status) const {
-        TString mainText, subText;
-        UAlerts::GetStandardErrorMessage(status, fItem, mainText, subText);
-        return std::string(mainText.c_str()) + " | " + subText.c_str();
+    void Rename(const TRENode& node, const TString& name, bool isDisplayName = true) {
+        Rename(TRENodeVector{node}, {name}, isDisplayName);
     }
+    // Serves the main run loop and the node events until the condition holds.
+    bool WaitFor(const std::function<bool()>& condition) {
+        return rovantest::SpinMainRunLoopUntil([&] {
+            TNodeEventHandler::HandleNodeEvents();
+            return condition();
+        });
+    }
+    // The last rename posted has been done by the node layer, to its last report.
+    bool WaitUntilRenamed() {
+        if (fManager->UndoStack().empty()) return false;
+        const auto action = std::dynamic_pointer_cast<TRenameAction>(fManager->UndoStack().back());
+        return action &&
+               WaitFor([&] { return action->CompletedRenamesForTesting() == action->Nodes().size(); });
+    }
+    bool WaitForListing(const std::set<std::string>& names) {
+        return WaitFor([&] { return rovantest::FolderListing(fDir / "folder") == names; });
+    }
+    TRENode File(const char* name, const char* contents = "") {
+        fDir.file((std::string("folder/") + name).c_str(), contents);
+        return NodeAt(fDir / "folder" / name);
+    }
+    std::vector<std::string> Messages() const { return fAlerts->Messages(); }
 
+    std::shared_ptr<TUndoableActionManager> fManager;
     rovantest::TempDir fDir;
     TRENode fItem, fSibling;
     std::shared_ptr<RecordingObserver> fObserver;
     std::unique_ptr<rovantest::AlertRecorder> fAlerts; // the messages the user is told
-    std::vector<std::string> Messages() const { return fAlerts->Messages(); }
 };
 
-TEST_F(RenameNodes, RefusedNamesLeaveTheItemAsItWasAndAreReportedOnce) {
+const char* const kCannotUse =
+    " | Try using a name with fewer characters, or with no punctuation marks or control characters.";
+const char* const kReserved = "” is reserved. Please choose another name. | ";
+
+TEST_F(RenameNodes, RefusedNamesLeaveTheItemAsItWasAndSayWhy) {
     const ino_t inode = rovantest::InodeOf(fDir / "folder/item.txt");
     const Calls revert = {"NodeChanged(item,item,'pnam')"};
+    const std::string longName(300, 'n');
+    const std::string longBytes = Repeat("\xC3\xA9", 128); // 256 bytes of UTF-8 in 128 units
     const struct {
         const char* what;
         TString name;
-        bool reachesFileSystem;
-        int status;   // the standard message said, 0 for none
-        bool reverts; // the views are told to show the current name again
+        std::string said; // the one message, "" for none
+        bool reverts;     // the views are told to show the current name again
     } cases[] = {
-        {"empty: refused without a word", TString(""), false, 0, true},
-        {"unchanged: nothing at all", TString("item.txt"), false, 0, false},
-        {"a slash", TString("a/b"), false, -37, true},
-        {"a NUL", TString("a\0b", 3), false, -37, true},
-        {"dot", TString("."), false, -37, true},
-        {"dot dot", TString(".."), false, -37, true},
-        {"256 bytes of UTF-8 in 128 units", TString(Repeat("\xC3\xA9", 128).c_str()), false, -1410, true},
-        {"256 UTF-16 units", TString(std::string(256, 'n').c_str()), false, -1410, true},
-        {"an existing sibling's name", TString("sibling.txt"), true, -48, true},
+        {"empty: refused without a word", TString(""), "", true},
+        {"unchanged: nothing at all", TString("item.txt"), "", false},
+        {"a slash", TString("a/b"), std::string("The name “a/b” can’t be used.") + kCannotUse, true},
+        {"a control character", TString("a\x01z"),
+         std::string("The name “a\x01z” can’t be used.") + kCannotUse, true},
+        {"dot", TString("."), std::string("The name “.") + kReserved, true},
+        {"dot dot", TString(".."), std::string("The name “..") + kReserved, true},
+        {"the trash", TString(".Trash"), std::string("The name “.Trash") + kReserved, true},
+        {"the trash in capitals", TString(".TRASH"), std::string("The name “.TRASH") + kReserved, true},
+        {"the trash in small letters", TString(".trash"), std::string("The name “.trash") + kReserved, true},
+        {"a dot name while hidden files are not shown", TString(".notes"),
+         "You can’t use a name that begins with a dot “.”, because these names are reserved for the system. "
+         "Please choose another name. | ",
+         true},
+        {"300 characters", TString(longName.c_str()),
+         "The name “" + std::string(32, 'n') + "…” is too long. | Please use a shorter name.", true},
+        // Names are handed over decomposed: the 32 units shown are 16 letters and their accents.
+        {"256 bytes of UTF-8", TString(longBytes.c_str()),
+         "The name “" + Repeat("e\xCC\x81", 16) + "…” is too long. | Please use a shorter name.", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const unsigned before = ns::RenamesReachingFileSystemForTesting();
-        Rename(c.name);
-        EXPECT_EQ(ns::RenamesReachingFileSystemForTesting(), before + (c.reachesFileSystem ? 1 : 0));
-        EXPECT_EQ(Messages(),
-                  c.status ? std::vector<std::string>{Standard(c.status)} : std::vector<std::string>{});
+        Rename(fItem, c.name);
+        EXPECT_EQ(ns::RenamesReachingFileSystemForTesting(), before);
+        EXPECT_EQ(Messages(), c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
         EXPECT_EQ(fObserver->Calls(), c.reverts ? revert : Calls());
         EXPECT_EQ(rovantest::FolderListing(fDir / "folder"), (std::set<std::string>{"item.txt", "sibling.txt"}));
         EXPECT_EQ(rovantest::FileContents(fDir / "folder/item.txt"), "mine");
-        EXPECT_EQ(rovantest::FileContents(fDir / "folder/sibling.txt"), "theirs");
         EXPECT_EQ(rovantest::InodeOf(fDir / "folder/item.txt"), inode);
         EXPECT_EQ(fItem.RawName(), "item.txt");
+        // A refused rename does not stay on the undo stack.
+        EXPECT_TRUE(fManager->UndoStack().empty());
     }
+
+    // A NUL is refused as a control character is (the text cannot be compared as bytes).
+    Rename(fItem, TString("a\0b", 3));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].substr(0, 13), "The name “a");
+    EXPECT_EQ(fObserver->Calls(), revert);
+    EXPECT_EQ(fItem.RawName(), "item.txt");
+}
+
+TEST_F(RenameNodes, AnExistingNameIsRefusedByTheFileSystemAndSaidWithItsExtension) {
+    Rename(fItem, TString("sibling.txt"));
+    ASSERT_TRUE(WaitFor([&] { return fAlerts->Count() == 1; }));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{
+                  "The name “sibling” with the extension “.txt” is already taken. Please choose a "
+                  "different name. | "}));
+    EXPECT_TRUE(WaitFor([&] { return fObserver->Calls() == Calls({"NodeChanged(item,item,'pnam')"}); }));
+    EXPECT_EQ(rovantest::FileContents(fDir / "folder/item.txt"), "mine");
+    EXPECT_EQ(rovantest::FileContents(fDir / "folder/sibling.txt"), "theirs");
     EXPECT_EQ(NodeValidate(fSibling.GetNodeRef()), kNodeNoErr);
 }
 
 TEST_F(RenameNodes, AnAcceptedNameRenamesTheItemInPlace) {
     const ino_t inode = rovantest::InodeOf(fDir / "folder/item.txt");
-    Rename(TString("Report.txt"));
-    EXPECT_TRUE(Messages().empty());
+    Rename(fItem, TString("Report.txt"));
+    ASSERT_TRUE(WaitUntilRenamed());
+    ASSERT_EQ(fItem.RawName(), "Report.txt");
     EXPECT_EQ(rovantest::FolderListing(fDir / "folder"), (std::set<std::string>{"Report.txt", "sibling.txt"}));
+    EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(rovantest::InodeOf(fDir / "folder/Report.txt"), inode);
-    EXPECT_EQ(fItem.RawName(), "Report.txt");
-    // The node layer's own change, once; nothing made up on top.
-    EXPECT_EQ(fObserver->Calls(), Calls({"NodeChanged(item,item,'pnam')"}));
+    // The node layer's own changes, once each (the name, then the extension's hidden state the
+    // rename settled); nothing made up on top.
+    EXPECT_TRUE(WaitFor([&] { return fObserver->Calls().size() >= 2; }));
+    EXPECT_EQ(fObserver->Calls(), Calls({"NodeChanged(item,item,'pnam')", "NodeChanged(item,item,'hext')"}));
 
     // 255 bytes is still a name.
     const std::string full = Repeat("\xE2\x82\xAC", 83) + "yz.txt"; // 249 + 6 bytes
     ASSERT_EQ(full.size(), 255u);
-    Rename(TString(full.c_str()));
+    Rename(fItem, TString(full.c_str()));
+    EXPECT_TRUE(WaitForListing({full, "sibling.txt"}));
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(rovantest::FolderListing(fDir / "folder"), (std::set<std::string>{full, "sibling.txt"}));
 }
 
 TEST_F(RenameNodes, NodesWithoutAFileOperationNodeGoWithTheirNames) {
-    TNodeOperations::RenameNodes(TRENodeVector{TRENode(), fItem, fSibling},
-                                 {TString("x"), TString("a.txt"), TString("b.txt")}, false, false, true,
-                                 nullptr);
-    Drain();
-    EXPECT_EQ(rovantest::FolderListing(fDir / "folder"), (std::set<std::string>{"a.txt", "b.txt"}));
+    Rename(TRENodeVector{TRENode(), fItem, fSibling}, {TString("x"), TString("a.txt"), TString("b.txt")},
+           false);
+    ASSERT_TRUE(WaitForListing({"a.txt", "b.txt"}));
     EXPECT_EQ(fItem.RawName(), "a.txt");
     EXPECT_EQ(fSibling.RawName(), "b.txt");
+}
+
+// Names that hide their item: refused while hidden files are not shown, asked about otherwise
+// (by either preference); a cancelled question changes nothing.
+TEST_F(RenameNodes, DotNamesAreRefusedOrAskedByThePreferences) {
+    for (const int preference : {21, 59}) {
+        SCOPED_TRACE(preference);
+        PreferenceScope prefs;
+        prefs.Set(preference, true);
+        fAlerts->Push(QOAlertAnswer::Key(u'\x1b'));
+        Rename(fItem, TString(".item.txt"));
+        ASSERT_EQ(
+            fAlerts->MainTexts(),
+            (std::vector<std::string>{"Names that begin with a dot “.” are reserved for the system. The item "
+                                      "will be hidden. Are you sure you want to use this name?"}));
+        const Calls calls = fObserver->Calls();
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "NodeChanged(item,item,'pnam')"), calls.end());
+        EXPECT_EQ(fItem.RawName(), "item.txt");
+
+        fAlerts->Push(QOAlertAnswer::Key(u'\r'));
+        Rename(fItem, TString(".item.txt"));
+        ASSERT_TRUE(WaitUntilRenamed());
+        ASSERT_EQ(fItem.RawName(), ".item.txt");
+        EXPECT_EQ(fAlerts->Count(), 1u);
+        // Back, without a question: the item's name already starts with a dot.
+        Rename(fItem, TString("item.txt"));
+        ASSERT_TRUE(WaitUntilRenamed());
+        ASSERT_EQ(fItem.RawName(), "item.txt");
+        EXPECT_EQ(fAlerts->Count(), 0u);
+    }
+}
+
+// The extension rules: an added known extension is asked about and the second button keeps the
+// name; a hidden known extension that is left out is kept; a change between two extensions of
+// one image type asks nothing, a change to another type asks and its default keeps the old one;
+// a saved search keeps its own extension.
+TEST_F(RenameNodes, ExtensionChangesAskOrKeepTheExtension) {
+    const TRENode plain = File("plain");
+    fAlerts->Push(QOAlertAnswer::Click(1));
+    Rename(plain, TString("plain.txt"));
+    ASSERT_EQ(fAlerts->MainTexts(),
+              (std::vector<std::string>{
+                  "Are you sure you want to add the extension “.txt” to the end of the name?"}));
+    EXPECT_EQ(fAlerts->Records()[0].titles, (std::vector<std::string>{"Add", "Don’t Add"}));
+    EXPECT_EQ(fAlerts->Records()[0].defaultButton, 1);
+    EXPECT_EQ(plain.RawName(), "plain");
+    fAlerts->Push(QOAlertAnswer::Click(0));
+    Rename(plain, TString("plain.txt"));
+    ASSERT_TRUE(WaitUntilRenamed());
+    ASSERT_EQ(plain.RawName(), "plain.txt");
+
+    // Hidden and known: typing the name without it keeps it.
+    ASSERT_EQ(fItem.SetExtensionHidden(true), kNodeNoErr);
+    Rename(fItem, TString("report"));
+    ASSERT_TRUE(WaitUntilRenamed());
+    ASSERT_EQ(fItem.RawName(), "report.txt");
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(fItem.IsExtensionHidden());
+
+    const TRENode photo = File("photo.jpg");
+    Rename(photo, TString("photo.jpeg"));
+    ASSERT_TRUE(WaitUntilRenamed());
+    ASSERT_EQ(photo.RawName(), "photo.jpeg");
+    EXPECT_TRUE(Messages().empty());
+
+    Rename(photo, TString("photo.png")); // Return: the default, "Keep"
+    ASSERT_EQ(
+        fAlerts->MainTexts(),
+        (std::vector<std::string>{"Are you sure you want to change the extension from “.jpeg” to “.png”?"}));
+    EXPECT_EQ(fAlerts->Records()[0].titles, (std::vector<std::string>{"Use .png", "Keep .jpeg"}));
+    EXPECT_FALSE(fAlerts->Records()[0].showsSuppressionButton);
+    EXPECT_EQ(photo.RawName(), "photo.jpeg");
+    EXPECT_EQ(fObserver->Calls(), Calls());
+
+    const TRENode search = File("query.savedSearch");
+    Rename(search, TString("mine"), false);
+    ASSERT_TRUE(WaitUntilRenamed());
+    ASSERT_EQ(search.RawName(), "mine.savedSearch");
+    EXPECT_TRUE(Messages().empty());
+    Rename(search, TString("mine.txt"), false);
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"The extension “.savedSearch” of this item can’t be changed. | "}));
+    EXPECT_EQ(search.RawName(), "mine.savedSearch");
+}
+
+// In a bulk rename the extension question has a box that answers it for the rest.
+TEST_F(RenameNodes, TheSuppressionBoxAnswersTheRestOfABulkRename) {
+    const TRENodeVector photos{File("a.jpg"), File("b.jpg"), File("c.jpg")};
+    QOAlertAnswer use = QOAlertAnswer::Click(0);
+    use.checkSuppressionBox = true;
+    fAlerts->Push(use);
+    Rename(photos, {TString("a.png"), TString("b.png"), TString("c.png")});
+    ASSERT_TRUE(WaitForListing({"a.png", "b.png", "c.png", "item.txt", "sibling.txt"}));
+    ASSERT_EQ(fAlerts->Count(), 1u);
+    EXPECT_TRUE(fAlerts->Records()[0].showsSuppressionButton);
+    EXPECT_EQ(fAlerts->Records()[0].suppressionTitle, "Apply to all");
 }
 
 // The alert value: its defaults, and the real alert it shows, answered by the keys a user types.

@@ -208,7 +208,7 @@ TEST_F(ListRename, TheCommandOpensTheEditorOverTheNameAndTheTypedNameRenamesTheF
 
     p->Retype(u"omega report.txt", QOCarriageReturnCharacter);
     EXPECT_EQ(p->list()->handedOver, std::vector<std::u16string>{u"omega report.txt"});
-    EXPECT_FALSE(fs::exists(fRoot / "shown" / "alpha.txt"));
+    ASSERT_TRUE(p->pane.SpinUntil([&] { return !fs::exists(fRoot / "shown" / "alpha.txt"); }, 30.0));
     ASSERT_TRUE(fs::exists(fRoot / "shown" / "omega report.txt"));
     EXPECT_EQ(rovantest::InodeOf(fRoot / "shown" / "omega report.txt"), inode);
     EXPECT_EQ(fAlerts->Count(), 0u);
@@ -304,6 +304,8 @@ TEST_F(ListRename, RefusedNamesRenameNothingAndTheRowShowsTheRealNameAgain) {
         p->Retype(c.name, QOCarriageReturnCharacter);
         ASSERT_EQ(p->list()->handedOver.size(), ++handed);
         EXPECT_EQ(p->list()->handedOver.back(), c.name) << "exactly what was typed";
+        // (The file system refuses an existing name on the rename's own thread.)
+        EXPECT_TRUE(p->pane.SpinUntil([&] { return fAlerts->Count() >= 1; }, 30.0));
         EXPECT_EQ(fAlerts->Count(), 1u) << "the refusal is reported";
         EXPECT_TRUE(fs::exists(fRoot / "shown" / "item.txt"));
         EXPECT_EQ(rovantest::InodeOf(fRoot / "shown" / "item.txt"), inode);
@@ -430,7 +432,8 @@ TEST_F(ListRename, ScrollingTheRowOutOfViewCommitsTheTypedText) {
     clip->scrollToPoint(QOPoint{0, clip->bounds().origin.y + 20 * p->outline()->rowHeight()});
     EXPECT_TRUE(p->pane.SpinUntil([&] { return !p->editor(); }));
     EXPECT_EQ(p->list()->handedOver, std::vector<std::u16string>{u"kept"});
-    EXPECT_TRUE(p->pane.SpinUntil([&] { return fs::exists(fRoot / "shown" / "kept"); }));
+    // The known extension left out of the display name is kept (and hidden).
+    EXPECT_TRUE(p->pane.SpinUntil([&] { return fs::exists(fRoot / "shown" / "kept.txt"); }));
     EXPECT_FALSE(p->list()->isEditing());
 }
 
@@ -456,7 +459,8 @@ TEST_F(ListRename, TheRowPassingUnderTheHeaderRowCommitsTheTypedText) {
     clip->scrollToPoint(QOPoint{0, clip->bounds().origin.y + p->outline()->rowHeight() + 8});
     EXPECT_TRUE(p->pane.SpinUntil([&] { return !p->editor(); }, 30.0));
     EXPECT_EQ(p->list()->handedOver, std::vector<std::u16string>{u"under"});
-    EXPECT_TRUE(p->pane.SpinUntil([&] { return fs::exists(fRoot / "shown" / "under"); }));
+    // The known extension left out of the display name is kept (and hidden).
+    EXPECT_TRUE(p->pane.SpinUntil([&] { return fs::exists(fRoot / "shown" / "under.txt"); }));
 }
 
 TEST_F(ListRename, AnItemThatGoesAwayCancelsAndNoReusedCellLacksItsName) {
