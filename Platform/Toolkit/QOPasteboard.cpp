@@ -63,14 +63,16 @@ QOPasteboard* QOPasteboard::pasteboardWithName(const QOString* name) {
     QO_DEBUG_CHECK(QOIsMainThread(), "pasteboards live on the main thread");
     if (!name || name->length() == 0) return nullptr;
     if (name->isEqualToString(QOPasteboardNameGeneral)) return generalPasteboard();
-    static std::map<std::u16string, QOPasteboard*> sNamed;
+    // Never destroyed, as the pasteboards in it are not: what a pasteboard still holds at exit
+    // stays reachable.
+    static auto* const sNamed = new std::map<std::u16string, QOPasteboard*>;
     std::u16string key(name->view());
-    auto it = sNamed.find(key);
-    if (it != sNamed.end()) return it->second;
+    auto it = sNamed->find(key);
+    if (it != sNamed->end()) return it->second;
     QOPasteboard* p = new QOPasteboard;
     p->makeImmortal();
     p->fName = QOStrong<QOString>::Adopt(static_cast<QOString*>(name->copy()));
-    sNamed.emplace(std::move(key), p);
+    sNamed->emplace(std::move(key), p);
     return p;
 }
 
