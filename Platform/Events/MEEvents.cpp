@@ -199,6 +199,7 @@ std::mutex gReceiversLock;
 std::map<int32_t, std::string> gReceivers;
 
 std::optional<uid_t> gCallerUIDForTesting;
+std::optional<int32_t> gSendStatusForTesting;
 std::mutex gTestingLock;
 
 } // namespace
@@ -394,6 +395,10 @@ int32_t MESendEvent(const MEDesc* event, MEDesc* reply, int32_t sendMode, long t
     if (!(sendMode & kMENoReply)) return kMEParamErr;
     EventParts parts;
     if (int32_t s = Decode(event, &parts); s != kMENoErr) return s;
+    {
+        std::lock_guard guard(gTestingLock);
+        if (gSendStatusForTesting) return *gSendStatusForTesting;
+    }
     if (parts.targetType != kMETypeProcessID || parts.target.size() != sizeof(int32_t)) return kMEUnknownAddressErr;
     int32_t pid = 0;
     std::memcpy(&pid, parts.target.data(), sizeof pid);
@@ -547,6 +552,11 @@ bool MEEventServer::start() {
 
 bool MEEventServer::ownsName() const {
     return fImpl->owned;
+}
+
+void MESetSendStatusForTesting(std::optional<int32_t> status) {
+    std::lock_guard guard(gTestingLock);
+    gSendStatusForTesting = status;
 }
 
 void MEEventServer::SetCallerUIDForTesting(std::optional<uid_t> uid) {

@@ -82,6 +82,8 @@ int32_t MEGetParamKeywords(const MEDesc* event, std::vector<MEKeyword>* keywords
 // empty. The target must be a process that this process found with
 // MECopyRunningApplicationPIDs and that is still on the bus (kMEProcNotFoundErr otherwise).
 int32_t MESendEvent(const MEDesc* event, MEDesc* reply, int32_t sendMode, long timeout);
+// Tests: every send answers the status without sending anything (none: sends go out).
+void MESetSendStatusForTesting(std::optional<int32_t> status);
 
 // The processes of our own uid that own the bus name `bundleIdentifier` (at most one: the bus
 // gives a name one owner). A name without an owner is started by bus activation, waiting at most
