@@ -17,13 +17,26 @@ std::string URLText(const QOURL* url) {
     std::string out;
     for (char c : text->utf8()) {
         switch (c) {
-        case ' ': out += "%20"; break;
-        case '\t': out += "%09"; break;
-        case '\n': out += "%0A"; break;
-        case '\r': out += "%0D"; break;
-        case '\f': out += "%0C"; break;
-        case '\v': out += "%0B"; break;
-        default: out += c;
+        case ' ':
+            out += "%20";
+            break;
+        case '\t':
+            out += "%09";
+            break;
+        case '\n':
+            out += "%0A";
+            break;
+        case '\r':
+            out += "%0D";
+            break;
+        case '\f':
+            out += "%0C";
+            break;
+        case '\v':
+            out += "%0B";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -91,7 +104,8 @@ void StMEDesc::AssignWithURLs(const TRENodeVector& nodes) {
     }
 }
 
-void StMEDesc::GetParamDescDetails(const MEDesc& event, MEKeyword keyword, DescType desiredType, bool optional) {
+void StMEDesc::GetParamDescDetails(const MEDesc& event, MEKeyword keyword, DescType desiredType,
+                                   bool optional) {
     Clear();
     DescType actualType = kMETypeNull;
     size_t size = 0;

@@ -24,7 +24,8 @@ constexpr MEKeyword kImmediatelyKey = 'immd';
 
 // Makes the event, lets `fill` put its parameters (their results are not looked at), and sends
 // it. Every descriptor is the scope's, so all are disposed of also when one cannot be made.
-void SendToRovan(MEEventClass eventClass, MEEventID eventID, const std::function<void(StMEDesc& event)>& fill) {
+void SendToRovan(MEEventClass eventClass, MEEventID eventID,
+                 const std::function<void(StMEDesc& event)>& fill) {
     StMEDesc event;
     if (UMeridaneEvents::MakeEventForRovan(eventClass, eventID, event) != 0) {
         if (QOApp) QOApp->beep();

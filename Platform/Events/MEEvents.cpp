@@ -72,8 +72,8 @@ int32_t Decode(const MEDesc* event, EventParts* parts) {
     uint16_t pad = 0;
     MEEventAttributes& a = parts->attributes;
     if (!Read(bytes, at, &a.eventClass) || !Read(bytes, at, &a.eventID) || !Read(bytes, at, &a.returnID) ||
-        !Read(bytes, at, &pad) || !Read(bytes, at, &a.transactionID) || !Read(bytes, at, &parts->targetType) ||
-        !ReadBytes(bytes, at, &parts->target))
+        !Read(bytes, at, &pad) || !Read(bytes, at, &a.transactionID) ||
+        !Read(bytes, at, &parts->targetType) || !ReadBytes(bytes, at, &parts->target))
         return kMENotAnEventErr;
     while (at < bytes.size()) {
         EventParam p;
@@ -166,11 +166,11 @@ GDBusConnection* Bus() {
 }
 
 // One call of the bus itself; null on failure.
-GVariant* BusCall(GDBusConnection* c, const char* method, GVariant* args, const char* replyType, int timeoutMs,
-                  GError** error) {
-    return g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                       method, args, G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, timeoutMs,
-                                       nullptr, error);
+GVariant* BusCall(GDBusConnection* c, const char* method, GVariant* args, const char* replyType,
+                  int timeoutMs, GError** error) {
+    return g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", method, args, G_VARIANT_TYPE(replyType),
+                                       G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, error);
 }
 
 std::optional<uint32_t> BusNumber(GDBusConnection* c, const char* method, const std::string& name) {
@@ -356,15 +356,16 @@ int32_t MECreateEventFromMessageBody(GVariant* body, MEDesc* result) {
 
 std::vector<int32_t> MECopyRunningApplicationPIDs(const std::string& bundleIdentifier) {
     std::vector<int32_t> out;
-    if (!g_dbus_is_name(bundleIdentifier.c_str()) || g_dbus_is_unique_name(bundleIdentifier.c_str())) return out;
+    if (!g_dbus_is_name(bundleIdentifier.c_str()) || g_dbus_is_unique_name(bundleIdentifier.c_str()))
+        return out;
     GDBusConnection* c = Bus();
     if (!c) return out;
     std::optional<std::string> owner = NameOwner(c, bundleIdentifier);
     if (!owner) {
         // Not running: started by the bus when it has a service of the name, at most 2 s.
         GError* error = nullptr;
-        GVariant* started = BusCall(c, "StartServiceByName", g_variant_new("(su)", bundleIdentifier.c_str(), 0u),
-                                    "(u)", 2000, &error);
+        GVariant* started = BusCall(c, "StartServiceByName",
+                                    g_variant_new("(su)", bundleIdentifier.c_str(), 0u), "(u)", 2000, &error);
         if (!started) {
             g_clear_error(&error);
             return out;
@@ -399,7 +400,8 @@ int32_t MESendEvent(const MEDesc* event, MEDesc* reply, int32_t sendMode, long t
         std::lock_guard guard(gTestingLock);
         if (gSendStatusForTesting) return *gSendStatusForTesting;
     }
-    if (parts.targetType != kMETypeProcessID || parts.target.size() != sizeof(int32_t)) return kMEUnknownAddressErr;
+    if (parts.targetType != kMETypeProcessID || parts.target.size() != sizeof(int32_t))
+        return kMEUnknownAddressErr;
     int32_t pid = 0;
     std::memcpy(&pid, parts.target.data(), sizeof pid);
     std::string receiver;
@@ -420,8 +422,8 @@ int32_t MESendEvent(const MEDesc* event, MEDesc* reply, int32_t sendMode, long t
     }
     GVariant* body = MECopyMessageBodyForEvent(event);
     if (!body) return kMENotAnEventErr;
-    GDBusMessage* message =
-        g_dbus_message_new_method_call(receiver.c_str(), kMEEventObjectPath, kMEEventInterface, kMEEventMember);
+    GDBusMessage* message = g_dbus_message_new_method_call(receiver.c_str(), kMEEventObjectPath,
+                                                           kMEEventInterface, kMEEventMember);
     g_dbus_message_set_body(message, body);
     g_dbus_message_set_flags(message, G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED);
     GError* error = nullptr;
@@ -476,19 +478,21 @@ std::optional<uid_t> CallerUID(GDBusConnection* c, const char* sender) {
     return uid_t(*uid);
 }
 
-void HandleMethodCall(GDBusConnection* c, const gchar* sender, const gchar*, const gchar*, const gchar* method,
-                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+void HandleMethodCall(GDBusConnection* c, const gchar* sender, const gchar*, const gchar*,
+                      const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                      gpointer data) {
     auto* impl = static_cast<MEEventServer::Impl*>(data);
     const std::optional<uid_t> uid = CallerUID(c, sender);
     if (!uid || *uid != getuid()) {
-        QOLogError(Log(), std::string("an event from ") + (sender ? sender : "?") +
-                              " of another user was refused");
+        QOLogError(Log(),
+                   std::string("an event from ") + (sender ? sender : "?") + " of another user was refused");
         g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.AccessDenied",
                                                    "events are taken only from the same user");
         return;
     }
     if (g_strcmp0(method, kMEEventMember) != 0) {
-        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
+                                                   method);
         return;
     }
     MEDesc event;
@@ -532,15 +536,17 @@ MEEventServer::~MEEventServer() {
 
 bool MEEventServer::start() {
     if (fImpl->registration) return true;
-    if (!g_dbus_is_name(fImpl->busName.c_str()) || g_dbus_is_unique_name(fImpl->busName.c_str())) return false;
+    if (!g_dbus_is_name(fImpl->busName.c_str()) || g_dbus_is_unique_name(fImpl->busName.c_str()))
+        return false;
     fImpl->connection = Bus();
     if (!fImpl->connection) return false;
     GDBusInterfaceInfo* iface = g_dbus_node_info_lookup_interface(IntrospectionData(), kMEEventInterface);
     GError* error = nullptr;
-    fImpl->registration = g_dbus_connection_register_object(fImpl->connection, kMEEventObjectPath, iface, &kVTable,
-                                                            fImpl, nullptr, &error);
+    fImpl->registration = g_dbus_connection_register_object(fImpl->connection, kMEEventObjectPath, iface,
+                                                            &kVTable, fImpl, nullptr, &error);
     if (!fImpl->registration) {
-        QOLogError(Log(), std::string("the events object cannot be registered: ") + (error ? error->message : ""));
+        QOLogError(Log(),
+                   std::string("the events object cannot be registered: ") + (error ? error->message : ""));
         g_clear_error(&error);
         return false;
     }

@@ -34,9 +34,9 @@ inline constexpr int32_t kMENoReply = 0x1;
 inline constexpr long kMEDefaultTimeout = -1;
 
 // Status codes of events.
-inline constexpr int32_t kMEProcNotFoundErr = -600;  // no receiver for the target
-inline constexpr int32_t kMEDescNotFoundErr = -1701; // no parameter of the keyword
-inline constexpr int32_t kMENotAnEventErr = -1704;   // the descriptor is not a well-formed event
+inline constexpr int32_t kMEProcNotFoundErr = -600;    // no receiver for the target
+inline constexpr int32_t kMEDescNotFoundErr = -1701;   // no parameter of the keyword
+inline constexpr int32_t kMENotAnEventErr = -1704;     // the descriptor is not a well-formed event
 inline constexpr int32_t kMEUnknownAddressErr = -1716; // the target is not a process id
 
 // The bus names of events: the object path, interface and member of the method call, and its

@@ -68,7 +68,8 @@ bool IsLocalFileURL(const QOURL* url) {
     const QOString* host = url->host();
     if (!host || host->length() == 0) return true;
     const std::string name = host->utf8();
-    return g_ascii_strcasecmp(name.c_str(), "localhost") == 0 || g_ascii_strcasecmp(name.c_str(), g_get_host_name()) == 0;
+    return g_ascii_strcasecmp(name.c_str(), "localhost") == 0 ||
+           g_ascii_strcasecmp(name.c_str(), g_get_host_name()) == 0;
 }
 
 // The node of one 'furl' descriptor, looked up through the node layer; kNoSuchItemErr for a URL
@@ -197,8 +198,8 @@ int32_t RunOperation(uint32_t type, const std::vector<NodeRef>& items, NodeRef d
 std::string Text(const char* key) {
     QOAutoreleasePool pool;
     QOString* k = QOString::stringWithUTF8String(key);
-    const QOString* text =
-        QOBundle::libraryBundle()->localizedStringForKey_value_table(k, k, QOString::stringWithUTF8String("FileManager"));
+    const QOString* text = QOBundle::libraryBundle()->localizedStringForKey_value_table(
+        k, k, QOString::stringWithUTF8String("FileManager"));
     return text ? text->utf8() : std::string(key);
 }
 
@@ -277,13 +278,14 @@ void FMReportFailure(const std::string& request, int32_t status) {
     if (!bus) return;
     g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                            "org.freedesktop.Notifications", "Notify",
-                           g_variant_new("(susssasa{sv}i)", "rovan-file-manager", 0u, "dialog-error", summary.c_str(),
-                                         body.c_str(), nullptr, nullptr, -1),
+                           g_variant_new("(susssasa{sv}i)", "rovan-file-manager", 0u, "dialog-error",
+                                         summary.c_str(), body.c_str(), nullptr, nullptr, -1),
                            nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, nullptr, nullptr);
     g_object_unref(bus);
 }
 
-void FMSetFailureSinkForTesting(std::function<void(const std::string& summary, const std::string& body)> sink) {
+void FMSetFailureSinkForTesting(
+    std::function<void(const std::string& summary, const std::string& body)> sink) {
     std::lock_guard guard(gSinkLock);
     gFailureSink = std::move(sink);
 }

@@ -21,4 +21,5 @@ void FMReportFailure(const std::string& request, int32_t status);
 
 // Tests: what FMReportFailure says goes to `sink` instead of the notification service (the log
 // still gets it).
-void FMSetFailureSinkForTesting(std::function<void(const std::string& summary, const std::string& body)> sink);
+void FMSetFailureSinkForTesting(
+    std::function<void(const std::string& summary, const std::string& body)> sink);

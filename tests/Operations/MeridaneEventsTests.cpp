@@ -50,7 +50,8 @@ std::string Describe(const MEDesc& desc) {
         return out + "]";
     }
     const std::string bytes = Bytes(desc);
-    if (desc.descriptorType == kMETypeBoolean) return "bool:" + std::to_string(bytes.empty() ? -1 : int(bytes[0]));
+    if (desc.descriptorType == kMETypeBoolean)
+        return "bool:" + std::to_string(bytes.empty() ? -1 : int(bytes[0]));
     return Code(desc.descriptorType) + ":" + bytes;
 }
 
@@ -141,14 +142,22 @@ TEST_F(MeridaneEvents, EachRequestArrivesWithItsExactParameters) {
          [&] { TNodeOperations::SendMoveMeridaneEventToRovan(fFolder, {fA}, StMEDesc::KNullDesc()); },
          "core/move ----=" + a + " insh=" + folder + " lrdy=bool:1 rmfl=bool:0"},
         {"move of two nodes with a placement",
-         [&] { TNodeOperations::SendMoveMeridaneEventToRovan(fFolder, {fA, fB}, placement); },
-         "core/move ----=list[" + a + "," + b + "] insh=" + folder + " lrdy=bool:1 rmfl=bool:0 pplt=" +
-             Describe(placement)},
+         [&] {
+             TNodeOperations::SendMoveMeridaneEventToRovan(fFolder, {fA, fB}, placement);
+         },
+         "core/move ----=list[" + a + "," + b + "] insh=" + folder +
+             " lrdy=bool:1 rmfl=bool:0 pplt=" + Describe(placement)},
         {"copy, a node without a URL left out",
-         [&] { TNodeOperations::SendCopyMeridaneEventToRovan({fA, TRENode(), fB}, fFolder); },
+         [&] {
+             TNodeOperations::SendCopyMeridaneEventToRovan({fA, TRENode(), fB}, fFolder);
+         },
          "core/clon ----=list[" + a + "," + b + "] insh=" + folder},
-        {"duplicate", [&] { TNodeOperations::SendDuplicateMeridaneEventToRovan({fB}); }, "core/clon ----=" + b},
-        {"to the Trash", [&] { TNodeOperations::SendDeleteMeridaneEventToRovan({fA, fB}, false); },
+        {"duplicate", [&] { TNodeOperations::SendDuplicateMeridaneEventToRovan({fB}); },
+         "core/clon ----=" + b},
+        {"to the Trash",
+         [&] {
+             TNodeOperations::SendDeleteMeridaneEventToRovan({fA, fB}, false);
+         },
          "core/delo ----=list[" + a + "," + b + "] lrdy=bool:1 rmfl=bool:0 immd=bool:0"},
         {"deleted at once", [&] { TNodeOperations::SendDeleteMeridaneEventToRovan({fA}, true); },
          "core/delo ----=" + a + " lrdy=bool:1 rmfl=bool:0 immd=bool:1"},

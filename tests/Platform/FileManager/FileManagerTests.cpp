@@ -8,6 +8,7 @@
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -185,8 +186,8 @@ TEST_F(FileManagerRequests, BadRequestsDoNothing) {
              PutURLs(e, 'insh', {URL(fDir / "dst")});
          },
          -43, true},
-        {"a move without a destination", 'core', 'move', [&](MEDesc* e) { PutURLs(e, kMEKeyDirectObject, {a}); },
-         -1701, true},
+        {"a move without a destination", 'core', 'move',
+         [&](MEDesc* e) { PutURLs(e, kMEKeyDirectObject, {a}); }, -1701, true},
         {"two destinations", 'core', 'clon',
          [&](MEDesc* e) {
              PutURLs(e, kMEKeyDirectObject, {a});
@@ -199,10 +200,10 @@ TEST_F(FileManagerRequests, BadRequestsDoNothing) {
              PutURLs(e, 'insh', {URL(fDir / "dst")});
          },
          -43, true},
-        {"a download: nothing to do", 'aevt', 'dwnl', [&](MEDesc* e) { PutURLs(e, kMEKeyDirectObject, {a}); }, 0,
-         false},
-        {"an event of another id", 'core', 'open', [&](MEDesc* e) { PutURLs(e, kMEKeyDirectObject, {a}); }, -1708,
-         false},
+        {"a download: nothing to do", 'aevt', 'dwnl', [&](MEDesc* e) { PutURLs(e, kMEKeyDirectObject, {a}); },
+         0, false},
+        {"an event of another id", 'core', 'open', [&](MEDesc* e) { PutURLs(e, kMEKeyDirectObject, {a}); },
+         -1708, false},
     };
     const auto src = FolderListing(fDir / "src");
     const auto dst = FolderListing(fDir / "dst");
@@ -226,6 +227,52 @@ TEST_F(FileManagerRequests, BadRequestsDoNothing) {
     FMPerformEvent(event);
     ASSERT_EQ(fSaid.size(), 1u);
     EXPECT_EQ(fSaid[0], "The file manager couldn’t copy the items. | The request failed with error -43.");
+}
+
+// A failed request is told through the desktop's notification service where it runs: here one of
+// the test's own on its bus, recording what it is told.
+TEST(FileManagerNotifications, AFailureIsToldToTheNotificationService) {
+    if (rovantest::UsePrivateSessionBus(ROVAN_TEST_SERVICES_DIR).empty()) GTEST_SKIP() << "no dbus-daemon";
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_NE(bus, nullptr);
+    static const char* xml = "<node><interface name='org.freedesktop.Notifications'><method name='Notify'>"
+                             "<arg type='s' direction='in'/><arg type='u' direction='in'/>"
+                             "<arg type='s' direction='in'/><arg type='s' direction='in'/>"
+                             "<arg type='s' direction='in'/><arg type='as' direction='in'/>"
+                             "<arg type='a{sv}' direction='in'/><arg type='i' direction='in'/>"
+                             "<arg type='u' direction='out'/></method></interface></node>";
+    GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
+    std::vector<std::string> told;
+    GDBusInterfaceVTable vtable = {};
+    vtable.method_call = [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                            GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+        const char *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
+        guint32 replaces = 0;
+        g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon, &summary, &body, nullptr,
+                      nullptr, nullptr);
+        static_cast<std::vector<std::string>*>(data)->push_back(std::string(app) + " | " + summary + " | " +
+                                                                body);
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 1u));
+    };
+    const guint object = g_dbus_connection_register_object(
+        bus, "/org/freedesktop/Notifications", info->interfaces[0], &vtable, &told, nullptr, nullptr);
+    ASSERT_NE(object, 0u);
+    bool owned = false;
+    const guint name = g_bus_own_name_on_connection(
+        bus, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, gpointer data) { *static_cast<bool*>(data) = true; }, nullptr,
+        &owned, nullptr);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return owned; }, 30));
+
+    FMReportFailure("RequestTrash", -50);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !told.empty(); }, 30));
+    EXPECT_EQ(told,
+              std::vector<std::string>{"rovan-file-manager | The file manager couldn’t move the items to the "
+                                       "Trash. | The request failed with error -50."});
+    g_bus_unown_name(name);
+    g_dbus_connection_unregister_object(bus, object);
+    g_dbus_node_info_unref(info);
+    g_object_unref(bus);
 }
 
 // The program itself, started by the bus when the library looks for the file manager.
@@ -263,10 +310,14 @@ TEST(FileManagerProgram, StartedByTheBusItPerformsEventsInOrder) {
     EXPECT_EQ(send('clon', {URL(dir / "src/a.txt")}, URL(dir / "dst")), 0);
     EXPECT_EQ(send('move', {URL(dir / "src/a.txt")}, URL(dir / "dst")), 0);
     ASSERT_TRUE(rovantest::WaitUntil(
-        [&] { return FolderListing(dir / "dst") == std::set<std::string>{"a.txt", "a 2.txt"}; }, 30));
+        [&] {
+            return FolderListing(dir / "dst") == std::set<std::string>{"a.txt", "a 2.txt"};
+        },
+        30));
     EXPECT_EQ(FolderListing(dir / "src"), (std::set<std::string>{"b.txt"}));
     EXPECT_EQ(send('delo', {URL(dir / "dst/a 2.txt")}, ""), 0);
-    ASSERT_TRUE(rovantest::WaitUntil([&] { return FolderListing(dir / "dst") == std::set<std::string>{"a.txt"}; }, 30));
+    ASSERT_TRUE(rovantest::WaitUntil(
+        [&] { return FolderListing(dir / "dst") == std::set<std::string>{"a.txt"}; }, 30));
 
     // It is the running one that is found again, not a second.
     EXPECT_EQ(MECopyRunningApplicationPIDs("com.meridane.rovan"), pids);
