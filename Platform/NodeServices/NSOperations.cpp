@@ -4,6 +4,7 @@
 #include "Platform/NodeServices/NodeOperations.h"
 
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSTrash.h"
 #include "Platform/NodeServices/NodePropertyList.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOBundle.h"
@@ -153,6 +154,7 @@ struct OpaqueNodeOperation {
     std::vector<char> fBuffer; // the read/write copy's chunk, made once
     bool fCloneRefused = false, fRangeRefused = false, fEmptyPathRefused = false; // worker only
     ns::DirFdRef fLastSrc, fLastDst; // the last pair of folders compared, worker only
+    std::unique_ptr<ns::TrashFolders> fTrash; // the trash folders found, worker only
     bool fLastSame = false;
 
     // Progress: the interval is read from the monitor when the operation starts.
@@ -883,6 +885,52 @@ void FlushStoreMoves(NodeOperationRef op) {
     op->fStoreMoves.clear();
 }
 
+// A record of type 5: the item into its trash, or, lying directly in a trash's `files` with its
+// info file, back to its recorded place. Like a move within a file system: one rename, the store's
+// entries carried along, the item's node made at its new place.
+OSStatus TrashRecord(NodeOperationRef op, OperationRecord& r, const Place& p, Failure& f) {
+    if (!op->fTrash) op->fTrash = std::make_unique<ns::TrashFolders>();
+    const int src = p.srcDir->fd();
+    const std::string folderPath = p.srcPath.substr(0, p.srcPath.size() - p.name.size() - 1);
+    NodeRef parent = ns::CopyParent(r.fSource);
+    const bool inTrash = parent && parent->hasMark(ns::kMarkTrashFolder) && ns::IsTrashedItem(src, p.name);
+    DisposeNode(parent);
+    std::string newPath;
+    OSStatus s = 0;
+    if (inTrash) {
+        s = op->fTrash->PutBack(src, folderPath.empty() ? "/" : folderPath, p.name, newPath);
+    } else {
+        int64_t bytes = -1, items = 0;
+        struct stat st;
+        if (fstatat(src, p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            bytes = 0;
+            Measure(src, p.name.c_str(), bytes, items);
+        }
+        s = op->fTrash->Trash(src, folderPath.empty() ? "/" : folderPath, p.name, bytes, newPath);
+    }
+    if (s) {
+        f = Failure{s, p.srcPath};
+        return s;
+    }
+    op->fStoreMoves.emplace_back(p.srcPath, newPath);
+    if (op->fStoreMoves.size() >= kStoreMovesBatch) FlushStoreMoves(op);
+    {
+        std::lock_guard lock(op->fLock);
+        op->fStatus.fFSItemsCompleted += 1;
+    }
+    const size_t slash = newPath.rfind('/');
+    OSStatus found = 0;
+    NodeRef folder = ns::CopyNodeForPath(newPath.substr(0, slash ? slash : 1), false, &found);
+    ns::StatData data;
+    if (folder && ns::GetStat(r.fSource, data, true) == 0 && data.valid)
+        r.fOwned[2] =
+            ns::InternChild(folder, newPath.substr(slash + 1), uint8_t(IFTODT(data.mode)), data.ino);
+    ns::InvalidateStat(r.fSource);
+    if (folder && !r.fOwned[2]) r.fOwned[2] = TargetNode(folder, newPath.substr(slash + 1));
+    DisposeNode(folder);
+    return 0;
+}
+
 OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
     const uint32_t type = r.fType;
     if (type == kNodeOperationSetProperties) {
@@ -908,6 +956,7 @@ OSStatus DoRecord(NodeOperationRef op, OperationRecord& r, Failure& f) {
         NodeValidate(r.fSource);
         return 0;
     }
+    if (type == kNodeOperationMoveToTrash) return TrashRecord(op, r, p, f);
     if (type == kNodeOperationDuplicate) {
         Walker w;
         w.op = op;
@@ -1115,8 +1164,9 @@ void RunBulk(NodeOperationRef op) {
             }
             look.conflict = FindConflict(dir->fd(), dst->fd(), name);
         }
-        // A move within a file system is one rename: one item, no bytes.
-        if (look.type == kNodeOperationMove && dst && lastSame)
+        // A move within a file system is one rename: one item, no bytes; so is the way into or
+        // out of the trash.
+        if ((look.type == kNodeOperationMove && dst && lastSame) || look.type == kNodeOperationMoveToTrash)
             items += 1;
         else
             Measure(dir->fd(), name.c_str(), bytes, items);

@@ -27,6 +27,7 @@ using NodeOperationEventRef = OpaqueNodeOperationEvent*;
 enum : uint32_t {
     kNodeOperationMove = 1,
     kNodeOperationCopy = 2,
+    kNodeOperationMoveToTrash = 5,    // to the trash of its file system; a trashed item: put back
     kNodeOperationDuplicate = 6,      // a copy beside the source under a unique name
     kNodeOperationDeleteNow = 10,     // delete at once (not to the trash)
     kNodeOperationFileSystem = 11,    // the sub-operations below

@@ -92,6 +92,8 @@ enum : OSStatus {
     kNodeNotAHitErr = -8072,          // the node is not a search result
     kNodeValuePendingErr = -8074,     // the value is being computed; it arrives with a change event
     kNodeNoSuchOperationErr = -8086,  // the node has no running, cancellable inline-progress operation
+    kNodeTrashUnavailableErr = -8087, // the item's file system has no trash that can be used
+    kNodeNoTrashPlaceErr = -8088,     // a trashed item without a recorded place that can be put back
 };
 
 // ---------------------------------------------------------------------------------------------

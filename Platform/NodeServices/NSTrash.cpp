@@ -1,0 +1,484 @@
+// The desktop's Trash: info files, `directorysizes`, the trash of an item's file system, and the
+// engine's two steps (into the trash, back from it). Every step is relative to the trash's folder
+// descriptors; a name is reserved by its info file (O_EXCL) before the item is renamed in.
+#include "Platform/NodeServices/NSTrash.h"
+
+#include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarStores.h"
+#include "Platform/NodeServices/NodeServices.h"
+#include "Platform/Object/QOLog.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ns {
+
+namespace {
+
+constexpr size_t kTrashInfoMaxBytes = 64 * 1024;
+constexpr size_t kDirectorySizesMaxBytes = 16u << 20;
+constexpr size_t kTrashNameMaxBytes = 255;
+constexpr const char* kTrashInfoSuffix = ".trashinfo";
+constexpr int kTrashNameAttempts = 1 << 20;
+
+std::atomic<time_t> gTrashTime{0};
+std::mutex gDirectorySizesLock; // read, change and write of a `directorysizes` at a time
+
+QOLogRef TrashLog() {
+    static QOLogRef const sLog = QOLogCreate("com.meridane.RovanKit", "NodeServices");
+    return sLog;
+}
+
+std::string_view TrimSpaces(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool IsDeletionDate(std::string_view s) {
+    // YYYY-MM-DDThh:mm:ss
+    if (s.size() != 19) return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        const char want = i == 4 || i == 7 ? '-' : i == 10 ? 'T' : i == 13 || i == 16 ? ':' : '0';
+        if (want == '0' ? (c < '0' || c > '9') : c != want) return false;
+    }
+    return true;
+}
+
+bool IsComponent(std::string_view s) {
+    return !s.empty() && s != "." && s != ".." && s.find('/') == std::string_view::npos &&
+           s.find('\0') == std::string_view::npos;
+}
+
+bool IsDigits(std::string_view s) {
+    if (s.empty() || s.size() > 19) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::string ParentOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string Child(const std::string& folder, std::string_view name) {
+    std::string out = folder;
+    if (out.empty() || out.back() != '/') out += '/';
+    out += name;
+    return out;
+}
+
+// A folder descriptor of the layer's kind (O_PATH), or -1 with errno.
+int OpenFolder(int at, const char* path, bool follow) {
+    return openat(at, path, O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+}
+
+// Makes `name` in `at` (0700) unless it is there; answers a descriptor of it when it is a folder
+// of this user's own that is no link, else -1.
+int OwnFolder(int at, const char* name) {
+    if (mkdirat(at, name, 0700) != 0 && errno != EEXIST) return -1;
+    const int fd = OpenFolder(at, name, false);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid()) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+uint64_t DeviceOf(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? uint64_t(st.st_dev) : ~uint64_t(0);
+}
+
+OSStatus TrashStatus(int error) {
+    return error == EXDEV    ? kNodeTrashUnavailableErr
+           : error == EINVAL ? kNodeFlagRefusedErr
+                             : StatusFromErrno(error);
+}
+
+// Why a file system has no trash: read-only, else no trash folder of the user's own could be had.
+OSStatus NoTrashStatus(int error, const std::string& where) {
+    QOLogError(TrashLog(),
+               "no trash can be used on the file system of " + where + " (" + strerror(error) + ")");
+    return error == EROFS ? kNodeWritePermissionErr : kNodeTrashUnavailableErr;
+}
+
+// A name in the trash that leaves room for ".NNNNNNN.trashinfo": a long name is cut (never inside
+// a UTF-8 sequence); the info file records the whole one.
+std::string TrashBaseName(const std::string& name) {
+    constexpr size_t kRoom = kTrashNameMaxBytes - 8 - std::char_traits<char>::length(kTrashInfoSuffix);
+    if (name.size() <= kRoom) return name;
+    size_t cut = kRoom;
+    while (cut > 0 && (uint8_t(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut);
+}
+
+std::optional<std::string> ReadSmallFile(int at, const std::string& name, size_t limit) {
+    const int fd = openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buffer, size_t(n));
+        if (bytes.size() > limit) break;
+    }
+    close(fd);
+    return bytes;
+}
+
+// Sets (size >= 0) or removes the line of `name` in the trash's `directorysizes`.
+void UpdateDirectorySizes(int rootFd, const std::string& rootPath, const std::string& name, int64_t size,
+                          int64_t mtime) {
+    std::lock_guard lock(gDirectorySizesLock);
+    const std::optional<std::string> old = ReadSmallFile(rootFd, "directorysizes", kDirectorySizesMaxBytes);
+    if (!old && size < 0) return;
+    std::vector<TrashDirectorySize> entries = old && old->size() <= kDirectorySizesMaxBytes
+                                                  ? ParseDirectorySizes(*old)
+                                                  : std::vector<TrashDirectorySize>{};
+    std::erase_if(entries, [&](const TrashDirectorySize& e) { return e.name == name; });
+    if (size >= 0) entries.push_back({uint64_t(size), mtime, name});
+    const std::string text = DirectorySizesText(entries);
+    if (old && *old == text) return;
+    if (int e = ReplaceFileAtomically(Child(rootPath, "directorysizes"), text, 0600))
+        QOLogError(TrashLog(),
+                   "the trash's directorysizes could not be written (" + std::string(strerror(e)) + ")");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Formats
+
+std::string TrashEncode(std::string_view bytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto c = uint8_t(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~' || c == '/') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::optional<TrashInfo> ParseTrashInfo(std::string_view bytes) {
+    bool inGroup = false, seenGroup = false, havePath = false, haveDate = false;
+    TrashInfo info;
+    size_t start = 0;
+    while (start <= bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos) end = bytes.size();
+        const std::string_view line = TrimSpaces(bytes.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            // The first group must be the info's; what follows it is not read.
+            if (seenGroup) break;
+            if (line != "[Trash Info]") return std::nullopt;
+            seenGroup = inGroup = true;
+            continue;
+        }
+        if (!inGroup) return std::nullopt;
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view key = TrimSpaces(line.substr(0, equals));
+        const std::string_view value = TrimSpaces(line.substr(equals + 1));
+        if (key == "Path" && !havePath) {
+            if (value.find('\0') != std::string_view::npos) return std::nullopt;
+            std::optional<std::string> path = PercentDecode(value);
+            if (!path || path->empty()) return std::nullopt;
+            info.path = std::move(*path);
+            havePath = true;
+        } else if (key == "DeletionDate" && !haveDate && IsDeletionDate(value)) {
+            info.deletionDate = std::string(value);
+            haveDate = true;
+        }
+    }
+    if (!havePath) return std::nullopt;
+    return info;
+}
+
+std::string TrashInfoText(std::string_view path, time_t when) {
+    tm local{};
+    localtime_r(&when, &local);
+    char date[32];
+    strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    return "[Trash Info]\nPath=" + TrashEncode(path) + "\nDeletionDate=" + date + "\n";
+}
+
+bool TrashPathAllowed(std::string_view path, bool homeTrash) {
+    if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+    if (homeTrash != (path.front() == '/')) return false;
+    std::string_view rest = path;
+    std::string_view last;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        if (!homeTrash && part == "..") return false;
+        last = part;
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        if (slash != std::string_view::npos && rest.empty()) last = {};
+    }
+    return IsComponent(last);
+}
+
+std::vector<TrashDirectorySize> ParseDirectorySizes(std::string_view bytes) {
+    std::vector<TrashDirectorySize> out;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos) end = bytes.size();
+        const std::string_view line = bytes.substr(start, end - start);
+        start = end + 1;
+        const size_t a = line.find(' ');
+        if (a == std::string_view::npos) continue;
+        const size_t b = line.find(' ', a + 1);
+        if (b == std::string_view::npos) continue;
+        const std::string_view size = line.substr(0, a), mtime = line.substr(a + 1, b - a - 1),
+                               name = line.substr(b + 1);
+        if (!IsDigits(size) || !IsDigits(mtime) || name.find(' ') != std::string_view::npos) continue;
+        std::optional<std::string> decoded = PercentDecode(name);
+        if (!decoded || !IsComponent(*decoded)) continue;
+        out.push_back({std::stoull(std::string(size)), std::stoll(std::string(mtime)), std::move(*decoded)});
+    }
+    return out;
+}
+
+std::string DirectorySizesText(const std::vector<TrashDirectorySize>& entries) {
+    std::string out;
+    for (const TrashDirectorySize& e : entries)
+        out += std::to_string(e.size) + " " + std::to_string(e.mtime) + " " + TrashEncode(e.name) + "\n";
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The trash of a file system
+
+struct TrashFolders::Place {
+    OSStatus refused = 0; // non-zero: this file system has no trash that can be used
+    bool home = false;
+    std::string root;   // the trash folder (bytes)
+    std::string topdir; // the file system's top folder (not for the home's trash)
+    int rootFd = -1, filesFd = -1, infoFd = -1;
+    ~Place() {
+        for (int fd : {rootFd, filesFd, infoFd})
+            if (fd >= 0) close(fd);
+    }
+};
+
+TrashFolders::TrashFolders() = default;
+TrashFolders::~TrashFolders() = default;
+
+namespace {
+
+// Opens `files` and `info` of a trash folder (made 0700 when missing) on the device `dev`.
+OSStatus OpenTrash(TrashFolders::Place& place, int rootFd, uint64_t dev) {
+    place.rootFd = rootFd;
+    place.filesFd = OwnFolder(rootFd, "files");
+    place.infoFd = place.filesFd >= 0 ? OwnFolder(rootFd, "info") : -1;
+    if (place.infoFd < 0) return NoTrashStatus(errno, place.root);
+    if (DeviceOf(place.filesFd) != dev || DeviceOf(place.infoFd) != dev) return kNodeTrashUnavailableErr;
+    return 0;
+}
+
+// The top folder of the file system of `dirPath` (on `dev`): the highest folder above it on the
+// same device.
+std::string TopFolder(const std::string& dirPath, uint64_t dev) {
+    std::string top = dirPath.empty() ? "/" : dirPath;
+    while (top != "/") {
+        const std::string up = ParentOf(top);
+        struct stat st;
+        if (stat(up.c_str(), &st) != 0 || uint64_t(st.st_dev) != dev) break;
+        top = up;
+    }
+    return top;
+}
+
+} // namespace
+
+TrashFolders::Place* TrashFolders::PlaceFor(int dirFd, const std::string& dirPath, OSStatus& status) {
+    const uint64_t dev = DeviceOf(dirFd);
+    auto found = fPlaces.find(dev);
+    if (found != fPlaces.end()) {
+        status = found->second->refused;
+        return found->second.get();
+    }
+    auto place = std::make_unique<Place>();
+    Place& p = *place;
+    NodeRef homeFiles = nullptr;
+    NodeFindFolder(0, kNodeFolderTrash, true, &homeFiles);
+    const std::string homeRoot = homeFiles ? ParentOf(AbsolutePath(homeFiles)) : std::string{};
+    DisposeNode(homeFiles);
+    const int homeFd = homeRoot.empty() ? -1 : OpenFolder(AT_FDCWD, homeRoot.c_str(), true);
+    if (homeFd >= 0 && DeviceOf(homeFd) == dev) {
+        p.home = true;
+        p.root = homeRoot;
+        p.refused = OpenTrash(p, homeFd, dev);
+    } else {
+        if (homeFd >= 0) close(homeFd);
+        p.topdir = TopFolder(dirPath, dev);
+        const std::string uid = std::to_string(geteuid());
+        const int topFd = OpenFolder(AT_FDCWD, p.topdir.c_str(), true);
+        if (topFd < 0 || DeviceOf(topFd) != dev) {
+            p.refused = NoTrashStatus(topFd < 0 ? errno : EXDEV, dirPath);
+        } else {
+            // The administrator's shared `.Trash` is used only when it is a real folder with the
+            // sticky bit; otherwise the user's own `.Trash-$uid`.
+            struct stat shared;
+            int rootFd = -1;
+            if (fstatat(topFd, ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
+                (shared.st_mode & S_ISVTX)) {
+                const int sharedFd = OpenFolder(topFd, ".Trash", false);
+                if (sharedFd >= 0) {
+                    rootFd = OwnFolder(sharedFd, uid.c_str());
+                    close(sharedFd);
+                }
+                if (rootFd >= 0) p.root = Child(Child(p.topdir, ".Trash"), uid);
+            }
+            if (rootFd < 0) {
+                const std::string own = ".Trash-" + uid;
+                rootFd = OwnFolder(topFd, own.c_str());
+                if (rootFd >= 0) p.root = Child(p.topdir, own);
+            }
+            p.refused = rootFd < 0 ? NoTrashStatus(errno, dirPath) : OpenTrash(p, rootFd, dev);
+            close(topFd);
+        }
+    }
+    status = p.refused;
+    return fPlaces.emplace(dev, std::move(place)).first->second.get();
+}
+
+OSStatus TrashFolders::Trash(int dirFd, const std::string& dirPath, const std::string& name,
+                             int64_t folderSize, std::string& outPath) {
+    OSStatus status = 0;
+    Place* p = PlaceFor(dirFd, dirPath, status);
+    if (status) return status;
+    const std::string full = Child(dirPath, name);
+    std::string recorded = full;
+    if (!p->home) recorded = p->topdir == "/" ? full.substr(1) : full.substr(p->topdir.size() + 1);
+    const time_t stamp = gTrashTime.load();
+    const std::string text = TrashInfoText(recorded, stamp ? stamp : time(nullptr));
+    const std::string base = TrashBaseName(name);
+    for (int n = 1; n <= kTrashNameAttempts; ++n) {
+        const std::string candidate = n == 1 ? base : base + "." + std::to_string(n);
+        const std::string infoName = candidate + kTrashInfoSuffix;
+        const int fd =
+            openat(p->infoFd, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return TrashStatus(errno);
+        }
+        int error = 0;
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t w = write(fd, text.data() + done, text.size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                error = w < 0 ? errno : EIO;
+                break;
+            }
+            done += size_t(w);
+        }
+        struct stat st {};
+        if (!error && folderSize >= 0 && fstat(fd, &st) != 0) error = errno;
+        if (close(fd) != 0 && !error) error = errno;
+        if (!error && renameat2(dirFd, name.c_str(), p->filesFd, candidate.c_str(), RENAME_NOREPLACE) != 0)
+            error = errno;
+        if (error) {
+            unlinkat(p->infoFd, infoName.c_str(), 0);
+            if (error == EEXIST) continue; // an item of the name without its info file
+            return TrashStatus(error);
+        }
+        if (folderSize >= 0)
+            UpdateDirectorySizes(p->rootFd, p->root, candidate, folderSize, st.st_mtim.tv_sec);
+        outPath = Child(Child(p->root, "files"), candidate);
+        return 0;
+    }
+    return kNodeDuplicateNameErr;
+}
+
+OSStatus TrashFolders::PutBack(int filesFd, const std::string& filesPath, const std::string& name,
+                               std::string& outPath) {
+    const std::string root = ParentOf(filesPath);
+    const int rootFd = OpenFolder(filesFd, "..", false);
+    if (rootFd < 0) return StatusFromErrno(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closeRoot{rootFd};
+    // The home's trash records absolute places; a file system's, places below its top folder.
+    bool home = false;
+    NodeRef homeFiles = nullptr;
+    if (NodeFindFolder(0, kNodeFolderTrash, false, &homeFiles) == 0 && homeFiles) {
+        struct stat a, b;
+        const std::string homeRoot = ParentOf(AbsolutePath(homeFiles));
+        home = stat(homeRoot.c_str(), &a) == 0 && fstat(rootFd, &b) == 0 && a.st_dev == b.st_dev &&
+               a.st_ino == b.st_ino;
+    }
+    DisposeNode(homeFiles);
+    std::string topdir;
+    if (!home) {
+        const std::string rootName = root.substr(root.rfind('/') + 1);
+        topdir = rootName.rfind(".Trash-", 0) == 0 ? ParentOf(root) : ParentOf(ParentOf(root));
+    }
+    const std::string infoName = "info/" + name + kTrashInfoSuffix;
+    const std::optional<std::string> bytes = ReadSmallFile(rootFd, infoName, kTrashInfoMaxBytes);
+    if (!bytes) return StatusFromErrno(errno);
+    const std::optional<TrashInfo> info =
+        bytes->size() <= kTrashInfoMaxBytes ? ParseTrashInfo(*bytes) : std::nullopt;
+    if (!info || !TrashPathAllowed(info->path, home)) {
+        QOLogError(TrashLog(),
+                   "the trashed item " + Child(filesPath, name) + " has " +
+                       (info ? "a place that may not be put back" : "an info file that does not parse") +
+                       ": it stays in the trash");
+        return kNodeNoTrashPlaceErr;
+    }
+    std::string place = home ? info->path : Child(topdir, info->path);
+    while (place.size() > 1 && place.back() == '/')
+        place.pop_back();
+    const std::string folder = ParentOf(place);
+    const std::string itemName = place.substr(place.rfind('/') + 1);
+    const int folderFd = OpenFolder(AT_FDCWD, folder.c_str(), true);
+    if (folderFd < 0) return StatusFromErrno(errno);
+    const int renamed = renameat2(filesFd, name.c_str(), folderFd, itemName.c_str(), RENAME_NOREPLACE);
+    const int error = errno;
+    close(folderFd);
+    if (renamed != 0) return TrashStatus(error);
+    unlinkat(rootFd, infoName.c_str(), 0);
+    UpdateDirectorySizes(rootFd, root, name, -1, 0);
+    outPath = place;
+    return 0;
+}
+
+bool IsTrashedItem(int filesFd, const std::string& name) {
+    const std::string info = "../info/" + name + kTrashInfoSuffix;
+    struct stat st;
+    return fstatat(filesFd, info.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+void SetTrashTimeForTesting(time_t when) {
+    gTrashTime = when;
+}
+
+} // namespace ns
