@@ -144,7 +144,7 @@ bool Contained(const std::string& url) {
 }
 
 // Walks the event's file URLs (top-level and in lists); false when one is not contained. `onlyURLs`
-// is cleared when the items or the destination hold anything but file URLs.
+// is cleared when the items, or the destination of a move or copy, hold anything but file URLs.
 bool Safe(const MEDesc& event, bool* onlyURLs) {
     std::vector<MEKeyword> keywords;
     MEGetParamKeywords(&event, &keywords);
@@ -152,7 +152,12 @@ bool Safe(const MEDesc& event, bool* onlyURLs) {
     for (MEKeyword keyword : keywords) {
         OwnedDesc param;
         if (MEGetParamDesc(&event, keyword, kMETypeWildCard, &param) != 0) continue;
-        const bool items = keyword == kMEKeyDirectObject || keyword == 'insh';
+        // The destination is read by moves and copies only.
+        MEEventAttributes attributes;
+        MEGetEventAttributes(&event, &attributes);
+        const bool readsDestination =
+            attributes.eventClass == 'core' && (attributes.eventID == 'move' || attributes.eventID == 'clon');
+        const bool items = keyword == kMEKeyDirectObject || (keyword == 'insh' && readsDestination);
         std::vector<std::string> urls;
         if (param.descriptorType == kMETypeFileURL) {
             urls.push_back(DataOf(param));

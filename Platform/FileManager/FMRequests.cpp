@@ -28,9 +28,6 @@ constexpr MEEventID kDownloadID = 'dwnl';
 constexpr MEKeyword kInsertHereKey = 'insh';
 constexpr MEKeyword kImmediatelyKey = 'immd';
 
-// The engine's move to the Trash.
-constexpr uint32_t kTrashOperation = 5;
-
 constexpr int32_t kEventNotHandledErr = -1708;
 constexpr int32_t kNoSuchItemErr = -43;
 
@@ -237,7 +234,8 @@ int32_t Perform(const MEDesc& event, const char** requestKey) {
         if (int32_t s = BooleanOf(event, kImmediatelyKey, &immediately); s != 0) return s;
         if (immediately) *requestKey = "RequestDelete";
         if (int32_t s = ItemsOf(event, kMEKeyDirectObject, true, items); s != 0) return s;
-        return RunOperation(immediately ? kNodeOperationDeleteNow : kTrashOperation, items.nodes, nullptr);
+        return RunOperation(immediately ? kNodeOperationDeleteNow : kNodeOperationMoveToTrash, items.nodes,
+                            nullptr);
     }
     if (c == kEventsClass && id == kDownloadID) {
         // No placeholders here: nothing to download. The items are still checked.

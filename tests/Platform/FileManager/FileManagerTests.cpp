@@ -12,13 +12,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 using rovantest::FolderListing;
+
+void WriteFile(const fs::path& path, const std::string& contents) {
+    std::ofstream(path, std::ios::binary) << contents;
+}
 
 namespace {
 
@@ -129,6 +135,39 @@ TEST_F(FileManagerRequests, DeletingAtOnceNeverFollowsALink) {
     EXPECT_EQ(FMPerformEvent(remove), 0);
     EXPECT_EQ(FolderListing(fDir / "src"), (std::set<std::string>{"a.txt"}));
     EXPECT_EQ(FolderListing(fDir / "kept"), (std::set<std::string>{"inside.txt"}));
+}
+
+// To the Trash of the home (the items beside the home's data folder, on its file system), and
+// back again: a trashed item asked to the Trash again goes back to its place.
+TEST_F(FileManagerRequests, ToTheTrashAndBack) {
+    const fs::path data = std::getenv("XDG_DATA_HOME");
+    const fs::path folder = data.parent_path() / "trash-requests";
+    fs::create_directories(folder);
+    WriteFile(folder / "a.txt", "first");
+    auto trash = [&](const fs::path& item) {
+        OwnedDesc remove;
+        MakeEvent(&remove, 'core', 'delo');
+        PutURLs(&remove, kMEKeyDirectObject, {URL(item)});
+        PutBoolean(&remove, 'lrdy', true);
+        PutBoolean(&remove, 'rmfl', false);
+        PutBoolean(&remove, 'immd', false);
+        return FMPerformEvent(remove);
+    };
+    ASSERT_EQ(trash(folder / "a.txt"), 0);
+    WriteFile(folder / "a.txt", "second");
+    ASSERT_EQ(trash(folder / "a.txt"), 0);
+    EXPECT_TRUE(FolderListing(folder).empty());
+    const std::set<std::string> files = FolderListing(data / "Trash/files");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(FolderListing(data / "Trash/info").size(), 2u);
+    // The first one back, from the Trash's own folder.
+    const std::string first =
+        rovantest::FileContents(data / "Trash/files/a.txt") == "first" ? "a.txt" : *files.rbegin();
+    ASSERT_EQ(trash(data / "Trash/files" / first), 0);
+    EXPECT_EQ(FolderListing(folder), (std::set<std::string>{"a.txt"}));
+    EXPECT_EQ(rovantest::FileContents(folder / "a.txt"), "first");
+    EXPECT_EQ(FolderListing(data / "Trash/files").size(), 1u);
+    EXPECT_TRUE(fSaid.empty());
 }
 
 // Requests with parameters of the wrong types, URLs that are not local files, and unknown
