@@ -2,7 +2,8 @@
 // gives the bytes back exactly; a bookmark is a local absolute path without NUL whose label is
 // UTF-8, on a line of at most 64 KiB; a rewrite that reverses the bookmarks, drops the first (each
 // of its lines) and adds one gives them in that order, and keeps every other line after the
-// bookmark it followed (a bookmark's later lines after it), in their order.
+// bookmark it followed (a bookmark's later lines after it), in their order; a name given to the
+// first bookmark is its line's label, or is refused, with every other line as it was.
 #include "support/FuzzSupport.h"
 
 #include "Platform/NodeServices/NSFavorites.h"
@@ -91,4 +92,31 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     QO_FATAL_CHECK(order == paths, "the rewritten bookmarks are not in the order asked");
     QO_FATAL_CHECK(OtherLines(read, wanted, removed) == OtherLines(text, wanted, removed),
                    "a line not understood was lost or left its bookmark");
+
+    // A name given to the first bookmark (the bytes of the input's last line, any bytes): taken,
+    // it is that line's label with its URI as written and every other line as it was; refused,
+    // nothing changed.
+    const std::vector<std::string> before = Bookmarks(text);
+    if (before.empty() || text.lines.empty()) return;
+    const std::string label = text.lines.back().raw;
+    ns::BookmarksText relabelled = text;
+    const bool taken = ns::RelabelBookmark(relabelled, before.front(), label);
+    const ns::BookmarksText back = ns::ParseBookmarks(ns::WriteBookmarks(relabelled));
+    QO_FATAL_CHECK(back.lines.size() == text.lines.size(), "a name changed the number of lines");
+    QO_FATAL_CHECK(Bookmarks(back) == before, "a name changed the bookmarks");
+    bool first = true;
+    for (size_t i = 0; i < text.lines.size(); ++i) {
+        const bool named = taken && first && text.lines[i].understood && text.lines[i].path == before.front();
+        if (!named) {
+            QO_FATAL_CHECK(back.lines[i].raw == text.lines[i].raw, "a name changed another line");
+            continue;
+        }
+        first = false;
+        const std::string& raw = text.lines[i].raw;
+        const std::string uri = raw.substr(0, raw.find(' '));
+        QO_FATAL_CHECK(back.lines[i].understood && back.lines[i].label == label &&
+                           back.lines[i].raw.compare(0, uri.size(), uri) == 0,
+                       "a name taken is not the line's label, or its URI changed");
+    }
+    QO_FATAL_CHECK(taken || ns::WriteBookmarks(relabelled) == bytes, "a refused name changed the file");
 }

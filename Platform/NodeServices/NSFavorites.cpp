@@ -77,6 +77,28 @@ std::string BookmarkLineFor(std::string_view path, std::string_view label) {
     return line;
 }
 
+bool IsUsableBookmarkLabel(std::string_view uri, std::string_view label) {
+    return label.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos &&
+           uri.size() + 1 + label.size() <= kBookmarkLineMaxBytes && IsValidUTF8(label);
+}
+
+bool RelabelBookmark(BookmarksText& text, std::string_view path, std::string_view label) {
+    for (BookmarkLine& line : text.lines) {
+        if (!line.understood || line.path != path) continue;
+        const size_t space = line.raw.find(' ');
+        const std::string_view uri = std::string_view(line.raw).substr(0, space);
+        if (!IsUsableBookmarkLabel(uri, label)) return false;
+        line.raw.resize(uri.size());
+        if (!label.empty()) {
+            line.raw += ' ';
+            line.raw += label;
+        }
+        line.label.assign(label);
+        return true;
+    }
+    return false;
+}
+
 BookmarksText RewriteBookmarks(const BookmarksText& text, const std::vector<std::string>& paths,
                                const std::unordered_set<std::string>& removed) {
     struct Segment {
@@ -345,6 +367,7 @@ public:
     void DidApply(const SidebarRequest&, OSStatus status) override {
         if (status == kNodeNoErr && fContainer) PersistLocked();
         fPendingBookmarks.clear();
+        fPendingLabel.reset();
         fLock.unlock();
     }
 
@@ -377,8 +400,26 @@ private:
         case SidebarRequest::kMove:
             return IsBookmarkItem(request.item) && !fTextWhole ? kNodeIOErr : kNodeNoErr;
         case SidebarRequest::kSetProperty:
-            return kNodeNoErr;
+            return CheckRenameLocked(request);
         }
+        return kNodeNoErr;
+    }
+
+    // A name written to a bookmark's item is its line's label: kept for PersistLocked. A name a
+    // line cannot hold (a line break, a NUL, past a line's bound) is refused.
+    OSStatus CheckRenameLocked(const SidebarRequest& request) {
+        if (request.code != kNodePropertyName || request.value.kind != Value::kString) return kNodeNoErr;
+        std::string key;
+        for (const SidebarItemSnapshot& s : SidebarItems(fContainer))
+            if (s.item == request.item) key = s.key;
+        if (key.empty() || !IsBookmarkKey(key)) return kNodeNoErr;
+        const std::optional<std::string> path = PathBytesOfFileURI(key);
+        if (!path) return kNodeNoErr;
+        auto* text = static_cast<QOString*>(request.value.object.get());
+        const std::string label = text ? text->utf8() : std::string();
+        if (!IsUsableBookmarkLabel(key, label)) return kNodeParamErr;
+        if (!fTextWhole) return kNodeIOErr;
+        fPendingLabel = {*path, label};
         return kNodeNoErr;
     }
 
@@ -675,6 +716,7 @@ private:
             fText = ParseBookmarks(now);
             fTextBytes = now;
         }
+        if (fTextWhole && fPendingLabel) RelabelBookmark(fText, fPendingLabel->first, fPendingLabel->second);
         if (fTextWhole) {
             const BookmarksText next = RewriteBookmarks(fText, bookmarkPaths, removed);
             const std::string bytes = WriteBookmarks(next);
@@ -704,6 +746,7 @@ private:
     bool fTextWhole = true;
     std::unordered_set<std::string> fBookmarkKeys;            // the keys of the file's bookmarks
     std::unordered_set<std::string> fPendingBookmarks;        // added by a request, not written yet
+    std::optional<std::pair<std::string, std::string>> fPendingLabel; // a bookmark's path, its new label
     std::unordered_map<std::string, std::string> fMountOfKey; // the mount point of each target last reached
     NodeEventQueueRef fQueue = nullptr;
     NodeChangeHandlerRef fHandler = nullptr;
@@ -753,5 +796,8 @@ void NodeSetSidebarRecentsSearch(NodeRef search) {
         old = ns::gRecents;
         ns::gRecents = CopyNodeRef(search);
     }
+    // Favourites already listed for a user without a list of the layer's own are read again, so
+    // that they start with the search.
+    if (old != search) ns::TheStore().Refresh();
     DisposeNode(old);
 }

@@ -45,6 +45,13 @@ std::string WriteBookmarks(const BookmarksText& text);
 // A new line for a path: its file URI (escaped as the desktop escapes them) and the label after a
 // space when there is one.
 std::string BookmarkLineFor(std::string_view path, std::string_view label);
+// Whether a line can hold the label for the bookmark of `uri`: valid UTF-8 without a line break
+// or NUL, the line within kBookmarkLineMaxBytes.
+bool IsUsableBookmarkLabel(std::string_view uri, std::string_view label);
+// The first line of the bookmark of `path` gets `label` (empty: none) in place of its own, its URI
+// as it was written; false, with nothing changed, when no line is that bookmark's or the label is
+// not usable.
+bool RelabelBookmark(BookmarksText& text, std::string_view path, std::string_view label);
 
 // The lines of `text` with its bookmarks in the order of `paths` and without those of `removed`
 // (paths' bytes; every line of a removed path goes): a wanted path's later lines go with its

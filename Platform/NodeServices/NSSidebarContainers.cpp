@@ -440,10 +440,14 @@ bool IsSidebarItem(NodeRef node) {
     return r.items.count(node) != 0;
 }
 
-void SetSidebarBackingStore(OSType code, SidebarBackingStore* store) {
+SidebarBackingStore* SetSidebarBackingStore(OSType code, SidebarBackingStore* store) {
     SidebarRegistry& r = TheSidebarRegistry();
     std::lock_guard lock(r.lock);
-    if (SidebarContainerState* c = StateOfCodeLocked(r, code)) c->store = store;
+    SidebarContainerState* c = StateOfCodeLocked(r, code);
+    if (!c) return nullptr;
+    SidebarBackingStore* previous = c->store;
+    c->store = store;
+    return previous;
 }
 
 void ReplaceSidebarItems(NodeRef container, const std::vector<SidebarItemSpec>& given) {

@@ -95,8 +95,9 @@ bool IsSidebarContainer(NodeRef node);
 bool IsSidebarItem(NodeRef node);
 // The container's store, set before the container's first use (the layer sets the favourites'
 // own; 'vols', 'proj' and 'dtag' are set by their stores' files). Not owned; it lives for the
-// process. A container without a store is empty and populated.
-void SetSidebarBackingStore(OSType code, SidebarBackingStore* store);
+// process. A container without a store is empty and populated. Answers the store it replaces
+// (tests put it back when they are done).
+SidebarBackingStore* SetSidebarBackingStore(OSType code, SidebarBackingStore* store);
 
 // An outside change: the container's items become `items`, in that order. An item already listed
 // (the same target, or the same key without a target) keeps its node; its name, target and values

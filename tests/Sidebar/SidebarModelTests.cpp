@@ -2,10 +2,16 @@
 // (one notification per rebuild, its zone or none), suspensions, the population timer, the zone
 // order preference, the lists' order and filters, the item queries, the categories, the editing
 // requests' answers, names, actions and opening.
+#include "Cloud/CloudLibraryBinding.h"
 #include "Cloud/RV_TNimbraAccountManager.h"
+#include "Operations/TNodeOperations.h"
+#include "Platform/FileProvider/SLProviderDomain.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Defaults/QODistributedNotificationCenter.h"
+#include "Platform/Defaults/QOPreferences.h"
 #include "Platform/NodeServices/NSSidebarContainers.h"
+#include "Platform/NodeServices/NSSidebarStores.h"
+#include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QONotificationCenter.h"
@@ -18,6 +24,7 @@
 #include "Sidebar/TSharedFileList.h"
 #include "Sidebar/TSidebarController.h"
 #include "support/AlertSupport.h"
+#include "support/ChildProcess.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
@@ -36,6 +43,39 @@
 using namespace nodetest;
 
 namespace {
+
+// The second process's roles (ROVAN_SIDEBARMODEL_CHILD), run before the test framework starts:
+// "add" adds the folder of ROVAN_SIDEBARMODEL_FOLDER to the favourites through the layer; "hide"
+// makes the sidebar model and hides the ejectable media and the storage providers through it.
+// Each ends with 0 for success.
+struct SidebarModelRoleDispatch {
+    SidebarModelRoleDispatch() {
+        const char* role = std::getenv("ROVAN_SIDEBARMODEL_CHILD");
+        if (!role) return;
+        if (std::string(role) == "add") {
+            NodeRef favs = nullptr;
+            NodeCopySpecialFolder(kNodeSpecialFolderFavorites, &favs, nullptr, 0);
+            const char* path = std::getenv("ROVAN_SIDEBARMODEL_FOLDER");
+            QOString* text = QOString::newWithUTF8String(path ? path : "");
+            NodeRef folder = NodeCopyFromPathName(text, nullptr, 0);
+            text->release();
+            NodeRef child = nullptr;
+            NodeRequestRef request = NodeCreateNewRequest(0);
+            const OSStatus status =
+                NodeCreateNewVirtualChildAtIndexWithProperties(favs, folder, -1, nullptr, &child, request, 0);
+            NodeDisposeRequest(request);
+            _exit(status == kNodeNoErr ? 0 : 1);
+        }
+        if (std::string(role) == "hide") {
+            TRENodeFactory::Initialize();
+            std::shared_ptr<TSidebarController> model = TSidebarController::Instance(true);
+            model->SetCategoryVisibility('SDB6', false);
+            model->SetCategoryVisibility('SD30', false);
+            _exit(model->CategoryVisibility('SDB6') == 0 ? 0 : 1);
+        }
+        _exit(2);
+    }
+} gSidebarModelRoleDispatch;
 
 // One local notification of the model.
 struct Posted {
@@ -125,6 +165,11 @@ protected:
         fModel.reset();
         TSidebarController::Finalize();
         Drain();
+        // The stores a test put in are taken out again, the last first.
+        for (auto it = fReplaced.rbegin(); it != fReplaced.rend(); ++it) {
+            ns::UseScriptedSidebarContainerForTesting(it->first, true);
+            ns::SetSidebarBackingStore(it->first, it->second);
+        }
         for (OSType code : kCodes)
             ns::UseScriptedSidebarContainerForTesting(code, false);
         RV_TNimbraAccountManager::SetStateForTesting({});
@@ -133,6 +178,12 @@ protected:
     }
 
     static NodeRef Container(OSType code) { return ns::SidebarContainer(code); }
+    // The container of `code` on `store` for the rest of the test, attached to it now.
+    void UseStore(OSType code, ns::SidebarBackingStore* store) {
+        ns::UseScriptedSidebarContainerForTesting(code, true);
+        fReplaced.emplace_back(code, ns::SetSidebarBackingStore(code, store));
+        ns::UseScriptedSidebarContainerForTesting(code, false);
+    }
     static void Fill(OSType code, const std::vector<ns::SidebarItemSpec>& items) {
         ns::ReplaceSidebarItems(Container(code), items);
     }
@@ -167,6 +218,7 @@ protected:
     rovantest::TempDir fDir;
     std::vector<TRENode> fFolders;
     std::shared_ptr<TSidebarController> fModel;
+    std::vector<std::pair<OSType, ns::SidebarBackingStore*>> fReplaced;
 };
 
 // -- The zone order.
@@ -315,8 +367,7 @@ public:
 
 TEST_F(SidebarModel, AFavouritesContainerNeverCompleteGivesTheWholeSidebarAfterATenthOfASecond) {
     static NeverCompleteStore sStore;
-    ns::SetSidebarBackingStore('favs', &sStore);
-    ns::UseScriptedSidebarContainerForTesting('favs', false);
+    UseStore('favs', &sStore);
     PostRecorder posts;
     const double start = Now();
     fModel = TSidebarController::Instance(true);
@@ -446,6 +497,128 @@ TEST_F(SidebarModel, QueriesMatchAndContain) {
     EXPECT_FALSE(model.Contains(fFolders[4]));
     EXPECT_FALSE(model.Contains(TRENode()));
     EXPECT_FALSE(model.Contains(NodeAt(fDir / "file.txt")));
+}
+
+// The scripted network in place of the desktop's for one test; every server forgotten at its end.
+struct ScriptedNetwork {
+    ScriptedNetwork() { ns::UseScriptedNetworkForTesting(true); }
+    ~ScriptedNetwork() {
+        ns::DrainNetworkForTesting();
+        ns::UseScriptedNetworkForTesting(false);
+    }
+};
+
+// Storage providers are shown in file-provider mode, one item for each storage location: of two
+// providers whose domains keep the same location only the first, in the devices order, is shown.
+TEST_F(SidebarModel, TwoProvidersSharingAStorageLocationShowOnlyTheFirst) {
+    struct ProviderMode {
+        ProviderMode() { SetUseStorlinkFrameworkForTesting(1); }
+        ~ProviderMode() { SetUseStorlinkFrameworkForTesting(-1); }
+    } mode;
+    const auto domain = [](const char* location, const char* name) {
+        return AdoptQORef((new SLProviderDomain)
+                              ->initWithIdentifier_displayName(QOString::stringWithUTF8String(location),
+                                                               QOString::stringWithUTF8String(name)));
+    };
+    const TQORef<SLProviderDomain> first = domain("acct-1", "Drive"), twin = domain("acct-1", "Drive Again"),
+                                   other = domain("acct-2", "Other Drive");
+    const SLProviderDomain* domains[] = {first.get(), twin.get(), other.get()};
+    for (size_t i = 0; i < 3; ++i)
+        ns::SetFPDomainForTesting(fFolders[i].GetNodeRef(), const_cast<SLProviderDomain*>(domains[i]));
+    // The providers' items come once the sidebar is up (a devices list built before the whole
+    // sidebar is populated reads every category as hidden).
+    TSidebarController& model = Model();
+    Fill('vols', {Item(fFolders[3]), Item(fFolders[0], {{'fpsd', true}}), Item(fFolders[1], {{'fpsd', true}}),
+                  Item(fFolders[2], {{'fpsd', true}})});
+    Settle();
+    const auto shownTargets = [&model] {
+        std::vector<TRENode> targets;
+        for (const TRENode& item : model.LocationNodes())
+            targets.push_back(TSidebarController::TargetNodeForSidebarNode(item));
+        return targets;
+    };
+    model.SetCategoryVisibility('SD30', true);
+    Settle();
+    EXPECT_EQ(shownTargets(), (std::vector<TRENode>{fFolders[3], fFolders[0], fFolders[2]}));
+
+    // The first hidden by its own flag ('SD30' mixed): the location is still its own.
+    ASSERT_EQ(NodeSetPropertyAsBool(Child('vols', 1).GetNodeRef(), 'ivsb', true, nullptr, 0), kNodeNoErr);
+    Settle();
+    EXPECT_EQ(model.CategoryVisibility('SD30'), 2);
+    EXPECT_EQ(shownTargets(), (std::vector<TRENode>{fFolders[3], fFolders[2]}));
+    for (size_t i = 0; i < 3; ++i)
+        ns::SetFPDomainForTesting(fFolders[i].GetNodeRef(), nullptr);
+}
+
+// The servers of the sidebar's network node: a change of the node itself, or of a property the
+// sidebar does not draw, posts nothing; a server's icon redraws that server alone, unless the
+// devices list has changed shape meanwhile, when the devices zone is posted instead.
+TEST_F(SidebarModel, AServersIconRedrawsItUnlessTheDevicesChangedShape) {
+    ScriptedNetwork net;
+    // A server is in the sidebar's network node while one of its shares is mounted.
+    const auto mountedServer = [this](const char* name) {
+        ns::ScriptedServer server;
+        server.name = name;
+        const std::filesystem::path mount = fDir.dir(std::string("mount-") + name);
+        server.shares = {{"public", mount.string(), 0}};
+        NodeRef serverNode = ns::AddServer(server);
+        std::vector<NodeRef> shares;
+        ns::ListNetworkChildren(serverNode, nullptr, shares);
+        if (!shares.empty()) ns::SetScriptedShareMountedForTesting(shares[0], mount.string());
+        for (NodeRef share : shares)
+            DisposeNode(share);
+        ns::DrainNetworkForTesting();
+        return TRENode(serverNode, true);
+    };
+    TSidebarController& model = Model();
+    model.StartObservingNetwork(false);
+    const TRENode shared = TRENodeFactory::SidebarSharedNetwork();
+    ASSERT_TRUE(shared);
+    const TRENode files = mountedServer("files");
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            const TRENodeVector shown = model.LocationNodes();
+            return std::find(shown.begin(), shown.end(), files) != shown.end();
+        },
+        30));
+    Settle();
+
+    struct Case {
+        const char* what;
+        TRENode node;
+        unsigned property;
+        size_t changed;
+    } cases[] = {
+        {"the network node itself", shared, 'icon', 0},
+        {"a property the sidebar does not draw", files, kNodePropertyConnectionState, 0},
+        {"the server's icon", files, 'icon', 1},
+        {"the server's name", files, 'dnam', 1},
+    };
+    for (const Case& c : cases) {
+        PostRecorder posts;
+        model.NodeChanged(shared, c.node, c.property);
+        const std::vector<Posted> changed = posts.Named("sidebarItemsChanged");
+        ASSERT_EQ(changed.size(), c.changed) << c.what;
+        if (c.changed) {
+            EXPECT_EQ(changed[0].object, c.node.GetNodeRef()) << c.what;
+        }
+        EXPECT_TRUE(posts.Added().empty()) << c.what;
+    }
+
+    // A second server arrives while its events wait: the icon change finds the devices changed.
+    PostRecorder posts;
+    ++TNodeEventHandler::sNodeEventLevel;
+    const TRENode desk = mountedServer("desk");
+    model.NodeChanged(shared, files, 'icon');
+    --TNodeEventHandler::sNodeEventLevel;
+    EXPECT_TRUE(posts.Named("sidebarItemsChanged").empty());
+    ASSERT_FALSE(posts.Added().empty());
+    EXPECT_EQ(posts.Added()[0].zone, 1);
+    const TRENodeVector shown = model.LocationNodes();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), desk), shown.end());
+    Settle();
+    model.StopObservingNetwork(false);
 }
 
 // -- Categories.
@@ -640,6 +813,60 @@ TEST_F(SidebarModel, NamesAndActions) {
     EXPECT_TRUE(model.CanTarget(model.FavoriteNodes(true)[0]));
 }
 
+// The cloud drive entry is named by the drive's own text while no file-provider root of the
+// drive exists (none binds here), never by its item's name.
+TEST_F(SidebarModel, TheCloudEntryIsNamedByTheDrivesText) {
+    ns::SidebarItemSpec cloud = Keyed("x-test:cloud", {{'icld', true}});
+    cloud.name = "my cloud";
+    Fill('vols', {cloud, Item(fFolders[0])});
+    TSidebarController& model = Model();
+    ASSERT_EQ(model.LocationNodes().size(), 2u);
+    EXPECT_EQ(Utf8(model.NameForNode(model.LocationNodes()[0])), "Nimbra Drive");
+    EXPECT_EQ(Utf8(model.NameForNode(model.LocationNodes()[1])), "A");
+}
+
+// A share point of a server, mounted: its item's action is the eject, which reaches the layer on
+// the next turn; unmounted it has none.
+TEST_F(SidebarModel, EjectOnAMountedSharePoint) {
+    ScriptedNetwork net;
+    const std::filesystem::path mount = fDir.dir("mount");
+    ns::ScriptedServer server;
+    server.name = "files";
+    server.shares = {{"public", mount.string(), 0}};
+    NodeRef serverNode = ns::AddServer(server);
+    std::vector<NodeRef> shares;
+    ASSERT_TRUE(ns::ListNetworkChildren(serverNode, nullptr, shares));
+    ASSERT_EQ(shares.size(), 1u);
+    const TRENode share(shares[0], false);
+    Fill('favs', {Item(share), Item(fFolders[0])});
+    TSidebarController& model = Model();
+    ASSERT_EQ(model.FavoriteNodes(true).size(), 2u);
+    const TRENode item = model.FavoriteNodes(true)[0];
+    EXPECT_EQ(model.ActionForNode(item), 0) << "not mounted";
+
+    ns::SetScriptedShareMountedForTesting(share.GetNodeRef(), mount.string());
+    ns::DrainNetworkForTesting();
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return share.IsMountedSharePoint(); }, 30));
+    EXPECT_EQ(model.ActionForNode(item), 1);
+    EXPECT_EQ(model.ActionForNode(model.FavoriteNodes(true)[1]), 0) << "a plain folder";
+    TNodeOperations::ClearRecordedRequests();
+    model.PostAction(model.ActionForNode(item), item);
+    EXPECT_TRUE(TNodeOperations::RecordedRequests().empty()) << "on the next turn";
+    ASSERT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return !TNodeOperations::RecordedRequests().empty(); }, 30));
+    const std::vector<TNodeOperations::RecordedRequest> asked = TNodeOperations::RecordedRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, TNodeOperations::RecordedRequest::kEject);
+    EXPECT_EQ(asked[0].nodes, TRENodeVector{share});
+    EXPECT_TRUE(asked[0].flag);
+    TNodeOperations::ClearRecordedRequests();
+
+    ns::SetScriptedShareMountedForTesting(share.GetNodeRef(), "");
+    ns::DrainNetworkForTesting();
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !share.IsMountedSharePoint(); }, 30));
+    EXPECT_EQ(model.ActionForNode(item), 0);
+}
+
 // -- A real home: the favourites container on the desktop's bookmarks file.
 
 namespace fs = std::filesystem;
@@ -698,6 +925,248 @@ TEST_F(SidebarModel, ARealHomeListsItsPlacesThenTheBookmarksAndADeletedFolderLea
     EXPECT_TRUE(zone2);
     ns::UseScriptedSidebarContainerForTesting('favs', true);
     std::setlocale(LC_ALL, previous.c_str());
+}
+
+// This machine's own line for "/" of its mount table.
+std::string RootMountLine() {
+    std::ifstream in("/proc/self/mountinfo");
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" / / ") != std::string::npos) return line;
+    return "1 0 254:1 / / rw - ext4 /dev/vda1 rw";
+}
+
+// A test's mount table (its block device 8:209 removable) in place of the machine's, and the
+// folder under /mnt its local volumes are mounted on. At the end the machine's table is back,
+// the favourites and volumes scripted again, and the ejectable media and providers categories as
+// the test found them.
+struct TestMounts {
+    TestMounts(const fs::path& table, fs::path mnt) : mnt(std::move(mnt)) {
+        ejectable = TVolumeSharedFileList::GetVolumeListMask({'SDB6'}).first;
+        providers = TSharedFileList::FavoriteVolumesForCloudStorage().GetBoolProperty(
+            TVolumeSharedFileList::kSidebarShowCloudStorageCategoryKey, false);
+        ns::SetRemovableDeviceForTesting(8, 209, true);
+        ns::SetMountInfoPathForTesting(table.c_str());
+        ns::ReloadVolumes();
+        ns::ResetVolumesForTesting();
+    }
+    ~TestMounts() {
+        ns::UseScriptedSidebarContainerForTesting('favs', true);
+        ns::UseScriptedSidebarContainerForTesting('vols', true);
+        TVolumeSharedFileList::ModifyVolumesListMask('SDB6', ejectable);
+        TSharedFileList::FavoriteVolumesForCloudStorage().SetBoolProperty(
+            TVolumeSharedFileList::kSidebarShowCloudStorageCategoryKey, providers);
+        QOPreferences::SynchronizeAllPendingChanges();
+        ns::SetMountInfoPathForTesting(nullptr);
+        ns::ReloadVolumes();
+        ns::ResetVolumesForTesting();
+        ns::SetRemovableDeviceForTesting(8, 209, false);
+        std::error_code ignored;
+        fs::remove_all(mnt, ignored);
+    }
+    fs::path mnt;
+    bool ejectable = true, providers = false;
+};
+
+// A test mount table with a removable stick and an NFS mount: the devices show both, a bookmark
+// into the stick is a favourite, and when the stick's mount goes it leaves the devices while its
+// bookmark stays, named as before, with its line in the file.
+TEST_F(SidebarModel, ARealHomesStickAndServerAreDevicesAndABookmarkIntoTheStickOutlivesItsMount) {
+    const fs::path config = std::getenv("XDG_CONFIG_HOME");
+    const fs::path bookmarks = config / "gtk-3.0" / "bookmarks";
+    fs::remove(fs::path(std::getenv("XDG_DATA_HOME")) / "rovan" / "sidebar-favorites.plist");
+    // Local volumes are shown under /mnt; a network mount anywhere.
+    const fs::path mnt = "/mnt/rovan-sidebar-model-" + std::to_string(getpid());
+    const fs::path stick = mnt / "stick", server = fDir.dir("server");
+    fs::create_directories(stick / "Photos");
+    const fs::path table = fDir / "mountinfo";
+    const std::string root = RootMountLine() + "\n";
+    const std::string stickLine = "71 1 8:209 / " + stick.string() + " rw,nosuid - vfat /dev/sdz1 rw\n";
+    const std::string nfsLine = "72 1 0:72 / " + server.string() + " rw - nfs4 host:/export rw\n";
+    WriteFileBytes(table, root + stickLine + nfsLine);
+    TestMounts mounts(table, mnt);
+    const std::string file = ns::FileURIOfPath((stick / "Photos").string()) + " Holiday\n" +
+                             ns::FileURIOfPath((fDir / "A").string()) + "\n";
+    WriteFileBytes(bookmarks, file);
+    ns::UseScriptedSidebarContainerForTesting('vols', false);
+    ns::UseScriptedSidebarContainerForTesting('favs', false);
+
+    TSidebarController& model = Model();
+    const auto devicePaths = [&model] {
+        std::vector<std::string> paths;
+        for (const TRENode& item : model.LocationNodes())
+            if (const TRENode target = TSidebarController::TargetNodeForSidebarNode(item))
+                paths.push_back(Utf8(target.GetPOSIXPath(false)));
+        return paths;
+    };
+    const auto has = [](const std::vector<std::string>& list, const std::string& what) {
+        return std::find(list.begin(), list.end(), what) != list.end();
+    };
+    EXPECT_TRUE(has(devicePaths(), stick.string()));
+    EXPECT_TRUE(has(devicePaths(), server.string())) << "the NFS mount is a connected server";
+    const std::vector<std::string> names = Names(model.FavoriteNodes(false));
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
+              (std::vector<std::string>{"Holiday", "A"}));
+
+    PostRecorder posts;
+    WriteFileBytes(table, root + nfsLine);
+    ns::MountTableChangedForTesting();
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            return !has(devicePaths(), stick.string());
+        },
+        30));
+    EXPECT_TRUE(has(devicePaths(), server.string()));
+    bool zone1 = false;
+    for (const Posted& p : posts.Added())
+        zone1 = zone1 || p.zone == 1 || !p.hasInfo;
+    EXPECT_TRUE(zone1);
+    Settle();
+    const std::vector<std::string> after = Names(model.FavoriteNodes(false));
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(after.end() - 2, after.end()),
+              (std::vector<std::string>{"Holiday", "A"}))
+        << "the bookmark into the unplugged stick stays";
+    EXPECT_EQ(rovantest::FileContents(bookmarks), file);
+}
+
+// Two processes: another process adds a favourite; this one's model posts the favourites' zone
+// and lists it, with its line in the file.
+TEST_F(SidebarModel, AFavouriteAddedByAnotherProcessReachesTheModel) {
+    const fs::path config = std::getenv("XDG_CONFIG_HOME");
+    const fs::path bookmarks = config / "gtk-3.0" / "bookmarks";
+    fs::remove(fs::path(std::getenv("XDG_DATA_HOME")) / "rovan" / "sidebar-favorites.plist");
+    const fs::path shared = fDir.dir("Shared Work");
+    const std::string first = ns::FileURIOfPath((fDir / "A").string()) + "\n";
+    WriteFileBytes(bookmarks, first);
+    ns::UseScriptedSidebarContainerForTesting('favs', false);
+    TSidebarController& model = Model();
+    ASSERT_EQ(Names(model.FavoriteNodes(false)).back(), "A");
+    PostRecorder posts;
+    {
+        rovantest::ChildProcess child("ROVAN_SIDEBARMODEL_CHILD", "add",
+                                      {{"ROVAN_SIDEBARMODEL_FOLDER", shared.string()}});
+        ASSERT_TRUE(child.started());
+        ASSERT_EQ(child.wait(30), 0);
+    }
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            return Names(model.FavoriteNodes(false)).back() == "Shared Work";
+        },
+        30));
+    bool zone2 = false;
+    for (const Posted& p : posts.Added())
+        zone2 = zone2 || (p.hasInfo && p.zone == 2);
+    EXPECT_TRUE(zone2);
+    EXPECT_EQ(rovantest::FileContents(bookmarks), first + ns::FileURIOfPath(shared.string()) + "\n");
+    EXPECT_TRUE(model.Contains(NodeAt(shared)));
+    ns::UseScriptedSidebarContainerForTesting('favs', true);
+}
+
+// Two processes: another process hides the ejectable media ('SDB6', which reaches this one
+// through the volumes container) and the storage providers (which every process hears as
+// "sidebarMiscVisibilityChanged"): this model hears it, its devices lose the disc and the
+// category reads hidden.
+TEST_F(SidebarModel, CategoriesHiddenByAnotherProcessReachTheModel) {
+    const fs::path mnt = "/mnt/rovan-sidebar-model-" + std::to_string(getpid());
+    const fs::path disc = mnt / "disc";
+    fs::create_directories(disc);
+    const fs::path table = fDir / "mountinfo";
+    WriteFileBytes(table, RootMountLine() + "\n73 1 11:0 / " + disc.string() + " ro - iso9660 /dev/sr0 ro\n");
+    TestMounts mounts(table, mnt);
+    TVolumeSharedFileList::ModifyVolumesListMask('SDB6', true);
+    ns::UseScriptedSidebarContainerForTesting('vols', false);
+    TSidebarController& model = Model();
+    const auto showsDisc = [&] {
+        for (const TRENode& item : model.LocationNodes())
+            if (Utf8(TSidebarController::TargetNodeForSidebarNode(item).GetPOSIXPath(false)) == disc.string())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(showsDisc());
+    ASSERT_EQ(model.CategoryVisibility('SDB6'), 1);
+
+    int heard = 0;
+    QOObject* token = QODistributedNotificationCenter::defaultCenter()
+                          ->addObserverForName_object_suspensionBehavior_usingBlock(
+                              kSidebarMiscVisibilityChangedNotification, nullptr,
+                              QONotificationSuspensionBehaviorDeliverImmediately, [&heard] { ++heard; });
+    // What this process wrote is on disk before the other process reads and writes it.
+    ASSERT_TRUE(QOPreferences::SynchronizeAllPendingChanges());
+    PostRecorder posts;
+    {
+        rovantest::ChildProcess child("ROVAN_SIDEBARMODEL_CHILD", "hide", {});
+        ASSERT_TRUE(child.started());
+        EXPECT_EQ(child.wait(30), 0);
+    }
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            return heard > 0 && !showsDisc();
+        },
+        30));
+    QODistributedNotificationCenter::defaultCenter()->removeObserver(token);
+    EXPECT_EQ(model.CategoryVisibility('SDB6'), 0);
+    bool devices = false;
+    for (const Posted& p : posts.Added())
+        devices = devices || !p.hasInfo || p.zone == 1;
+    EXPECT_TRUE(devices);
+}
+
+TEST_F(SidebarModel, ANewUsersFirstFavouritesStartWithRecentsThenTheHomesPlacesThenTheBookmarks) {
+    const fs::path config = std::getenv("XDG_CONFIG_HOME");
+    const fs::path home = rovantest::TestHome();
+    fs::remove(fs::path(std::getenv("XDG_DATA_HOME")) / "rovan" / "sidebar-favorites.plist");
+    // The desktop's folders named for this test alone, put back as they were at the end.
+    const fs::path userDirs = config / "user-dirs.dirs";
+    struct Restore {
+        fs::path path;
+        bool existed;
+        std::string bytes;
+        ~Restore() {
+            if (existed)
+                WriteFileBytes(path, bytes);
+            else
+                fs::remove(path);
+        }
+    } restore{userDirs, fs::exists(userDirs), rovantest::FileContents(userDirs)};
+    fs::remove_all(home / "Fetched");
+    WriteFileBytes(userDirs, "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                             "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+                             "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
+    for (const char* name : {"Desktop", "Documents"})
+        fs::create_directories(home / name);
+    const fs::path projects = fDir.dir("Projects");
+    WriteFileBytes(config / "gtk-3.0" / "bookmarks", ns::FileURIOfPath(projects.string()) + "\n");
+    // A process whose favourites were listed before anything named the Recents search: the
+    // model names it when it is made.
+    NodeSetSidebarRecentsSearch(nullptr);
+    ns::UseScriptedSidebarContainerForTesting('favs', false);
+
+    TSidebarController& model = Model();
+    const TRENode recents = TRENodeFactory::RecentsSearch();
+    ASSERT_TRUE(recents);
+    const TRENodeVector all = model.FavoriteNodes(true);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(TSidebarController::TargetNodeForSidebarNode(all[0]), recents);
+    EXPECT_EQ(Names(model.FavoriteNodes(false)),
+              (std::vector<std::string>{home.filename().string(), "Desktop", "Documents", "Projects"}))
+        << "a missing Downloads folder is not shown";
+    EXPECT_FALSE(fs::exists(home / "Fetched")) << "nor made";
+
+    // The list kept on the first request still starts with it.
+    model.AddFavoriteNode(fFolders[0], -1);
+    Settle();
+    ns::UseScriptedSidebarContainerForTesting('favs', true);
+    ns::UseScriptedSidebarContainerForTesting('favs', false);
+    Settle();
+    const TRENodeVector again = model.FavoriteNodes(true);
+    ASSERT_EQ(again.size(), 6u);
+    EXPECT_EQ(TSidebarController::TargetNodeForSidebarNode(again[0]), recents);
+    EXPECT_EQ(Names(model.FavoriteNodes(false)).back(), "A");
+    ns::UseScriptedSidebarContainerForTesting('favs', true);
 }
 
 } // namespace

@@ -279,6 +279,63 @@ TEST(NodeFavorites, RequestsRewriteTheFileAtomicallyAndOutsideEditsAreSeen) {
     EXPECT_EQ(Names(again).back(), "Echo");
 }
 
+// A name written to a bookmark's item ('pnam') is its line's label in the file: the rest of the
+// line and the other lines byte for byte, the file replaced whole; a label that a line cannot
+// hold is refused and changes nothing.
+TEST(NodeFavorites, ANameWrittenToABookmarkIsItsLabelInTheFile) {
+    MakeUserDirs(true);
+    TempDir dir;
+    Session session;
+    const fs::path a = dir.dir("a"), b = dir.dir("Caf\xc3\xa9");
+    // The second line is percent-encoded by another program in its own way ("%c3%a9", lower
+    // case), which the rewrite keeps.
+    const std::string bLine = "file://" + dir.path().string() + "/Caf%c3%a9";
+    const std::string other = "sftp://example.org/srv Server\n\n";
+    WriteFile(BookmarksPath(), Uri(a) + " Alpha\n" + other + bLine + "\n");
+    chmod(BookmarksPath().c_str(), 0640);
+    const Node favs = Favorites();
+    ASSERT_TRUE(ItemNamed(favs, "Alpha"));
+    ASSERT_TRUE(ItemNamed(favs, "Caf\xc3\xa9"));
+    const ino_t before = rovantest::InodeOf(BookmarksPath());
+
+    auto rename = [&](const Node& item, const char* name) {
+        QOString* text = QOString::newWithUTF8String(name);
+        const OSStatus status = NodeSetPropertyAsKFString(item.get(), kNodePropertyName, text, nullptr, 0);
+        text->release();
+        return status;
+    };
+    struct Case {
+        const char* what;
+        const char* item;
+        const char* name;
+        OSStatus status;
+        std::string file;
+    } cases[] = {
+        {"a labelled line gets the new label", "Alpha", "First Things", kNodeNoErr,
+         Uri(a) + " First Things\n" + other + bLine + "\n"},
+        {"a line without a label gets one", "Caf\xc3\xa9", "Menu  du jour", kNodeNoErr,
+         Uri(a) + " First Things\n" + other + bLine + " Menu  du jour\n"},
+        {"a name that would break the line is refused", "First Things", "two\nlines", kNodeParamErr,
+         Uri(a) + " First Things\n" + other + bLine + " Menu  du jour\n"},
+    };
+    for (const Case& c : cases) {
+        const Node item = ItemNamed(favs, c.item);
+        ASSERT_TRUE(item) << c.what;
+        EXPECT_EQ(rename(item, c.name), c.status) << c.what;
+        EXPECT_EQ(rovantest::FileContents(BookmarksPath()), c.file) << c.what;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(BookmarksPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(rovantest::InodeOf(BookmarksPath()), before) << "replaced by a rename, not written over";
+
+    // Read again from the files, the names are the labels.
+    const Node again = Favorites();
+    const std::string homeName = rovantest::TestHome().filename().string();
+    EXPECT_EQ(Names(again), (std::vector<std::string>{homeName, "Desktop", "Documents", "Downloads",
+                                                      "First Things", "Menu  du jour"}));
+}
+
 TEST(NodeFavorites, AFavouriteAddedByAnotherProcessReachesThisOne) {
     MakeUserDirs(true);
     TempDir dir;
