@@ -1,9 +1,9 @@
 #include "Platform/Events/MEEvents.h"
 
+#include "Platform/Defaults/QOSessionBus.h"
 #include "Platform/Object/QOLog.h"
 
 #include <gio/gio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -123,32 +123,18 @@ QOLogRef Log() {
 // ---------------------------------------------------------------------------------------------
 // The session bus
 
-// The session bus's address, from the environment or the user's runtime folder. A bus is never
-// started on demand.
-std::string SessionBusAddress() {
-    const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (env && *env) return env;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || runtime[0] != '/') return {};
-    std::string socket = std::string(runtime) + "/bus";
-    struct stat st;
-    if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid()) return {};
-    gchar* escaped = g_dbus_address_escape_value(socket.c_str());
-    std::string address = std::string("unix:path=") + escaped;
-    g_free(escaped);
-    return address;
-}
-
 std::mutex gBusLock;
 GDBusConnection* gBus = nullptr; // the process's connection for events, kept for its life
 bool gBusTried = false;
 
-GDBusConnection* Bus() {
+} // namespace
+
+GDBusConnection* MESessionBusConnection() {
     std::lock_guard guard(gBusLock);
     if (gBus) return g_dbus_connection_is_closed(gBus) ? nullptr : gBus;
     if (gBusTried) return nullptr;
     gBusTried = true;
-    const std::string address = SessionBusAddress();
+    const std::string address = QOSessionBusAddress();
     if (address.empty()) return nullptr;
     GError* error = nullptr;
     gBus = g_dbus_connection_new_for_address_sync(
@@ -164,6 +150,8 @@ GDBusConnection* Bus() {
     g_dbus_connection_set_exit_on_close(gBus, FALSE);
     return gBus;
 }
+
+namespace {
 
 // One call of the bus itself; null on failure.
 GVariant* BusCall(GDBusConnection* c, const char* method, GVariant* args, const char* replyType,
@@ -358,7 +346,7 @@ std::vector<int32_t> MECopyRunningApplicationPIDs(const std::string& bundleIdent
     std::vector<int32_t> out;
     if (!g_dbus_is_name(bundleIdentifier.c_str()) || g_dbus_is_unique_name(bundleIdentifier.c_str()))
         return out;
-    GDBusConnection* c = Bus();
+    GDBusConnection* c = MESessionBusConnection();
     if (!c) return out;
     std::optional<std::string> owner = NameOwner(c, bundleIdentifier);
     if (!owner) {
@@ -410,7 +398,7 @@ int32_t MESendEvent(const MEDesc* event, MEDesc* reply, int32_t sendMode, long t
         auto it = gReceivers.find(pid);
         if (it != gReceivers.end()) receiver = it->second;
     }
-    GDBusConnection* c = Bus();
+    GDBusConnection* c = MESessionBusConnection();
     if (receiver.empty() || !c) return kMEProcNotFoundErr;
     // The unique name still belongs to the process checked (the bus never hands it out again);
     // once that connection is gone, so is the receiver.
@@ -538,7 +526,7 @@ bool MEEventServer::start() {
     if (fImpl->registration) return true;
     if (!g_dbus_is_name(fImpl->busName.c_str()) || g_dbus_is_unique_name(fImpl->busName.c_str()))
         return false;
-    fImpl->connection = Bus();
+    fImpl->connection = MESessionBusConnection();
     if (!fImpl->connection) return false;
     GDBusInterfaceInfo* iface = g_dbus_node_info_lookup_interface(IntrospectionData(), kMEEventInterface);
     GError* error = nullptr;

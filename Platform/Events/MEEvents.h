@@ -85,6 +85,11 @@ int32_t MESendEvent(const MEDesc* event, MEDesc* reply, int32_t sendMode, long t
 // Tests: every send answers the status without sending anything (none: sends go out).
 void MESetSendStatusForTesting(std::optional<int32_t> status);
 
+// The process's connection to the session bus (QOSessionBusAddress), made on first use and kept
+// for the process's life; null without a bus. Borrowed.
+struct _GDBusConnection;
+struct _GDBusConnection* MESessionBusConnection();
+
 // The processes of our own uid that own the bus name `bundleIdentifier` (at most one: the bus
 // gives a name one owner). A name without an owner is started by bus activation, waiting at most
 // 2 s. An owner of another uid is not listed. Empty without a session bus.

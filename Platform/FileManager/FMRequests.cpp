@@ -271,15 +271,13 @@ void FMReportFailure(const std::string& request, int32_t status) {
         }
     }
     // The desktop's notification service, only where it runs: it is never started for this.
-    if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) return;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GDBusConnection* bus = MESessionBusConnection();
     if (!bus) return;
     g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                            "org.freedesktop.Notifications", "Notify",
                            g_variant_new("(susssasa{sv}i)", "rovan-file-manager", 0u, "dialog-error",
                                          summary.c_str(), body.c_str(), nullptr, nullptr, -1),
                            nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, nullptr, nullptr);
-    g_object_unref(bus);
 }
 
 void FMSetFailureSinkForTesting(
