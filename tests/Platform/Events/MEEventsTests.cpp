@@ -15,10 +15,10 @@
 
 namespace {
 
-struct OwnedDesc : MEDesc {
-    OwnedDesc() { MEInitializeDesc(this); }
-    ~OwnedDesc() { MEDisposeDesc(this); }
-    OwnedDesc(const OwnedDesc&) = delete;
+struct HeldDesc : MEDesc {
+    HeldDesc() { MEInitializeDesc(this); }
+    ~HeldDesc() { MEDisposeDesc(this); }
+    HeldDesc(const HeldDesc&) = delete;
 };
 
 std::string Text(const MEDesc& desc) {
@@ -28,13 +28,13 @@ std::string Text(const MEDesc& desc) {
 }
 
 void MakeEvent(MEDesc* event, int32_t pid = 4242) {
-    OwnedDesc target;
+    HeldDesc target;
     ASSERT_EQ(MECreateProcessDesc(pid, &target), 0);
     ASSERT_EQ(MECreateEvent('core', 'move', &target, kMEAutoGenerateReturnID, kMEAnyTransactionID, event), 0);
 }
 
 TEST(MEEvents, AnEventCarriesItsTargetAndAGeneratedReturnID) {
-    OwnedDesc first, second;
+    HeldDesc first, second;
     MakeEvent(&first, 77);
     MakeEvent(&second, 77);
     MEEventAttributes a, b;
@@ -46,7 +46,7 @@ TEST(MEEvents, AnEventCarriesItsTargetAndAGeneratedReturnID) {
     EXPECT_GT(a.returnID, 0);
     EXPECT_NE(a.returnID, b.returnID);
 
-    OwnedDesc target;
+    HeldDesc target;
     ASSERT_EQ(MEGetEventTarget(&first, &target), 0);
     EXPECT_EQ(target.descriptorType, kMETypeProcessID);
     int32_t pid = 0;
@@ -55,21 +55,21 @@ TEST(MEEvents, AnEventCarriesItsTargetAndAGeneratedReturnID) {
     EXPECT_EQ(pid, 77);
 
     // A descriptor that is not an event is refused by every event call.
-    OwnedDesc notAnEvent;
+    HeldDesc notAnEvent;
     ASSERT_EQ(MECreateBooleanDesc(true, &notAnEvent), 0);
     EXPECT_EQ(MEGetEventAttributes(&notAnEvent, &a), kMENotAnEventErr);
     EXPECT_EQ(MEPutParamDesc(&notAnEvent, 'lrdy', &target), kMENotAnEventErr);
     EXPECT_EQ(notAnEvent.descriptorType, kMETypeBoolean);
     // Nor is an event's type with data that is not an event's.
-    OwnedDesc truncated;
+    HeldDesc truncated;
     ASSERT_EQ(MECreateDesc(kMETypeEvent, "abc", 3, &truncated), 0);
     EXPECT_EQ(MEGetEventAttributes(&truncated, &a), kMENotAnEventErr);
 }
 
 TEST(MEEvents, ParametersArePutAndReadByKeyword) {
-    OwnedDesc event;
+    HeldDesc event;
     MakeEvent(&event);
-    OwnedDesc url, yes, number, replaced;
+    HeldDesc url, yes, number, replaced;
     ASSERT_EQ(MECreateFileURLDesc("file:///tmp/a%20b", 17, &url), 0);
     ASSERT_EQ(MECreateBooleanDesc(true, &yes), 0);
     const int32_t seven = 7;
@@ -103,7 +103,7 @@ TEST(MEEvents, ParametersArePutAndReadByKeyword) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(reinterpret_cast<const char*>(&c.keyword), 4));
-        OwnedDesc out;
+        HeldDesc out;
         EXPECT_EQ(MEGetParamDesc(&event, c.keyword, c.desired, &out), c.status);
         EXPECT_EQ(out.descriptorType, c.type);
         EXPECT_EQ(Text(out), c.bytes);
@@ -120,9 +120,9 @@ TEST(MEEvents, ParametersArePutAndReadByKeyword) {
 }
 
 TEST(MEEvents, TheMessageBodyCarriesEveryParameter) {
-    OwnedDesc event;
+    HeldDesc event;
     MakeEvent(&event);
-    OwnedDesc list, a, empty;
+    HeldDesc list, a, empty;
     ASSERT_EQ(MECreateList(&list), 0);
     ASSERT_EQ(MECreateFileURLDesc("file:///a", 9, &a), 0);
     ASSERT_EQ(MEAppendDesc(&list, &a), 0);
@@ -132,7 +132,7 @@ TEST(MEEvents, TheMessageBodyCarriesEveryParameter) {
     GVariant* body = g_variant_ref_sink(MECopyMessageBodyForEvent(&event));
     ASSERT_NE(body, nullptr);
     EXPECT_STREQ(g_variant_get_type_string(body), kMEEventSignature);
-    OwnedDesc received;
+    HeldDesc received;
     ASSERT_EQ(MECreateEventFromMessageBody(body, &received), 0);
     g_variant_unref(body);
 
@@ -140,7 +140,7 @@ TEST(MEEvents, TheMessageBodyCarriesEveryParameter) {
     ASSERT_EQ(MEGetEventAttributes(&received, &attributes), 0);
     EXPECT_EQ(attributes.eventClass, MEEventClass('core'));
     EXPECT_EQ(attributes.eventID, MEEventID('move'));
-    OwnedDesc items, none;
+    HeldDesc items, none;
     ASSERT_EQ(MEGetParamDesc(&received, kMEKeyDirectObject, kMETypeWildCard, &items), 0);
     EXPECT_EQ(items.descriptorType, kMETypeList);
     EXPECT_EQ(Text(items), Text(list));
@@ -149,7 +149,7 @@ TEST(MEEvents, TheMessageBodyCarriesEveryParameter) {
 
     // A body of another shape is no event.
     GVariant* other = g_variant_ref_sink(g_variant_new("(ss)", "a", "b"));
-    OwnedDesc nothing;
+    HeldDesc nothing;
     EXPECT_EQ(MECreateEventFromMessageBody(other, &nothing), kMENotAnEventErr);
     EXPECT_EQ(nothing.descriptorType, kMETypeNull);
     g_variant_unref(other);
@@ -165,7 +165,7 @@ TEST(MEEvents, EventsGoOverTheBusOnlyBetweenProcessesOfOneUser) {
     MEEventServer server(
         name,
         [&](const MEDesc& event) {
-            OwnedDesc direct;
+            HeldDesc direct;
             MEGetParamDesc(&event, kMEKeyDirectObject, kMETypeWildCard, &direct);
             received.push_back(Text(direct));
         },
@@ -181,7 +181,7 @@ TEST(MEEvents, EventsGoOverTheBusOnlyBetweenProcessesOfOneUser) {
     ASSERT_EQ(pids, std::vector<int32_t>{int32_t(getpid())});
 
     auto send = [&](const char* url, int32_t pid) {
-        OwnedDesc event, direct, reply;
+        HeldDesc event, direct, reply;
         MakeEvent(&event, pid);
         MECreateFileURLDesc(url, strlen(url), &direct);
         MEPutParamDesc(&event, kMEKeyDirectObject, &direct);
