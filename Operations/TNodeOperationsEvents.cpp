@@ -4,23 +4,12 @@
 #include "Operations/StMEDesc.h"
 #include "Operations/UAlerts.h"
 #include "Operations/UMeridaneEvents.h"
+#include "Platform/Events/MEEvents.h"
 #include "Platform/Toolkit/QOApplication.h"
 
 #include <functional>
 
 namespace {
-
-constexpr MEEventClass kCoreClass = 'core';
-constexpr MEEventClass kEventsClass = 'aevt';
-constexpr MEEventID kMoveID = 'move';
-constexpr MEEventID kCloneID = 'clon';
-constexpr MEEventID kDeleteID = 'delo';
-constexpr MEEventID kDownloadID = 'dwnl';
-constexpr MEKeyword kInsertHereKey = 'insh';
-constexpr MEKeyword kAlreadyKey = 'lrdy';
-constexpr MEKeyword kRemoveFilesKey = 'rmfl';
-constexpr MEKeyword kPlacementKey = 'pplt';
-constexpr MEKeyword kImmediatelyKey = 'immd';
 
 // Makes the event, lets `fill` put its parameters (their results are not looked at), and sends
 // it. Every descriptor is the scope's, so all are disposed of also when one cannot be made.
@@ -40,50 +29,50 @@ void SendToRovan(MEEventClass eventClass, MEEventID eventID,
 
 void TNodeOperations::SendMoveMeridaneEventToRovan(const TRENode& destination, const TRENodeVector& nodes,
                                                    const MEDesc& placement) {
-    SendToRovan(kCoreClass, kMoveID, [&](StMEDesc& event) {
+    SendToRovan(kMECoreEventClass, kMEMoveEventID, [&](StMEDesc& event) {
         StMEDesc items(nodes, StMEDesc::ForRecording{});
         StMEDesc target(TRENodeVector{destination}, StMEDesc::ForRecording{});
         StMEDesc already(true);
         StMEDesc removeFiles(false);
         MEPutParamDesc(&event, kMEKeyDirectObject, &items);
-        MEPutParamDesc(&event, kInsertHereKey, &target);
-        MEPutParamDesc(&event, kAlreadyKey, &already);
-        MEPutParamDesc(&event, kRemoveFilesKey, &removeFiles);
-        if (placement.descriptorType != kMETypeNull) MEPutParamDesc(&event, kPlacementKey, &placement);
+        MEPutParamDesc(&event, kMEInsertHereKey, &target);
+        MEPutParamDesc(&event, kMEAlreadyKey, &already);
+        MEPutParamDesc(&event, kMERemoveFilesKey, &removeFiles);
+        if (placement.descriptorType != kMETypeNull) MEPutParamDesc(&event, kMEPlacementKey, &placement);
     });
 }
 
 void TNodeOperations::SendCopyMeridaneEventToRovan(const TRENodeVector& nodes, const TRENode& destination) {
-    SendToRovan(kCoreClass, kCloneID, [&](StMEDesc& event) {
+    SendToRovan(kMECoreEventClass, kMECloneEventID, [&](StMEDesc& event) {
         StMEDesc items(nodes, StMEDesc::ForRecording{});
         StMEDesc target(TRENodeVector{destination}, StMEDesc::ForRecording{});
         MEPutParamDesc(&event, kMEKeyDirectObject, &items);
-        MEPutParamDesc(&event, kInsertHereKey, &target);
+        MEPutParamDesc(&event, kMEInsertHereKey, &target);
     });
 }
 
 void TNodeOperations::SendDuplicateMeridaneEventToRovan(const TRENodeVector& nodes) {
-    SendToRovan(kCoreClass, kCloneID, [&](StMEDesc& event) {
+    SendToRovan(kMECoreEventClass, kMECloneEventID, [&](StMEDesc& event) {
         StMEDesc items(nodes, StMEDesc::ForRecording{});
         MEPutParamDesc(&event, kMEKeyDirectObject, &items);
     });
 }
 
 void TNodeOperations::SendDeleteMeridaneEventToRovan(const TRENodeVector& nodes, bool immediately) {
-    SendToRovan(kCoreClass, kDeleteID, [&](StMEDesc& event) {
+    SendToRovan(kMECoreEventClass, kMEDeleteEventID, [&](StMEDesc& event) {
         StMEDesc items(nodes, StMEDesc::ForRecording{});
         StMEDesc already(true);
         StMEDesc removeFiles(false);
         StMEDesc now(immediately);
         MEPutParamDesc(&event, kMEKeyDirectObject, &items);
-        MEPutParamDesc(&event, kAlreadyKey, &already);
-        MEPutParamDesc(&event, kRemoveFilesKey, &removeFiles);
-        MEPutParamDesc(&event, kImmediatelyKey, &now);
+        MEPutParamDesc(&event, kMEAlreadyKey, &already);
+        MEPutParamDesc(&event, kMERemoveFilesKey, &removeFiles);
+        MEPutParamDesc(&event, kMEImmediatelyKey, &now);
     });
 }
 
 void TNodeOperations::SendDownloadMeridaneEventToRovan(const TRENodeVector& nodes) {
-    SendToRovan(kEventsClass, kDownloadID, [&](StMEDesc& event) {
+    SendToRovan(kMEEventsEventClass, kMEDownloadEventID, [&](StMEDesc& event) {
         StMEDesc items(nodes, StMEDesc::ForRecording{});
         MEPutParamDesc(&event, kMEKeyDirectObject, &items);
     });

@@ -26,6 +26,19 @@ inline constexpr DescType kMETypeEvent = 'aevt';     // an event (this header)
 
 inline constexpr MEKeyword kMEKeyDirectObject = '----';
 
+// The file operations' requests to the file manager (its senders and its stand-in share them).
+inline constexpr MEEventClass kMECoreEventClass = 'core';
+inline constexpr MEEventClass kMEEventsEventClass = 'aevt';
+inline constexpr MEEventID kMEMoveEventID = 'move';
+inline constexpr MEEventID kMECloneEventID = 'clon';
+inline constexpr MEEventID kMEDeleteEventID = 'delo';
+inline constexpr MEEventID kMEDownloadEventID = 'dwnl';
+inline constexpr MEKeyword kMEInsertHereKey = 'insh';
+inline constexpr MEKeyword kMEAlreadyKey = 'lrdy';
+inline constexpr MEKeyword kMERemoveFilesKey = 'rmfl';
+inline constexpr MEKeyword kMEPlacementKey = 'pplt';
+inline constexpr MEKeyword kMEImmediatelyKey = 'immd';
+
 inline constexpr int16_t kMEAutoGenerateReturnID = -1; // the return id is generated
 inline constexpr int32_t kMEAnyTransactionID = 0;
 

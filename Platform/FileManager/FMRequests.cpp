@@ -19,15 +19,6 @@
 
 namespace {
 
-constexpr MEEventClass kCoreClass = 'core';
-constexpr MEEventClass kEventsClass = 'aevt';
-constexpr MEEventID kMoveID = 'move';
-constexpr MEEventID kCloneID = 'clon';
-constexpr MEEventID kDeleteID = 'delo';
-constexpr MEEventID kDownloadID = 'dwnl';
-constexpr MEKeyword kInsertHereKey = 'insh';
-constexpr MEKeyword kImmediatelyKey = 'immd';
-
 constexpr int32_t kEventNotHandledErr = -1708;
 constexpr int32_t kNoSuchItemErr = -43;
 
@@ -214,30 +205,30 @@ int32_t Perform(const MEDesc& event, const char** requestKey) {
     const MEEventClass c = attributes.eventClass;
     const MEEventID id = attributes.eventID;
     Nodes items;
-    if (c == kCoreClass && (id == kMoveID || id == kCloneID)) {
+    if (c == kMECoreEventClass && (id == kMEMoveEventID || id == kMECloneEventID)) {
         Nodes destination;
-        *requestKey = id == kMoveID ? "RequestMove" : "RequestCopy";
+        *requestKey = id == kMEMoveEventID ? "RequestMove" : "RequestCopy";
         if (int32_t s = ItemsOf(event, kMEKeyDirectObject, true, items); s != 0) return s;
-        if (int32_t s = ItemsOf(event, kInsertHereKey, id == kMoveID, destination); s != 0) return s;
+        if (int32_t s = ItemsOf(event, kMEInsertHereKey, id == kMEMoveEventID, destination); s != 0) return s;
         // 'lrdy', 'rmfl' and the placement 'pplt' are accepted and not applied.
         if (destination.nodes.size() > 1) return kMECoercionFailErr;
         if (destination.nodes.empty()) {
             *requestKey = "RequestDuplicate";
             return RunOperation(kNodeOperationDuplicate, items.nodes, nullptr);
         }
-        return RunOperation(id == kMoveID ? kNodeOperationMove : kNodeOperationCopy, items.nodes,
+        return RunOperation(id == kMEMoveEventID ? kNodeOperationMove : kNodeOperationCopy, items.nodes,
                             destination.nodes.front());
     }
-    if (c == kCoreClass && id == kDeleteID) {
+    if (c == kMECoreEventClass && id == kMEDeleteEventID) {
         bool immediately = false;
         *requestKey = "RequestTrash";
-        if (int32_t s = BooleanOf(event, kImmediatelyKey, &immediately); s != 0) return s;
+        if (int32_t s = BooleanOf(event, kMEImmediatelyKey, &immediately); s != 0) return s;
         if (immediately) *requestKey = "RequestDelete";
         if (int32_t s = ItemsOf(event, kMEKeyDirectObject, true, items); s != 0) return s;
         return RunOperation(immediately ? kNodeOperationDeleteNow : kNodeOperationMoveToTrash, items.nodes,
                             nullptr);
     }
-    if (c == kEventsClass && id == kDownloadID) {
+    if (c == kMEEventsEventClass && id == kMEDownloadEventID) {
         // No placeholders here: nothing to download. The items are still checked.
         *requestKey = "RequestDownload";
         return ItemsOf(event, kMEKeyDirectObject, false, items);
