@@ -21,6 +21,7 @@ struct PrivateBus {
     std::unique_ptr<TempDir> folder;
     pid_t pid = -1;
     std::string address;
+    std::string services;
     ~PrivateBus() {
         if (pid > 0) {
             kill(pid, SIGTERM);
@@ -38,7 +39,8 @@ PrivateBus& Bus() {
 
 std::string UsePrivateSessionBus(const std::string& servicesFolder) {
     PrivateBus& bus = Bus();
-    if (bus.pid > 0) return bus.address;
+    if (bus.pid > 0)
+        return servicesFolder.empty() || servicesFolder == bus.services ? bus.address : std::string();
     bus.folder = std::make_unique<TempDir>("rovan-bus");
     const std::string config = bus.folder->path().string() + "/session.conf";
     {
@@ -85,6 +87,7 @@ std::string UsePrivateSessionBus(const std::string& servicesFolder) {
     }
     bus.pid = pid;
     bus.address = address;
+    bus.services = servicesFolder;
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     return address;
 }

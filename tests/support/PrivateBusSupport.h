@@ -9,8 +9,9 @@
 namespace rovantest {
 
 // The bus's address; `servicesFolder` (absolute, may be empty) is where the bus looks for the
-// services it starts by activation. Only the first call's folder counts. Empty when no daemon
-// could be started (the test should skip).
+// services it starts by activation. Empty when no daemon could be started, or when the process's
+// bus was started before without the folder asked for (tests run one after another in one
+// process): the test should skip then.
 std::string UsePrivateSessionBus(const std::string& servicesFolder = {});
 
 } // namespace rovantest

@@ -316,7 +316,8 @@ TEST(FileManagerNotifications, AFailureIsToldToTheNotificationService) {
 
 // The program itself, started by the bus when the library looks for the file manager.
 TEST(FileManagerProgram, StartedByTheBusItPerformsEventsInOrder) {
-    if (rovantest::UsePrivateSessionBus(ROVAN_TEST_SERVICES_DIR).empty()) GTEST_SKIP() << "no dbus-daemon";
+    if (rovantest::UsePrivateSessionBus(ROVAN_TEST_SERVICES_DIR).empty())
+        GTEST_SKIP() << "no bus of the test's own that starts the stand-in";
     rovantest::TempDir dir;
     dir.file("src/a.txt", "a");
     dir.file("src/b.txt", "b");
