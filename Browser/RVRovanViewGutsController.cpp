@@ -8,8 +8,10 @@
 #include "Browser/DataSource/TOptimizedComparator.h"
 #include "Browser/RV_RovanURLResolver.h"
 #include "Browser/RVQueryNodeSeams.h"
+#include "Browser/RV_TNodeViewSettings.h"
 #include "Browser/RV_TStandardViewSettings.h"
 #include "Browser/RV_TViewOptionsSettingsController.h"
+#include "Browser/TNodeSettings.h"
 #include "ItemInfo/TBaseFormatter.h"
 #include "ItemInfo/TIconFetcher.h"
 #include "ItemInfo/TInfoExtractorCache.h"
@@ -154,6 +156,14 @@ void SetUpServices() {
         TNodeOperations::AddTagToNodes(name, label, nodes, {});
     });
     RVQueryNodeSeams::Install();
+    // A node dropped into the sidebar: its view settings.
+    TSidebarController::SetDroppedNodeViewStyleHook(
+        [](const TRENode& source, const TRENode& dropped, bool markCustomViewStyle) {
+            if (markCustomViewStyle)
+                if (RV_TNodeViewSettings* settings = RV_TNodeViewSettings::settingsForNode(source))
+                    settings->setNodeHasCustomViewStyle(true);
+            TNodeSettings::SetViewStyleVersion(dropped, 1);
+        });
     TMDQueryAliasNode::Initialize();
     TNodeResolver::Initialize();
     TBookmarkCreator::Initialize();
@@ -191,6 +201,7 @@ void TearDownServices() {
         TMDQueryAliasNode::Finalize();
         TMDQueryAliasNode::SetUserMessageHook(nullptr);
         TMDQueryAliasNode::SetTagNodesHook(nullptr);
+        TSidebarController::SetDroppedNodeViewStyleHook(nullptr);
         TApplicationsNode::Finalize();
         TTagContainerNode::Finalize();
         TFindFolder::Finalize();

@@ -60,6 +60,14 @@ bool HasDotComponent(const QOArray* components) {
     return false;
 }
 
+// Whether the entries are of the nodes given, one for one in their order.
+bool HasNodes(const std::vector<TCompletionNodeAndNames>& entries, const TRENodeVector& nodes) {
+    if (entries.size() != nodes.size()) return false;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!(entries[i].fNode == nodes[i])) return false;
+    return true;
+}
+
 } // namespace
 
 // -- Path utilities -----------------------------------------------------------------------------
@@ -203,16 +211,17 @@ void RV_TGoToAutoCompletionController::RunPass(TPass& pass) {
     // 1. The node chain and, for a partial last component, the children of the deepest folder.
     TSmartGoto smartGoto;
     TRENodeVector candidates;
+    TSmartGoto::TChildNames candidateNames;
     TRENodeVector nodes;
     if (!pass.nodePrefix.empty()) {
         nodes = pass.nodePrefix;
         if (pass.remainingPath.Length() > 0) {
             TRENodeVector rest =
-                smartGoto.NodesInPath(pass.nodePrefix.back(), pass.remainingPath, candidates);
+                smartGoto.NodesInPath(pass.nodePrefix.back(), pass.remainingPath, candidates, candidateNames);
             if (rest.size() >= 2) nodes.insert(nodes.end(), rest.begin() + 1, rest.end());
         }
     } else {
-        nodes = smartGoto.NodesInPath(pass.relativeTo, pass.path, candidates);
+        nodes = smartGoto.NodesInPath(pass.relativeTo, pass.path, candidates, candidateNames);
     }
 
     // 2. The typed components under the names the nodes show.
@@ -265,13 +274,19 @@ void RV_TGoToAutoCompletionController::RunPass(TPass& pass) {
     TDispatch dispatch;
     if (!nodes.empty() && valid && partial) {
         std::vector<TCompletionNodeAndNames> full;
+        // A list made now is made of the names the name match read, and filtered with the
+        // file-system names it read; so is a reused one whose nodes are the children listed now,
+        // in their order. Any other reads them from its nodes.
+        const std::vector<TString>* fileNames = nullptr;
         if (pass.reusedCompletionNodesAndNames && nodes.back() == pass.previousLastNode) {
             full = std::move(*pass.reusedCompletionNodesAndNames);
+            if (HasNodes(full, candidates)) fileNames = &candidateNames.fileNames;
         } else {
-            full = MakeCompletionNodesAndNames(candidates);
+            full = MakeCompletionNodesAndNames(candidates, candidateNames);
+            fileNames = &candidateNames.fileNames;
             sCandidateListsBuilt.fetch_add(1, std::memory_order_relaxed);
         }
-        dispatch.filtered = _filterCompletionNodesAndNames_withPartialWord(full, partialWord);
+        dispatch.filtered = _filterCompletionNodesAndNames_withPartialWord(full, partialWord, fileNames);
         std::lock_guard<TSpinLock> guard(controller->_lock);
         controller->_completionNodesAndNames = std::move(full);
         controller->_filteredSortedCompletionNodesAndNames = dispatch.filtered;
@@ -437,12 +452,23 @@ QOArray* RV_TGoToAutoCompletionController::completionNamesForPartialWord(const T
 std::vector<TCompletionNodeAndNames>
 RV_TGoToAutoCompletionController::_filterCompletionNodesAndNames_withPartialWord(
     const std::vector<TCompletionNodeAndNames>& entries, const TString& partialWord) {
+    return _filterCompletionNodesAndNames_withPartialWord(entries, partialWord, nullptr);
+}
+
+std::vector<TCompletionNodeAndNames>
+RV_TGoToAutoCompletionController::_filterCompletionNodesAndNames_withPartialWord(
+    const std::vector<TCompletionNodeAndNames>& entries, const TString& partialWord,
+    const std::vector<TString>* fileNames) {
     const TString word = partialWord.AsDecomposedUnicode();
+    const std::u16string_view wordUnits = word.StringRef()->view();
     const TSystemLocaleCollator& collator = GSystemLocaleCompare();
+    const bool fileNamesRead = fileNames && fileNames->size() == entries.size();
     std::vector<TCompletionNodeAndNames> kept;
-    for (const TCompletionNodeAndNames& entry : entries) {
-        if (!entry.fDecomposedName.BeginsWith(word, collator) &&
-            !entry.fNode.RawName().BeginsWith(word, collator))
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TCompletionNodeAndNames& entry = entries[i];
+        if (!NameBeginsWith(entry.fDecomposedName.StringRef()->view(), wordUnits, false) &&
+            !NameBeginsWith((fileNamesRead ? (*fileNames)[i] : entry.fNode.RawName()).StringRef()->view(),
+                            wordUnits, false))
             continue;
         bool noAccess = false;
         if (entry.fNode.IsContainer() && !entry.fNode.IsBrowseableAllowingPackages(true, noAccess, true))

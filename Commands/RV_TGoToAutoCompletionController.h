@@ -99,6 +99,13 @@ public:
     _filterCompletionNodesAndNames_withPartialWord(const std::vector<TCompletionNodeAndNames>& entries,
                                                    const TString& partialWord);
 
+    // The same, with the file-system names of the entries' nodes already read (one per entry, in
+    // their order; null, or another count, reads them from the nodes).
+    static std::vector<TCompletionNodeAndNames>
+    _filterCompletionNodesAndNames_withPartialWord(const std::vector<TCompletionNodeAndNames>& entries,
+                                                   const TString& partialWord,
+                                                   const std::vector<TString>* fileNames);
+
     // -- Tests: how many candidate lists were built from listed children in this process.
     static uint64_t CandidateListsBuiltForTesting();
 

@@ -1,5 +1,6 @@
 #include "Commands/TSmartGoto.h"
 
+#include "Commands/TCompletionNodeAndNames.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Nodes/TRENodeIterator.h"
 #include "Platform/Object/QOArray.h"
@@ -8,6 +9,9 @@
 #include "Shared/ICollator.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,6 +33,55 @@ TRENode PlainPathNode(const TString& path) {
     return node;
 }
 
+// How a child's name compares with the sought name.
+enum class NameMatch : uint8_t { kNone, kLoose, kExact };
+
+// The match of one decomposed name: exact when the case-sensitive step is asked for and matches,
+// loose when only the case-insensitive step does. A name equal with case is equal without it, so
+// the case-insensitive comparison comes first and rules out most names with one comparison.
+NameMatch MatchName(std::u16string_view childName, std::u16string_view sought, bool prefix,
+                    bool caseSensitiveStep, bool caseInsensitiveStep) {
+    const auto same = [&](bool caseSensitive) {
+        return prefix ? NameBeginsWith(childName, sought, caseSensitive)
+                      : NamesEqual(childName, sought, caseSensitive);
+    };
+    if (!same(false)) return NameMatch::kNone;
+    if (caseSensitiveStep && same(true)) return NameMatch::kExact;
+    return caseInsensitiveStep ? NameMatch::kLoose : NameMatch::kNone;
+}
+
+// The children whose names matched, in listing order, and how.
+using Matches = std::vector<std::pair<size_t, NameMatch>>;
+
+// The answer of the match over the children from the children that matched by name: an exact
+// match, else a loose one; nil when none is acceptable or two are and the first does not win.
+TRENode Resolve(const TRENodeVector& children, const Matches& matches, TriStateBool comparison,
+                bool mustBeBrowseable, bool firstMatchWins) {
+    TRENode exact;
+    TRENode loose;
+    for (const auto& [at, match] : matches) {
+        const TRENode& child = children[at];
+        if (!AcceptableChild(child, mustBeBrowseable)) continue;
+        if ((exact || loose) && !firstMatchWins) return TRENode(); // ambiguous
+        if (match == NameMatch::kExact) {
+            exact = child;
+            if (firstMatchWins) break;
+        } else {
+            loose = child;
+            if (firstMatchWins && comparison == kTriStateOff) break;
+        }
+    }
+    return exact ? exact : loose;
+}
+
+bool CaseSensitiveStep(TriStateBool comparison) {
+    return comparison == kTriStateOn || comparison == kTriStateNotSet;
+}
+
+bool CaseInsensitiveStep(TriStateBool comparison) {
+    return comparison == kTriStateOff || comparison == kTriStateNotSet;
+}
+
 } // namespace
 
 bool TSmartGoto::IsFolderLike(const TRENode& node) {
@@ -37,7 +90,14 @@ bool TSmartGoto::IsFolderLike(const TRENode& node) {
 
 TRENodeVector TSmartGoto::NodesInPath(const TRENode& relativeTo, const TString& typedPath,
                                       TRENodeVector& candidates) const {
+    TChildNames names;
+    return NodesInPath(relativeTo, typedPath, candidates, names);
+}
+
+TRENodeVector TSmartGoto::NodesInPath(const TRENode& relativeTo, const TString& typedPath,
+                                      TRENodeVector& candidates, TChildNames& candidateNames) const {
     candidates.clear();
+    candidateNames = TChildNames();
     TString path = typedPath;
     path.StripLeadingAndTrailingWhiteSpace();
     if (path.Length() == 0) return {};
@@ -95,26 +155,38 @@ TRENodeVector TSmartGoto::NodesInPath(const TRENode& relativeTo, const TString& 
 
     // The missing names by the tolerant match, from the deepest node found downwards.
     TRENodeVector children;
+    TChildNames names;
     bool lastNotFound = false;
     for (size_t i = 0; i < missing.size(); ++i) {
         const bool isLast = i + 1 == missing.size();
         const TRENode parent = found.empty() ? TRENode() : found.back();
         TRENode child = FindChild(parent, missing[i], children, kTriStateNotSet, kTriStateNotSet, false,
-                                  !isLast, true, false);
+                                  !isLast, true, false, &names);
         if (!child) {
             lastNotFound = isLast;
             break;
         }
         found.push_back(std::move(child));
     }
-    if (lastNotFound) candidates = std::move(children);
+    if (lastNotFound) {
+        candidates = std::move(children);
+        candidateNames = std::move(names);
+    }
     return found;
 }
 
 TRENode TSmartGoto::FindChild(const TRENode& parent, const TString& name, TRENodeVector& children,
                               TriStateBool whichNames, TriStateBool comparison, bool prefix, bool foldersOnly,
                               bool includeInvisible, bool firstMatchWins) const {
+    return FindChild(parent, name, children, whichNames, comparison, prefix, foldersOnly, includeInvisible,
+                     firstMatchWins, nullptr);
+}
+
+TRENode TSmartGoto::FindChild(const TRENode& parent, const TString& name, TRENodeVector& children,
+                              TriStateBool whichNames, TriStateBool comparison, bool prefix, bool foldersOnly,
+                              bool includeInvisible, bool firstMatchWins, TChildNames* names) const {
     children.clear();
+    if (names) *names = TChildNames();
     if (!parent || name.Length() == 0) return TRENode();
     const TRENode container = parent.GetContainerNodeForBrowsingAllowingPackages(false, true);
     if (!IsFolderLike(container)) return TRENode();
@@ -132,10 +204,43 @@ TRENode TSmartGoto::FindChild(const TRENode& parent, const TString& name, TRENod
         return FindChildCommon(children, name, true, comparison, prefix, foldersOnly, firstMatchWins);
     if (whichNames == kTriStateOff)
         return FindChildCommon(children, name, false, comparison, prefix, foldersOnly, firstMatchWins);
-    if (TRENode byDisplayName =
-            FindChildCommon(children, name, true, comparison, prefix, foldersOnly, firstMatchWins))
-        return byDisplayName;
-    return FindChildCommon(children, name, false, comparison, prefix, foldersOnly, firstMatchWins);
+
+    // Display names, then file-system names, in one pass over the children: a child whose two
+    // names are the same text matches under its file-system name as it did under its display name,
+    // so its name is compared once.
+    const TString sought = name.AsDecomposedUnicode();
+    if (sought.Length() == 0 || children.empty()) return TRENode();
+    const bool caseSensitiveStep = CaseSensitiveStep(comparison);
+    const bool caseInsensitiveStep = CaseInsensitiveStep(comparison);
+    Matches byDisplayName;
+    Matches byFileName;
+    if (names) {
+        names->displayNames.reserve(children.size());
+        names->decomposedDisplayNames.reserve(children.size());
+        names->fileNames.reserve(children.size());
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        TString displayName = children[i].Name();
+        TString fileName = children[i].RawName();
+        TString decomposed = displayName.AsDecomposedUnicode();
+        const NameMatch match = MatchName(decomposed.StringRef()->view(), sought.StringRef()->view(), prefix,
+                                          caseSensitiveStep, caseInsensitiveStep);
+        if (match != NameMatch::kNone) byDisplayName.emplace_back(i, match);
+        const NameMatch fileNameMatch =
+            displayName.StringRef()->view() == fileName.StringRef()->view()
+                ? match
+                : MatchName(fileName.AsDecomposedUnicode().StringRef()->view(), sought.StringRef()->view(),
+                            prefix, caseSensitiveStep, caseInsensitiveStep);
+        if (fileNameMatch != NameMatch::kNone) byFileName.emplace_back(i, fileNameMatch);
+        if (names) {
+            names->displayNames.push_back(std::move(displayName));
+            names->decomposedDisplayNames.push_back(std::move(decomposed));
+            names->fileNames.push_back(std::move(fileName));
+        }
+    }
+    if (TRENode byDisplay = Resolve(children, byDisplayName, comparison, foldersOnly, firstMatchWins))
+        return byDisplay;
+    return Resolve(children, byFileName, comparison, foldersOnly, firstMatchWins);
 }
 
 TRENode TSmartGoto::FindChildCommon(const TRENodeVector& children, const TString& name, bool displayNames,
@@ -143,30 +248,15 @@ TRENode TSmartGoto::FindChildCommon(const TRENodeVector& children, const TString
                                     bool firstMatchWins) const {
     const TString sought = name.AsDecomposedUnicode();
     if (sought.Length() == 0 || children.empty()) return TRENode();
-    const bool caseSensitiveStep = comparison == kTriStateOn || comparison == kTriStateNotSet;
-    const bool caseInsensitiveStep = comparison == kTriStateOff || comparison == kTriStateNotSet;
-    const auto matches = [&](const TString& childName, const ICollator& collator) {
-        return prefix ? childName.BeginsWith(sought, collator) : childName.IsEqual(sought, collator);
-    };
-
-    TRENode exact;
-    TRENode loose;
-    for (const TRENode& child : children) {
-        const TString childName = (displayNames ? child.Name() : child.RawName()).AsDecomposedUnicode();
-        bool matchedExactly = false;
-        if (caseSensitiveStep && matches(childName, GCaseSensitiveSystemLocaleCompare()) &&
-            AcceptableChild(child, mustBeBrowseable)) {
-            if ((exact || loose) && !firstMatchWins) return TRENode(); // ambiguous
-            exact = child;
-            if (firstMatchWins) break;
-            matchedExactly = true;
-        }
-        if (!matchedExactly && caseInsensitiveStep && matches(childName, GSystemLocaleCompare()) &&
-            AcceptableChild(child, mustBeBrowseable)) {
-            if ((exact || loose) && !firstMatchWins) return TRENode(); // ambiguous
-            loose = child;
-            if (firstMatchWins && comparison == kTriStateOff) break;
-        }
+    const bool caseSensitiveStep = CaseSensitiveStep(comparison);
+    const bool caseInsensitiveStep = CaseInsensitiveStep(comparison);
+    Matches matches;
+    for (size_t i = 0; i < children.size(); ++i) {
+        const TString childName =
+            (displayNames ? children[i].Name() : children[i].RawName()).AsDecomposedUnicode();
+        const NameMatch match = MatchName(childName.StringRef()->view(), sought.StringRef()->view(), prefix,
+                                          caseSensitiveStep, caseInsensitiveStep);
+        if (match != NameMatch::kNone) matches.emplace_back(i, match);
     }
-    return exact ? exact : loose;
+    return Resolve(children, matches, comparison, mustBeBrowseable, firstMatchWins);
 }

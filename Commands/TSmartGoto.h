@@ -16,8 +16,19 @@
 #include "Shared/TString.h"
 #include "Shared/TriStateBool.h"
 
+#include <vector>
+
 class TSmartGoto {
 public:
+    // The names of the children a name match considered, read once by it, one of each per child
+    // in the children's order: the display name, that name decomposed, and the file-system name.
+    // The candidate list is made of them without reading the children's names again.
+    struct TChildNames {
+        std::vector<TString> displayNames;
+        std::vector<TString> decomposedDisplayNames;
+        std::vector<TString> fileNames;
+    };
+
     // The node chain of the path: the start node (or `relativeTo` standing in for it) first, then
     // one node per component as far as they resolve; empty for a path of white space, a "~user"
     // that names no user, or a start node never met on the way up from the path to "/".
@@ -25,6 +36,9 @@ public:
     // did not, receives the children of the deepest folder found.
     TRENodeVector NodesInPath(const TRENode& relativeTo, const TString& path,
                               TRENodeVector& candidates) const;
+    // The same, also giving the names of the candidates in `candidateNames` (emptied first).
+    TRENodeVector NodesInPath(const TRENode& relativeTo, const TString& path, TRENodeVector& candidates,
+                              TChildNames& candidateNames) const;
 
     // The child of `parent` named `name`. `children` receives the children considered (emptied
     // first). `whichNames`: 0 file-system names, 1 display names, 2 (or unset) display names then
@@ -46,4 +60,11 @@ public:
 
     // Whether the node is a folder or a package (its kind flags).
     static bool IsFolderLike(const TRENode& node);
+
+private:
+    // FindChild, giving the names its match read of the children (when it compares both kinds of
+    // names; otherwise `names` is left empty).
+    TRENode FindChild(const TRENode& parent, const TString& name, TRENodeVector& children,
+                      TriStateBool whichNames, TriStateBool comparison, bool prefix, bool foldersOnly,
+                      bool includeInvisible, bool firstMatchWins, TChildNames* names) const;
 };

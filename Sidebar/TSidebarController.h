@@ -190,11 +190,42 @@ public:
     // -- Editing (requests to the node layer; the lists follow its events).
     void CreateVirtualChildAt(const TRENode& container, const TRENode& target, int index,
                               TRENodePropertyList properties);
+    // An item for the node in the volumes container at `index` (-1: the end), no properties.
+    void AddVolumeNode(const TRENode& node, int index);
+    // These three answer the index used.
     int AddFavoriteNode(const TRENode& node, int index);
     int AddNimbraNode(const TRENode& node, int index, TSidebarZone zone);
+    // Shows the tag in the sidebar's tags and moves it to `index` (negative: the end), one less
+    // when it stands before that position now.
+    int AddTagNode(const TRENode& tag, int index);
+    // Each node to the zone it belongs in, unless that zone has it; a tag ends the whole call.
+    void AddNodes(const TRENodeVector& nodes);
+    // One dropped node added to `zone` before `before` (nil: at the end); false, with nothing
+    // changed, when the zone may not take it or has it already.
+    bool DropAddItems(const TRENode& node, int index, const TRENode& before, TSidebarZone zone);
+    // The zone the node belongs in (0: none).
+    TSidebarZone WouldAddToZone(const TRENode& node) const;
+    // Whether the node may be dropped into the zone; `allowAnyFile` lets documents and
+    // applications into the favourites and the cloud drive.
+    bool CanDragAdd(const TRENode& node, TSidebarZone zone, bool allowAnyFile) const;
+    // Moves an item of the zone to before `before` (nil: the end).
+    void MoveItem(const TRENode& item, const TRENode& before, TSidebarZone zone);
+    static bool CanMove(const TRENode& item);
+    static bool CanRemove(const TRENode& item);
     bool Remove(const TRENode& node, TSidebarZone zone);
     bool RemoveFavoriteNode(const TRENode& item);
     bool RemoveVolumeNode(const TRENode& item);
+    // The drag-out removal: Remove for each item in order.
+    void DragRemoveItems(const TRENodeVector& items, TSidebarZone zone);
+    // Whether the node is a volume that is the home folder (an encrypted home mounted on its own).
+    static bool LooksLikeLockvarHome(const TRENode& node);
+    // What a drop into the sidebar asks of the dropped node's view settings (installed by the
+    // browser at set-up; without one nothing is written): mark the source as having a custom
+    // view style (`markCustomViewStyle`), and set the dropped node's stored view-style version
+    // to 1.
+    using DroppedNodeViewStyleHook = void (*)(const TRENode& source, const TRENode& dropped,
+                                              bool markCustomViewStyle);
+    static void SetDroppedNodeViewStyleHook(DroppedNodeViewStyleHook hook);
 
     // -- Names, actions and opening.
     TString NameForNode(const TRENode& item) const;
@@ -231,6 +262,8 @@ private:
     void UpdateNimbraSidebarNodeCache();
     void StartResolvingDeviceItem(const TRENode& item);
     bool ShouldShowProvider(const TRENode& item, std::set<TString>& storageURLs) const;
+    // The tags container's children in its order (hidden tags included).
+    TRENodeVector TagContainerChildren() const;
 
     // The lists, in the order the views read them.
     TRENodeVector fFavoriteNodes, fLocationNodes, fTagNodes, fNimbraDriveNodes;

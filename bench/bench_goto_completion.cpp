@@ -67,24 +67,34 @@ struct MainThreadUse {
     double longest = 0;
 };
 
-// Starts the completion and serves the main run loop until the controller is idle, timing the
-// main thread's CPU in each turn.
+// Starts the completion and serves the main run loop until its completion function has run,
+// timing the main thread's CPU in each turn. Each turn ends as soon as the run loop has handled a
+// source (the update call, the dispatch), so the wait ends with the completion's result; then, out
+// of the timing, until the pass has let go of the controller.
 void CompleteAndWait(Controller* controller, const TString& path, MainThreadUse& use) {
+    bool completed = false;
     double before = ThreadCPUMicroseconds();
     controller
         ->autoCompletePath_relativeToNode_allowLeftoverLastPathComponent_updatePathHandler_autoCompleteHandler_completionHandler(
             path, TRENode(), true, [] {}, [](const TString&) { return TString(); },
-            [](const TRENode&, const TString&) {});
+            [&completed](const TRENode&, const TString&) { completed = true; });
     double after = ThreadCPUMicroseconds();
     use.total += after - before;
     use.longest = std::max(use.longest, after - before);
-    while (controller->isAutoCompleting()) {
+    while (!completed) {
         before = ThreadCPUMicroseconds();
-        QORunLoop::mainRunLoop()->runInMode(kQODefaultRunLoopMode, 0.05, true);
+        QORunLoop::mainRunLoop()->runInMode(kQODefaultRunLoopMode, 10, true);
         after = ThreadCPUMicroseconds();
         use.total += after - before;
         use.longest = std::max(use.longest, after - before);
     }
+}
+
+// Waits, out of the timing, until the controller is idle (the pass releases it just after it
+// posts the dispatch).
+void WaitUntilIdle(Controller* controller) {
+    while (controller->isAutoCompleting())
+        QORunLoop::mainRunLoop()->runInMode(kQODefaultRunLoopMode, 0.001, true);
 }
 
 void SetUpNodes() {
@@ -103,6 +113,7 @@ void BM_FirstCompletion(benchmark::State& state) {
     {
         TQORef<Controller> warm = AdoptQORef((new Controller)->init());
         CompleteAndWait(warm.get(), path, use);
+        WaitUntilIdle(warm.get());
     }
     use = {};
     size_t offered = 0;
@@ -173,6 +184,7 @@ void BM_FurtherKeystroke(benchmark::State& state) {
     MainThreadUse use;
     TQORef<Controller> previous = AdoptQORef((new Controller)->init());
     CompleteAndWait(previous.get(), first, use);
+    WaitUntilIdle(previous.get());
     use = {};
     size_t offered = 0;
     for (auto _ : state) {

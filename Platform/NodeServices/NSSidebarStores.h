@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NodeSidebarContainers.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -77,7 +78,7 @@ struct TagListEntry {
     friend bool operator==(const TagListEntry&, const TagListEntry&) = default;
 };
 
-inline constexpr size_t kTagNameLimit = 1024;
+inline constexpr size_t kTagNameLimit = kNodeSidebarTagNameLimit;
 // Larger files are not read (they read as empty and are kept aside).
 inline constexpr size_t kTagListFileLimit = 4u << 20;
 
@@ -100,6 +101,9 @@ std::string TagListToXML(const std::vector<TagListEntry>& tags);
 // The names of tags written to an item ('ftat', with their colours): those the list does not have
 // join it at its end (in 'dtag', and in 'proj' as recent tags). Any thread, no lock held.
 void JoinTagList(KFArrayRef tags);
+// A new tag of the list (NodeCreateSidebarTag): 0, or kNodeParamErr, kNodeDuplicateNameErr, or
+// why the list could not be kept.
+OSStatus CreateSidebarTag(const std::string& name, int64_t label, const std::string& after);
 // Tests: the list is read again from its file (as the environment names it now) and the
 // containers follow.
 void ReloadTagListForTesting();

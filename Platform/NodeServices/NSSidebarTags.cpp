@@ -334,6 +334,32 @@ public:
         if (joined) Refresh();
     }
 
+    // A tag made by name (a drop of a tag another program dragged): placed after `after`, else
+    // at the end; shown in the sidebar's list, not listed by the user.
+    OSStatus Create(const std::string& name, int64_t label, const std::string& after) {
+        if (!UsableTagName(name) || label < 0 || label > 7) return kNodeParamErr;
+        {
+            std::lock_guard lock(fLock);
+            LoadLocked();
+            if (HasTagLocked(name)) return kNodeDuplicateNameErr;
+            std::vector<TagListEntry> tags = fTags;
+            auto at = tags.end();
+            if (!after.empty()) {
+                const auto found = std::find_if(tags.begin(), tags.end(),
+                                                [&](const TagListEntry& t) { return t.name == after; });
+                if (found != tags.end()) at = found + 1;
+            }
+            TagListEntry tag;
+            tag.name = name;
+            tag.label = label;
+            tags.insert(at, std::move(tag));
+            if (int error = SaveLocked(tags)) return StatusFromErrno(error);
+            fTags = std::move(tags);
+        }
+        Refresh();
+        return kNodeNoErr;
+    }
+
     // Tests: the list is read again from its file (of the environment now).
     void Reload() {
         {
@@ -597,6 +623,10 @@ void JoinTagList(KFArrayRef tags) {
     TheTagsStore().Join(tags);
 }
 
+OSStatus CreateSidebarTag(const std::string& name, int64_t label, const std::string& after) {
+    return TheTagsStore().Create(name, label, after);
+}
+
 void ReloadTagListForTesting() {
     TheTagsStore().Reload();
 }
@@ -606,3 +636,17 @@ void TagListFileChangedForTesting() {
 }
 
 } // namespace ns
+
+OSStatus NodeCreateSidebarTag(const QOString* name, int16_t label, const QOString* after, NodeRef* outTag) {
+    if (outTag) *outTag = nullptr;
+    if (!name) return kNodeParamErr;
+    const std::string utf8 = name->utf8();
+    const OSStatus status = ns::CreateSidebarTag(utf8, label, after ? after->utf8() : std::string());
+    if (status != kNodeNoErr || !outTag) return status;
+    for (const ns::SidebarItemSnapshot& s : ns::SidebarItems(ns::SidebarContainer(kNodeSpecialFolderAllTags)))
+        if (s.name == utf8) {
+            *outTag = CopyNodeRef(s.item);
+            break;
+        }
+    return kNodeNoErr;
+}

@@ -30,6 +30,15 @@ OSStatus NodeRemoveVirtualNode(NodeRef item);
 // for a node that is no listed item.
 OSStatus NodeSetVirtualNodeIndex(NodeRef item, int32_t index);
 
+// The longest tag name the tag list keeps, in UTF-8 bytes.
+inline constexpr size_t kNodeSidebarTagNameLimit = 1024;
+// A new tag of the tag list ('dtag', and the sidebar's 'proj') named `name` (not empty, no NUL, at
+// most kNodeSidebarTagNameLimit bytes) with the colour `label` (0 to 7), placed after the tag named
+// `after` (null, empty or not listed: at the end). *outTag (+1, when given) is its item in 'dtag'.
+// kNodeDuplicateNameErr when the list has a tag of that name; kNodeParamErr for an unusable name
+// or colour; an error of the file when the list cannot be kept (nothing made).
+OSStatus NodeCreateSidebarTag(const QOString* name, int16_t label, const QOString* after, NodeRef* outTag);
+
 // The Recents search (a node; the layer keeps a reference), listed first among the favourites of
 // a user without a favourites list of the layer's own yet. The node factory gives it before the
 // favourites container's first use; without it the default favourites start with the home folder.

@@ -1,5 +1,7 @@
 #include "Platform/Toolkit/QOAccessibility.h"
 
+#include "Platform/Toolkit/QOTableSupport.h"
+
 #include <mutex>
 
 namespace {
@@ -26,4 +28,32 @@ std::vector<QOAccessibilityPosted> QOAccessibilityPostedNotifications() {
 void QOAccessibilityClearPostedNotifications() {
     std::lock_guard<std::mutex> lock(gLock);
     Posted().clear();
+}
+
+namespace {
+std::vector<QOAccessibilityPosted>& BadArguments() {
+    static std::vector<QOAccessibilityPosted> reports;
+    return reports;
+}
+} // namespace
+
+void QOAccessibilityReportBadArgument(QOObject* element, QOString* attribute, QOObject* value) {
+    const std::string name = attribute ? attribute->utf8() : std::string("(no attribute)");
+    const std::string kind = value ? value->qoClass()->name() : std::string("nothing");
+    QOLogError(QOTableSupport::Log(), "accessibilitySetValue:forAttribute: " + name + " takes no " + kind +
+                                          "; the value is refused and nothing changes");
+    std::lock_guard<std::mutex> lock(gLock);
+    if (BadArguments().size() >= 1024)
+        BadArguments().erase(BadArguments().begin(), BadArguments().begin() + 512);
+    BadArguments().push_back({element, name});
+}
+
+std::vector<QOAccessibilityPosted> QOAccessibilityBadArgumentReports() {
+    std::lock_guard<std::mutex> lock(gLock);
+    return BadArguments();
+}
+
+void QOAccessibilityClearBadArgumentReports() {
+    std::lock_guard<std::mutex> lock(gLock);
+    BadArguments().clear();
 }

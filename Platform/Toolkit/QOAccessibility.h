@@ -46,3 +46,13 @@ struct QOAccessibilityPosted {
 };
 std::vector<QOAccessibilityPosted> QOAccessibilityPostedNotifications();
 void QOAccessibilityClearPostedNotifications();
+
+// The selected rows of a table or outline (an array of its row views).
+inline QOString* const QOAccessibilitySelectedRowsAttribute = QOSTR("QOAccessibilitySelectedRows");
+
+// The toolkit's report of a value of the wrong kind written to an attribute by an assistive
+// client: logged as an error (category "Toolkit") and recorded for tests; nothing is changed.
+void QOAccessibilityReportBadArgument(QOObject* element, QOString* attribute, QOObject* value);
+// The attributes reported so far (element identity and attribute name), for tests.
+std::vector<QOAccessibilityPosted> QOAccessibilityBadArgumentReports();
+void QOAccessibilityClearBadArgumentReports();

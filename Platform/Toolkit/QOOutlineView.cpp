@@ -16,6 +16,8 @@
 #include "Platform/Toolkit/QOCoder.h"
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOItemTable.h"
+#include "Platform/Toolkit/QOPasteboard.h"
+#include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Toolkit/QOTableSupport.h"
 #include "Platform/Toolkit/QOTableViewRowUpdates.h"
 #include "Platform/Toolkit/QOTreeController.h"
@@ -245,7 +247,8 @@ struct QOOutlineView::Tree {
              willDisplay = false, showCell = false, shouldExpand = false, shouldCollapse = false,
              autoExpand = false, selectionShouldChange = false, shouldSelect = false,
              selectionIndexes = false, typeSelectString = false, shouldTypeSelect = false, shouldEdit = false,
-             shouldReorder = false, didClick = false, didDrag = false, sizeToFit = false;
+             shouldReorder = false, didClick = false, didDrag = false, sizeToFit = false, tint = false,
+             writeItems = false, willBegin = false, movedTo = false, endedAt = false, slideBack = false;
     } answers;
 
     // Drops: the proposed or retargeted item and child index; expansion while a drag hovers.
@@ -481,7 +484,12 @@ void QOOutlineView::_cacheRespondsToSelectors() {
     a.sortChanged = QOTableSupport::Answers(s, sel.sortChanged);
     a.validateDrop = QOTableSupport::Answers(s, sel.validateDrop);
     a.acceptDrop = QOTableSupport::Answers(s, sel.acceptDrop);
-    a.writes = QOTableSupport::Answers(s, sel.writer) || QOTableSupport::Answers(s, sel.writeItems);
+    a.writeItems = QOTableSupport::Answers(s, sel.writeItems);
+    a.writes = QOTableSupport::Answers(s, sel.writer) || a.writeItems;
+    a.willBegin = QOTableSupport::Answers(s, sel.willBegin);
+    a.movedTo = QOTableSupport::Answers(s, sel.movedTo);
+    a.endedAt = QOTableSupport::Answers(s, sel.endedAt);
+    a.slideBack = QOTableSupport::Answers(s, sel.slideBack);
     a.view = QOTableSupport::Answers(d, sel.view);
     a.rowView = QOTableSupport::Answers(d, sel.rowView);
     a.didAdd = QOTableSupport::Answers(d, sel.didAdd);
@@ -503,6 +511,7 @@ void QOOutlineView::_cacheRespondsToSelectors() {
     a.didClick = QOTableSupport::Answers(d, sel.didClick);
     a.didDrag = QOTableSupport::Answers(d, sel.didDrag);
     a.sizeToFit = QOTableSupport::Answers(d, sel.sizeToFit);
+    a.tint = QOTableSupport::Answers(d, sel.tint);
 }
 
 std::vector<std::pair<QOString*, const char*>> QOOutlineView::_delegateNotifications() const {
@@ -1504,14 +1513,31 @@ QOObject* QOOutlineView::_cellValueForColumn_row(QOTableColumn* column, QOIntege
 
 QOView* QOOutlineView::_viewForColumn_row(QOTableColumn* column, QOInteger row) {
     QOObject* item = itemAtRow(row);
+    QOView* view = nullptr;
     if (fTree->answers.view) {
         QOStrong<QOObject> d(delegate());
-        if (auto* p = DelegateOf(d)) return p->outlineView_viewForTableColumn_item(this, column, item);
-        QOArg args[] = {QOArg(this), QOArg(column), QOArg(item)};
-        return d ? QOAsKind<QOView>(d->performSelectorWithArguments(S().view, args, 3).asObject()) : nullptr;
+        if (auto* p = DelegateOf(d)) {
+            view = p->outlineView_viewForTableColumn_item(this, column, item);
+        } else if (d) {
+            QOArg args[] = {QOArg(this), QOArg(column), QOArg(item)};
+            view = QOAsKind<QOView>(d->performSelectorWithArguments(S().view, args, 3).asObject());
+        }
+    } else if (column && column->identifier()) {
+        view = makeViewWithIdentifier_owner(column->identifier(), delegate());
     }
-    if (column && column->identifier()) return makeViewWithIdentifier_owner(column->identifier(), delegate());
-    return nullptr;
+    // The delegate's tint for the item reaches the cell's template images.
+    if (fTree->answers.tint)
+        if (auto* cell = QOAsKind<QOTableCellView>(view)) {
+            QOStrong<QOObject> d(delegate());
+            QOTintConfiguration* tint = nullptr;
+            if (auto* p = DelegateOf(d))
+                tint = p->outlineView_tintConfigurationForItem(this, item);
+            else if (d)
+                tint = QOAsKind<QOTintConfiguration>(
+                    d->performSelector_withObject_withObject(S().tint, this, item).asObject());
+            cell->setTintConfiguration(tint);
+        }
+    return view;
 }
 
 QOTableRowView* QOOutlineView::_rowViewForRow(QOInteger row) {
@@ -1701,6 +1727,57 @@ void QOOutlineView::_sortDescriptorsDidChange(QOArray* oldDescriptors) {
 
 bool QOOutlineView::_dataSourceWritesRows() const {
     return fTree->answers.writes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The source side of drags
+
+bool QOOutlineView::_dragWillBeginWithRecord(QOTableViewDragRecord& record) {
+    if (!fTree->answers.writeItems) return true;
+    QOStrong<QOObject> s(dataSource());
+    auto* p = DataSourceOf(s);
+    if (!p) return false;
+    QOMutableArray* items = QOMutableArray::mutableArray();
+    if (record.rows)
+        for (QOUInteger r : *record.rows)
+            if (QOObject* item = itemAtRow(static_cast<QOInteger>(r))) items->addObject(item);
+    QOPasteboard* pasteboard = QOPasteboard::pasteboardWithName(QOPasteboardNameDrag);
+    pasteboard->clearContents();
+    if (!p->outlineView_writeItems_toPasteboard(this, items, pasteboard)) return false;
+    if (fTree->answers.willBegin) {
+        QOPoint screen = record.point;
+        if (QOWindow* w = window())
+            screen = w->convertPointToScreen(convertPoint_toView(record.point, nullptr));
+        p->outlineView_draggingSession_willBeginAtPoint_forItems(this, nullptr, screen, items);
+    }
+    return true;
+}
+
+void QOOutlineView::_draggingSessionMovedTo(QOPoint screenPoint) {
+    const QOTableViewDragRecord* record = _lastDragRecord();
+    if (!record || !record->began || record->ended || !fTree->answers.movedTo) return;
+    QOStrong<QOObject> s(dataSource());
+    if (auto* p = DataSourceOf(s)) p->outlineView_draggedImage_movedTo(this, nullptr, screenPoint);
+}
+
+void QOOutlineView::_draggingSessionEndedAt_operation(QOPoint screenPoint, QODragOperation operation,
+                                                      bool userCancelled) {
+    QOTableViewDragRecord* record = _mutableLastDragRecord();
+    if (!record || !record->began || record->ended) return;
+    QOStrong<QOOutlineView> keep(this);
+    QOTableView::_draggingSessionEndedAt_operation(screenPoint, operation, userCancelled);
+    QOStrong<QOObject> s(dataSource());
+    auto* p = DataSourceOf(s);
+    if (userCancelled) operation = QODragOperationNone;
+    // A failed drag asks first whether its picture slides back to where it began.
+    if (operation == QODragOperationNone) {
+        bool slides = true;
+        if (fTree->answers.slideBack && p) slides = p->outlineViewShouldSlideBackAfterDragFailed(this);
+        record->slidBack = slides;
+    }
+    if (userCancelled && _wantsUserCancelledOperationForDraggingSession(nullptr))
+        operation = kUserCancelledDragOperation;
+    if (fTree->answers.endedAt && p) p->outlineView_draggingEndedAt_operation(this, screenPoint, operation);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -20,6 +20,8 @@
 #include <memory>
 
 class QOOutlineView;
+class QOPasteboard;
+class QOTintConfiguration;
 
 inline QOString* const QOOutlineViewSelectionDidChangeNotification =
     QOSTR("QOOutlineViewSelectionDidChangeNotification");
@@ -64,6 +66,18 @@ public:
                                                         QOInteger) {
         return false;
     }
+    // -- The source side of a drag of items, in this order: the items written on the drag
+    // pasteboard (answers whether the drag may begin), the beginning (the screen point where it
+    // began), each move, then the end (512 when the user cancelled it and the outline asks for
+    // that report, none when it failed); a failed drag first asks whether it slides back.
+    virtual bool outlineView_writeItems_toPasteboard(QOOutlineView*, QOArray*, QOPasteboard*) {
+        return false;
+    }
+    virtual void outlineView_draggingSession_willBeginAtPoint_forItems(QOOutlineView*, QOObject*, QOPoint,
+                                                                       QOArray*) {}
+    virtual void outlineView_draggedImage_movedTo(QOOutlineView*, QOImage*, QOPoint) {}
+    virtual void outlineView_draggingEndedAt_operation(QOOutlineView*, QOPoint, QODragOperation) {}
+    virtual bool outlineViewShouldSlideBackAfterDragFailed(QOOutlineView*) { return true; }
 };
 
 class QOOutlineViewDelegate : public virtual QOProtocol {
@@ -78,6 +92,10 @@ public:
     virtual void outlineView_didRemoveRowView_forRow(QOOutlineView*, QOTableRowView*, QOInteger) {}
     virtual double outlineView_heightOfRowByItem(QOOutlineView*, QOObject*) { return 17; }
     virtual bool outlineView_isGroupItem(QOOutlineView*, QOObject*) { return false; }
+    // The tint of the item's cell's template images (null: the cell's own).
+    virtual QOTintConfiguration* outlineView_tintConfigurationForItem(QOOutlineView*, QOObject*) {
+        return nullptr;
+    }
     virtual void outlineView_willDisplayCell_forTableColumn_item(QOOutlineView*, QOCell*, QOTableColumn*,
                                                                  QOObject*) {}
     // -- Expansion.
@@ -221,6 +239,16 @@ public:
     // Whether items expanded during the drag collapse again when it ends (true here).
     virtual bool shouldCollapseAutoExpandedItemsForDeposited(bool deposited);
     QODragOperation draggingUpdated(QODraggingInfo* info) override;
+    // The source side: the items of the recorded rows go to "outlineView:writeItems:toPasteboard:"
+    // with the drag pasteboard (QOPasteboardNameDrag, cleared first); when it answers true the
+    // data source hears the drag begin at the mouse-down's screen point. A data source that only
+    // answers "outlineView:pasteboardWriterForItem:" takes the drag as it is.
+    bool _dragWillBeginWithRecord(QOTableViewDragRecord& record) override;
+    void _draggingSessionMovedTo(QOPoint screenPoint) override;
+    void _draggingSessionEndedAt_operation(QOPoint screenPoint, QODragOperation operation,
+                                           bool userCancelled) override;
+    // The operation a cancelled drag reports to the data source.
+    static constexpr QODragOperation kUserCancelledDragOperation = 512;
     void draggingExited(QODraggingInfo* info) override;
     bool performDragOperation(QODraggingInfo* info) override;
     void draggingEnded(QODraggingInfo* info) override;

@@ -1,6 +1,8 @@
 #include "Platform/Toolkit/QOPasteboard.h"
 
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
+#include "Platform/RunLoop/QOThread.h"
 #include "Platform/Toolkit/QOControlSupport.h"
 
 QO_DEFINE_PROTOCOL(QOPasteboardReading, {"initWithPasteboardPropertyList:ofType:"})
@@ -57,9 +59,24 @@ void QOPasteboard::_replaceStringFromOutside(QOString* string) {
     ++fChangeCount;
 }
 
+QOPasteboard* QOPasteboard::pasteboardWithName(const QOString* name) {
+    QO_DEBUG_CHECK(QOIsMainThread(), "pasteboards live on the main thread");
+    if (!name || name->length() == 0) return nullptr;
+    if (name->isEqualToString(QOPasteboardNameGeneral)) return generalPasteboard();
+    static std::map<std::u16string, QOPasteboard*> sNamed;
+    std::u16string key(name->view());
+    auto it = sNamed.find(key);
+    if (it != sNamed.end()) return it->second;
+    QOPasteboard* p = new QOPasteboard;
+    p->makeImmortal();
+    p->fName = QOStrong<QOString>::Adopt(static_cast<QOString*>(name->copy()));
+    sNamed.emplace(std::move(key), p);
+    return p;
+}
+
 void QOPasteboard::changed() {
     ++fChangeCount;
-    if (TheObserver()) TheObserver()(this);
+    if (!fName && TheObserver()) TheObserver()(this);
 }
 
 long QOPasteboard::clearContents() {

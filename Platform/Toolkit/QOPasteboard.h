@@ -66,14 +66,20 @@ inline QOString* const QOPasteboardTypeHTML = QOSTR("public.html");
 inline QOString* const QOPasteboardTypeFilePromiseContent =
     QOSTR("com.meridane.pasteboard.promised-file-content-type");
 inline QOString* const QOPasteboardNameGeneral = QOSTR("QOGeneralPboard");
+// The pasteboard a drag carries its data on.
+inline QOString* const QOPasteboardNameDrag = QOSTR("QODragPboard");
 
 class QOPasteboard : public QOObject {
     QO_CLASS(QOPasteboard, QOObject)
 public:
     // The shared general pasteboard.
     static QOPasteboard* generalPasteboard();
+    // The pasteboard of that name, made on first use and kept for the process (the general one
+    // for its name; null for a null or empty name). Only the general pasteboard is mirrored to
+    // the desktop's clipboard (the change observer hears of no other).
+    static QOPasteboard* pasteboardWithName(const QOString* name);
 
-    QOString* name() const { return QOPasteboardNameGeneral; }
+    QOString* name() const { return fName ? fName.get() : QOPasteboardNameGeneral; }
     // Empties the pasteboard; answers the new change count.
     long clearContents();
     // Only the string type is kept: other types answer false and change nothing.
@@ -110,6 +116,7 @@ protected:
 
 private:
     void changed();
+    QOStrong<QOString> fName; // null: the general pasteboard
     QOStrong<QOString> fString;
     std::vector<QOStrong<QOString>> fDeclaredTypes;
     std::map<std::u16string, QOStrong<QOObject>> fPropertyLists;

@@ -1,5 +1,6 @@
 #include "Platform/Toolkit/QOTableCellView.h"
 
+#include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOKeyValueObserving.h"
@@ -37,6 +38,78 @@ void QODraggingImageComponent::setKey(const QOString* key) {
 
 void QODraggingImageComponent::setContents(QOObject* contents) {
     fContents = contents;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tint configurations
+
+QO_DEFINE_CLASS(QOTintConfiguration, QOObject)
+QO_END_CLASS
+
+QOTintConfiguration::QOTintConfiguration() = default;
+QOTintConfiguration::~QOTintConfiguration() = default;
+
+QOTintConfiguration* QOTintConfiguration::Make(Kind kind, QOColor* color) {
+    auto* c = new QOTintConfiguration;
+    c->init();
+    c->fKind = kind;
+    c->fColor = color;
+    return c;
+}
+
+QOTintConfiguration* QOTintConfiguration::defaultTintConfiguration() {
+    static QOTintConfiguration* const sDefault = [] {
+        QOTintConfiguration* c = Make(Default, nullptr);
+        c->makeImmortal();
+        return c;
+    }();
+    return sDefault;
+}
+
+QOTintConfiguration* QOTintConfiguration::monochromeTintConfiguration() {
+    static QOTintConfiguration* const sMonochrome = [] {
+        QOTintConfiguration* c = Make(Monochrome, nullptr);
+        c->makeImmortal();
+        return c;
+    }();
+    return sMonochrome;
+}
+
+QOTintConfiguration* QOTintConfiguration::tintConfigurationWithFixedColor(QOColor* color) {
+    if (!color) return defaultTintConfiguration();
+    return static_cast<QOTintConfiguration*>(Make(Fixed, color)->autorelease());
+}
+
+QOTintConfiguration* QOTintConfiguration::tintConfigurationWithPreferredColor(QOColor* color) {
+    if (!color) return defaultTintConfiguration();
+    return static_cast<QOTintConfiguration*>(Make(Preferred, color)->autorelease());
+}
+
+QOColor* QOTintConfiguration::baseTintColor() const {
+    return fColor.get();
+}
+
+QOColor* QOTintConfiguration::_tintForBackgroundStyle(QOBackgroundStyle style) const {
+    const bool emphasized = style == QOBackgroundStyleEmphasized;
+    switch (fKind) {
+    case Monochrome:
+        return nullptr;
+    case Fixed:
+        return fColor.get();
+    case Preferred:
+        return emphasized ? QOColor::alternateSelectedControlTextColor() : fColor.get();
+    case Default:
+    default:
+        return emphasized ? QOColor::alternateSelectedControlTextColor() : QOColor::controlAccentColor();
+    }
+}
+
+bool QOTintConfiguration::isEqual(const QOObject* other) const {
+    if (other == this) return true;
+    auto* o = QOAsKind<QOTintConfiguration>(other);
+    if (!o || o->fKind != fKind) return false;
+    if (!fColor || !o->fColor) return fColor.get() == o->fColor.get();
+    return fColor->isEqual(o->fColor.get());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -82,6 +155,20 @@ QOImageView* QOTableCellView::imageView() const {
 
 void QOTableCellView::setImageView(QOImageView* view) {
     fImageView = view;
+    applyTint();
+}
+
+void QOTableCellView::setTintConfiguration(QOTintConfiguration* configuration) {
+    fTintConfiguration = configuration;
+    applyTint();
+}
+
+void QOTableCellView::applyTint() {
+    if (!fTintConfiguration) return;
+    QOImageView* image = imageView();
+    if (!image) return;
+    image->setContentTintColor(fTintConfiguration->_tintForBackgroundStyle(fBackgroundStyle));
+    image->setNeedsDisplay(true);
 }
 
 // The background style reaches every control inside the cell view, at any depth.
@@ -100,6 +187,7 @@ void QOTableCellView::setBackgroundStyle(QOBackgroundStyle style) {
     if (style == fBackgroundStyle) return;
     QOChangeValueForKey(this, QOSTR("backgroundStyle"), [&] { fBackgroundStyle = style; });
     PassBackgroundStyle(this, style);
+    applyTint();
 }
 
 void QOTableCellView::setRowSizeStyle(QOTableViewRowSizeStyle style) {

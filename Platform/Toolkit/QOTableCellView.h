@@ -10,6 +10,7 @@
 #include "Platform/Toolkit/QOView.h"
 
 class QOArray;
+class QOColor;
 class QOControl;
 class QOImageView;
 class QOTextField;
@@ -43,6 +44,42 @@ private:
     QORect fFrame{};
 };
 
+// How a row's cell tints its template images (an outline delegate answers one per item): the
+// toolkit's own tint (the accent colour), monochrome (the label colour, as template images draw
+// untinted), a fixed colour (that colour on every row) or a preferred colour (that colour, except
+// on an emphasized row, where it gives way to the emphasized text colour as the toolkit's own
+// tint does). Immutable.
+class QOTintConfiguration : public QOObject {
+    QO_CLASS(QOTintConfiguration, QOObject)
+public:
+    enum Kind : QOInteger { Default = 0, Monochrome = 1, Fixed = 2, Preferred = 3 };
+    QOTintConfiguration();
+    // Shared values (immortal).
+    static QOTintConfiguration* defaultTintConfiguration();
+    static QOTintConfiguration* monochromeTintConfiguration();
+    // Autoreleased; a null colour gives the toolkit's own configuration.
+    static QOTintConfiguration* tintConfigurationWithFixedColor(QOColor* color);
+    static QOTintConfiguration* tintConfigurationWithPreferredColor(QOColor* color);
+
+    Kind kind() const { return fKind; }
+    // The colour given (null for the toolkit's own and monochrome).
+    QOColor* baseTintColor() const;
+    // Whether the tint follows the row's emphasis (the toolkit's own and a preferred colour).
+    bool adaptsToUserAccentColor() const { return fKind == Default || fKind == Preferred; }
+    // The tint for template images on a row of that background style (null: the label colour).
+    QOColor* _tintForBackgroundStyle(QOBackgroundStyle style) const;
+    bool isEqual(const QOObject* other) const override;
+    size_t hash() const override { return static_cast<size_t>(fKind); }
+
+protected:
+    ~QOTintConfiguration() override;
+
+private:
+    static QOTintConfiguration* Make(Kind kind, QOColor* color);
+    QOStrong<QOColor> fColor;
+    Kind fKind = Default;
+};
+
 class QOTableCellView : public QOView {
     QO_CLASS(QOTableCellView, QOView)
 public:
@@ -68,6 +105,11 @@ public:
     virtual void setBackgroundStyle(QOBackgroundStyle style);
     QOTableViewRowSizeStyle rowSizeStyle() const { return fRowSizeStyle; }
     virtual void setRowSizeStyle(QOTableViewRowSizeStyle style);
+    // The tint of the image view's template images (null: none set, the image view's own tint
+    // stays). Set by an outline whose delegate answers a configuration for the row's item; the
+    // image view's content tint follows it and the background style.
+    QOTintConfiguration* tintConfiguration() const { return fTintConfiguration.get(); }
+    virtual void setTintConfiguration(QOTintConfiguration* configuration);
 
     // The parts of a drag picture of this cell: the image view's image under the icon key and the
     // text field's text under the label key, each with its frame in the cell's coordinates
@@ -80,7 +122,9 @@ protected:
     ~QOTableCellView() override;
 
 private:
+    void applyTint();
     QOStrong<QOObject> fObjectValue;
+    QOStrong<QOTintConfiguration> fTintConfiguration;
     QOWeak<QOView> fTextField;
     QOWeak<QOView> fImageView;
     QOBackgroundStyle fBackgroundStyle = QOBackgroundStyleNormal;

@@ -44,6 +44,7 @@
 class QOArray;
 class QOClipView;
 class QOColor;
+class QODraggingSession;
 class QOImage;
 class QONotification;
 class QOTableHeaderView;
@@ -127,11 +128,18 @@ public:
     static const QOTableViewClass* Of(const QOClass* cls);
 };
 
-// The drag a gesture on rows would start (it is recorded; no dragging session begins).
+// The drag a gesture on rows starts (it is recorded; a dragging session, when one is set with
+// `_setDraggingSessionRunner`, runs it).
 struct QOTableViewDragRecord {
     QOStrong<QOIndexSet> rows;
     QOPoint point{}; // where the drag began, in the table's coordinates
     QOStrong<QOEvent> event;
+    // The data source agreed to the drag (an outline's "outlineView:writeItems:toPasteboard:")
+    // and heard it begin; the session's moves and end go to it until it ended.
+    bool began = false;
+    bool ended = false;
+    // What the data source answered when the drag failed (an outline's slide-back question).
+    bool slidBack = false;
 };
 
 class QOTableView : public QOControl {
@@ -356,6 +364,28 @@ public:
                                                                            QOEvent* event, QOPoint* offset);
     // The last drag a gesture on rows would have started (null until one).
     const QOTableViewDragRecord* _lastDragRecord() const { return fLastDrag.get(); }
+    // The drag a gesture recorded is about to begin: answers whether the data source took it
+    // (the base takes every drag; the outline asks its data source to write the items on the
+    // drag pasteboard and tells it the drag begins). Called once per recorded drag.
+    virtual bool _dragWillBeginWithRecord(QOTableViewDragRecord& record);
+    // The dragging session's reports, in order, for a drag that began: each move, then the end
+    // (screen coordinates). `operation` is what the destination did (none: the drag failed);
+    // `userCancelled` says the user cancelled it, reported to the data source as 512 only when
+    // `_wantsUserCancelledOperationForDraggingSession` answers true (else as none). The base
+    // only marks the record ended; the outline tells its data source. Nothing for a drag that
+    // did not begin or has ended.
+    virtual void _draggingSessionMovedTo(QOPoint screenPoint);
+    virtual void _draggingSessionEndedAt_operation(QOPoint screenPoint, QODragOperation operation,
+                                                   bool userCancelled);
+    // Whether the source hears a cancelled drag as its own operation (512); false here.
+    virtual bool _wantsUserCancelledOperationForDraggingSession(QODraggingSession* session) const {
+        (void)session;
+        return false;
+    }
+    // What runs a drag once it began, inside the gesture that started it (the window backend's
+    // dragging session; tests set their own). None by default: the drag is only recorded.
+    using DraggingSessionRunner = std::function<void(QOTableView*, QOTableViewDragRecord&)>;
+    static void _setDraggingSessionRunner(DraggingSessionRunner runner);
 
     // -- Drops. From the drag's location the table proposes a row and an operation, asks the data
     // source to validate it (which may retarget it with setDropRow_dropOperation) and shows the
@@ -396,6 +426,10 @@ public:
     // Set by an owner whose delegate's proposal filter (`…selectionIndexesForProposedSelection:`)
     // refuses every row its per-row question (`…shouldSelectRow:`) refuses: select-all then asks
     // the filter alone, once for the whole range, instead of the per-row question for every row.
+    // Before the row views draw the selection: clears the selected rows' area in the dirty
+    // rectangle (source-list style only, so the rounded highlight shows the window behind it).
+    // A subclass skips it to keep what is drawn there (a picture taken of the view).
+    virtual void _drawClearForSelectionArea(QORect dirtyRect);
     void _setSelectionFilterCoversShouldSelectRow(bool flag) { fSelectionFilterCoversShouldSelectRow = flag; }
     bool _selectionFilterCoversShouldSelectRow() const { return fSelectionFilterCoversShouldSelectRow; }
     double _columnLayoutMinRequiredVisibleWidth() const { return fMinRequiredVisibleWidth; }
@@ -414,6 +448,10 @@ public:
     virtual QOString* _accessibilityRoleValue() const;
     QOInteger accessibilityRowCount() const { return fNumberOfRows; }
     QOIndexSet* accessibilitySelectedRows() const { return selectedRowIndexes(); }
+    // A write by an assistive client: the selected rows (an array of the table's row views)
+    // become the selection; a value that is no array is the toolkit's bad-argument report and
+    // changes nothing. Other attributes are ignored.
+    virtual void accessibilitySetValue_forAttribute(QOObject* value, QOString* attribute);
 
     // -- View plumbing.
     bool isFlipped() const override { return true; }
@@ -523,6 +561,7 @@ protected:
     // proposal filter covers it).
     bool _applyUserSelection(QOIndexSet* proposed, bool postIsChanging, bool askEachRow = true);
     bool _makingRows() const { return fMakingRowsDepth > 0; }
+    QOTableViewDragRecord* _mutableLastDragRecord() { return fLastDrag.get(); }
     // Hands every realised row back to the queues and realises the visible rows again.
     void _remakeRowViews();
     // Lays the realised rows out again now.
@@ -544,6 +583,7 @@ private:
     friend class QOTableColumn;
     friend class QOTableHeaderView;
 
+    static DraggingSessionRunner& SessionRunner();
     void columnWidthDidChange(QOTableColumn* column, double oldWidth);
     void _trimToRowCount();
     // Replaces the selection (announced to bindings) and brings the row views up to date.

@@ -2,6 +2,7 @@
 // drags of rows), keys and type-select, editing, the drop model, sorting by the header, hit
 // testing and drawing.
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOKeyValueObserving.h"
 #include "Platform/Object/QONotificationCenter.h"
@@ -12,7 +13,9 @@
 #include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/RunLoop/QOThread.h"
 #include "Platform/Text/QOCollator.h"
+#include "Platform/Toolkit/QOAccessibility.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOControlSupport.h"
@@ -167,6 +170,11 @@ void QOTableView::deselectRow(QOInteger row) {
     if (!isRowSelected(row)) return;
     QOMutableIndexSet* next = MutableCopy(fSelectedRows);
     next->removeIndex(static_cast<QOUInteger>(row));
+    if (fImpl->commandClickDeselect) {
+        // The click's own step: the filters decide, and the click posts the notice at its end.
+        _applyUserSelection(next, true);
+        return;
+    }
     QOStrong<QOIndexSet> before = fSelectedRows;
     _replaceSelection(next);
     _postSelectionDidChangeIfDifferent(before);
@@ -464,6 +472,16 @@ void QOTableView::mouseDown(QOEvent* event) {
     if (row < 0) {
         proposal =
             (fAllowsEmptySelection && !command && !shift) ? QOIndexSet::indexSet() : fSelectedRows.get();
+    } else if (command && isRowSelected(row) &&
+               (fAllowsMultipleSelection ? (fAllowsEmptySelection || fSelectedRows->count() > 1)
+                                         : fAllowsEmptySelection)) {
+        // A Command-click takes a selected row out through deselectRow, which a subclass may
+        // refuse; the base applies it as the user's change.
+        fImpl->commandClickDeselect = true;
+        deselectRow(row);
+        fImpl->commandClickDeselect = false;
+        base = fSelectedRows;
+        toggle = fAllowsMultipleSelection;
     } else if (command && fAllowsMultipleSelection) {
         QOMutableIndexSet* next = MutableCopy(fSelectedRows);
         if (next->containsIndex(static_cast<QOUInteger>(row)))
@@ -517,6 +535,8 @@ void QOTableView::mouseDown(QOEvent* event) {
                     fLastDrag->event = down;
                     dragStarted = true;
                     deferSingle = false;
+                    fLastDrag->began = _dragWillBeginWithRecord(*fLastDrag);
+                    if (fLastDrag->began && SessionRunner()) SessionRunner()(this, *fLastDrag);
                 }
             }
         }
@@ -699,6 +719,26 @@ bool QOTableView::abortEditing() {
 
 // ---------------------------------------------------------------------------------------------
 // Drags from rows
+
+QOTableView::DraggingSessionRunner& QOTableView::SessionRunner() {
+    static DraggingSessionRunner sRunner;
+    return sRunner;
+}
+
+void QOTableView::_setDraggingSessionRunner(DraggingSessionRunner runner) {
+    QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
+    SessionRunner() = std::move(runner);
+}
+
+bool QOTableView::_dragWillBeginWithRecord(QOTableViewDragRecord&) {
+    return true;
+}
+
+void QOTableView::_draggingSessionMovedTo(QOPoint) {}
+
+void QOTableView::_draggingSessionEndedAt_operation(QOPoint, QODragOperation, bool) {
+    if (fLastDrag && fLastDrag->began) fLastDrag->ended = true;
+}
 
 bool QOTableView::canDragRowsWithIndexes_atPoint(QOIndexSet* rows, QOPoint) {
     return rows && rows->count() > 0 && _dataSourceWritesRows();
@@ -1000,6 +1040,22 @@ QOString* QOTableView::_accessibilityRoleValue() const {
     return QOSTR("table");
 }
 
+void QOTableView::accessibilitySetValue_forAttribute(QOObject* value, QOString* attribute) {
+    if (!attribute || !attribute->isEqualToString(QOAccessibilitySelectedRowsAttribute)) return;
+    auto* elements = QOAsKind<QOArray>(value);
+    if (!elements) {
+        QOAccessibilityReportBadArgument(this, attribute, value);
+        return;
+    }
+    QOMutableIndexSet* rows = QOMutableIndexSet::indexSet();
+    for (QOUInteger i = 0; i < elements->count(); i++) {
+        auto* rowView = QOAsKind<QOTableRowView>(elements->objectAtIndex(i));
+        const QOInteger row = rowView ? rowForView(rowView) : -1;
+        if (row >= 0) rows->addIndex(static_cast<QOUInteger>(row));
+    }
+    selectRowIndexes_byExtendingSelection(rows, false);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
@@ -1007,9 +1063,24 @@ bool QOTableView::isOpaque() const {
     return backgroundColor() && backgroundColor()->alphaComponent() >= 1;
 }
 
+void QOTableView::_drawClearForSelectionArea(QORect dirtyRect) {
+    if (fHighlightStyle != QOTableViewSelectionHighlightStyleSourceList || fSelectedRows->count() == 0)
+        return;
+    QOGraphicsContext* context = QOGraphicsContext::currentContext();
+    if (!context || !context->GXContext()) return;
+    const QORange rows = rowsInRect(dirtyRect);
+    for (QOUInteger r = rows.location; r < QOMaxRange(rows); r++) {
+        if (!fSelectedRows->containsIndex(r)) continue;
+        QORect area = QOIntersectionRect(rectOfRow(static_cast<QOInteger>(r)), dirtyRect);
+        if (QORectIsEmpty(area)) continue;
+        GXContextClearRect(context->GXContext(), area);
+    }
+}
+
 void QOTableView::drawRect(QORect dirtyRect) {
     _tileIfNeeded();
     QOControlSupport::FillRoundedRect(dirtyRect, 0, backgroundColor());
+    _drawClearForSelectionArea(dirtyRect);
     const bool viewBased = isViewBased();
     const QORange rows = rowsInRect(dirtyRect);
     const bool keyWindow = window() && window()->isKeyWindow();

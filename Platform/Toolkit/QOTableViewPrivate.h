@@ -124,6 +124,9 @@ struct QOTableView::Impl {
     // -- Selection gesture state.
     QOInteger anchorRow = -1;
     QOInteger cursorRow = -1;
+    // Set while a Command-click takes a selected row out through deselectRow: the base then
+    // applies the change as the user's (through the filters), and the click posts the notice.
+    bool commandClickDeselect = false;
     // The span a click, Shift-click or arrow last selected from the anchor: the selected rows
     // beside it (`spanBase`) and the selection it left (`spanResult`). A Shift-click or
     // Shift-arrow on that same selection replaces the span and keeps the rows beside it; on any

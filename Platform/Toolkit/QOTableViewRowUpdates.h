@@ -54,7 +54,10 @@ struct OutlineSelectors {
         shouldEdit{"outlineView:shouldEditTableColumn:item:"},
         shouldReorder{"outlineView:shouldReorderColumn:toColumn:"},
         didClick{"outlineView:didClickTableColumn:"}, didDrag{"outlineView:didDragTableColumn:"},
-        sizeToFit{"outlineView:sizeToFitWidthOfColumn:"};
+        sizeToFit{"outlineView:sizeToFitWidthOfColumn:"}, tint{"outlineView:tintConfigurationForItem:"},
+        willBegin{"outlineView:draggingSession:willBeginAtPoint:forItems:"},
+        movedTo{"outlineView:draggedImage:movedTo:"}, endedAt{"outlineView:draggingEndedAt:operation:"},
+        slideBack{"outlineViewShouldSlideBackAfterDragFailed:"};
 };
 
 // Each table made once, on first use (inline: the tables ask on every row).

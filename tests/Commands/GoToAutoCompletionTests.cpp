@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -361,6 +362,31 @@ TEST_F(GoToAutoCompletion, AFileMadeBetweenTwoCompletionsIsOffered) {
     EXPECT_EQ(offered(), (std::vector<std::string>{"Recipes.txt", "Rent.txt", "Report", "Reused.txt"}));
     ns::SetHoldingRecordsForTesting(false);
     ns::SetListingReadHookForTesting(nullptr);
+}
+
+// A file another thread renames between two completions is offered by the second under its new
+// name only, also before the event source has read the kernel's records of the rename.
+TEST_F(GoToAutoCompletion, AFileRenamedBetweenTwoCompletionsIsOfferedUnderItsNewName) {
+    auto offered = [&] {
+        TQORef<Controller> controller = Make();
+        const Report report = Complete(controller.get(), "Documents/Re");
+        std::vector<std::string> names;
+        for (const TCompletionNodeAndNames& entry : controller->filteredSortedCompletionNodesAndNames())
+            names.push_back(entry.fName.c_str());
+        EXPECT_EQ(report.completions, 1);
+        return names;
+    };
+    const auto rename = [&](const char* from, const char* to) {
+        std::thread([&] { std::filesystem::rename(fDir / from, fDir / to); }).join();
+    };
+    EXPECT_EQ(offered(), (std::vector<std::string>{"Recipes.txt", "Report"}));
+    rename("Documents/Recipes.txt", "Documents/Reading.txt");
+    EXPECT_EQ(offered(), (std::vector<std::string>{"Reading.txt", "Report"}));
+    ns::SetHoldingRecordsForTesting(true);
+    rename("Documents/Reading.txt", "Documents/Rest.txt");
+    rename("Documents/Memo.cannedSearch", "Documents/Remo.cannedSearch");
+    EXPECT_EQ(offered(), (std::vector<std::string>{"Remo", "Report", "Rest.txt"}));
+    ns::SetHoldingRecordsForTesting(false);
 }
 
 TEST(GoToPathUtilities, CountsOfComponentsAndNodes) {

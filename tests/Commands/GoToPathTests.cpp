@@ -166,6 +166,24 @@ TEST_F(GoToPath, DisplayNamesAndFileNamesBothFindAChild) {
     EXPECT_FALSE(fGoto.FindChild(Node("Notes.cannedSearch"), "x", children, 2, 2, false, false, true, false));
 }
 
+// A display name two children show is no match, and the file names decide: a child whose file
+// name is its display name is then found by it, in any case.
+TEST_F(GoToPath, ADisplayNameTwoChildrenShowIsFoundByItsFileName) {
+    fDir.tree({"Memo", "Memo.cannedSearch", "Plan/", "plan.cannedSearch"});
+    const TRENode root = Root();
+    TRENodeVector candidates;
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"Memo", "Memo"}, {"memo", "Memo"}, {"MEMO", "Memo"}, {"Memo.cannedSearch", "Memo.cannedSearch"},
+        {"Plan", "Plan"}, {"plan", "Plan"}, {"PLAN", "Plan"}, {"plan.cannedsearch", "plan.cannedSearch"}};
+    for (const auto& [typed, found] : cases) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(fGoto.NodesInPath(root, typed, candidates), TRENodeVector({root, Node(found)}));
+    }
+    TRENodeVector children;
+    EXPECT_FALSE(fGoto.FindChild(root, "Memo", children, 1, 2, false, false, true, false));
+    EXPECT_EQ(fGoto.FindChild(root, "Memo", children, 0, 2, false, false, true, false), Node("Memo"));
+}
+
 // Two matches make a search ambiguous unless the first one wins; invisible children are listed
 // only when asked for.
 TEST_F(GoToPath, AmbiguityAndInvisibleChildren) {
@@ -204,13 +222,26 @@ TEST_F(GoToPath, AStartNodeNeverMetGivesAnEmptyChain) {
 
 class GoToCandidates : public GoToPath {
 protected:
-    // The candidates of the folder `rel` filtered by `word`, as the controller makes them.
+    // The candidates of the folder `rel` filtered by `word`, as the controller makes them: of the
+    // names the name match read, which give what the children's own names give.
     std::vector<TCompletionNodeAndNames> Candidates(const char* rel, const char* word) {
         TRENodeVector children;
+        TSmartGoto::TChildNames names;
         const TRENode folder = rel[0] ? Node(rel) : Root();
-        fGoto.NodesInPath(folder, "\x01nothing", children);
-        return RV_TGoToAutoCompletionController::_filterCompletionNodesAndNames_withPartialWord(
-            MakeCompletionNodesAndNames(children), word);
+        fGoto.NodesInPath(folder, "\x01nothing", children, names);
+        EXPECT_EQ(names.fileNames.size(), children.size());
+        const std::vector<TCompletionNodeAndNames> read =
+            RV_TGoToAutoCompletionController::_filterCompletionNodesAndNames_withPartialWord(
+                MakeCompletionNodesAndNames(children), word);
+        std::vector<TCompletionNodeAndNames> made =
+            RV_TGoToAutoCompletionController::_filterCompletionNodesAndNames_withPartialWord(
+                MakeCompletionNodesAndNames(children, names), word, &names.fileNames);
+        EXPECT_EQ(Names(made), Names(read));
+        for (size_t i = 0; i < std::min(made.size(), read.size()); ++i) {
+            EXPECT_EQ(made[i].fNode, read[i].fNode);
+            EXPECT_EQ(made[i].fDecomposedName, read[i].fDecomposedName);
+        }
+        return made;
     }
 };
 

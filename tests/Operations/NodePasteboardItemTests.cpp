@@ -1,0 +1,87 @@
+// The drag pasteboard's writers for nodes and the node a dragged item stands for: what a drag
+// writes for a node and for a sidebar item, read back as another view would read it.
+#include "Operations/RV_TRENodePasteboardItem.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOURL.h"
+#include "Platform/Toolkit/QOPasteboard.h"
+#include "support/TestSupport.h"
+#include "tests/Nodes/NodeEventTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace node_pasteboard_item_test {
+
+using nodetest::NodeAt;
+
+std::vector<std::string> TypesOf(QOArray* types) {
+    std::vector<std::string> out;
+    for (QOUInteger i = 0; i < types->count(); ++i)
+        out.push_back(static_cast<QOString*>(types->objectAtIndex(i))->utf8());
+    return out;
+}
+
+class NodePasteboardItem : public nodetest::NodeFactoryTest {
+protected:
+    void TearDown() override {
+        QOPasteboard::generalPasteboard()->clearContents();
+        NodeFactoryTest::TearDown();
+    }
+    QOAutoreleasePool fPool;
+    rovantest::TempDir fDir;
+};
+
+TEST_F(NodePasteboardItem, ADragWritesTheFileURLAndASidebarDragItsMarkReadBackAsTheSameNode) {
+    // A name with a space and a letter outside ASCII: the URL is percent-encoded.
+    const TRENode folder = NodeAt(fDir.dir("Café Menu"));
+    QOPasteboard* pasteboard = QOPasteboard::generalPasteboard();
+    struct Case {
+        bool sidebar;
+        std::vector<std::string> types;
+    } cases[] = {
+        {false, {"public.file-url"}},
+        {true, {"public.file-url", "com.meridane.rovan.sidebarItem"}},
+    };
+    for (const Case& c : cases) {
+        TQORef<RV_TRENodePBWriterForDrag> writer =
+            AdoptQORef((new RV_TRENodePBWriterForDrag)->initWithNode(folder));
+        ASSERT_TRUE(writer);
+        writer->setIsSidebarItem(c.sidebar);
+        EXPECT_TRUE(writer->writeToPasteboard(pasteboard)) << c.sidebar;
+        EXPECT_EQ(TypesOf(pasteboard->types()), c.types) << c.sidebar;
+        EXPECT_EQ(pasteboard->_owner(), writer.get());
+        QOString* text = qo_cast<QOString>(pasteboard->propertyListForType(QOPasteboardTypeFileURL));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->utf8().find(' '), std::string::npos) << text->utf8();
+        // Another view reads the pasteboard as a dragged item: the same folder.
+        EXPECT_EQ(NodeForDraggingItem(pasteboard), folder) << c.sidebar;
+        // The writer itself, as this process's own dragged item, stands for its node.
+        EXPECT_EQ(NodeForDraggingItem(writer.get()), folder);
+    }
+}
+
+TEST_F(NodePasteboardItem, WhatADraggedItemStandsFor) {
+    const TRENode file = NodeAt(fDir.file("notes.txt", "x"));
+    EXPECT_EQ(NodeForDraggingItem(QOURL::fileURLWithPath(
+                  QOString::stringWithUTF8String((fDir.path() / "notes.txt").c_str()))),
+              file);
+    EXPECT_FALSE(NodeForDraggingItem(QOURL::URLWithString(QOSTR("https://example.org/notes.txt"))))
+        << "a URL that is no file";
+    EXPECT_FALSE(NodeForDraggingItem(QOSTR("/etc/passwd"))) << "a bare string is no dragged item";
+    EXPECT_FALSE(NodeForDraggingItem(nullptr));
+    QOPasteboard* pasteboard = QOPasteboard::generalPasteboard();
+    pasteboard->clearContents();
+    EXPECT_FALSE(NodeForDraggingItem(pasteboard)) << "nothing on it";
+    pasteboard->declareTypes_owner(QOArray::arrayWithObjects({QOPasteboardTypeFileURL}), nullptr);
+    pasteboard->setPropertyList_forType(QOSTR("not a url"), QOPasteboardTypeFileURL);
+    EXPECT_FALSE(NodeForDraggingItem(pasteboard)) << "a text that is no URL";
+
+    // No writer for the nil node.
+    EXPECT_EQ((new RV_TRENodePBWriterForDrag)->initWithNode(TRENode()), nullptr);
+    EXPECT_FALSE(IsQuaylineWindow(nullptr));
+}
+
+} // namespace node_pasteboard_item_test
