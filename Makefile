@@ -23,8 +23,12 @@ test: build
 	@bash scripts/run-tests $(BUILD)
 
 # make demo: the chooser on your home folder when there is a display (the chosen paths are
-# printed; cancelling is no error), else the folder listed in the terminal.
+# printed; cancelling is no error), else the folder listed in the terminal. The file manager
+# stand-in's service file goes to the user's bus services first, so the bus starts it when the
+# chooser asks for a file operation.
 demo: build
+	@services="$${XDG_DATA_HOME:-$(HOME)/.local/share}/dbus-1/services"; mkdir -p "$$services" && \
+		cp $(BUILD)/dbus-services/com.meridane.rovan.service "$$services/"
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ "$${ROVAN_BACKEND:-gtk}" = gtk ]; then \
 		$(BUILD)/rovan-panel --open "$(HOME)" || [ $$? -eq 1 ]; \
 	else \

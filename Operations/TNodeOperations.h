@@ -4,6 +4,7 @@
 
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
+#include "Platform/Events/MEDesc.h"
 #include "Shared/TString.h"
 
 #include <functional>
@@ -41,6 +42,21 @@ public:
     // calls the completion (when given) with the first failure's status, or 0.
     static void AddTagToNodes(const TString& tagName, int16_t label, const TRENodeVector& nodes,
                               const std::function<void(OSStatus)>& completion);
+
+    // -- The requests that the file manager application performs: each is one event to it
+    // (UMeridaneEvents). When no file manager runs the system beeps and nothing else happens; a
+    // failed send shows the standard error message (nothing for -128). Main thread.
+    // 'core'/'move': the nodes into the destination; `placement` is sent when it is not empty.
+    static void SendMoveMeridaneEventToRovan(const TRENode& destination, const TRENodeVector& nodes,
+                                             const MEDesc& placement);
+    // 'core'/'clon' with a destination: a copy of the nodes into it.
+    static void SendCopyMeridaneEventToRovan(const TRENodeVector& nodes, const TRENode& destination);
+    // 'core'/'clon' without a destination: a duplicate beside each node.
+    static void SendDuplicateMeridaneEventToRovan(const TRENodeVector& nodes);
+    // 'core'/'delo': to the Trash, or deleted at once when `immediately`.
+    static void SendDeleteMeridaneEventToRovan(const TRENodeVector& nodes, bool immediately);
+    // 'aevt'/'dwnl': the cloud placeholders of the nodes downloaded.
+    static void SendDownloadMeridaneEventToRovan(const TRENodeVector& nodes);
 
     // -- Requests the views make before the operations behind them exist: each is recorded, and
     // nothing else happens (no volume is ejected, no placeholder downloaded, no provider action

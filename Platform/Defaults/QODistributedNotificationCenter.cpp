@@ -1,6 +1,7 @@
 #include "Platform/Defaults/QODistributedNotificationCenter.h"
 
 #include "Platform/Defaults/QOPreferences.h"
+#include "Platform/Defaults/QOSessionBus.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QORunLoop.h"
 
@@ -76,9 +77,9 @@ bool ValidText(const std::string& text) {
     return text.size() <= kMaxTextBytes && text.find('\0') == std::string::npos;
 }
 
-// The session bus's address, from the environment or the user's runtime folder. A bus is never
-// started on demand.
-std::string SessionBusAddress() {
+} // namespace
+
+std::string QOSessionBusAddress() {
     const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (env && *env) return env;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -91,8 +92,6 @@ std::string SessionBusAddress() {
     g_free(escaped);
     return address;
 }
-
-} // namespace
 
 struct QODistributedNotificationCenter::Impl {
     std::mutex lock;
@@ -151,7 +150,7 @@ GDBusConnection* QODistributedNotificationCenter::Impl::bus() {
     if (connection) return g_dbus_connection_is_closed(connection) ? nullptr : connection;
     if (connectTried) return nullptr;
     connectTried = true;
-    std::string address = SessionBusAddress();
+    std::string address = QOSessionBusAddress();
     if (address.empty()) return nullptr;
     GError* error = nullptr;
     // A bus that accepts but never answers must not hold the caller for long.

@@ -7,6 +7,9 @@
 
 struct MEDataStorage {
     std::vector<uint8_t> bytes;
+    // A list's data up to here is known to be whole items (it was appended here), so appending
+    // to a list does not walk it again: building a list of n items stays linear.
+    size_t wholeItems = 0;
 };
 
 namespace {
@@ -177,7 +180,10 @@ int32_t MECreateList(MEDesc* result) {
 
 int32_t MEAppendDesc(MEDesc* list, const MEDesc* item) {
     if (!list || !item) return kMEParamErr;
-    if (int32_t status = CheckedItems(list, nullptr); status != kMENoErr) return status;
+    const bool known = list->descriptorType == kMETypeList && list->dataHandle &&
+                       list->dataHandle->wholeItems == list->dataHandle->bytes.size();
+    if (!known)
+        if (int32_t status = CheckedItems(list, nullptr); status != kMENoErr) return status;
     if (!list->dataHandle) {
         list->dataHandle = new (std::nothrow) MEDataStorage;
         if (!list->dataHandle) return kMEMemFullErr;
@@ -194,6 +200,7 @@ int32_t MEAppendDesc(MEDesc* list, const MEDesc* item) {
     std::memcpy(bytes.data() + before, &type, sizeof type);
     std::memcpy(bytes.data() + before + sizeof type, &size, sizeof size);
     if (size > 0) std::memcpy(bytes.data() + before + kItemHeader, item->dataHandle->bytes.data(), size);
+    list->dataHandle->wholeItems = bytes.size();
     return kMENoErr;
 }
 
