@@ -84,7 +84,7 @@ TEST_F(RenameAction, TwoNodesOneUnchangedAreUndoneAndRedone) {
     ASSERT_TRUE(WaitUntilDone(action));
     EXPECT_TRUE(action->CanRedo());
     EXPECT_EQ(Listing(), (std::set<std::string>{"a.txt", "b.txt"}));
-    EXPECT_EQ(a.RawName(), "a.txt");
+    EXPECT_TRUE(WaitFor([&] { return a.RawName() == "a.txt"; }));
     EXPECT_FALSE(action->CanUndo());
     EXPECT_EQ(action->UndoDescription().first, "Undo Rename");
 

@@ -104,6 +104,10 @@ protected:
         return action &&
                WaitFor([&] { return action->CompletedRenamesForTesting() == action->Nodes().size(); });
     }
+    // The node's own name, which the node layer sets as it hears of its rename.
+    bool WaitForName(const TRENode& node, const char* name) {
+        return WaitFor([&] { return node.RawName() == name; });
+    }
     bool WaitForListing(const std::set<std::string>& names) {
         return WaitFor([&] { return rovantest::FolderListing(fDir / "folder") == names; });
     }
@@ -195,7 +199,7 @@ TEST_F(RenameNodes, AnAcceptedNameRenamesTheItemInPlace) {
     const ino_t inode = rovantest::InodeOf(fDir / "folder/item.txt");
     Rename(fItem, TString("Report.txt"));
     ASSERT_TRUE(WaitUntilRenamed());
-    ASSERT_EQ(fItem.RawName(), "Report.txt");
+    ASSERT_TRUE(WaitForName(fItem, "Report.txt"));
     EXPECT_EQ(rovantest::FolderListing(fDir / "folder"), (std::set<std::string>{"Report.txt", "sibling.txt"}));
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(rovantest::InodeOf(fDir / "folder/Report.txt"), inode);
@@ -216,8 +220,8 @@ TEST_F(RenameNodes, NodesWithoutAFileOperationNodeGoWithTheirNames) {
     Rename(TRENodeVector{TRENode(), fItem, fSibling}, {TString("x"), TString("a.txt"), TString("b.txt")},
            false);
     ASSERT_TRUE(WaitForListing({"a.txt", "b.txt"}));
-    EXPECT_EQ(fItem.RawName(), "a.txt");
-    EXPECT_EQ(fSibling.RawName(), "b.txt");
+    EXPECT_TRUE(WaitForName(fItem, "a.txt"));
+    EXPECT_TRUE(WaitForName(fSibling, "b.txt"));
 }
 
 // Names that hide their item: refused while hidden files are not shown, asked about otherwise
@@ -240,12 +244,12 @@ TEST_F(RenameNodes, DotNamesAreRefusedOrAskedByThePreferences) {
         fAlerts->Push(QOAlertAnswer::Key(u'\r'));
         Rename(fItem, TString(".item.txt"));
         ASSERT_TRUE(WaitUntilRenamed());
-        ASSERT_EQ(fItem.RawName(), ".item.txt");
+        ASSERT_TRUE(WaitForName(fItem, ".item.txt"));
         EXPECT_EQ(fAlerts->Count(), 1u);
         // Back, without a question: the item's name already starts with a dot.
         Rename(fItem, TString("item.txt"));
         ASSERT_TRUE(WaitUntilRenamed());
-        ASSERT_EQ(fItem.RawName(), "item.txt");
+        ASSERT_TRUE(WaitForName(fItem, "item.txt"));
         EXPECT_EQ(fAlerts->Count(), 0u);
     }
 }
@@ -267,20 +271,20 @@ TEST_F(RenameNodes, ExtensionChangesAskOrKeepTheExtension) {
     fAlerts->Push(QOAlertAnswer::Click(0));
     Rename(plain, TString("plain.txt"));
     ASSERT_TRUE(WaitUntilRenamed());
-    ASSERT_EQ(plain.RawName(), "plain.txt");
+    ASSERT_TRUE(WaitForName(plain, "plain.txt"));
 
     // Hidden and known: typing the name without it keeps it.
     ASSERT_EQ(fItem.SetExtensionHidden(true), kNodeNoErr);
     Rename(fItem, TString("report"));
     ASSERT_TRUE(WaitUntilRenamed());
-    ASSERT_EQ(fItem.RawName(), "report.txt");
+    ASSERT_TRUE(WaitForName(fItem, "report.txt"));
     EXPECT_TRUE(Messages().empty());
     EXPECT_TRUE(fItem.IsExtensionHidden());
 
     const TRENode photo = File("photo.jpg");
     Rename(photo, TString("photo.jpeg"));
     ASSERT_TRUE(WaitUntilRenamed());
-    ASSERT_EQ(photo.RawName(), "photo.jpeg");
+    ASSERT_TRUE(WaitForName(photo, "photo.jpeg"));
     EXPECT_TRUE(Messages().empty());
 
     Rename(photo, TString("photo.png")); // Return: the default, "Keep"
@@ -295,7 +299,7 @@ TEST_F(RenameNodes, ExtensionChangesAskOrKeepTheExtension) {
     const TRENode search = File("query.savedSearch");
     Rename(search, TString("mine"), false);
     ASSERT_TRUE(WaitUntilRenamed());
-    ASSERT_EQ(search.RawName(), "mine.savedSearch");
+    ASSERT_TRUE(WaitForName(search, "mine.savedSearch"));
     EXPECT_TRUE(Messages().empty());
     Rename(search, TString("mine.txt"), false);
     EXPECT_EQ(Messages(),
