@@ -76,15 +76,6 @@ std::map<std::string, std::string> Snapshot(const std::string& path, const std::
     return out;
 }
 
-// The names in a folder, raw.
-std::set<std::string> Names(const std::string& path) {
-    std::set<std::string> out;
-    DIR* dir = opendir(path.c_str());
-    while (dirent* e = dir ? readdir(dir) : nullptr)
-        if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) out.insert(e->d_name);
-    if (dir) closedir(dir);
-    return out;
-}
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -257,7 +248,7 @@ TEST_P(NodeOperationCopyTest, CopyMoveDuplicateAndDeleteKeepEveryByte) {
         EXPECT_TRUE(run.errorList().empty());
         EXPECT_FALSE(run.callbackOnMain);
         EXPECT_EQ(Snapshot(dir.path() / "Copies/Fixture"), before);
-        EXPECT_EQ(Names((dir / "Copies").string()), std::set<std::string>{"Fixture"}); // no temporary left
+        EXPECT_EQ(rovantest::FolderListing((dir / "Copies").string()), std::set<std::string>{"Fixture"}); // no temporary left
         EXPECT_EQ(run.records[0].fCompletion, 1u);
         EXPECT_EQ(run.status.fStage, kNodeStageFinished);
         EXPECT_EQ(run.status.fBytesCompleted, run.status.fBytesTotal);
@@ -296,7 +287,7 @@ TEST_P(NodeOperationCopyTest, CopyMoveDuplicateAndDeleteKeepEveryByte) {
         ASSERT_EQ(run.start(), 0);
         ASSERT_TRUE(run.wait());
         EXPECT_TRUE(run.errorList().empty());
-        EXPECT_TRUE(Names((dir / "Copies").string()).empty());
+        EXPECT_TRUE(rovantest::FolderListing((dir / "Copies").string()).empty());
         EXPECT_EQ(NodeValidate(copy.get()), kNodeNotFoundErr);
     }
 }
@@ -315,7 +306,7 @@ TEST(NodeOperationTest, CopyUnderCLocaleKeepsRawNames) {
     run.add(file.get(), dst.get(), kNodeOperationCopy);
     ASSERT_EQ(run.start(), 0);
     ASSERT_TRUE(run.wait());
-    EXPECT_EQ(Names((dir / "dst").string()), std::set<std::string>{"\x80\x81.bin"});
+    EXPECT_EQ(rovantest::FolderListing((dir / "dst").string()), std::set<std::string>{"\x80\x81.bin"});
 }
 
 // Tags and settings the destination refuses go to the per-user store, read back through the layer.
@@ -386,7 +377,7 @@ TEST(NodeOperationTest, LostAttributesWarnOnceAndTheReplyDecides) {
         EXPECT_EQ(NodeGetStatus(run.op, &now), 0);
         EXPECT_EQ(std::u16string(now.fCurrentName.unicode, now.fCurrentName.length), u"Tree")
             << "the status names the record's item";
-        for (const std::string& name : Names((dir / "dst").string()))
+        for (const std::string& name : rovantest::FolderListing((dir / "dst").string()))
             EXPECT_EQ(name.rfind(".rovan-op-", 0), 0u) << "nothing under a final name meanwhile: " << name;
         const OperationErrorRecord& record = *seen.load();
         EXPECT_EQ(record.fWord, kNodeOperationCopy);
@@ -412,13 +403,13 @@ TEST(NodeOperationTest, LostAttributesWarnOnceAndTheReplyDecides) {
         EXPECT_EQ(Snapshot((dir / "src/Tree").string()), before);
         if (c.copied) {
             EXPECT_TRUE(run.errorList().empty());
-            EXPECT_EQ(Names((dir / "dst/Tree").string()), (std::set<std::string>{"a.txt", "b.txt"}));
+            EXPECT_EQ(rovantest::FolderListing((dir / "dst/Tree").string()), (std::set<std::string>{"a.txt", "b.txt"}));
             EXPECT_EQ(rovantest::FileContents(dir / "dst/Tree/b.txt"), "b");
             EXPECT_EQ(lgetxattr((dir / "dst/Tree/a.txt").c_str(), "user.note", nullptr, 0), -1);
             EXPECT_EQ(run.records[0].fCompletion, 1u);
         } else {
             EXPECT_EQ(run.errorList(), std::vector<int32_t>{kNodeUserCanceledErr});
-            EXPECT_TRUE(Names((dir / "dst").string()).empty());
+            EXPECT_TRUE(rovantest::FolderListing((dir / "dst").string()).empty());
             EXPECT_EQ(run.records[0].fCompletion, 0u);
             EXPECT_EQ(run.monitor.fStopWord, 1u);
         }
@@ -557,7 +548,7 @@ TEST(NodeOperationTest, CancelMidFileLeavesNothingAndSourceWhole) {
         ASSERT_EQ(run.start(), 0);
         ASSERT_TRUE(run.wait());
         ns::SetAfterChunkHookForTesting(nullptr);
-        EXPECT_TRUE(Names((dir / "dst").string()).empty());
+        EXPECT_TRUE(rovantest::FolderListing((dir / "dst").string()).empty());
         EXPECT_EQ(Snapshot(top), before);
         EXPECT_EQ(run.errorList(), std::vector<int32_t>{kNodeUserCanceledErr});
         EXPECT_EQ(run.reportList().back(), "complete");
@@ -605,7 +596,7 @@ TEST_P(NodeOperationConflictTest, ReplyDecides) {
     ASSERT_TRUE(run.wait());
     EXPECT_EQ(rovantest::FileContents(dir / "dst/a.txt"), c.existingAfter);
     EXPECT_EQ(rovantest::FileContents(dir / "src/a.txt"), "new contents");
-    EXPECT_EQ(Names((dir / "dst").string()), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(rovantest::FolderListing((dir / "dst").string()), std::set<std::string>{"a.txt"});
     EXPECT_EQ(run.errorList(), c.errors);
     // The event ended with its reply: a second one is refused.
     EXPECT_EQ(NodeEventPostReply(&reply), kNodeNoSuchOperationErr);
@@ -677,7 +668,7 @@ TEST(NodeOperationTest, FolderMeetingFolderFillsTheMergeRecord) {
     NodeCancelOperation(run.op); // wakes the pending conflict
     ASSERT_TRUE(run.wait());
     EXPECT_EQ(run.errorList(), std::vector<int32_t>{kNodeUserCanceledErr});
-    EXPECT_EQ(Names((dir / "dst/F").string()),
+    EXPECT_EQ(rovantest::FolderListing((dir / "dst/F").string()),
               (std::set<std::string>{"both.txt", "sub", "theirs1", "theirs2"}));
 }
 
@@ -700,7 +691,7 @@ TEST(NodeOperationTest, ReplaceInterruptedAfterExchangeLosesNothing) {
         EXPECT_EQ(rovantest::FileContents(dir / "dst/a.txt"), "new contents");
         std::multiset<std::string> contents;
         for (auto& folder : {"src", "dst"})
-            for (auto& name : Names((dir / folder).string()))
+            for (auto& name : rovantest::FolderListing((dir / folder).string()))
                 contents.insert(rovantest::FileContents(dir / folder / name));
         // A copy keeps its source; the old item waits under a hidden name beside the new one.
         if (type == kNodeOperationCopy)
@@ -762,7 +753,7 @@ TEST(NodeOperationTest, FullOrReadOnlyDestinationFailsAndRemovesWhatItBegan) {
         ASSERT_EQ(run.start(), 0);
         ASSERT_TRUE(run.wait());
         EXPECT_EQ(run.errorList(), std::vector<int32_t>{kNodeDiskFullErr});
-        EXPECT_TRUE(Names(mnt).empty());
+        EXPECT_TRUE(rovantest::FolderListing(mnt).empty());
     }
     ASSERT_EQ(mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     {
@@ -772,7 +763,7 @@ TEST(NodeOperationTest, FullOrReadOnlyDestinationFailsAndRemovesWhatItBegan) {
         ASSERT_EQ(run.start(), 0);
         ASSERT_TRUE(run.wait());
         EXPECT_EQ(run.errorList(), std::vector<int32_t>{kNodeWritePermissionErr});
-        EXPECT_TRUE(Names(mnt).empty());
+        EXPECT_TRUE(rovantest::FolderListing(mnt).empty());
     }
     EXPECT_EQ(rovantest::FileContents(dir / "src/Tree/small.txt"), "small");
 }
@@ -791,8 +782,8 @@ TEST(NodeOperationTest, IntoItselfIsRefused) {
             ASSERT_TRUE(run.wait());
             EXPECT_EQ(run.errorList(), std::vector<int32_t>{kNodeParamErr});
         }
-        EXPECT_EQ(Names((dir / "A").string()), std::set<std::string>{"sub"});
-        EXPECT_EQ(Names((dir / "A/sub").string()), std::set<std::string>{"f.txt"});
+        EXPECT_EQ(rovantest::FolderListing((dir / "A").string()), std::set<std::string>{"sub"});
+        EXPECT_EQ(rovantest::FolderListing((dir / "A/sub").string()), std::set<std::string>{"f.txt"});
     }
 }
 

@@ -38,14 +38,6 @@ std::string LocalDate(time_t when) {
     return text;
 }
 
-std::set<std::string> Names(const std::string& path) {
-    std::set<std::string> out;
-    DIR* dir = opendir(path.c_str());
-    while (dirent* e = dir ? readdir(dir) : nullptr)
-        if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) out.insert(e->d_name);
-    if (dir) closedir(dir);
-    return out;
-}
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -263,9 +255,9 @@ TEST_F(NodeTrashTest, FilesAndFoldersGoToTheHomeTrashAsOtherFileManagersListThem
     run.add(odd.get());
     EXPECT_TRUE(run.run().empty());
 
-    EXPECT_TRUE(Names(work).empty());
-    EXPECT_EQ(Names(trash("files")), (std::set<std::string>{"plain.txt", "Folder x", oddName}));
-    EXPECT_EQ(Names(trash("info")),
+    EXPECT_TRUE(rovantest::FolderListing(work).empty());
+    EXPECT_EQ(rovantest::FolderListing(trash("files")), (std::set<std::string>{"plain.txt", "Folder x", oddName}));
+    EXPECT_EQ(rovantest::FolderListing(trash("info")),
               (std::set<std::string>{"plain.txt.trashinfo", "Folder x.trashinfo", oddName + ".trashinfo"}));
     const std::string date = "DeletionDate=" + LocalDate(kStamp) + "\n";
     EXPECT_EQ(info("plain.txt"), "[Trash Info]\nPath=" + work + "/plain.txt\n" + date);
@@ -312,7 +304,7 @@ TEST_F(NodeTrashTest, NameClashesAreNumberedAndNothingInTheTrashIsReplaced) {
     EXPECT_EQ(rovantest::FileContents(trash("files/a.txt.3")), "three");
     EXPECT_EQ(rovantest::FileContents(trash("files/b")), "orphan");
     EXPECT_EQ(info("a.txt.2").rfind("[Trash Info]\nPath=" + (fDir / "two").string() + "/a.txt\n", 0), 0u);
-    EXPECT_EQ(Names(trash("info")), (std::set<std::string>{"a.txt.trashinfo", "a.txt.2.trashinfo",
+    EXPECT_EQ(rovantest::FolderListing(trash("info")), (std::set<std::string>{"a.txt.trashinfo", "a.txt.2.trashinfo",
                                                            "a.txt.3.trashinfo", "b.2.trashinfo"}));
     // A name too long for its info file is cut in the trash; the info file keeps the whole one.
     const std::string longName = std::string(240, 'n') + "\xc3\xa9" + ".txt";
@@ -348,7 +340,7 @@ TEST_F(NodeTrashTest, ItemsOfOneNameTrashedAtOnceKeepTheirOwnInfoFiles) {
     EXPECT_TRUE(TrashPaths(left).empty());
     other.join();
     EXPECT_TRUE(otherErrors.empty());
-    const std::set<std::string> names = Names(trash("files"));
+    const std::set<std::string> names = rovantest::FolderListing(trash("files"));
     ASSERT_EQ(names.size(), size_t(2 * kEach));
     std::set<std::string> places;
     for (const std::string& name : names) {
@@ -371,8 +363,8 @@ TEST_F(NodeTrashTest, ItemsTrashedByOthersAndByUsArePutBack) {
                          .c_str()),
               0);
     ASSERT_TRUE(TrashPaths({work + "/ours.txt"}).empty());
-    ASSERT_TRUE(Names(work).empty());
-    ASSERT_EQ(Names(trash("files")), (std::set<std::string>{"theirs.txt", "Their folder", "ours.txt"}));
+    ASSERT_TRUE(rovantest::FolderListing(work).empty());
+    ASSERT_EQ(rovantest::FolderListing(trash("files")), (std::set<std::string>{"theirs.txt", "Their folder", "ours.txt"}));
     EXPECT_NE(Output("dbus-run-session -- gio trash --list 2>/dev/null").find(work + "/ours.txt"),
               std::string::npos);
     // A folder's line is dropped when it leaves the trash, other lines kept.
@@ -387,8 +379,8 @@ TEST_F(NodeTrashTest, ItemsTrashedByOthersAndByUsArePutBack) {
     EXPECT_EQ(rovantest::FileContents(work + "/theirs.txt"), "theirs");
     EXPECT_EQ(rovantest::FileContents(work + "/Their folder/in.txt"), "in");
     EXPECT_EQ(rovantest::FileContents(work + "/ours.txt"), "ours");
-    EXPECT_TRUE(Names(trash("files")).empty());
-    EXPECT_TRUE(Names(trash("info")).empty());
+    EXPECT_TRUE(rovantest::FolderListing(trash("files")).empty());
+    EXPECT_TRUE(rovantest::FolderListing(trash("info")).empty());
     EXPECT_EQ(rovantest::FileContents(trash("directorysizes")), "9 9 other\n");
     EXPECT_EQ(Output("dbus-run-session -- gio trash --list 2>/dev/null"), "");
 }
@@ -424,7 +416,7 @@ TEST_F(NodeTrashTest, APutBackThatWouldReplaceOrHasNoPlaceLosesNothing) {
         EXPECT_EQ(rovantest::FileContents(trash("files/") + c.name), "kept");
         EXPECT_EQ(info(c.name), c.info);
     }
-    EXPECT_EQ(Names(work), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(rovantest::FolderListing(work), std::set<std::string>{"a.txt"});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -476,7 +468,7 @@ TEST_F(NodeTrashVolumeTest, TheSharedTrashIsUsedOnlyWhenARealStickyFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const std::string& name : Names(fMount))
+        for (const std::string& name : rovantest::FolderListing(fMount))
             fs::remove_all(fMount + "/" + name);
         c.prepare(fMount);
         file("docs/report 1.txt", c.what);
@@ -491,11 +483,11 @@ TEST_F(NodeTrashVolumeTest, TheSharedTrashIsUsedOnlyWhenARealStickyFolder) {
         ASSERT_EQ(lstat(root.c_str(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0700u);
-        EXPECT_TRUE(Names(fMount + "/elsewhere").empty());
+        EXPECT_TRUE(rovantest::FolderListing(fMount + "/elsewhere").empty());
         // And back to its place below the top folder.
         EXPECT_TRUE(TrashPaths({root + "/files/report 1.txt"}).empty());
         EXPECT_EQ(rovantest::FileContents(fMount + "/docs/report 1.txt"), c.what);
-        EXPECT_TRUE(Names(root + "/info").empty());
+        EXPECT_TRUE(rovantest::FolderListing(root + "/info").empty());
     }
     EXPECT_FALSE(Exists(trash("files/report 1.txt")));
 }
@@ -511,7 +503,7 @@ TEST_F(NodeTrashVolumeTest, NoTrashAcrossFileSystemsAndNoPlaceOutsideTheTopFolde
     symlink((fDir / "data/Trash").c_str(), root.c_str());
     EXPECT_EQ(TrashPaths({fMount + "/stay.txt"}), std::vector<int32_t>{kNodeTrashUnavailableErr});
     EXPECT_EQ(rovantest::FileContents(fMount + "/stay.txt"), "stay");
-    EXPECT_TRUE(Names(trash("files")).empty());
+    EXPECT_TRUE(rovantest::FolderListing(trash("files")).empty());
     unlink(root.c_str());
 
     // A folder trashed on the volume gets its line in that trash's directorysizes.
