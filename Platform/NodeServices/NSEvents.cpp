@@ -992,6 +992,17 @@ void Moved(NodeRef fromFolder, const std::string& fromName, NodeRef toFolder, co
         Appeared(toFolder, toName);
         return;
     }
+    // Still under its first name, or there again (moved back before the record was read): the
+    // record is old and the node stays where it is; what has the new name now is an arrival.
+    if (const uint64_t ino = child->fIdentIno.load()) {
+        DirFdRef dir = OpenDir(fromFolder, nullptr);
+        StatData now;
+        if (dir && StatAt(dir->fd(), fromName.c_str(), now) == 0 && now.ino == ino) {
+            DisposeNode(child);
+            Appeared(toFolder, toName);
+            return;
+        }
+    }
     NoteRecordName(toFolder, toName);
     const std::string oldPath = AbsolutePath(child);
     if (fromFolder != toFolder) WatchNewParent(child, toFolder);

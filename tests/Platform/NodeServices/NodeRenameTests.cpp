@@ -226,4 +226,37 @@ TEST(NodeRename, AnItemReplacedOnDiskIsNotRenamedInItsPlace) {
     }
 }
 
+// Renamed and renamed back before the event source reads the kernel's records: the late records
+// leave the item its node and its name.
+TEST(NodeRename, RenamedBackBeforeTheRecordsAreReadKeepsItsNode) {
+    for (const char* away : {"b.txt", ".a.txt"}) {
+        SCOPED_TRACE(away);
+        rovantest::TempDir dir;
+        dir.file("a.txt", "text");
+        Node folder = FromPath(dir.path());
+        Node file = FromPath(dir / "a.txt");
+        Recorder recorder;
+        ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+        {
+            struct Held {
+                Held() { ns::SetHoldingRecordsForTesting(true); }
+                ~Held() { ns::SetHoldingRecordsForTesting(false); }
+            } held;
+            ASSERT_EQ(RenameTo(file, away), kNodeNoErr);
+            ASSERT_EQ(RenameTo(file, "a.txt"), kNodeNoErr);
+        }
+        // The records are read in order: once a later arrival is heard, the renames' were handled.
+        dir.file("later", "");
+        Node later;
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+            recorder.Drain();
+            if (!later) later = FromPath(dir / "later");
+            return later && recorder.has(kNodeEventChildAdded, folder.get(), later.get());
+        }));
+        EXPECT_EQ(NodeValidate(file.get()), kNodeNoErr);
+        EXPECT_EQ(StringProperty(file, kNodePropertyName), "a.txt");
+        EXPECT_EQ(FromPath(dir / "a.txt").get(), file.get());
+    }
+}
+
 } // namespace
