@@ -976,6 +976,10 @@ void Vanished(NodeRef folder, const std::string& name) {
         DisposeNode(child); // still there: an old event
         return;
     }
+    if (const NodeExtras* extras = FindNodeExtras(child); extras && extras->renaming.load() > 0) {
+        DisposeNode(child); // renamed by the layer, which gives the node its new name
+        return;
+    }
     ReportRemoved(folder, child, true);
     RetireNode(child);
     DisposeNode(child);

@@ -153,6 +153,9 @@ struct NodeExtras {
     // Above 0 while the layer changes the item itself (StOwnChange): the event source leaves the
     // change to the layer's own event.
     std::atomic<int> changing{0};
+    // Above 0 from the layer's rename of the item on disk until its node has the new name: a read
+    // that finds the old name empty meanwhile reads again rather than take the item for gone.
+    std::atomic<int> renaming{0};
     // Tests: the folder is shown as a package (kind 0x80; SetPackageFolderForTesting).
     std::atomic<bool> packageForTesting{false};
     // Tests: the item is managed by an application ('appm'; SetApplicationManagedForTesting).

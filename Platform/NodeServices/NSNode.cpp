@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <thread>
 
 namespace ns {
 
@@ -933,7 +934,14 @@ bool OtherItem(NodeRef node, const StatData& data) {
 bool TakeReadStat(NodeRef node, NodeRef parent, const std::string& name, const StatData& data, int error,
                   StatData* out, StatStore store, StatData* replaced, OSStatus& status) {
     if (error) {
-        if (error == ENOENT && !RetireIfStillNamed(node, parent, name)) return false;
+        if (error == ENOENT) {
+            // Renamed by the layer on another thread, the node not yet given its new name.
+            if (const NodeExtras* extras = FindNodeExtras(node); extras && extras->renaming.load() > 0) {
+                std::this_thread::yield();
+                return false;
+            }
+            if (!RetireIfStillNamed(node, parent, name)) return false;
+        }
         status = StatusFromErrno(error);
         return true;
     }

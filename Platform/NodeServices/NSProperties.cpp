@@ -403,6 +403,10 @@ OSStatus Rename(NodeRef node, const std::string& name) {
     const uint64_t arrival = BeginOwnArrival(folder, name);
     // Never replace an item of the new name: where the file system cannot promise that, the
     // rename does not happen.
+    // From the rename on disk until the node has its new name, readers on other threads do not
+    // take the empty old name for the item's end (this thread reads nothing of it meanwhile).
+    std::atomic<int>& renaming = NodeExtrasOf(node).renaming;
+    renaming.fetch_add(1);
     int r = gRenameRefused ? (errno = EINVAL, -1)
                            : renameat2(dir->fd(), old.c_str(), dir->fd(), name.c_str(), RENAME_NOREPLACE);
     if (r != 0 && errno == EEXIST) {
@@ -418,11 +422,13 @@ OSStatus Rename(NodeRef node, const std::string& name) {
     }
     if (r != 0) {
         const int error = errno;
+        renaming.fetch_sub(1);
         EndOwnArrival(folder, name, arrival, false);
         DisposeNode(folder);
         return error == EINVAL ? kNodeFlagRefusedErr : StatusFromErrno(error);
     }
     RekeyNode(node, folder, name);
+    renaming.fetch_sub(1);
     node->setMark(kMarkAnnounced,
                   HasRegistrations(folder, kNodeNotifyChildren) || HasRegistrations(node, kNodeNotifyNode));
     EndOwnArrival(folder, name, arrival, true);
