@@ -800,6 +800,9 @@ void SetListingReadHookForTesting(void (*hook)(NodeRef folder));
 // Tests: a function run by a fresh read of a node's stat data after it took the node's name, before
 // it looks at the item, so that a rename handled then comes between the two (null: none).
 void SetStatReadHookForTesting(void (*hook)(NodeRef node));
+// Tests: a function run by the layer's rename of an item after the rename on disk, before the node
+// takes its new name (null: none).
+void SetRenamedOnDiskHookForTesting(void (*hook)(NodeRef node));
 // Tests: a function run by the event source's handling of a move after it found the moved node under
 // its first name, before it moves the node, so that a reader's look at the node comes between the
 // two (null: none).

@@ -25,6 +25,7 @@ namespace ns {
 namespace {
 
 std::atomic<bool> gRenameRefused{false};
+std::atomic<void (*)(NodeRef)> gRenamedOnDiskHook{nullptr};
 std::atomic<unsigned> gRenameReachedFileSystem{0};
 std::atomic<unsigned> gMainThreadIconReads{0};
 
@@ -427,6 +428,7 @@ OSStatus Rename(NodeRef node, const std::string& name) {
         DisposeNode(folder);
         return error == EINVAL ? kNodeFlagRefusedErr : StatusFromErrno(error);
     }
+    if (auto hook = gRenamedOnDiskHook.load(std::memory_order_relaxed)) hook(node);
     RekeyNode(node, folder, name);
     renaming.fetch_sub(1);
     node->setMark(kMarkAnnounced,
@@ -481,6 +483,10 @@ OSStatus WriteFileProperty(NodeRef node, OSType code, const Value& v) {
 
 void SetRenameNoReplaceRefusedForTesting(bool refused) {
     gRenameRefused = refused;
+}
+
+void SetRenamedOnDiskHookForTesting(void (*hook)(NodeRef node)) {
+    gRenamedOnDiskHook = hook;
 }
 
 unsigned MainThreadIconReadsForTesting() {

@@ -11,11 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace nstest;
@@ -257,6 +259,47 @@ TEST(NodeRename, RenamedBackBeforeTheRecordsAreReadKeepsItsNode) {
         EXPECT_EQ(StringProperty(file, kNodePropertyName), "a.txt");
         EXPECT_EQ(FromPath(dir / "a.txt").get(), file.get());
     }
+}
+
+// A read of the item on another thread that took its old name just as the layer renamed it on
+// disk reads again under the new name: the item keeps its node.
+std::atomic<NodeRef> gReadItem{nullptr};
+std::atomic<bool> gReaderTookName{false};
+std::atomic<bool> gReaderDone{false};
+std::thread gReader;
+
+void ReaderTookName(NodeRef node) {
+    if (node == gReadItem.load()) gReaderTookName = true;
+}
+
+void ReadWhileRenamedOnDisk(NodeRef node) {
+    if (node != gReadItem.load()) return;
+    gReader = std::thread([node] {
+        ns::RefreshStat(node, nullptr);
+        gReaderDone = true;
+    });
+    EXPECT_TRUE(rovantest::WaitUntil([] { return gReaderTookName.load(); }, 30));
+    // Given time to take the item for gone; reading again, it waits for the node's new name.
+    rovantest::WaitUntil([] { return gReaderDone.load(); }, 0.3);
+}
+
+TEST(NodeRename, AReadOnAnotherThreadDuringTheRenameKeepsTheItemsNode) {
+    rovantest::TempDir dir;
+    dir.file("old.txt", "text");
+    Node file = FromPath(dir / "old.txt");
+    gReadItem = file.get();
+    ns::SetStatReadHookForTesting(ReaderTookName);
+    ns::SetRenamedOnDiskHookForTesting(ReadWhileRenamedOnDisk);
+    const OSStatus status = RenameTo(file, "new.txt");
+    ns::SetRenamedOnDiskHookForTesting(nullptr);
+    if (gReader.joinable()) gReader.join();
+    ns::SetStatReadHookForTesting(nullptr);
+    gReadItem = nullptr;
+    EXPECT_EQ(status, kNodeNoErr);
+    EXPECT_TRUE(gReaderDone.load());
+    EXPECT_EQ(NodeValidate(file.get()), kNodeNoErr);
+    EXPECT_EQ(StringProperty(file, kNodePropertyName), "new.txt");
+    EXPECT_EQ(FromPath(dir / "new.txt").get(), file.get());
 }
 
 } // namespace
