@@ -301,6 +301,17 @@ bool TRENode::MakeValidName(TString& name, const NodeNameSyntaxHint& hint) {
     const TString original = name;
     const long lengthBefore = name.Length();
     TString invalid = InvalidNameCharacters(hint.syntaxKind);
+    // Half of a surrogate pair names no character, and no file system can store it.
+    for (long index = 0; index < lengthBefore; ++index) {
+        const unsigned short unit = name.GetUniChar(index);
+        if (unit < 0xD800 || unit > 0xDFFF) continue;
+        const bool high = unit <= 0xDBFF;
+        const unsigned short next = index + 1 < lengthBefore ? name.GetUniChar(index + 1) : 0;
+        if (high && next >= 0xDC00 && next <= 0xDFFF)
+            ++index; // a whole pair
+        else
+            name.SetUniChar(index, u'-');
+    }
     bool dotAdded = false;
     for (long index = lengthBefore - 1; index >= 0; --index) {
         const unsigned short unit = name.GetUniChar(index);

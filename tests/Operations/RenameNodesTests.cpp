@@ -174,12 +174,19 @@ TEST_F(RenameNodes, RefusedNamesLeaveTheItemAsItWasAndSayWhy) {
         EXPECT_TRUE(fManager->UndoStack().empty());
     }
 
-    // A NUL is refused as a control character is (the text cannot be compared as bytes).
-    Rename(fItem, TString("a\0b", 3));
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].substr(0, 13), "The name “a");
-    EXPECT_EQ(fObserver->Calls(), revert);
-    EXPECT_EQ(fItem.RawName(), "item.txt");
+    // A NUL is refused as a control character is (the text cannot be compared as bytes), and so
+    // is half of a surrogate pair, which names no character (pasted text may hold one).
+    TString halfPair("a-b");
+    halfPair.SetUniChar(1, 0xD8C2);
+    for (const TString& name : {TString("a\0b", 3), halfPair}) {
+        const unsigned before = ns::RenamesReachingFileSystemForTesting();
+        Rename(fItem, name);
+        EXPECT_EQ(ns::RenamesReachingFileSystemForTesting(), before);
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0].substr(0, 13), "The name “a");
+        EXPECT_EQ(fObserver->Calls(), revert);
+        EXPECT_EQ(fItem.RawName(), "item.txt");
+    }
 }
 
 TEST_F(RenameNodes, AnExistingNameIsRefusedByTheFileSystemAndSaidWithItsExtension) {
