@@ -10,6 +10,8 @@
 #include "Browser/ListView/RV_TListView.h"
 #include "Browser/ListView/RV_TListViewController.h"
 #include "Nodes/TRENode.h"
+#include "Operations/TRenameAction.h"
+#include "Operations/TUndoableAction.h"
 #include "Operations/UAlerts.h"
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NodeServices.h"
@@ -22,7 +24,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 
 using rovanfuzz::Show;
@@ -58,6 +62,8 @@ std::string gBase;   // beside the edited item's folder: "outside" and another "
 std::string gFolder; // the edited item's folder: "item", "sibling", "sub/inner"
 TQORef<FuzzRenameListController> gList;
 
+std::shared_ptr<TUndoableActionManager> gManager; // the list's renames go on its stack
+
 TRENode ItemNode() {
     QOString* path = QOString::stringWithUTF8String((gFolder + "/item").c_str());
     return TRENode(NodeCopyFromURL(QOURL::fileURLWithPath(path), nullptr, 0), false);
@@ -69,6 +75,7 @@ void rovanfuzz::SetUpTarget(const std::string& home) {
     gBase = home + "/rename";
     gFolder = gBase + "/folder";
     rovanfuzz::MakeRenameFolders(gBase, gFolder);
+    gManager = TUndoableActionManager::MakeInstance();
     // A message the rename says is a real alert, dismissed by Return.
     QOAlertAnswer answer = QOAlertAnswer::Key(u'\r');
     answer.then = [](QOAlert*) { QOAlertScript::ClearRecords(); };
@@ -106,6 +113,21 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     gList->setNodeBeingEdited(item);
     gList->listView()->shrinkToFitTextViewEditingComplete(typed);
     gList->setNodeBeingEdited(TRENode::kNilNode);
+    // The list hands the rename to the undo stack, whose action runs on the layer's thread: it
+    // reaches the file system soon, or never when the rename's checks refuse the name.
+    const auto start = std::chrono::steady_clock::now();
+    while (ns::RenamesReachingFileSystemForTesting() == reachedBefore &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+        QORunLoop::mainRunLoop()->runInMode(kQODefaultRunLoopMode, 0.01, true);
+    if (renames && ns::RenamesReachingFileSystemForTesting() != reachedBefore) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (rovanfuzz::SnapshotFolder(gFolder) == folderBefore) {
+            QO_FATAL_CHECK(std::chrono::steady_clock::now() < deadline, "the list's rename never finished");
+            QORunLoop::mainRunLoop()->runInMode(kQODefaultRunLoopMode, 0.01, true);
+        }
+    }
+    QORunLoop::mainRunLoop()->runInMode(kQODefaultRunLoopMode, 0.0, true);
+    gManager->ClearUndoStack();
 
     const std::string what = "the list's rename to " + Show(typed);
     QO_FATAL_CHECK(gList->handed == handedBefore + 1, what + " was not handed over once");
@@ -119,7 +141,13 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
         QO_FATAL_CHECK(valid || reached == 0, what + " reached the file system with a refused name");
         return;
     }
-    QO_FATAL_CHECK(reached == 1, what + " did not rename");
+    // The rename's checks refuse some names the file system would take (control characters, the
+    // names that hide an item): such a name leaves everything as it was.
+    if (reached == 0) {
+        QO_FATAL_CHECK(folderAfter == folderBefore, what + " was refused and changed the folder");
+        return;
+    }
+    QO_FATAL_CHECK(reached == 1, what + " renamed more than once");
     auto expected = folderBefore;
     expected[bytes] = expected["item"];
     expected.erase("item");
