@@ -919,10 +919,15 @@ TEST_F(SidebarModel, ARealHomeListsItsPlacesThenTheBookmarksAndADeletedFolderLea
                                         "Café Menu", "Missing"}));
     EXPECT_TRUE(
         rovantest::SpinMainRunLoopUntil([&] { return rovantest::FileContents(bookmarks) == rest; }, 30));
-    bool zone2 = false;
-    for (const Posted& p : posts.Added())
-        zone2 = zone2 || p.zone == 2;
-    EXPECT_TRUE(zone2);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            for (const Posted& p : posts.Added())
+                if (p.zone == 2) return true;
+            return false;
+        },
+        30))
+        << "the favourites' zone is posted";
     ns::UseScriptedSidebarContainerForTesting('favs', true);
     std::setlocale(LC_ALL, previous.c_str());
 }
@@ -1011,17 +1016,21 @@ TEST_F(SidebarModel, ARealHomesStickAndServerAreDevicesAndABookmarkIntoTheStickO
     PostRecorder posts;
     WriteFileBytes(table, root + nfsLine);
     ns::MountTableChangedForTesting();
+    // The devices' list can change before the zone's post reaches the run loop; wait for both.
+    const auto zone1Posted = [&posts] {
+        for (const Posted& p : posts.Added())
+            if (p.zone == 1 || !p.hasInfo) return true;
+        return false;
+    };
     EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
         [&] {
             Drain();
-            return !has(devicePaths(), stick.string());
+            return !has(devicePaths(), stick.string()) && zone1Posted();
         },
         30));
+    EXPECT_FALSE(has(devicePaths(), stick.string()));
     EXPECT_TRUE(has(devicePaths(), server.string()));
-    bool zone1 = false;
-    for (const Posted& p : posts.Added())
-        zone1 = zone1 || p.zone == 1 || !p.hasInfo;
-    EXPECT_TRUE(zone1);
+    EXPECT_TRUE(zone1Posted());
     Settle();
     const std::vector<std::string> after = Names(model.FavoriteNodes(false));
     ASSERT_GE(after.size(), 2u);
@@ -1056,10 +1065,15 @@ TEST_F(SidebarModel, AFavouriteAddedByAnotherProcessReachesTheModel) {
             return Names(model.FavoriteNodes(false)).back() == "Shared Work";
         },
         30));
-    bool zone2 = false;
-    for (const Posted& p : posts.Added())
-        zone2 = zone2 || (p.hasInfo && p.zone == 2);
-    EXPECT_TRUE(zone2);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            for (const Posted& p : posts.Added())
+                if (p.hasInfo && p.zone == 2) return true;
+            return false;
+        },
+        30))
+        << "the favourites' zone is posted";
     EXPECT_EQ(rovantest::FileContents(bookmarks), first + ns::FileURIOfPath(shared.string()) + "\n");
     EXPECT_TRUE(model.Contains(NodeAt(shared)));
     ns::UseScriptedSidebarContainerForTesting('favs', true);
@@ -1109,10 +1123,15 @@ TEST_F(SidebarModel, CategoriesHiddenByAnotherProcessReachTheModel) {
         30));
     QODistributedNotificationCenter::defaultCenter()->removeObserver(token);
     EXPECT_EQ(model.CategoryVisibility('SDB6'), 0);
-    bool devices = false;
-    for (const Posted& p : posts.Added())
-        devices = devices || !p.hasInfo || p.zone == 1;
-    EXPECT_TRUE(devices);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            for (const Posted& p : posts.Added())
+                if (!p.hasInfo || p.zone == 1) return true;
+            return false;
+        },
+        30))
+        << "the devices' zone is posted";
 }
 
 TEST_F(SidebarModel, ANewUsersFirstFavouritesStartWithRecentsThenTheHomesPlacesThenTheBookmarks) {
