@@ -97,27 +97,27 @@ ns::SidebarItemSpec SbViewItem(const TRENode& target) {
 class TSbViewDelegate : public QOObject, public TSidebarViewControllerDelegate {
     QO_CLASS(TSbViewDelegate, QOObject)
 public:
-    TRENode target() override { return TRENode(); }
-    TRENode originalNodeForNode(const TRENode& node) override { return node; }
-    TRENode targetForOriginalNode(const TRENode& node) override { return node; }
-    TRENode sidebarTarget() override { return TRENode(); }
-    TRENodeVector targetPath() override { return {}; }
-    bool shouldShowRecents() override {
+    TRENode target() const override { return TRENode(); }
+    TRENode originalNodeForNode(const TRENode& node) const override { return node; }
+    TRENode targetForOriginalNode(const TRENode& node) const override { return node; }
+    TRENode sidebarTarget() const override { return TRENode(); }
+    TRENodeVector targetPath() const override { return {}; }
+    bool shouldShowRecents() const override {
         ++fFavoritesReads;
         if (fOnFavoritesRead) fOnFavoritesRead();
         return true;
     }
-    bool tagsColumnIsVisible() override { return false; }
-    bool isBackupBrowser() override { return false; }
-    bool isSnapshotImageBrowser() override { return false; }
-    TString backupBrowserSnapshotPath() override { return TString(); }
-    bool isTheNimbraNode(const TRENode&) override { return false; }
+    bool tagsColumnIsVisible() const override { return false; }
+    bool isBackupBrowser() const override { return false; }
+    bool isSnapshotImageBrowser() const override { return false; }
+    TString backupBrowserSnapshotPath() const override { return TString(); }
+    bool isTheNimbraNode(const TRENode&) const override { return false; }
     bool handleOptivWithEvent(QOEvent*) override { return false; }
     void openLocation_origin(const TRENode&, ISpawnOrigin*) override {}
-    TRENodeVector reduceRootedPath(const TRENodeVector& path) override { return path; }
-    uint32_t viewStyle() override { return 'Nlsv'; }
+    TRENodeVector reduceRootedPath(const TRENodeVector& path) const override { return path; }
+    uint32_t viewStyle() const override { return 'Nlsv'; }
 
-    int fFavoritesReads = 0;
+    mutable int fFavoritesReads = 0;
     std::function<void()> fOnFavoritesRead;
 
 protected:
