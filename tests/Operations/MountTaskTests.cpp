@@ -190,7 +190,8 @@ TEST_F(MountTasks, ACancelBeforeTheCompletionEndsTheTaskWithCancelled) {
     RemvaneScriptServerForTesting("smb://server/held", server);
     std::weak_ptr<TMountTask> weak = Mount("smb://server/held");
     ASSERT_FALSE(weak.expired());
-    rovantest::SpinMainRunLoopFor(0.2);
+    // The request reaches the server at the main context's next turn, and waits there.
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return !RemvaneTakeRequestsForTesting().empty(); }, 30.0));
     std::shared_ptr<TMountTask> task = weak.lock();
     ASSERT_TRUE(task);
     ASSERT_EQ(task->State(), TMountTask::kMounting);
