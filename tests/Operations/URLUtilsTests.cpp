@@ -11,12 +11,15 @@
 #include "Platform/Workspace/KRLaunch.h"
 #include "Shared/TCountedSetUp.h"
 #include "support/AlertSupport.h"
+#include "support/ChildProcess.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 
 #include <gio/gio.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -138,6 +141,33 @@ TEST(URLUtils, FileNamesOfURLs) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Utf8(URLUtils::GetCleanURLFileName(TString(c.text.c_str()))), c.name);
     }
+}
+
+// Under the C.UTF-8 locale (the system encoding read from it, in a second run of this program
+// started before the test framework sets its own locale): the same bytes clean and name alike.
+int CleanUnderTheChildsLocale() {
+    int failures = 0;
+    uint32_t kind = 0;
+    TString url;
+    failures += !URLUtils::GetCleanURLIfPossible("jane@example.org", kind, url) || kind != URLUtils::kKindMail ||
+                Utf8(url) != "mailto:jane@example.org";
+    TString refused;
+    failures += URLUtils::GetCleanURLIfPossible("caf\xc3\xa9.com", kind, refused) || refused.Length() != 0;
+    failures += Utf8(URLUtils::GetCleanURLFileName(TString("http://example.org/a%20b/"))) != "example.org/a b";
+    return failures;
+}
+
+struct URLUtilsRoleDispatch {
+    URLUtilsRoleDispatch() {
+        const char* role = std::getenv("ROVAN_URLUTILS_CHILD");
+        if (role && std::string(role) == "clean") _exit(CleanUnderTheChildsLocale() ? 1 : 0);
+    }
+} gURLUtilsRoleDispatch;
+
+TEST(URLUtils, CleaningUnderTheCUTF8Locale) {
+    rovantest::ChildProcess child("ROVAN_URLUTILS_CHILD", "clean", {{"LC_ALL", "C.UTF-8"}, {"LANG", "C.UTF-8"}});
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.wait(60), 0);
 }
 
 // Opening URLs: the opener records and answers as the case says.
