@@ -36,7 +36,8 @@ TString UnescapedURLText(KFURLRef url) {
 }
 
 void SetBoolean(KFMutableDictionaryRef options, const char* key, bool value) {
-    KFDictionarySetValue(options, QOString::stringWithUTF8String(key), value ? kKFBooleanTrue : kKFBooleanFalse);
+    KFDictionarySetValue(options, QOString::stringWithUTF8String(key),
+                         value ? kKFBooleanTrue : kKFBooleanFalse);
 }
 
 // The statuses no alert tells: success, cancelled, and those the user has been told of already.
@@ -197,7 +198,8 @@ TString TMountTask::CancelOperationString() const {
     return MountText("MN7");
 }
 
-TString TMountTask::GetErrorMessage(int, QOError*, uint32_t, const TRENode&, const TString&, uint32_t flags) const {
+TString TMountTask::GetErrorMessage(int, QOError*, uint32_t, const TRENode&, const TString&,
+                                    uint32_t flags) const {
     switch (fStatus) {
     case -5000:
         return MountText("PE77");
@@ -217,7 +219,8 @@ TMountCompletion::TMountCompletion(TMakeSharedSteps& steps, std::shared_ptr<TMou
     : IAsynchronousOperation(steps), fTask(std::move(task)) {}
 
 bool TMountCompletion::FirstStepOnSecondaryThread() {
-    if (const TRENode volumesNode = TRENodeFactory::Volumes()) NodeSynchronize(volumesNode.GetNodeRef(), nullptr, 0);
+    if (const TRENode volumesNode = TRENodeFactory::Volumes())
+        NodeSynchronize(volumesNode.GetNodeRef(), nullptr, 0);
     for (const TString& point : fTask->MountPoints()) {
         const TRENode node(point, kKFURLPOSIXPathStyle, 0);
         if (!node) continue;

@@ -178,7 +178,8 @@ int32_t URLUtils::OpenURL(KFURLRef url) {
     if (status == -10814) {
         QOAutoreleasePool pool;
         QOString* text = url ? url->absoluteString() : nullptr;
-        if (text && IsMountableScheme(TString(text))) return MountServerAtURL(url, true, StMEDesc::KNullDesc());
+        if (text && IsMountableScheme(TString(text)))
+            return MountServerAtURL(url, true, StMEDesc::KNullDesc());
         return -10814;
     }
     return status;

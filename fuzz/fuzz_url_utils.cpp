@@ -91,16 +91,19 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
         if (!BeginsWithHead(clean)) {
             // Only a recognized text with an application stands without a scheme of the table.
             uint32_t k = 0;
-            QO_FATAL_CHECK(URLUtils::IsRecognizedScheme(clean, k), "an unrecognized clean URL: " + Show(clean));
+            QO_FATAL_CHECK(URLUtils::IsRecognizedScheme(clean, k),
+                           "an unrecognized clean URL: " + Show(clean));
         }
-        if (cleanKind == URLUtils::kKindMail) QO_FATAL_CHECK(clean.BeginsWith(Head(7)), "mail without its scheme");
+        if (cleanKind == URLUtils::kKindMail)
+            QO_FATAL_CHECK(clean.BeginsWith(Head(7)), "mail without its scheme");
         if (cleanKind == URLUtils::kKindWeb)
             QO_FATAL_CHECK(clean.BeginsWith(Head(5)) || clean.BeginsWith(Head(6)), "web without its scheme");
         bool ascii = true;
         for (long i = 0; i < clean.Length(); ++i)
             ascii = ascii && clean.GetUniChar(i) <= 127;
-        if (!ascii) QO_FATAL_CHECK(BeginsWithHead(clean) || cleanKind == URLUtils::kKindUnknown,
-                                   "text beyond ASCII cleaned without a recognized scheme");
+        if (!ascii)
+            QO_FATAL_CHECK(BeginsWithHead(clean) || cleanKind == URLUtils::kKindUnknown,
+                           "text beyond ASCII cleaned without a recognized scheme");
     }
 
     // Naming.

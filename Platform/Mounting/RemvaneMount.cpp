@@ -103,7 +103,8 @@ void FinishMountRequest(RemvaneRequestID id, int32_t status, const std::vector<s
         request = std::move(it->second);
         s.pending.erase(it);
     }
-    if ((status == 0 || status == kRemvaneAlreadyMounted) && folders.empty()) status = kRemvaneNoLocalFolderErr;
+    if ((status == 0 || status == kRemvaneAlreadyMounted) && folders.empty())
+        status = kRemvaneNoLocalFolderErr;
     QOStrong<QOArray> points = QOStrong<QOArray>::Adopt(KFArrayCreateMutable(0));
     if (status == 0 || status == kRemvaneAlreadyMounted) {
         for (const std::string& folder : folders) {
@@ -209,7 +210,8 @@ void ProceedScripted(const std::shared_ptr<MountRequest>& request) {
 // The answer of the mount operation to the scripted server's question.
 void ScriptedQuestionAnswered(GMountOperation* operation, GMountOperationResult result, gpointer data) {
     const RemvaneRequestID id = reinterpret_cast<uintptr_t>(data);
-    g_signal_handlers_disconnect_by_func(operation, reinterpret_cast<gpointer>(ScriptedQuestionAnswered), data);
+    g_signal_handlers_disconnect_by_func(operation, reinterpret_cast<gpointer>(ScriptedQuestionAnswered),
+                                         data);
     std::shared_ptr<MountRequest> request = PendingRequest(id);
     if (!request || !request->waiting) return;
     request->waiting = false;
@@ -247,7 +249,8 @@ void StartScripted(const std::shared_ptr<MountRequest>& request) {
 bool BooleanOption(KFDictionaryRef options, const char* key) {
     if (!options) return false;
     KFTypeRef value = KFDictionaryGetValue(options, QOString::stringWithUTF8String(key));
-    return value && KFGetTypeID(value) == KFBooleanGetTypeID() && KFBooleanGetValue(static_cast<KFBooleanRef>(value));
+    return value && KFGetTypeID(value) == KFBooleanGetTypeID() &&
+           KFBooleanGetValue(static_cast<KFBooleanRef>(value));
 }
 
 uint32_t NumberOption(KFDictionaryRef options, const char* key) {

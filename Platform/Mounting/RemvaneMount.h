@@ -22,25 +22,26 @@ typedef struct _GMountOperation GMountOperation;
 using RemvaneRequestID = uint64_t;
 
 enum : int32_t {
-    kRemvaneAlreadyMounted = 17,      // the server's share was mounted already (its folder reported)
-    kRemvaneNoLocalFolderErr = -4,    // mounted, but without a local folder to browse it through
-    kRemvaneIOErr = -36,              // any other failure of the mount
-    kRemvaneServerNotFoundErr = -43,  // no such server or share
-    kRemvaneParamErr = -50,           // not a URL GIO can mount, an argument not taken, no request
-    kRemvaneCancelledErr = -128,      // cancelled, or a question left unanswered
-    kRemvaneAccessDeniedErr = -5000,  // the server refused the user
+    kRemvaneAlreadyMounted = 17,     // the server's share was mounted already (its folder reported)
+    kRemvaneNoLocalFolderErr = -4,   // mounted, but without a local folder to browse it through
+    kRemvaneIOErr = -36,             // any other failure of the mount
+    kRemvaneServerNotFoundErr = -43, // no such server or share
+    kRemvaneParamErr = -50,          // not a URL GIO can mount, an argument not taken, no request
+    kRemvaneCancelledErr = -128,     // cancelled, or a question left unanswered
+    kRemvaneAccessDeniedErr = -5000, // the server refused the user
 };
 
 // The completion: the status, the request it ends, and the POSIX paths of the mounts' local
 // folders (an array of strings; empty on failure). Called once per accepted request, on the queue
 // the request named.
-using RemvaneMountCompletion = std::function<void(int32_t status, RemvaneRequestID request, KFArrayRef mountPoints)>;
+using RemvaneMountCompletion =
+    std::function<void(int32_t status, RemvaneRequestID request, KFArrayRef mountPoints)>;
 
 // Mounts the server of `url` (any URL GIO can mount: "smb://host/share", "sftp://host/path", ...).
 // Answers 0 when the request is under way (its identifier in `*requestID`, the completion to
 // come), else the status of a request refused at once (no completion then):
-// - -50 for a null URL or completion, a URL without a scheme, a mount path (the folder is the
-//   backend's), a user name or password (the supplied mount operation asks for them);
+// - -50 for a null URL or completion, a URL without a scheme, a file URL, a mount path (the
+//   folder is the backend's), a user name or password (the supplied mount operation asks for them);
 // - the options are read as given: mount options "MountFlags" (a 32-bit number), "AllowSubMounts",
 //   "SoftMount", "OpenURLMount" and open option "SourceIsRisky" (booleans). GIO takes none of
 //   them (no quarantine, no sub-mount or soft-mount choice here); they are kept with the request.

@@ -41,7 +41,8 @@ KFURLRef KRCopyDefaultApplicationURLForURL(KFURLRef url, uint32_t, int32_t* outE
         if (outError) *outError = kKRParamErr;
         return nullptr;
     }
-    QOURL* app = url->isFileURL() ? QODefaultApplicationURLForURL(url) : QODefaultApplicationURLForURLScheme(url->scheme());
+    QOURL* app = url->isFileURL() ? QODefaultApplicationURLForURL(url)
+                                  : QODefaultApplicationURLForURLScheme(url->scheme());
     if (!app) {
         if (outError) *outError = kKRApplicationNotFoundErr;
         return nullptr;

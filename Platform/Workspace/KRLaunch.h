@@ -13,8 +13,8 @@
 #include <string>
 
 enum : int32_t {
-    kKRParamErr = -50,                // no URL, or a URL without a scheme
-    kKRLaunchFailedErr = -10810,      // the application could not be started
+    kKRParamErr = -50,                  // no URL, or a URL without a scheme
+    kKRLaunchFailedErr = -10810,        // the application could not be started
     kKRApplicationNotFoundErr = -10814, // no application opens the URL
 };
 

@@ -71,7 +71,8 @@ protected:
     }
     void TearDown() override {
         EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(NoMountTaskLeft, 30.0)) << "a task kept itself";
-        EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([] { return RemvanePendingRequestsForTesting() == 0; }, 30.0));
+        EXPECT_TRUE(
+            rovantest::SpinMainRunLoopUntil([] { return RemvanePendingRequestsForTesting() == 0; }, 30.0));
         rovantest::DrainMainRunLoop();
         RemvaneSetMountOperationProvider(nullptr);
         RemvaneUseStandInForTesting(false);
@@ -89,7 +90,8 @@ protected:
         return tasks.back();
     }
     bool WaitForCompletion() {
-        return rovantest::SpinMainRunLoopUntil([this] { return fReceiver && !fReceiver->codes.empty(); }, 30.0);
+        return rovantest::SpinMainRunLoopUntil([this] { return fReceiver && !fReceiver->codes.empty(); },
+                                               30.0);
     }
 
     rovantest::TempDir fDir;
@@ -177,8 +179,8 @@ TEST_F(MountTasks, AFailedMountIsToldOnceByItsStatus) {
             continue;
         }
         ASSERT_EQ(fAlerts.Count(), 1u);
-        EXPECT_EQ(fAlerts.Messages()[0], "Couldn’t connect to the server “" + url + "”. | The connection failed (error " +
-                                             std::to_string(c.status) +
+        EXPECT_EQ(fAlerts.Messages()[0], "Couldn’t connect to the server “" + url +
+                                             "”. | The connection failed (error " + std::to_string(c.status) +
                                              "). Check the address and the network, then try again.");
     }
 }
@@ -191,7 +193,8 @@ TEST_F(MountTasks, ACancelBeforeTheCompletionEndsTheTaskWithCancelled) {
     std::weak_ptr<TMountTask> weak = Mount("smb://server/held");
     ASSERT_FALSE(weak.expired());
     // The request reaches the server at the main context's next turn, and waits there.
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return !RemvaneTakeRequestsForTesting().empty(); }, 30.0));
+    ASSERT_TRUE(
+        rovantest::SpinMainRunLoopUntil([] { return !RemvaneTakeRequestsForTesting().empty(); }, 30.0));
     std::shared_ptr<TMountTask> task = weak.lock();
     ASSERT_TRUE(task);
     ASSERT_EQ(task->State(), TMountTask::kMounting);
@@ -203,7 +206,8 @@ TEST_F(MountTasks, ACancelBeforeTheCompletionEndsTheTaskWithCancelled) {
     EXPECT_FALSE(task->HasRequest()) << "the cancelled request is let go";
     EXPECT_EQ(fReceiver->codes.size(), 1u) << "cancelling completes the task at once";
     // The layer ends the request with -128; the mount never completes.
-    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([] { return RemvanePendingRequestsForTesting() == 0; }, 30.0));
+    EXPECT_TRUE(
+        rovantest::SpinMainRunLoopUntil([] { return RemvanePendingRequestsForTesting() == 0; }, 30.0));
     EXPECT_EQ(RemvaneFinishHeldMountForTesting("smb://server/held"), 0);
     // A second cancel changes only the state and the status.
     EXPECT_EQ(task->CancelOperation(), 0);
@@ -246,7 +250,8 @@ TEST_F(MountTasks, TheMountOperationTheBackendSuppliesAnswersTheServer) {
                          G_CALLBACK(+[](GMountOperation* o, const char* message, const char*, const char*,
                                         GAskPasswordFlags, gpointer data) {
                              static_cast<std::vector<std::string>*>(data)->push_back(message);
-                             const auto* given = static_cast<std::string*>(g_object_get_data(G_OBJECT(o), "answer"));
+                             const auto* given =
+                                 static_cast<std::string*>(g_object_get_data(G_OBJECT(o), "answer"));
                              g_mount_operation_set_password(o, given->c_str());
                              g_mount_operation_reply(o, G_MOUNT_OPERATION_HANDLED);
                          }),
@@ -307,7 +312,8 @@ void UnlistableFolderInChild() {
         TCountedSetUp::Initialize();
         rovantest::AlertRecorder alerts;
         RemvaneUseStandInForTesting(true);
-        for (const char* url : {"smb://server/share/locked", "smb://server/share/open", "smb://server/share"}) {
+        for (const char* url :
+             {"smb://server/share/locked", "smb://server/share/open", "smb://server/share"}) {
             RemvaneScriptedServer server;
             server.mountPoints = {share.string()};
             RemvaneScriptServerForTesting(url, server);

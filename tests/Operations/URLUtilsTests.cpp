@@ -92,11 +92,16 @@ TEST(URLUtils, SchemesAndFileServers) {
         bool mountable;
     };
     const Case cases[] = {
-        {"smb://server/share", true, "ilaf", true},  {"nfs://server/export", true, "ilat", true},
-        {"file:///tmp", true, "ilfi", false},        {"ftp://server", true, "ilft", true},
-        {"http://example.org", true, "ilht", false}, {"https://example.org", true, "ilht", false},
-        {"mailto:jane@example.org", true, "ilma", false}, {"news:comp.lang", true, "ilnw", false},
-        {"sftp://host/home", true, "unkn", true},    {"dav://host/dav", true, "unkn", true},
+        {"smb://server/share", true, "ilaf", true},
+        {"nfs://server/export", true, "ilat", true},
+        {"file:///tmp", true, "ilfi", false},
+        {"ftp://server", true, "ilft", true},
+        {"http://example.org", true, "ilht", false},
+        {"https://example.org", true, "ilht", false},
+        {"mailto:jane@example.org", true, "ilma", false},
+        {"news:comp.lang", true, "ilnw", false},
+        {"sftp://host/home", true, "unkn", true},
+        {"dav://host/dav", true, "unkn", true},
         {"davs://host/dav", true, "unkn", true},
         // Exact comparison: another case is another scheme.
         {"SMB://server/share", false, "unkn", false},
@@ -149,11 +154,12 @@ int CleanUnderTheChildsLocale() {
     int failures = 0;
     uint32_t kind = 0;
     TString url;
-    failures += !URLUtils::GetCleanURLIfPossible("jane@example.org", kind, url) || kind != URLUtils::kKindMail ||
-                Utf8(url) != "mailto:jane@example.org";
+    failures += !URLUtils::GetCleanURLIfPossible("jane@example.org", kind, url) ||
+                kind != URLUtils::kKindMail || Utf8(url) != "mailto:jane@example.org";
     TString refused;
     failures += URLUtils::GetCleanURLIfPossible("caf\xc3\xa9.com", kind, refused) || refused.Length() != 0;
-    failures += Utf8(URLUtils::GetCleanURLFileName(TString("http://example.org/a%20b/"))) != "example.org/a b";
+    failures +=
+        Utf8(URLUtils::GetCleanURLFileName(TString("http://example.org/a%20b/"))) != "example.org/a b";
     return failures;
 }
 
@@ -165,7 +171,8 @@ struct URLUtilsRoleDispatch {
 } gURLUtilsRoleDispatch;
 
 TEST(URLUtils, CleaningUnderTheCUTF8Locale) {
-    rovantest::ChildProcess child("ROVAN_URLUTILS_CHILD", "clean", {{"LC_ALL", "C.UTF-8"}, {"LANG", "C.UTF-8"}});
+    rovantest::ChildProcess child("ROVAN_URLUTILS_CHILD", "clean",
+                                  {{"LC_ALL", "C.UTF-8"}, {"LANG", "C.UTF-8"}});
     ASSERT_TRUE(child.started());
     EXPECT_EQ(child.wait(60), 0);
 }
@@ -249,7 +256,8 @@ TEST_F(OpeningURLs, AFileServerNoApplicationOpensIsMounted) {
     EXPECT_EQ(Open("https://example.org/"), -10814);
     EXPECT_EQ(Open("mailto:jane@example.org"), -10810);
     EXPECT_TRUE(RemvaneTakeRequestsForTesting().empty());
-    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([] { return RemvanePendingRequestsForTesting() == 0; }, 30.0));
+    EXPECT_TRUE(
+        rovantest::SpinMainRunLoopUntil([] { return RemvanePendingRequestsForTesting() == 0; }, 30.0));
     rovantest::DrainMainRunLoop();
     EXPECT_EQ(fAlerts.Count(), 0u);
 }

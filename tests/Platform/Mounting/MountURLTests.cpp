@@ -36,7 +36,8 @@ RemvaneMountCompletion Recording(Completion& c) {
         c.onMainThread = QOIsMainThread();
         ++c.calls;
         for (KFIndex i = 0; points && i < KFArrayGetCount(points); ++i)
-            c.mountPoints.emplace_back(KFStringGetUTF8CString(static_cast<KFStringRef>(KFArrayGetValueAtIndex(points, i))));
+            c.mountPoints.emplace_back(
+                KFStringGetUTF8CString(static_cast<KFStringRef>(KFArrayGetValueAtIndex(points, i))));
     };
 }
 
@@ -59,15 +60,21 @@ TEST(MountURL, RequestsRefusedAtOnce) {
     Completion c;
     RemvaneRequestID id = 99;
     KFURLRef server = URLOf("x-rovan-none://host/share");
-    EXPECT_EQ(RemvaneMountURLAsync(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &id, nullptr, Recording(c)), -50);
-    EXPECT_EQ(id, 0u);
-    EXPECT_EQ(RemvaneMountURLAsync(server, nullptr, nullptr, nullptr, nullptr, nullptr, &id, nullptr, nullptr), -50);
-    EXPECT_EQ(RemvaneMountURLAsync(server, URLOf("file:///mnt"), nullptr, nullptr, nullptr, nullptr, &id, nullptr,
+    EXPECT_EQ(RemvaneMountURLAsync(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &id, nullptr,
                                    Recording(c)),
               -50);
-    EXPECT_EQ(RemvaneMountURLAsync(server, nullptr, KFSTR("user"), nullptr, nullptr, nullptr, &id, nullptr, Recording(c)),
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(
+        RemvaneMountURLAsync(server, nullptr, nullptr, nullptr, nullptr, nullptr, &id, nullptr, nullptr),
+        -50);
+    EXPECT_EQ(RemvaneMountURLAsync(server, URLOf("file:///mnt"), nullptr, nullptr, nullptr, nullptr, &id,
+                                   nullptr, Recording(c)),
               -50);
-    EXPECT_EQ(RemvaneMountURLAsync(server, nullptr, nullptr, KFSTR("pw"), nullptr, nullptr, &id, nullptr, Recording(c)),
+    EXPECT_EQ(RemvaneMountURLAsync(server, nullptr, KFSTR("user"), nullptr, nullptr, nullptr, &id, nullptr,
+                                   Recording(c)),
+              -50);
+    EXPECT_EQ(RemvaneMountURLAsync(server, nullptr, nullptr, KFSTR("pw"), nullptr, nullptr, &id, nullptr,
+                                   Recording(c)),
               -50);
     EXPECT_EQ(Mount("file:///tmp", c, &id), -50) << "a local folder is no server";
     EXPECT_EQ(Mount("server/share", c, &id), -50) << "no scheme";
@@ -113,7 +120,13 @@ TEST(MountURL, TheStandInsOutcomesThroughTheLayer) {
     };
     const Case cases[] = {
         {"mounted", -1, {"/run/share"}, false, false, 0, {"/run/share"}},
-        {"already mounted: its folder too", G_IO_ERROR_ALREADY_MOUNTED, {"/run/share"}, false, false, 17, {"/run/share"}},
+        {"already mounted: its folder too",
+         G_IO_ERROR_ALREADY_MOUNTED,
+         {"/run/share"},
+         false,
+         false,
+         17,
+         {"/run/share"}},
         {"mounted without a local folder", -1, {}, false, false, -4, {}},
         {"host not found", G_IO_ERROR_HOST_NOT_FOUND, {}, false, false, -43, {}},
         {"cancelled while held", -1, {"/run/share"}, true, true, -128, {}},

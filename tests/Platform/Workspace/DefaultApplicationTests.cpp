@@ -42,7 +42,8 @@ TEST(DefaultApplication, AURLOpensInTheHandlerOfItsScheme) {
     const fs::path apps = rovantest::TestHome() / ".local/share/applications";
     fs::create_directories(apps);
     const fs::path entry = apps / "rovan-test-opener.desktop";
-    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Rovan Test Opener\nExec=" << program.string()
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Rovan Test Opener\nExec="
+                         << program.string()
                          << " %u\nMimeType=x-scheme-handler/x-rovan-open;\nNoDisplay=true\n";
     // The registry finds handlers by type through the folder's association lists (or a cache a
     // desktop database tool writes), not by reading every entry.
@@ -64,8 +65,8 @@ TEST(DefaultApplication, AURLOpensInTheHandlerOfItsScheme) {
     KFRelease(app);
 
     EXPECT_EQ(KROpenURL(url), 0);
-    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Contents(opened) == "x-rovan-open:hello%20there\n"; },
-                                                30.0))
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] { return Contents(opened) == "x-rovan-open:hello%20there\n"; }, 30.0))
         << Contents(opened);
     EXPECT_EQ(KRRegisterURL(URLOf(("file://" + entry.string()).c_str()), true), 0);
 }
