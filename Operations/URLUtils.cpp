@@ -52,7 +52,7 @@ TAutoRef<KFURLRef> URLOfText(const TString& text) {
     return TAutoRef<KFURLRef>(KFURLCreateWithString(text, nullptr));
 }
 
-TString URLText(const char* key, const TString& a0) {
+TString URLUtilsText(const char* key, const TString& a0) {
     const TString keyText(key);
     TAutoRef<KFStringRef> text(TString::CopyLocalizedString(keyText, LocalizationTable(1)));
     const TString format = text.get() ? TString(text.get()) : keyText;
@@ -159,8 +159,8 @@ int32_t URLUtils::MountServerAtURL(KFURLRef url, bool showErrors, const StMEDesc
         task->SetShowsLaterFailures(showErrors);
     }
     if (showErrors && status != 0 && status != -128 && status != 13 && status != -5000 && status != -1069)
-        UAlerts::DisplayStdError(URLText("A20", DisplayTextOfURL(url)),
-                                 URLText("A21", TAsSimpleNumber().FormatAsString(status)));
+        UAlerts::DisplayStdError(URLUtilsText("A20", DisplayTextOfURL(url)),
+                                 URLUtilsText("A21", TAsSimpleNumber().FormatAsString(status)));
     return status;
 }
 

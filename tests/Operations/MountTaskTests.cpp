@@ -53,7 +53,7 @@ bool NoMountTaskLeft() {
     return LiveMountTasks().empty();
 }
 
-KFURLRef URLOf(const char* text) {
+KFURLRef MountURLOf(const char* text) {
     return QOURL::URLWithString(QOString::stringWithUTF8String(text));
 }
 
@@ -81,7 +81,7 @@ protected:
     // Starts a mount of the URL as the utilities do, and answers its task (with a receiver).
     std::shared_ptr<TMountTask> Mount(const char* url, int32_t* status = nullptr) {
         QOAutoreleasePool pool;
-        const int32_t s = URLUtils::MountServerAtURL(URLOf(url), true, StMEDesc::KNullDesc());
+        const int32_t s = URLUtils::MountServerAtURL(MountURLOf(url), true, StMEDesc::KNullDesc());
         if (status) *status = s;
         std::vector<std::shared_ptr<TMountTask>> tasks = LiveMountTasks();
         if (tasks.empty()) return nullptr;
@@ -317,7 +317,7 @@ void UnlistableFolderInChild() {
             RemvaneScriptedServer server;
             server.mountPoints = {share.string()};
             RemvaneScriptServerForTesting(url, server);
-            failures += URLUtils::MountServerAtURL(URLOf(url), true, StMEDesc::KNullDesc()) != 0;
+            failures += URLUtils::MountServerAtURL(MountURLOf(url), true, StMEDesc::KNullDesc()) != 0;
             failures += !rovantest::SpinMainRunLoopUntil(NoMountTaskLeft, 30.0);
         }
         // Only the folder that cannot be listed is told, by its name.
