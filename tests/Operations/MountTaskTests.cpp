@@ -142,6 +142,7 @@ TEST_F(MountTasks, AFailedMountIsToldOnceByItsStatus) {
         bool scripted;
         int32_t status;
         bool alert;
+        std::string errorMessage; // the task's own text for its status
     };
     RemvaneScriptedServer noFolder; // mounted, but no local folder to browse
     RemvaneScriptedServer refused;
@@ -152,11 +153,19 @@ TEST_F(MountTasks, AFailedMountIsToldOnceByItsStatus) {
     asks.asksPassword = true;
     asks.mountPoints = {fShare};
     const Case cases[] = {
-        {"no such server", {}, false, -43, true},
-        {"no local folder", noFolder, true, -4, true},
-        {"timed out", broken, true, -36, true},
-        {"refused (the user was told by the server's question)", refused, true, -5000, false},
-        {"a password asked with nobody to answer", asks, true, -128, false},
+        {"no such server",
+         {},
+         false,
+         -43,
+         true,
+         "The operation can’t be completed because the server “smb://server/nowhere” can’t be found."},
+        {"no local folder", noFolder, true, -4, true, ""},
+        {"timed out", broken, true, -36, true,
+         "The operation can’t be completed because some data in “smb://server/case” can’t be read or "
+         "written."},
+        {"refused (the user was told by the server's question)", refused, true, -5000, false,
+         "The operation can’t be completed because the disk is being used."},
+        {"a password asked with nobody to answer", asks, true, -128, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,14 +173,21 @@ TEST_F(MountTasks, AFailedMountIsToldOnceByItsStatus) {
         const std::string url = std::string("smb://server/") + (c.scripted ? "case" : "nowhere");
         if (c.scripted) RemvaneScriptServerForTesting(url, c.server);
         int32_t status = -1;
-        std::weak_ptr<TMountTask> weak = Mount(url.c_str(), &status);
+        std::shared_ptr<TMountTask> task = Mount(url.c_str(), &status);
+        ASSERT_TRUE(task);
         EXPECT_EQ(status, 0) << "the request itself is accepted";
         ASSERT_TRUE(WaitForCompletion());
-        if (std::shared_ptr<TMountTask> task = weak.lock()) {
-            EXPECT_EQ(task->Status(), c.status);
-            EXPECT_EQ(task->CompletionSound(), 0);
-            EXPECT_TRUE(task->MountPoints().empty());
+        EXPECT_EQ(task->State(), TMountTask::kDone);
+        EXPECT_EQ(task->Status(), c.status);
+        EXPECT_EQ(task->CompletionSound(), 0);
+        EXPECT_TRUE(task->MountPoints().empty());
+        if (!c.errorMessage.empty()) {
+            QOAutoreleasePool pool;
+            EXPECT_EQ(std::string(task->GetErrorMessage(0, nullptr, 1, TRENode(), TString(), 0).c_str()),
+                      c.errorMessage);
         }
+        const std::weak_ptr<TMountTask> weak = task;
+        task.reset();
         EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return weak.expired(); }, 30.0));
         EXPECT_EQ(fReceiver->codes.size(), 1u);
         if (!c.alert) {
