@@ -860,6 +860,7 @@ bool QOGtkBackend::start() {
     });
     st.portal->start();
     QOGtk::InstallMountQuestionDialog();
+    QOGtk::InstallMountOperationProvider();
     return true;
 }
 

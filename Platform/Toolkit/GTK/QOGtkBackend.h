@@ -165,4 +165,7 @@ namespace QOGtk {
 // Installs the dialog that answers the questions of network mounts (a user, a password) in the
 // node layer (QOGtkMountQuestion.cpp); the backend does it when it starts.
 void InstallMountQuestionDialog();
+// Makes GTK's own credentials dialog the mount operation of server mounts by URL
+// (Platform/Mounting; QOGtkMountQuestion.cpp); the backend does it when it starts.
+void InstallMountOperationProvider();
 } // namespace QOGtk

@@ -2,6 +2,7 @@
 // of the GTK backend. The node layer calls the handler on its network thread; the dialog is made
 // and answered on the main thread, and its answer goes back exactly once (Return in a field or
 // the connect button answers; Escape, the cancel button or closing it cancels).
+#include "Platform/Mounting/RemvaneMount.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QOString.h"
@@ -146,6 +147,18 @@ void InstallMountQuestionDialog() {
                 delete static_cast<
                     std::pair<NodeMountQuestion, std::function<void(const NodeMountAnswer&)>>*>(p);
             });
+    });
+}
+
+void InstallMountOperationProvider() {
+    RemvaneSetMountOperationProvider([]() -> GMountOperation* {
+        // Called on the main thread: GTK's own credentials dialog, over the active window.
+        GtkWindow* parent = nullptr;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w && !parent; w = w->next)
+            if (gtk_window_is_active(GTK_WINDOW(w->data))) parent = GTK_WINDOW(w->data);
+        g_list_free(windows);
+        return gtk_mount_operation_new(parent);
     });
 }
 
