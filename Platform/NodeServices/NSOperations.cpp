@@ -1307,29 +1307,45 @@ void ReportItemError(NodeOperationRef op, OSStatus status, const std::string& pa
 }
 
 // Runs `attempt(name)` with the name, then with the unique-name procedure's names while it
-// answers kNodeDuplicateNameErr (at most 255 times).
+// answers kNodeDuplicateNameErr (at most 255 times). The procedure is handed the name that was
+// just refused, so that a numbering procedure counts on from it.
 template <class F> OSStatus WithUniqueNames(const Request& q, const QOStrong<QOString>& name, F&& attempt) {
     OSStatus s = attempt(name.get());
+    QOStrong<QOString> refused = name;
     for (int i = 0; s == kNodeDuplicateNameErr && i < kUniqueNameRetries; ++i) {
-        QOStrong<QOString> next = QOStrong<QOString>::Adopt(NextUniqueName(q, name.get(), i + 1));
+        QOStrong<QOString> next = QOStrong<QOString>::Adopt(NextUniqueName(q, refused.get(), i + 1));
         if (!next) break;
         s = attempt(next.get());
+        refused = next;
     }
     return s;
 }
 
+// The destination of the first record (+1), or null: where a new folder requested without a
+// target goes.
+NodeRef FirstRecordDestination(NodeOperationRef op) {
+    PullRecords(op);
+    NodeRef destination = nullptr;
+    WithClient(op, [&] {
+        if (!op->fRecords.empty()) destination = CopyNodeRef(op->fRecords.front()->fDestination);
+    });
+    return destination;
+}
+
 void RunRequest(NodeOperationRef op, Request& q) {
     if (q.code == kNodeSuboperationNewFolder) {
+        NodeRef parent = q.target ? CopyNodeRef(q.target) : FirstRecordDestination(op);
         Started(op, q.code);
         NodeRef folder = nullptr;
-        OSStatus s = WithUniqueNames(q, q.string, [&](const QOString* name) {
+        OSStatus s = !parent ? kNodeParamErr : WithUniqueNames(q, q.string, [&](const QOString* name) {
             DisposeNode(folder);
             folder = nullptr;
-            return NodeCreateNewFolder(q.target, name, nullptr, q.properties, &folder);
+            return NodeCreateNewFolder(parent, name, nullptr, q.properties, &folder);
         });
-        if (s) ReportItemError(op, s, ns::AbsolutePath(q.target));
+        if (s) ReportItemError(op, s, parent ? ns::AbsolutePath(parent) : std::string());
         Finished(op, q.code, folder);
         DisposeNode(folder);
+        DisposeNode(parent);
         return;
     }
     PullRecords(op);
@@ -1339,9 +1355,13 @@ void RunRequest(NodeOperationRef op, Request& q) {
         QOStrong<QOString> name, hextUnused;
         bool hasHext = false, hext = false;
         KFArrayRef tagging = nullptr;
+        // An alias record with a destination and no source: the request's target is the item
+        // linked to, into the record's destination.
+        const bool aliasOfTarget = q.code == kNodeSuboperationAlias && q.target;
         if (!WithClient(op, [&] {
-                source = CopyNodeRef(r->fSource);
-                destination = CopyNodeRef(q.target ? q.target : r->fDestination);
+                const bool intoDestination = aliasOfTarget && !r->fSource;
+                source = CopyNodeRef(intoDestination ? q.target : r->fSource);
+                destination = CopyNodeRef(q.target && !intoDestination ? q.target : r->fDestination);
                 NodePropertyListRef list = r->fPropertyList ? r->fPropertyList : q.properties;
                 name = QOStrong<QOString>::Adopt(CopyListText(list, 'pnam'));
                 hasHext = list && NodePropertyListGetAsBool(list, 'hext', &hext) == 0;
@@ -1375,6 +1395,8 @@ void RunRequest(NodeOperationRef op, Request& q) {
                     result = TargetNode(destination, bytes);
                     return OSStatus(0);
                 });
+            // The request's values go to the new link, as a new folder's go to the folder.
+            if (s == 0 && result && q.properties) NodeSetPropertyList(result, q.properties);
         } else if (q.code == kNodeSuboperationStampTags) {
             auto* pair = reinterpret_cast<const QOArray*>(tagging);
             if (pair && pair->count() >= 1) {
@@ -1479,7 +1501,7 @@ OSStatus NodeRequestSuboperationWithStringAndNode(NodeOperationRef op, uint32_t 
     if (code != kNodeSuboperationRename && code != kNodeSuboperationNewFolder &&
         code != kNodeSuboperationAlias && code != kNodeSuboperationStampTags && code != kNodeSuboperationEnd)
         return kNodeParamErr;
-    if (code == kNodeSuboperationNewFolder && (!target || !string)) return kNodeParamErr;
+    if (code == kNodeSuboperationNewFolder && !string) return kNodeParamErr;
     Request q;
     q.code = code;
     if (string)
