@@ -1272,12 +1272,19 @@ QOString* CopyListText(NodePropertyListRef list, OSType code) {
     return const_cast<QOString*>(text);
 }
 
-// Asks the unique-name procedure for the next name to try (+1), or null.
-QOString* NextUniqueName(const Request& q, const QOString* name, int attempt) {
+// The extension of a name, with its dot ("" for none, and for a name that starts with its only dot).
+QOString* CopyNameExtension(const QOString* name) {
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(name->characters()), name->length());
+    const size_t dot = units.rfind(u'.');
+    if (dot == std::u16string_view::npos || dot == 0) return QOString::newWithUTF8String("");
+    return QOString::newWithCharacters(name->characters() + dot, units.size() - dot);
+}
+
+// Asks the unique-name procedure for a name to try in place of the one just refused (+1), or null.
+// The seed suffix offered is the refused name's extension.
+QOString* NextUniqueName(const Request& q, const QOString* name) {
     if (!q.uniqueName) return nullptr;
-    char text[16];
-    snprintf(text, sizeof text, " %d", attempt + 1);
-    QOStrong<QOString> suffix = QOStrong<QOString>::Adopt(QOString::newWithUTF8String(text));
+    QOStrong<QOString> suffix = QOStrong<QOString>::Adopt(CopyNameExtension(name));
     QOMutableString* out = nullptr;
     OSStatus s = q.uniqueName(name, suffix.get(), &q.context, &out);
     QOStrong<QOString> held = QOStrong<QOString>::Adopt(out);
@@ -1313,7 +1320,7 @@ template <class F> OSStatus WithUniqueNames(const Request& q, const QOStrong<QOS
     OSStatus s = attempt(name.get());
     QOStrong<QOString> refused = name;
     for (int i = 0; s == kNodeDuplicateNameErr && i < kUniqueNameRetries; ++i) {
-        QOStrong<QOString> next = QOStrong<QOString>::Adopt(NextUniqueName(q, refused.get(), i + 1));
+        QOStrong<QOString> next = QOStrong<QOString>::Adopt(NextUniqueName(q, refused.get()));
         if (!next) break;
         s = attempt(next.get());
         refused = next;
@@ -1384,7 +1391,9 @@ void RunRequest(NodeOperationRef op, Request& q) {
             QOStrong<QOString> first = q.string ? q.string : QOStrong<QOString>::Adopt(ns::CopyName(source));
             OSStatus os = 0;
             ns::DirFdRef dir = ns::OpenDir(destination, &os);
-            if (!dir)
+            if (target.empty())
+                s = kNodeParamErr; // no item of the file system: nothing to link to
+            else if (!dir)
                 s = os ? os : kNodeNotFoundErr;
             else
                 s = WithUniqueNames(q, first, [&](const QOString* n) {

@@ -819,21 +819,27 @@ std::vector<std::string>& HandedNames() {
     return names;
 }
 
-// Numbers as a user's numbering does: the number of the refused name is replaced by the suffix.
+// Numbers as a user's numbering does: "name.ext" becomes "name 2.ext", "name 2.ext" "name 3.ext";
+// the suffix offered is the refused name's extension.
 OSStatus NumberedName(KFStringRef name, KFStringRef suffix, const NodeClientContext* context,
                       QOMutableString** out) {
     ++*static_cast<int*>(context->fInfo);
     std::string base = name->utf8();
-    HandedNames().push_back(base);
+    const std::string extension = suffix->utf8();
+    HandedNames().push_back(base + " | " + extension);
+    base.resize(base.size() - extension.size());
+    int number = 1;
     const size_t space = base.rfind(' ');
     if (space != std::string::npos && space + 1 < base.size() &&
-        base.find_first_not_of("0123456789", space + 1) == std::string::npos)
+        base.find_first_not_of("0123456789", space + 1) == std::string::npos) {
+        number = std::stoi(base.substr(space + 1));
         base.resize(space);
+    }
+    base += " " + std::to_string(number + 1) + extension;
     QOMutableString* s = QOMutableString::newMutableString();
     QOString* text = QOString::newWithUTF8String(base.c_str());
     s->setString(text);
     text->release();
-    s->appendString(suffix);
     *out = s;
     return 0;
 }
@@ -892,7 +898,8 @@ TEST(NodeOperationTest, SuboperationsReportEachItemAndRetryUniqueNames) {
     EXPECT_EQ(fs::read_symlink(dir / "links/fresh"), dir / "fresh");
     EXPECT_EQ(uniqueCalls, 5); // 2 for the rename, 3 for the folder
     // Each time the procedure is handed the name just refused.
-    EXPECT_EQ(HandedNames(), (std::vector<std::string>{"taken", "taken 2", "taken", "taken 2", "taken 3"}));
+    EXPECT_EQ(HandedNames(), (std::vector<std::string>{"taken | ", "taken 2 | ", "taken | ", "taken 2 | ",
+                                                       "taken 3 | "}));
     EXPECT_EQ(run.reportList(),
               (std::vector<std::string>{"start 20", "done 20", "start 20", "done 20", "start 21", "done 21",
                                         "start 22", "done 22", "start 22", "done 22", "complete"}));
@@ -939,8 +946,8 @@ TEST(NodeOperationTest, RecordsOfADestinationReceiveNewFoldersAndAliasesOfTheTar
               0);
     ASSERT_TRUE(run.wait());
     EXPECT_TRUE(fs::is_directory(dir / "into/new"));
-    EXPECT_EQ(fs::read_symlink(dir / "into/item.txt 2"), dir / "item.txt"); // numbered past the file
-    EXPECT_EQ(HandedNames(), (std::vector<std::string>{"item.txt"}));
+    EXPECT_EQ(fs::read_symlink(dir / "into/item 2.txt"), dir / "item.txt"); // numbered past the file
+    EXPECT_EQ(HandedNames(), (std::vector<std::string>{"item.txt | .txt"}));
     EXPECT_EQ(run.reportList(),
               (std::vector<std::string>{"start 21", "done 21", "start 22", "done 22", "complete"}));
     ASSERT_EQ(run.completedNodes.size(), 2u);
