@@ -97,7 +97,8 @@ RV_TNewAliasOperation* RV_TNewAliasOperation::
     op->_creatingAliasInPBF = static_cast<bool>(destination.PBF());
     op->_recordsTable = std::move(table);
     op->_recordsTableIter = op->_recordsTable.begin();
-    if (op->_recordsTableIter != op->_recordsTable.end()) op->_recordIter = op->_recordsTableIter->second.begin();
+    if (op->_recordsTableIter != op->_recordsTable.end())
+        op->_recordIter = op->_recordsTableIter->second.begin();
     op->_addAliasSuffix = addAliasSuffix;
     if (TFileSystemOperationDelegateProtocol* d = op->delegate())
         if (auto* aliasDelegate = qo_cast<RV_TNewAliasOperationDelegate>(d->qoObject()))
@@ -214,10 +215,11 @@ RV_TNewAliasOperationDelegate* RV_TNewAliasOperationDelegate::makeDelegate() {
 }
 
 int32_t RV_TNewAliasOperationDelegate::asyncNodeOperation_errorNotification_error_reply(
-    RV_IAsyncNodeOperation* op, TOperationMonitor* monitor, OperationErrorRecord* record, NodeEventReply* reply) {
+    RV_IAsyncNodeOperation* op, TOperationMonitor* monitor, OperationErrorRecord* record,
+    NodeEventReply* reply) {
     if (_allowInteraction)
-        (void)RV_TFileSystemOperationDelegate::asyncNodeOperation_errorNotification_error_reply(op, monitor, record,
-                                                                                              reply);
+        (void)RV_TFileSystemOperationDelegate::asyncNodeOperation_errorNotification_error_reply(
+            op, monitor, record, reply);
     return 0;
 }
 

@@ -25,7 +25,8 @@ public:
     // one target folder on the read-only system volume or not taking new items sends every
     // alias to the desktop. Without a delegate, makeDelegate's; the delegate's interaction flag
     // is set from `allowInteraction`.
-    static RV_TNewAliasOperation* operationWithNodes_properties_destinationNode_allowInteraction_addAliasSuffix_allowRedirection_delegate(
+    static RV_TNewAliasOperation*
+    operationWithNodes_properties_destinationNode_allowInteraction_addAliasSuffix_allowRedirection_delegate(
         const TRENodeVector& nodes, const std::vector<TRENodePropertyList>& properties,
         const TRENode& destination, bool allowInteraction, bool addAliasSuffix, bool allowRedirection,
         TFileSystemOperationDelegateProtocol* delegate);
@@ -40,7 +41,8 @@ public:
     // chain of aliases (at most nine steps, never through a network share point), named as a new
     // alias is named; inside a package-backed folder, of the item itself under its raw name,
     // carrying its hidden-extension, locked, visible and 'pspd' states, comment and label.
-    int32_t createNewAlias_properties_addAliasSuffix(const TRENode& item, const TRENodePropertyList& properties,
+    int32_t createNewAlias_properties_addAliasSuffix(const TRENode& item,
+                                                     const TRENodePropertyList& properties,
                                                      bool addAliasSuffix);
     // An alias made: on to the next one, the next folder, or, after the last, the end of the
     // operation (unless it was reconfigured to rename); then the report goes on as the base's.
@@ -86,10 +88,10 @@ public:
                                                              TOperationMonitor* monitor,
                                                              OperationErrorRecord* record,
                                                              NodeEventReply* reply) override;
-    int32_t asyncNodeOperation_uniqueNameProc_seedFileSuffix_reservedName(RV_IAsyncNodeOperation* op,
-                                                                         const TString& name,
-                                                                         const TString& suffix,
-                                                                         QOMutableString* reservedName) override;
+    int32_t
+    asyncNodeOperation_uniqueNameProc_seedFileSuffix_reservedName(RV_IAsyncNodeOperation* op,
+                                                                  const TString& name, const TString& suffix,
+                                                                  QOMutableString* reservedName) override;
 
 protected:
     ~RV_TNewAliasOperationDelegate() override = default;

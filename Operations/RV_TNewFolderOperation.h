@@ -11,8 +11,8 @@ class RV_TNewFolderOperation : public RV_TRenameOperation {
 public:
     // A new operation for the folder to create in, `nodes` holding that one folder (autoreleased;
     // without a delegate, makeDelegate's).
-    static RV_TNewFolderOperation* operationWithNodes_delegate(const TRENodeVector& nodes,
-                                                               TFileSystemOperationDelegateProtocol* delegate);
+    static RV_TNewFolderOperation*
+    operationWithNodes_delegate(const TRENodeVector& nodes, TFileSystemOperationDelegateProtocol* delegate);
 
     // Requests the folder: the name given, or the localized "N2" when it is empty, with the
     // property list applied to it. The status of the request.
@@ -43,10 +43,10 @@ public:
     static RV_TNewFolderOperationDelegate* makeDelegate(); // autoreleased, holds itself
 
     // `reservedName` becomes the taken name numbered by the "N1" rules (at most 255 units); 0.
-    int32_t asyncNodeOperation_uniqueNameProc_seedFileSuffix_reservedName(RV_IAsyncNodeOperation* op,
-                                                                         const TString& name,
-                                                                         const TString& suffix,
-                                                                         QOMutableString* reservedName) override;
+    int32_t
+    asyncNodeOperation_uniqueNameProc_seedFileSuffix_reservedName(RV_IAsyncNodeOperation* op,
+                                                                  const TString& name, const TString& suffix,
+                                                                  QOMutableString* reservedName) override;
 
     // The numbering both creating delegates use.
     static void NumberTakenName(const TString& name, const TString& suffix, QOMutableString* reservedName);

@@ -136,7 +136,8 @@ OSStatus TNodeOperations::CreateContainer(const TRENode& parent, const TString& 
         if (folderName.Length() == 0) folderName = LocalizedStringOrKey(KFSTR("N2"));
         folderName = container.CreateUniqueName(LocalizationTable(1), KFSTR("N1"), folderName);
     }
-    if (TCustomNode* custom = TCustomNode::Find(parent)) return custom->CreateContainer(folderName, properties, outNode);
+    if (TCustomNode* custom = TCustomNode::Find(parent))
+        return custom->CreateContainer(folderName, properties, outNode);
     if (!container.GetSource().IsFileOperable()) return -8058;
     NodeRef made = nullptr;
     const OSStatus status = NodeCreateNewFolder(container.GetNodeRef(), folderName.StringRef(), nullptr,
@@ -145,7 +146,8 @@ OSStatus TNodeOperations::CreateContainer(const TRENode& parent, const TString& 
     return status;
 }
 
-OSStatus TNodeOperations::NumericUniqueNameProc(const OperationName* firstName, const OperationName* secondName,
+OSStatus TNodeOperations::NumericUniqueNameProc(const OperationName* firstName,
+                                                const OperationName* secondName,
                                                 const NodeNameSyntaxHint* hint, OperationName* ioName) {
     if (!firstName || !ioName) return 0;
     QOAutoreleasePool pool;
@@ -175,8 +177,9 @@ bool TNodeOperations::InOpalisLibrary() {
     static const bool sInLibrary = [] {
         const KFStringRef identifier = KFBundleGetIdentifier(KFBundleGetMainBundle());
         if (!identifier) return false;
-        for (const KFStringRef office : {KFSTR("com.meridane.Opalis.Folian"), KFSTR("com.meridane.Opalis.Tabrix"),
-                                         KFSTR("com.meridane.Opalis.Slidra")})
+        for (const KFStringRef office :
+             {KFSTR("com.meridane.Opalis.Folian"), KFSTR("com.meridane.Opalis.Tabrix"),
+              KFSTR("com.meridane.Opalis.Slidra")})
             if (KFEqual(identifier, office)) return true;
         return false;
     }();

@@ -79,7 +79,8 @@ public:
     // by the node it resolves to (without waiting), every other node kept.
     static TRENodeVector ResolveRecents(const TRENodeVector& nodes);
     // The same over a range; a reverse range gives the nodes in reverse order.
-    static TRENodeVector ResolveRecents(TRENodeVector::const_iterator first, TRENodeVector::const_iterator last);
+    static TRENodeVector ResolveRecents(TRENodeVector::const_iterator first,
+                                        TRENodeVector::const_iterator last);
     static TRENodeVector ResolveRecents(TRENodeVector::const_reverse_iterator first,
                                         TRENodeVector::const_reverse_iterator last);
 
@@ -100,8 +101,8 @@ public:
     // each node when it is nil; one property list per node or none; with `allowRedirection` into
     // the desktop when a target folder cannot take them. The status of the first request.
     static OSStatus MakeAliasesAsync(const TRENodeVector& nodes, const TRENode& destination,
-                                     const std::vector<TRENodePropertyList>& properties, bool allowInteraction,
-                                     bool addAliasSuffix, bool allowRedirection,
+                                     const std::vector<TRENodePropertyList>& properties,
+                                     bool allowInteraction, bool addAliasSuffix, bool allowRedirection,
                                      RV_TNewAliasOperationDelegate* delegate);
     // Whether the host is one of the office suite's applications, by its bundle identifier;
     // asked once per process.

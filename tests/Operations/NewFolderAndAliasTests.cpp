@@ -200,8 +200,8 @@ TEST_F(NewFolderAndAlias, ANewFolderIsNamedByN2AndNumberedByN1) {
         SCOPED_TRACE(c.what);
         const std::set<std::string> before = rovantest::FolderListing(fDir / "parent");
         TRENode made = NodeAt(fDir / "parent/report"); // replaced by the call
-        EXPECT_EQ(TNodeOperations::CreateContainer(c.parent, TString(c.name), c.makeUnique, TRENodePropertyList(),
-                                                   false, made),
+        EXPECT_EQ(TNodeOperations::CreateContainer(c.parent, TString(c.name), c.makeUnique,
+                                                   TRENodePropertyList(), false, made),
                   c.status);
         std::set<std::string> expected = before;
         if (*c.made) expected.insert(c.made);
@@ -220,7 +220,8 @@ TEST_F(NewFolderAndAlias, ACustomFolderMakesItsNewFolderItself) {
     auto [node, custom] = TCustomNode::MakeInstance<FolderMakingNode>();
     custom->made = NodeAt(fDir / "real");
     TRENode made;
-    EXPECT_EQ(TNodeOperations::CreateContainer(node, TString(""), false, TRENodePropertyList(), false, made), 0);
+    EXPECT_EQ(TNodeOperations::CreateContainer(node, TString(""), false, TRENodePropertyList(), false, made),
+              0);
     EXPECT_EQ(made, custom->made);
     ASSERT_EQ(custom->names.size(), 1u);
     EXPECT_EQ(custom->names[0], TString(""));
@@ -274,7 +275,8 @@ TEST_F(NewFolderAndAlias, AliasesOfItemsInTwoFoldersAreMadeOneFolderAfterTheOthe
     for (const TRENode& made : fDelegate->made)
         parents.push_back(made.GetParent());
     const bool oneFirst = parents[0] == one;
-    EXPECT_EQ(parents, oneFirst ? (std::vector<TRENode>{one, two, two}) : (std::vector<TRENode>{two, two, one}));
+    EXPECT_EQ(parents,
+              oneFirst ? (std::vector<TRENode>{one, two, two}) : (std::vector<TRENode>{two, two, one}));
     EXPECT_EQ(fDelegate->recordFolders,
               oneFirst ? (std::vector<TRENode>{two, two, two}) : (std::vector<TRENode>{two, one, one}));
 }
