@@ -148,11 +148,11 @@ protected:
     // Aliases as the views ask for them, with a delegate that notes what happens; waits for the
     // operation's end.
     OSStatus MakeAliases(const TRENodeVector& nodes, const TRENode& destination, bool allowRedirection,
-                         const std::vector<TRENodePropertyList>& properties = {}) {
+                         bool allowInteraction = false) {
         QOAutoreleasePool pool;
         fDelegate = TQORef<RecordingAliasDelegate>(RecordingAliasDelegate::make());
-        const OSStatus status = TNodeOperations::MakeAliasesAsync(nodes, destination, properties, false, true,
-                                                                  allowRedirection, fDelegate.get());
+        const OSStatus status = TNodeOperations::MakeAliasesAsync(nodes, destination, {}, allowInteraction,
+                                                                  true, allowRedirection, fDelegate.get());
         if (status == 0) {
             EXPECT_TRUE(WaitFor([&] { return fDelegate->completed; }));
         }
@@ -295,6 +295,10 @@ TEST_F(NewFolderAndAlias, OneFolderThatTakesNothingSendsEveryAliasToTheDesktop) 
     EXPECT_EQ(LinkText(fDir / "open/a alias"), (fDir / "open/a").string());
     EXPECT_EQ(rovantest::FolderListing(fDir / "closed"), (std::set<std::string>{"b"}));
     EXPECT_TRUE(fAlerts->Messages().empty());
+    fs::remove(fDir / "open/a alias");
+    // With interaction allowed the failure is said, once.
+    ASSERT_EQ(MakeAliases({a, b}, TRENode(), false, true), 0);
+    EXPECT_EQ(fAlerts->Messages().size(), 1u);
     fs::remove(fDir / "open/a alias");
 
     // With it, the one folder decides for all: both aliases go to the desktop.
