@@ -125,11 +125,14 @@ void RV_TNewAliasOperation::reconfigureToRenameNodes(const TRENodeVector& nodes)
 // -- Making the aliases.
 
 int32_t RV_TNewAliasOperation::createNewAliases() {
-    if (isDoneCreatingAliases()) return -50;
+    if (isDoneCreatingAliases()) {
+        EndAliasOperation();
+        return -50;
+    }
     configureForNodes(TRENodeVector{_recordsTableIter->first});
     const int32_t status =
         createNewAlias_properties_addAliasSuffix(_recordIter->first, _recordIter->second, _addAliasSuffix);
-    // A refused first request leaves nothing for the layer's operation to do.
+    // A refused first request leaves nothing for the operation to do.
     if (status != 0) EndAliasOperation();
     return status;
 }
@@ -137,6 +140,9 @@ int32_t RV_TNewAliasOperation::createNewAliases() {
 int32_t RV_TNewAliasOperation::createNewAlias_properties_addAliasSuffix(const TRENode& item,
                                                                         const TRENodePropertyList& properties,
                                                                         bool addAliasSuffix) {
+    // No folder to make it in (no desktop to redirect to, an item without a parent): the layer
+    // would have no record to work on and never report.
+    if (_nodes.empty() || !_nodes.front() || !item) return -50;
     TRENode target = item;
     TString name;
     TRENodePropertyList values = properties;
@@ -186,7 +192,11 @@ int32_t RV_TNewAliasOperation::handleSuboperationCompleted_targetNode(uint32_t c
 }
 
 void RV_TNewAliasOperation::EndAliasOperation() {
-    if (!_operationRef) return;
+    // Never started: nothing will report its end, so it ends here (the delegate hears of it).
+    if (!_operationRef) {
+        handleCompletedNotification();
+        return;
+    }
     (void)startSuboperation_string_propertyList(kEndOperation, nullptr, TRENodePropertyList());
 }
 

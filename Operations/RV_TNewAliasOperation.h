@@ -32,7 +32,7 @@ public:
         TFileSystemOperationDelegateProtocol* delegate);
 
     // Starts with the first folder's first alias; the status of that request (-50 when there is
-    // nothing to make).
+    // nothing to make or nowhere to make it). A refused request ends the operation.
     int32_t createNewAliases();
     // Whether every folder has been worked through.
     bool isDoneCreatingAliases() const { return _recordsTableIter == _recordsTable.end(); }

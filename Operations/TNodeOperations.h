@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QOObject;
@@ -135,6 +136,8 @@ public:
             kRemoveLabel,
             kSetTagLabel,
         };
+        RecordedRequest(Kind kind, TRENodeVector nodes, bool flag = false, TString action = TString())
+            : kind(kind), nodes(std::move(nodes)), flag(flag), action(std::move(action)) {}
         Kind kind;
         TRENodeVector nodes;
         bool flag = false;

@@ -366,6 +366,16 @@ TEST_F(NewFolderAndAlias, AChainOfNineAliasesIsFollowedAndOneOfTenIsNot) {
     EXPECT_FALSE(fDelegate->made[0]);
 }
 
+// An alias with no folder to go to (an item without a parent) is refused, and the operation ends
+// at once rather than wait for a report that never comes.
+TEST_F(NewFolderAndAlias, AnAliasWithNowhereToGoIsRefusedAndEndsTheOperation) {
+    EXPECT_EQ(MakeAliases({TRENode()}, TRENode(), false), -50);
+    EXPECT_TRUE(fDelegate->completed);
+    EXPECT_TRUE(fDelegate->made.empty());
+    EXPECT_EQ(MakeAliases({}, TRENode(), true), -50);
+    EXPECT_TRUE(fDelegate->completed);
+}
+
 TEST_F(NewFolderAndAlias, AliasesGivenNoValuesHaveAnInvalidIconPosition) {
     fDir.file("here/a", "a");
     fDir.file("here/b", "b");
