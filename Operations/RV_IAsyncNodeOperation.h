@@ -87,7 +87,7 @@ public:
     int32_t handleErrorNotification(OperationErrorRecord* record);
     int32_t handleWarningNotification(OperationErrorRecord* record);
     int32_t handleSuboperationStarted(uint32_t code);
-    int32_t handleSuboperationCompleted_targetNode(uint32_t code, const TRENode& node);
+    virtual int32_t handleSuboperationCompleted_targetNode(uint32_t code, const TRENode& node);
     int32_t handleCompletedNotification();
 
     uint32_t options() const { return _options; }

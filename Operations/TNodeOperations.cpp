@@ -1,15 +1,23 @@
 #include "Operations/TNodeOperations.h"
 
+#include "Nodes/TCustomNode.h"
 #include "Nodes/TNodeEvent.h"
+#include "Operations/RV_TNewAliasOperation.h"
 #include "Operations/TRenameAction.h"
 #include "Operations/UAlerts.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/KFCollections.h"
+#include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QOCheck.h"
 #include "Shared/Casts.h"
 #include "Shared/CallOnMainThread.h"
+#include "Shared/FileNames.h"
+#include "Shared/StrataUniStr255.h"
+#include "Shared/TBaseFormatter.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 
 QOString* const kRovanUndoableActionCompletedNotification = QOSTR("RovanUndoableActionCompletedNotification");
@@ -73,12 +81,147 @@ void TNodeOperations::ClearRecordedRequests() {
     Recorded().clear();
 }
 
-TRENodeVector TNodeOperations::ResolveRecents(const TRENodeVector& nodes) {
+namespace {
+
+template <class Iterator> TRENodeVector ResolveRecentsInRange(Iterator first, Iterator last) {
     TRENodeVector resolved;
-    resolved.reserve(nodes.size());
-    for (const TRENode& node : nodes)
-        resolved.push_back(node.NodeIsAny(0x4000000000000) ? node.GetResolvedNode(false) : node);
+    resolved.reserve(static_cast<size_t>(std::distance(first, last)));
+    for (; first != last; ++first)
+        resolved.push_back(first->NodeIsAny(0x4000000000000) ? first->GetResolvedNode(false) : *first);
     return resolved;
+}
+
+} // namespace
+
+TRENodeVector TNodeOperations::ResolveRecents(const TRENodeVector& nodes) {
+    return ResolveRecentsInRange(nodes.begin(), nodes.end());
+}
+
+TRENodeVector TNodeOperations::ResolveRecents(TRENodeVector::const_iterator first,
+                                              TRENodeVector::const_iterator last) {
+    return ResolveRecentsInRange(first, last);
+}
+
+TRENodeVector TNodeOperations::ResolveRecents(TRENodeVector::const_reverse_iterator first,
+                                              TRENodeVector::const_reverse_iterator last) {
+    return ResolveRecentsInRange(first, last);
+}
+
+// -- New folders and aliases, and the host application.
+
+namespace {
+
+// Names the node layer hands the unique-name procedure, and the one it answers.
+TString NewItemNameFrom(const OperationName& name) {
+    StrataUniStr255 record;
+    std::memcpy(static_cast<void*>(&record), &name, sizeof record);
+    return TString(record);
+}
+
+void NewItemNameInto(OperationName& out, const TString& name) {
+    StrataUniStr255 record;
+    name.CopyToStrataUniStr255(&record);
+    std::memcpy(static_cast<void*>(&out), &record, sizeof out);
+}
+
+} // namespace
+
+OSStatus TNodeOperations::CreateContainer(const TRENode& parent, const TString& name, bool makeUnique,
+                                          const TRENodePropertyList& properties, bool, TRENode& outNode) {
+    QO_DEBUG_CHECK(IsMainThread(), "new folders are made on the main thread");
+    const TRENode container = parent.GetContainerNodeForBrowsing(false);
+    outNode = TRENode();
+    TString folderName = name.AsDecomposedUnicode();
+    if (makeUnique) {
+        if (folderName.Length() == 0) folderName = LocalizedStringOrKey(KFSTR("N2"));
+        folderName = container.CreateUniqueName(LocalizationTable(1), KFSTR("N1"), folderName);
+    }
+    if (TCustomNode* custom = TCustomNode::Find(parent))
+        return custom->CreateContainer(folderName, properties, outNode);
+    if (!container.GetSource().IsFileOperable()) return -8058;
+    NodeRef made = nullptr;
+    const OSStatus status = NodeCreateNewFolder(container.GetNodeRef(), folderName.StringRef(), nullptr,
+                                                properties.GetPropertyListRef(), &made);
+    if (status == 0) outNode = TRENode(made, false);
+    return status;
+}
+
+OSStatus TNodeOperations::NumericUniqueNameProc(const OperationName* firstName,
+                                                const OperationName* secondName,
+                                                const NodeNameSyntaxHint* hint, OperationName* ioName) {
+    if (!firstName || !ioName) return 0;
+    QOAutoreleasePool pool;
+    const TString first = NewItemNameFrom(*firstName);
+    const TString second = secondName ? NewItemNameFrom(*secondName) : first;
+    const bool holdsFirst = NewItemNameFrom(*ioName) == first;
+    const long maximum = hint && hint->maximumNameLength ? long(hint->maximumNameLength) : 255;
+    const TString unique = TString::CreateUniqueNameForNameConflict(
+        LocalizationTable(1), TString("N1"), holdsFirst, first, GetFileSuffix(second), maximum,
+        TString::NotProvided(), TString::NotProvided());
+    NewItemNameInto(*ioName, unique);
+    return 0;
+}
+
+OSStatus TNodeOperations::MakeAliasesAsync(const TRENodeVector& nodes, const TRENode& destination,
+                                           const std::vector<TRENodePropertyList>& properties,
+                                           bool allowInteraction, bool addAliasSuffix, bool allowRedirection,
+                                           RV_TNewAliasOperationDelegate* delegate) {
+    QO_DEBUG_CHECK(IsMainThread(), "aliases are made on the main thread");
+    RV_TNewAliasOperation* op = RV_TNewAliasOperation::
+        operationWithNodes_properties_destinationNode_allowInteraction_addAliasSuffix_allowRedirection_delegate(
+            nodes, properties, destination, allowInteraction, addAliasSuffix, allowRedirection, delegate);
+    return op->createNewAliases();
+}
+
+bool TNodeOperations::InOpalisLibrary() {
+    static const bool sInLibrary = [] {
+        const KFStringRef identifier = KFBundleGetIdentifier(KFBundleGetMainBundle());
+        if (!identifier) return false;
+        for (const KFStringRef office :
+             {KFSTR("com.meridane.Opalis.Folian"), KFSTR("com.meridane.Opalis.Tabrix"),
+              KFSTR("com.meridane.Opalis.Slidra")})
+            if (KFEqual(identifier, office)) return true;
+        return false;
+    }();
+    return sInLibrary;
+}
+
+// -- Tags and colour labels, recorded.
+
+void TNodeOperations::RemoveTagFromNodes(const TString& tagName, const TRENodeVector& nodes,
+                                         const std::function<void()>&) {
+    RecordedRequest request{RecordedRequest::kRemoveTag, nodes};
+    request.tagName = tagName;
+    Record(std::move(request));
+}
+
+void TNodeOperations::RemoveAllTagsFromNodes(const TRENodeVector& nodes) {
+    Record({RecordedRequest::kRemoveAllTags, nodes});
+}
+
+void TNodeOperations::SetTagsForNodes(KFArrayRef tags, const TRENodeVector& nodes) {
+    RecordedRequest request{RecordedRequest::kSetTags, nodes};
+    request.tags = TRef<KFArrayRef>(tags);
+    Record(std::move(request));
+}
+
+void TNodeOperations::AddLabel(const TRENodeVector& nodes, uint16_t favoriteIndex) {
+    RecordedRequest request{RecordedRequest::kAddLabel, nodes};
+    request.label = favoriteIndex;
+    Record(std::move(request));
+}
+
+void TNodeOperations::RemoveLabel(const TRENodeVector& nodes, uint16_t favoriteIndex) {
+    RecordedRequest request{RecordedRequest::kRemoveLabel, nodes};
+    request.label = favoriteIndex;
+    Record(std::move(request));
+}
+
+void TNodeOperations::SetTagLabel(const TRENode& tagNode, const TString& tagName, uint16_t labelColor) {
+    RecordedRequest request{RecordedRequest::kSetTagLabel, TRENodeVector{tagNode}};
+    request.tagName = tagName;
+    request.label = labelColor;
+    Record(std::move(request));
 }
 
 void TNodeOperations::AddTagToNodes(const TString& tagName, int16_t label, const TRENodeVector& nodes,

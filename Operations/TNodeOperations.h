@@ -1,18 +1,24 @@
-// The entry layer of the user's file operations on nodes: renaming (an undoable action) and adding
-// a tag (at once, not undoable) (Operations/README.md). Main thread only.
+// The entry layer of the user's file operations on nodes: renaming (an undoable action), new
+// folders and aliases, and adding a tag (at once, not undoable) (Operations/README.md). Main
+// thread only.
 #pragma once
 
 #include "Nodes/TRENode.h"
+#include "Nodes/TRENodePropertyList.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Events/MEDesc.h"
+#include "Platform/NodeServices/NodeOperations.h"
+#include "Shared/TRef.h"
 #include "Shared/TString.h"
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QOObject;
 class QOString;
+class RV_TNewAliasOperationDelegate;
 class RV_TRenameOperation;
 class TEjectCompletionCallback;
 
@@ -73,14 +79,73 @@ public:
     // One node per node, in order: each recent-items proxy (kind flag 0x4000000000000) replaced
     // by the node it resolves to (without waiting), every other node kept.
     static TRENodeVector ResolveRecents(const TRENodeVector& nodes);
+    // The same over a range; a reverse range gives the nodes in reverse order.
+    static TRENodeVector ResolveRecents(TRENodeVector::const_iterator first,
+                                        TRENodeVector::const_iterator last);
+    static TRENodeVector ResolveRecents(TRENodeVector::const_reverse_iterator first,
+                                        TRENodeVector::const_reverse_iterator last);
+
+    // -- New folders and aliases, and the host application.
+    // Makes a folder of the name (decomposed) in the folder `parent` browses as (an alias
+    // resolved), with the property list applied. With `makeUnique` an empty name is the localized
+    // "N2", and a name in use is numbered by the "N1" rules. A custom node makes the folder
+    // itself; a folder file operations may not act on gives -8058. `outNode` is the new folder,
+    // nil on failure. The last flag has no effect.
+    static OSStatus CreateContainer(const TRENode& parent, const TString& name, bool makeUnique,
+                                    const TRENodePropertyList& properties, bool flag, TRENode& outNode);
+    // The node layer's procedure for an item whose name is taken (NodeNameConflictProc): `ioName`
+    // becomes `firstName` numbered by the "N1" rules, an extension of `secondName` kept after the
+    // number, within the hint's length; always 0.
+    static OSStatus NumericUniqueNameProc(const OperationName* firstName, const OperationName* secondName,
+                                          const NodeNameSyntaxHint* hint, OperationName* ioName);
+    // Starts making aliases of the nodes (RV_TNewAliasOperation): into the destination, or beside
+    // each node when it is nil; one property list per node or none; with `allowRedirection` into
+    // the desktop when a target folder cannot take them. The status of the first request.
+    static OSStatus MakeAliasesAsync(const TRENodeVector& nodes, const TRENode& destination,
+                                     const std::vector<TRENodePropertyList>& properties,
+                                     bool allowInteraction, bool addAliasSuffix, bool allowRedirection,
+                                     RV_TNewAliasOperationDelegate* delegate);
+    // Whether the host is one of the office suite's applications, by its bundle identifier;
+    // asked once per process.
+    static bool InOpalisLibrary();
+
+    // -- Tags and colour labels: each request is recorded (RecordedRequests), and nothing else
+    // happens; AddTagToNodes above tags at once.
+    // Removes the tag of the name from the nodes.
+    static void RemoveTagFromNodes(const TString& tagName, const TRENodeVector& nodes,
+                                   const std::function<void()>& completion);
+    static void RemoveAllTagsFromNodes(const TRENodeVector& nodes);
+    // Gives the nodes the tags of the dictionaries (the tag-name key's string of each).
+    static void SetTagsForNodes(KFArrayRef tags, const TRENodeVector& nodes);
+    // Adds or removes the favourite tag of the colour index.
+    static void AddLabel(const TRENodeVector& nodes, uint16_t favoriteIndex);
+    static void RemoveLabel(const TRENodeVector& nodes, uint16_t favoriteIndex);
+    // Gives the tag of the tag node its label colour.
+    static void SetTagLabel(const TRENode& tagNode, const TString& tagName, uint16_t labelColor);
 
     // One recorded request, in the order made.
     struct RecordedRequest {
-        enum Kind { kEject, kDownloadFaults, kRunSLAction };
+        enum Kind {
+            kEject,
+            kDownloadFaults,
+            kRunSLAction,
+            kRemoveTag,
+            kRemoveAllTags,
+            kSetTags,
+            kAddLabel,
+            kRemoveLabel,
+            kSetTagLabel,
+        };
+        RecordedRequest(Kind kind, TRENodeVector nodes, bool flag = false, TString action = TString())
+            : kind(kind), nodes(std::move(nodes)), flag(flag), action(std::move(action)) {}
         Kind kind;
         TRENodeVector nodes;
         bool flag = false;
         TString action;
+        // The tag requests: the tag's name, the label colour or favourite index, the tag list.
+        TString tagName;
+        uint16_t label = 0;
+        TRef<KFArrayRef> tags;
     };
     static std::vector<RecordedRequest> RecordedRequests();
     static void ClearRecordedRequests();

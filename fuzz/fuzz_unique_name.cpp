@@ -1,14 +1,17 @@
 // Unique names by numbering rules, for names that come from the file system ("notes copy 12.txt"):
 // splitting a name into its base and number, and making the next name, with the library's rules
 // and with rules of any text. The next name must end in the suffix asked for, and by the library's
-// rules must differ from the name it follows. The node tasks' name-conflict procedure gets the name
-// in the engine's fixed-size record.
+// rules must differ from the name it follows. The node tasks' and the entry layer's name-conflict
+// procedures get the name in the engine's fixed-size record; the creating operations' delegates
+// answer a name within 255 units that is not the one refused.
 //
 // Input, by lines: 0 the name, 1 the rules' key ("N1", "N3", "N4" or any), 2 the suffix or
 // extension (".txt"), 3 "1" to keep the name whole, 4 the maximum length, 5 onwards pairs of a
 // rule and a template for the splitting alone.
 #include "support/FuzzSupport.h"
 
+#include "Operations/RV_TNewFolderOperation.h"
+#include "Operations/TNodeOperations.h"
 #include "Operations/TNodeTask.h"
 #include "Platform/Object/QOCheck.h"
 #include "Shared/StrataUniStr255.h"
@@ -64,6 +67,25 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     QO_FATAL_CHECK(TNodeTask::NameConflictProc(&in, &other, &hint, &out) == 0,
                    where + ": the procedure failed");
     QO_FATAL_CHECK(out.length <= 255, where + ": the procedure's name overruns its record");
+
+    // The entry layer's procedure for the same records, numbering by "N1".
+    OperationName numbered = keepWhole ? in : OperationName();
+    if (maximum == 1024) numbered.length = 0;
+    QO_FATAL_CHECK(TNodeOperations::NumericUniqueNameProc(&in, &other, &hint, &numbered) == 0,
+                   where + ": the entry layer's procedure failed");
+    QO_FATAL_CHECK(numbered.length <= 255, where + ": the entry layer's name overruns its record");
+
+    // What the new-folder and new-alias delegates answer the node layer, which tries the answer
+    // next and hands it back when it is taken too: a name within 255 units that, with room to
+    // spare, is never the name refused (else the layer would try one name over and over).
+    QOAutoreleasePool pool;
+    QOMutableString* reserved = QOMutableString::mutableString();
+    RV_TNewFolderOperationDelegate::NumberTakenName(name, suffix, reserved);
+    const TString answer(reserved);
+    QO_FATAL_CHECK(answer.Length() <= 255, where + ": the delegate's name is longer than 255 units");
+    if (name.Length() + suffix.Length() + 32 < 255)
+        QO_FATAL_CHECK(answer != name.AsDecomposedUnicode(),
+                       where + ": the delegate answers the refused name " + Show(answer));
 
     std::vector<TString> rules, templates;
     for (size_t i = 5; i + 1 < lines.count() && rules.size() < 6; i += 2) {

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 namespace ns {
@@ -435,6 +436,62 @@ NodeRef FollowLink(NodeRef link, OSStatus* status) {
 
 } // namespace
 
+namespace {
+
+// Tests: the originals given to virtual nodes (SetVirtualOriginalForTesting), each key and value
+// one reference. Immortal: tests may leave entries behind at exit.
+std::mutex& VirtualOriginalsLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::unordered_map<NodeRef, NodeRef>& VirtualOriginals() {
+    static auto* table = new std::unordered_map<NodeRef, NodeRef>;
+    return *table;
+}
+
+// The original a test gave the virtual node (+1), or null.
+NodeRef CopyVirtualOriginal(NodeRef node) {
+    std::lock_guard hold(VirtualOriginalsLock());
+    const auto found = VirtualOriginals().find(node);
+    return found == VirtualOriginals().end() ? nullptr : CopyNodeRef(found->second);
+}
+
+} // namespace
+
+namespace ns {
+
+void SetVirtualOriginalForTesting(NodeRef node, NodeRef original) {
+    if (!node) return;
+    NodeRef formerKey = nullptr, formerValue = nullptr;
+    {
+        std::lock_guard hold(VirtualOriginalsLock());
+        auto& table = VirtualOriginals();
+        const auto found = table.find(node);
+        if (found != table.end()) {
+            formerKey = found->first;
+            formerValue = found->second;
+            table.erase(found);
+        }
+        if (original) table.emplace(CopyNodeRef(node), CopyNodeRef(original));
+    }
+    DisposeNode(formerKey);
+    DisposeNode(formerValue);
+}
+
+void ClearVirtualOriginalsForTesting() {
+    std::unordered_map<NodeRef, NodeRef> taken;
+    {
+        std::lock_guard hold(VirtualOriginalsLock());
+        taken.swap(VirtualOriginals());
+    }
+    for (const auto& [key, value] : taken) {
+        DisposeNode(key);
+        DisposeNode(value);
+    }
+}
+
+} // namespace ns
+
 OSStatus NodeGetOriginal(NodeRef node, uint32_t, NodeRef* outOriginal) {
     if (!outOriginal) return kNodeParamErr;
     *outOriginal = nullptr;
@@ -443,6 +500,10 @@ OSStatus NodeGetOriginal(NodeRef node, uint32_t, NodeRef* outOriginal) {
     if (node->hasMark(kMarkHit, std::memory_order_acquire)) {
         *outOriginal = CopyNodeRef(ReplicaOriginal(node));
         return kNodeNoErr;
+    }
+    if (node->fType == NodeType::kVirtual) {
+        *outOriginal = CopyVirtualOriginal(node);
+        return *outOriginal ? kNodeNoErr : kNodePropertyNotFoundErr;
     }
     if (!IsFileNode(node)) return kNodePropertyNotFoundErr;
     OSStatus status = kNodeNoErr;

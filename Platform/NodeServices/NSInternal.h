@@ -1004,6 +1004,11 @@ void SetRequestTask(NodeRequestRef request, NodeTaskRef task);
 // Afterwards each of them answers the outcome at once. Setting an alias again makes it slow anew
 // (a new placeholder, the count back at 0).
 void SetSlowAliasForTesting(NodeRef alias);
+// Tests: NodeGetOriginal of the virtual node answers `original` (null: none again), as an alias
+// of the library answers the item it stands for one level down. ClearVirtualOriginalsForTesting
+// lets go of every one given.
+void SetVirtualOriginalForTesting(NodeRef node, NodeRef original);
+void ClearVirtualOriginalsForTesting();
 // Reports the outcome: `target` (null: none) with `status` (`target` answered only with 0), ends
 // the waiting quick resolutions, and posts an event of `kind` (kNodeEventAliasTargetReady or
 // kNodeEventAliasTargetFailed, with `status`) to the alias's registrations with 0x1.

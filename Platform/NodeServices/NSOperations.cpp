@@ -1272,12 +1272,19 @@ QOString* CopyListText(NodePropertyListRef list, OSType code) {
     return const_cast<QOString*>(text);
 }
 
-// Asks the unique-name procedure for the next name to try (+1), or null.
-QOString* NextUniqueName(const Request& q, const QOString* name, int attempt) {
+// The extension of a name, with its dot ("" for none, and for a name that starts with its only dot).
+QOString* CopyNameExtension(const QOString* name) {
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(name->characters()), name->length());
+    const size_t dot = units.rfind(u'.');
+    if (dot == std::u16string_view::npos || dot == 0) return QOString::newWithUTF8String("");
+    return QOString::newWithCharacters(name->characters() + dot, units.size() - dot);
+}
+
+// Asks the unique-name procedure for a name to try in place of the one just refused (+1), or null.
+// The seed suffix offered is the refused name's extension.
+QOString* NextUniqueName(const Request& q, const QOString* name) {
     if (!q.uniqueName) return nullptr;
-    char text[16];
-    snprintf(text, sizeof text, " %d", attempt + 1);
-    QOStrong<QOString> suffix = QOStrong<QOString>::Adopt(QOString::newWithUTF8String(text));
+    QOStrong<QOString> suffix = QOStrong<QOString>::Adopt(CopyNameExtension(name));
     QOMutableString* out = nullptr;
     OSStatus s = q.uniqueName(name, suffix.get(), &q.context, &out);
     QOStrong<QOString> held = QOStrong<QOString>::Adopt(out);
@@ -1307,29 +1314,45 @@ void ReportItemError(NodeOperationRef op, OSStatus status, const std::string& pa
 }
 
 // Runs `attempt(name)` with the name, then with the unique-name procedure's names while it
-// answers kNodeDuplicateNameErr (at most 255 times).
+// answers kNodeDuplicateNameErr (at most 255 times). The procedure is handed the name that was
+// just refused, so that a numbering procedure counts on from it.
 template <class F> OSStatus WithUniqueNames(const Request& q, const QOStrong<QOString>& name, F&& attempt) {
     OSStatus s = attempt(name.get());
+    QOStrong<QOString> refused = name;
     for (int i = 0; s == kNodeDuplicateNameErr && i < kUniqueNameRetries; ++i) {
-        QOStrong<QOString> next = QOStrong<QOString>::Adopt(NextUniqueName(q, name.get(), i + 1));
+        QOStrong<QOString> next = QOStrong<QOString>::Adopt(NextUniqueName(q, refused.get()));
         if (!next) break;
         s = attempt(next.get());
+        refused = next;
     }
     return s;
 }
 
+// The destination of the first record (+1), or null: where a new folder requested without a
+// target goes.
+NodeRef FirstRecordDestination(NodeOperationRef op) {
+    PullRecords(op);
+    NodeRef destination = nullptr;
+    WithClient(op, [&] {
+        if (!op->fRecords.empty()) destination = CopyNodeRef(op->fRecords.front()->fDestination);
+    });
+    return destination;
+}
+
 void RunRequest(NodeOperationRef op, Request& q) {
     if (q.code == kNodeSuboperationNewFolder) {
+        NodeRef parent = q.target ? CopyNodeRef(q.target) : FirstRecordDestination(op);
         Started(op, q.code);
         NodeRef folder = nullptr;
-        OSStatus s = WithUniqueNames(q, q.string, [&](const QOString* name) {
+        OSStatus s = !parent ? kNodeParamErr : WithUniqueNames(q, q.string, [&](const QOString* name) {
             DisposeNode(folder);
             folder = nullptr;
-            return NodeCreateNewFolder(q.target, name, nullptr, q.properties, &folder);
+            return NodeCreateNewFolder(parent, name, nullptr, q.properties, &folder);
         });
-        if (s) ReportItemError(op, s, ns::AbsolutePath(q.target));
+        if (s) ReportItemError(op, s, parent ? ns::AbsolutePath(parent) : std::string());
         Finished(op, q.code, folder);
         DisposeNode(folder);
+        DisposeNode(parent);
         return;
     }
     PullRecords(op);
@@ -1339,9 +1362,13 @@ void RunRequest(NodeOperationRef op, Request& q) {
         QOStrong<QOString> name, hextUnused;
         bool hasHext = false, hext = false;
         KFArrayRef tagging = nullptr;
+        // An alias record with a destination and no source: the request's target is the item
+        // linked to, into the record's destination.
+        const bool aliasOfTarget = q.code == kNodeSuboperationAlias && q.target;
         if (!WithClient(op, [&] {
-                source = CopyNodeRef(r->fSource);
-                destination = CopyNodeRef(q.target ? q.target : r->fDestination);
+                const bool intoDestination = aliasOfTarget && !r->fSource;
+                source = CopyNodeRef(intoDestination ? q.target : r->fSource);
+                destination = CopyNodeRef(q.target && !intoDestination ? q.target : r->fDestination);
                 NodePropertyListRef list = r->fPropertyList ? r->fPropertyList : q.properties;
                 name = QOStrong<QOString>::Adopt(CopyListText(list, 'pnam'));
                 hasHext = list && NodePropertyListGetAsBool(list, 'hext', &hext) == 0;
@@ -1364,7 +1391,9 @@ void RunRequest(NodeOperationRef op, Request& q) {
             QOStrong<QOString> first = q.string ? q.string : QOStrong<QOString>::Adopt(ns::CopyName(source));
             OSStatus os = 0;
             ns::DirFdRef dir = ns::OpenDir(destination, &os);
-            if (!dir)
+            if (target.empty())
+                s = kNodeParamErr; // no item of the file system: nothing to link to
+            else if (!dir)
                 s = os ? os : kNodeNotFoundErr;
             else
                 s = WithUniqueNames(q, first, [&](const QOString* n) {
@@ -1375,6 +1404,8 @@ void RunRequest(NodeOperationRef op, Request& q) {
                     result = TargetNode(destination, bytes);
                     return OSStatus(0);
                 });
+            // The request's values go to the new link, as a new folder's go to the folder.
+            if (s == 0 && result && q.properties) NodeSetPropertyList(result, q.properties);
         } else if (q.code == kNodeSuboperationStampTags) {
             auto* pair = reinterpret_cast<const QOArray*>(tagging);
             if (pair && pair->count() >= 1) {
@@ -1479,7 +1510,7 @@ OSStatus NodeRequestSuboperationWithStringAndNode(NodeOperationRef op, uint32_t 
     if (code != kNodeSuboperationRename && code != kNodeSuboperationNewFolder &&
         code != kNodeSuboperationAlias && code != kNodeSuboperationStampTags && code != kNodeSuboperationEnd)
         return kNodeParamErr;
-    if (code == kNodeSuboperationNewFolder && (!target || !string)) return kNodeParamErr;
+    if (code == kNodeSuboperationNewFolder && !string) return kNodeParamErr;
     Request q;
     q.code = code;
     if (string)

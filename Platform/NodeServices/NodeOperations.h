@@ -37,8 +37,10 @@ enum : uint32_t {
 
 enum : uint32_t {
     kNodeSuboperationRename = 20,    // each record's source renamed to its 'pnam' (then 'hext' set)
-    kNodeSuboperationNewFolder = 21, // a folder of the string's name in the target node
-    kNodeSuboperationAlias = 22,     // a symbolic link to each record's source in the target node
+    kNodeSuboperationNewFolder = 21, // a folder of the string's name in the target node (else the
+                                     // first record's destination)
+    kNodeSuboperationAlias = 22,     // a symbolic link to each record's source in the target node;
+                                     // a record without a source: to the target, in its destination
     kNodeSuboperationStampTags = 23, // each record's 'ftgl' written to its source
     kNodeSuboperationEnd = 0xFFFFFFFF,
 };
@@ -117,8 +119,8 @@ struct OperationErrorRecord {
 };
 
 // The unique-name procedure of a file-system sub-operation: fills `*outName` (a new empty string
-// the procedure makes; the operation takes it over) with a name in place of `name`; `suffix` is
-// the number the operation suggests (" 2", " 3", ...).
+// the procedure makes; the operation takes it over) with a name in place of `name`, the name just
+// refused; `suffix` is that name's extension with its dot ("" for none).
 struct NodeClientContext {
     void* fInfo = nullptr;
     void (*fRetain)(void* info) = nullptr;

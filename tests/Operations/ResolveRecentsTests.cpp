@@ -20,7 +20,12 @@ TEST(ResolveRecents, ProxiesBecomeTheirTargetsInPlaceAndOtherNodesStay) {
     custom->target = target;
     ASSERT_TRUE(proxy.NodeIsAny(0x4000000000000));
 
-    EXPECT_EQ(TNodeOperations::ResolveRecents({first, proxy, alias, proxy}),
-              (TRENodeVector{first, target, alias, target}));
-    EXPECT_TRUE(TNodeOperations::ResolveRecents({}).empty());
+    const TRENodeVector selection{first, proxy, alias, proxy};
+    EXPECT_EQ(TNodeOperations::ResolveRecents(selection), (TRENodeVector{first, target, alias, target}));
+    EXPECT_TRUE(TNodeOperations::ResolveRecents(TRENodeVector{}).empty());
+    // Over ranges: a part of the selection in order, and the whole of it reversed.
+    EXPECT_EQ(TNodeOperations::ResolveRecents(selection.begin() + 1, selection.end() - 1),
+              (TRENodeVector{target, alias}));
+    EXPECT_EQ(TNodeOperations::ResolveRecents(selection.crbegin(), selection.crend()),
+              (TRENodeVector{target, alias, target, first}));
 }

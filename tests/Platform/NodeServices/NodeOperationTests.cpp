@@ -813,12 +813,33 @@ TEST(NodeOperationTest, DisposedOperationReportsNothingAndRefusesReplies) {
 // ---------------------------------------------------------------------------------------------
 // Sub-operations
 
+// The names the numbering procedure below was handed, in order.
+std::vector<std::string>& HandedNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+// Numbers as a user's numbering does: "name.ext" becomes "name 2.ext", "name 2.ext" "name 3.ext";
+// the suffix offered is the refused name's extension.
 OSStatus NumberedName(KFStringRef name, KFStringRef suffix, const NodeClientContext* context,
                       QOMutableString** out) {
     ++*static_cast<int*>(context->fInfo);
+    std::string base = name->utf8();
+    const std::string extension = suffix->utf8();
+    HandedNames().push_back(base + " | " + extension);
+    base.resize(base.size() - extension.size());
+    int number = 1;
+    const size_t space = base.rfind(' ');
+    if (space != std::string::npos && space + 1 < base.size() &&
+        base.find_first_not_of("0123456789", space + 1) == std::string::npos) {
+        number = std::stoi(base.substr(space + 1));
+        base.resize(space);
+    }
+    base += " " + std::to_string(number + 1) + extension;
     QOMutableString* s = QOMutableString::newMutableString();
-    s->setString(name);
-    s->appendString(suffix);
+    QOString* text = QOString::newWithUTF8String(base.c_str());
+    s->setString(text);
+    text->release();
     *out = s;
     return 0;
 }
@@ -842,6 +863,7 @@ TEST(NodeOperationTest, SuboperationsReportEachItemAndRetryUniqueNames) {
          links = FromPath(dir / "links");
     Context ctx;
     int uniqueCalls = 0;
+    HandedNames().clear();
     NodeClientContext context{&uniqueCalls, [](void* c) { (void)c; }, [](void* c) { (void)c; }};
     OpRun run;
     NodePropertyListRef renameA = NodeNewPropertyList(), renameB = NodeNewPropertyList();
@@ -875,6 +897,9 @@ TEST(NodeOperationTest, SuboperationsReportEachItemAndRetryUniqueNames) {
     EXPECT_EQ(fs::read_symlink(dir / "links/taken 3"), dir / "taken 3");
     EXPECT_EQ(fs::read_symlink(dir / "links/fresh"), dir / "fresh");
     EXPECT_EQ(uniqueCalls, 5); // 2 for the rename, 3 for the folder
+    // Each time the procedure is handed the name just refused.
+    EXPECT_EQ(HandedNames(), (std::vector<std::string>{"taken | ", "taken 2 | ", "taken | ", "taken 2 | ",
+                                                       "taken 3 | "}));
     EXPECT_EQ(run.reportList(),
               (std::vector<std::string>{"start 20", "done 20", "start 20", "done 20", "start 21", "done 21",
                                         "start 22", "done 22", "start 22", "done 22", "complete"}));
@@ -890,6 +915,68 @@ TEST(NodeOperationTest, SuboperationsReportEachItemAndRetryUniqueNames) {
     folderName->release();
     NodeDisposePropertyList(renameA);
     NodeDisposePropertyList(renameB);
+}
+
+// A creating operation's record names only the folder to create in: a new folder requested
+// without a target goes there, and an alias request's target is the item linked to, into it,
+// with the request's values on the new link.
+TEST(NodeOperationTest, RecordsOfADestinationReceiveNewFoldersAndAliasesOfTheTarget) {
+    TempDir dir;
+    dir.file("item.txt", "item");
+    dir.dir("into");
+    dir.file("into/item.txt", "already there");
+    Node item = FromPath(dir / "item.txt"), into = FromPath(dir / "into");
+    int uniqueCalls = 0;
+    HandedNames().clear();
+    NodeClientContext context{&uniqueCalls, [](void*) {}, [](void*) {}};
+    OpRun run;
+    run.add(nullptr, into.get(), kNodeOperationFileSystem);
+    ASSERT_EQ(run.start(), 0);
+    QOString* folderName = QOString::newWithUTF8String("new");
+    ASSERT_EQ(NodeRequestSuboperationWithStringAndNode(run.op, kNodeSuboperationNewFolder, folderName, nullptr,
+                                                       nullptr, nullptr, nullptr),
+              0);
+    NodePropertyListRef values = NodeNewPropertyList();
+    NodePropertyListSetAsBool(values, 'hext', true);
+    ASSERT_EQ(NodeRequestSuboperationWithStringAndNode(run.op, kNodeSuboperationAlias, nullptr, NumberedName,
+                                                       &context, item.get(), values),
+              0);
+    ASSERT_EQ(NodeRequestSuboperationWithStringAndNode(run.op, kNodeSuboperationEnd, nullptr, nullptr, nullptr,
+                                                       nullptr, nullptr),
+              0);
+    ASSERT_TRUE(run.wait());
+    EXPECT_TRUE(fs::is_directory(dir / "into/new"));
+    EXPECT_EQ(fs::read_symlink(dir / "into/item 2.txt"), dir / "item.txt"); // numbered past the file
+    EXPECT_EQ(HandedNames(), (std::vector<std::string>{"item.txt | .txt"}));
+    EXPECT_EQ(run.reportList(),
+              (std::vector<std::string>{"start 21", "done 21", "start 22", "done 22", "complete"}));
+    ASSERT_EQ(run.completedNodes.size(), 2u);
+    ASSERT_TRUE(run.completedNodes[1]);
+    bool hidden = false;
+    EXPECT_EQ(NodeGetPropertyAsBool(run.completedNodes[1], 'hext', &hidden, nullptr, 0), 0);
+    EXPECT_TRUE(hidden);
+    folderName->release();
+    NodeDisposePropertyList(values);
+}
+
+// A request with no target and no record to take a folder from makes nothing and says so.
+TEST(NodeOperationTest, ANewFolderWithNowhereToGoFails) {
+    OpRun run;
+    ASSERT_EQ(run.start(), 0);
+    QOString* folderName = QOString::newWithUTF8String("new");
+    ASSERT_EQ(NodeRequestSuboperationWithStringAndNode(run.op, kNodeSuboperationNewFolder, folderName, nullptr,
+                                                       nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(NodeRequestSuboperationWithStringAndNode(run.op, kNodeSuboperationNewFolder, nullptr, nullptr,
+                                                       nullptr, nullptr, nullptr),
+              kNodeParamErr);
+    ASSERT_EQ(NodeRequestSuboperationWithStringAndNode(run.op, kNodeSuboperationEnd, nullptr, nullptr, nullptr,
+                                                       nullptr, nullptr),
+              0);
+    ASSERT_TRUE(run.wait());
+    EXPECT_EQ(run.reportList(),
+              (std::vector<std::string>{"start 21", "error -50", "done 21 nil", "complete"}));
+    folderName->release();
 }
 
 TEST(NodeOperationTest, RenameWithoutUniqueNamesFailsAndReportsTheItem) {
