@@ -7,7 +7,7 @@
 #include "Platform/NodeServices/RVNode.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Toolkit/QOEvent.h"
-#include "Platform/Toolkit/QOKeyBindings.h"
+#include "Platform/Toolkit/QOEventState.h"
 #include "Platform/Toolkit/QOScreen.h"
 #include "Nodes/TTagContainerNode.h"
 #include "Sidebar/RV_TSidebarItemCell.h"
@@ -95,7 +95,7 @@ TEST_F(SidebarSelection, RowsComeFromTheLocalCopyAndProxiesInTheModelsOrder) {
     // Collapsed: no row for the zone's items, nor through proxies; the rows after it move up.
     const QOInteger cloudRow = controller->rowForNode(inCloud);
     const QOInteger favouriteRow = controller->rowForNode(favourite);
-    controller->expandCollapseZoneKind_expand(2, false);
+    SetExpanded(2, false);
     EXPECT_FALSE(controller->isZoneExpanded(2));
     EXPECT_EQ(controller->rowForNode(ItemOf(2, 1)), -1);
     EXPECT_EQ(controller->rowForNode_inZone(favourite, 2), -1);
@@ -111,8 +111,215 @@ TEST_F(SidebarSelection, RowsComeFromTheLocalCopyAndProxiesInTheModelsOrder) {
 
     // Nothing expanded: no row at all.
     for (TSidebarZone zone : controller->localZones())
-        controller->expandCollapseZoneKind_expand(zone, false);
+        SetExpanded(zone, false);
     EXPECT_EQ(controller->rowForNode(inCloud), -1);
+}
+
+// A devices item standing for a dimmed volume: a click neither selects it nor opens it; the keys
+// select it (no clicked row), and the rowHit: that follows opens nothing, so the window keeps its
+// target. A favourite's click, beside it, selects and opens. In a backup browser nothing is dimmed.
+TEST_F(SidebarSelection, ADimmedVolumeIsNotClickedIntoButKeysSelectItWithoutRetargeting) {
+    nodetest::CustomNodeReleases releases;
+    auto [disk, diskVolume] = TCustomNode::MakeInstance<SidebarTestVolume>("Disk", false, false);
+    auto [offline, offlineVolume] = TCustomNode::MakeInstance<SidebarTestVolume>("Offline", true, false);
+    (void)diskVolume;
+    Fill('favs', {Item(fFolders[0])});
+    Fill('vols', {Item(disk, {}, kNodeIsVolume), Item(offline, {}, kNodeIsVolume)});
+    RV_TSidebarViewController* controller = Show();
+    SCOPED_TRACE(Layout());
+    const TRENode plainVolume = ItemOf(1, 0), volume = ItemOf(1, 1), favourite = ItemOf(2, 0);
+    ASSERT_FALSE(controller->isDimmed(plainVolume.GetRVNode()));
+    ASSERT_TRUE(volume);
+    ASSERT_TRUE(favourite);
+    QOObject* volumeItem = volume.GetRVNode();
+    EXPECT_TRUE(controller->isDimmed(volumeItem));
+    EXPECT_FALSE(controller->isDimmed(favourite.GetRVNode()));
+    EXPECT_FALSE(controller->isDimmed(nullptr)) << "a header";
+    RV_TSidebarItemCell* cell = controller->cellForNode(volume);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->isEnabled()) << "drawn disabled";
+
+    const QOInteger volumeRow = controller->rowForNode(volume), favouriteRow = controller->rowForNode(favourite);
+    ClickRow(volumeRow);
+    EXPECT_EQ(Outline()->selectedRow(), -1);
+    EXPECT_TRUE(fDelegate->fOpened.empty());
+
+    ClickRow(favouriteRow);
+    EXPECT_EQ(controller->selectedNode(), favourite);
+    ASSERT_EQ(fDelegate->fOpened.size(), 1u);
+
+    // From the volume above it, the keys walk onto the dimmed row: selected, nothing opened, the
+    // target kept.
+    ClickRow(controller->rowForNode(plainVolume));
+    ASSERT_EQ(controller->selectedNode(), plainVolume);
+    ASSERT_EQ(fDelegate->fOpened.size(), 2u);
+    const TRENode shown = fDelegate->fOpened.back();
+    ASSERT_TRUE(fWindow->makeFirstResponder(Outline()));
+    QOApp->sendEvent(toolkittest::Key(QODownArrowFunctionKey, QOEventModifierFlagFunction | QOEventModifierFlagNumericPad,
+                                      fWindow.get()));
+    Settle(0.05);
+    EXPECT_EQ(Outline()->selectedRow(), volumeRow);
+    EXPECT_EQ(fDelegate->fOpened.size(), 2u) << "no retarget";
+    EXPECT_EQ(fDelegate->fTarget, shown);
+    controller->axRowHit(volumeRow);
+    EXPECT_EQ(fDelegate->fOpened.size(), 2u);
+
+    fDelegate->fBackup = true;
+    EXPECT_FALSE(controller->isDimmed(volumeItem)) << "nothing is dimmed in a backup browser";
+    fDelegate->fBackup = false;
+    offlineVolume->fDimmed = false;
+    EXPECT_FALSE(controller->isDimmed(volumeItem));
+}
+
+// The quick dimming answers by kind.
+TEST_F(SidebarSelection, TheQuickDimmingCheckAnswersFromTheKind) {
+    nodetest::CustomNodeReleases releases;
+    auto [volume, volumeNode] = TCustomNode::MakeInstance<SidebarTestVolume>("Disk", false, false);
+    (void)volumeNode;
+    struct Case {
+        const char* what;
+        TRENode node;
+        bool answered, dimmed;
+    };
+    const Case cases[] = {
+        {"the computer", TRENodeFactory::Computer(), true, false},
+        {"a file", nodetest::NodeAt(fDir.file("notes.txt", "x")), true, true},
+        {"a container", volume, false, true},
+        {"a folder", fFolders[0], false, true},
+    };
+    for (const Case& c : cases) {
+        bool dimmed = !c.dimmed;
+        EXPECT_EQ(RV_TSidebarViewController::quicklyCheckIfNode_isDimmed(c.node, dimmed), c.answered) << c.what;
+        EXPECT_EQ(dimmed, c.dimmed) << c.what;
+    }
+}
+
+// The tags container stays selected while the window shows a tag, unless a tag item is being
+// clicked; the first selection for a tag target with the tags column shown is the container.
+TEST_F(SidebarSelection, TheTagsContainerStaysSelectedForATagTarget) {
+    Fill('favs', {Item(fFolders[0])});
+    // A hidden tag: the zone gets its show-all item, the tags container.
+    Fill('proj', {Tag("Red", 6), Tag("Blue", 4)});
+    Fill('dtag', {Tag("Red", 6), Tag("Blue", 4)});
+    RV_TSidebarViewController* controller = Show();
+    std::vector<ns::SidebarItemSpec> hidden = {Tag("Red", 6), Tag("Blue", 4)};
+    hidden[1].values.emplace_back('tsbr', ns::Value::Bool(false));
+    Fill('proj', hidden);
+    Settle();
+    SCOPED_TRACE(Layout());
+    const TRENode more = TSidebarController::ShowMoreTagsNode();
+    ASSERT_TRUE(TTagContainerNode::IsTagContainerNode(more));
+    ASSERT_GE(controller->rowForNode(more), 0);
+    const TRENode red = ItemOf(3, 0);
+    ASSERT_TRUE(red.NodeIsAll(kTagItemKind));
+
+    controller->setSelectedNode(more);
+    controller->updateSelectionForTarget(red);
+    EXPECT_EQ(controller->selectedNode(), more) << "kept for the tag the window shows";
+    controller->updateSelectionForTarget(fFolders[0]);
+    EXPECT_EQ(controller->selectedNode(), ItemOf(2, 0)) << "a folder target moves it";
+
+    // The first selection, nothing selected.
+    struct Case {
+        bool tagsColumn;
+        TRENode expected;
+    };
+    for (const Case& c : {Case{true, more}, Case{false, red}}) {
+        Outline()->deselectAll(nullptr);
+        fDelegate->fTagsColumnVisible = c.tagsColumn;
+        controller->updateSelectionForTarget(red);
+        EXPECT_EQ(controller->selectedNode(), c.expected) << "tags column " << c.tagsColumn;
+    }
+
+    // A click on the tag item moves the selection off the container: the target changes while
+    // the click is being handled.
+    fDelegate->fTagsColumnVisible = false;
+    controller->setSelectedNode(more);
+    ClickRow(controller->rowForNode(red));
+    EXPECT_EQ(controller->selectedNode(), red);
+}
+
+// The preview key over an empty part of the sidebar does nothing and reports not handled; over a
+// row it opens the row and answers what the browser answers.
+TEST_F(SidebarSelection, ThePreviewKeyOverEmptySpaceAnswersNo) {
+    Fill('favs', {Item(fFolders[0]), Item(fFolders[1])});
+    RV_TSidebarViewController* controller = Show();
+    const QOPoint below = PointBelowTheRows();
+    ASSERT_EQ(Outline()->rowAtPoint(Outline()->convertPoint_fromView(below, nullptr)), -1)
+        << "the point lies below the last row";
+    QOEvent* empty = toolkittest::Mouse(QOEventTypeKeyDown, below, fWindow.get());
+    EXPECT_FALSE(controller->handleOptivWithEvent(empty));
+    EXPECT_EQ(fDelegate->fPreviews, 0);
+    EXPECT_TRUE(fDelegate->fOpened.empty());
+
+    const QOInteger row = controller->rowForNode(ItemOf(2, 1));
+    QOEvent* over = toolkittest::Mouse(QOEventTypeKeyDown, PointOfRow(row), fWindow.get());
+    EXPECT_TRUE(controller->handleOptivWithEvent(over));
+    EXPECT_EQ(fDelegate->fPreviews, 1);
+    ASSERT_EQ(fDelegate->fOpened.size(), 1u);
+    EXPECT_EQ(fDelegate->fOpened[0], fFolders[1]);
+
+    const QOInteger header = 0;
+    ASSERT_FALSE(NodeAtRow(header));
+    EXPECT_FALSE(controller->handleOptivWithEvent(toolkittest::Mouse(QOEventTypeKeyDown, PointOfRow(header), fWindow.get())))
+        << "a header holds no node";
+}
+
+// After a click on an item whose target the browser shows unstyled, the selection stays on it for
+// 2.0 s, then follows the window's target again; a torn-down controller does nothing then.
+TEST_F(SidebarSelection, AnUnstyledTargetsSelectionFollowsTheTargetAgainAfterTwoSeconds) {
+    Fill('favs', {Item(fFolders[0]), Item(fFolders[1], {}, kUnstyledKind)});
+    RV_TSidebarViewController* controller = Show();
+    const TRENode plain = ItemOf(2, 0), unstyled = ItemOf(2, 1);
+    ASSERT_TRUE(unstyled.NodeIsAll(kUnstyledKind));
+    ClickRow(controller->rowForNode(unstyled));
+    ASSERT_EQ(controller->selectedNode(), unstyled);
+    // The window went elsewhere meanwhile.
+    fDelegate->fTarget = fFolders[0];
+    rovantest::SpinMainRunLoopFor(1.9);
+    EXPECT_EQ(controller->selectedNode(), unstyled);
+    rovantest::SpinMainRunLoopFor(0.2);
+    EXPECT_EQ(controller->selectedNode(), plain);
+
+    // A plain item's click posts nothing.
+    ClickRow(controller->rowForNode(plain));
+    fDelegate->fTarget = fFolders[1];
+    rovantest::SpinMainRunLoopFor(2.5);
+    EXPECT_EQ(controller->selectedNode(), plain);
+}
+
+// Outside a drag the removal does nothing.
+TEST_F(SidebarSelection, RemovingOutsideADragDoesNothing) {
+    Fill('favs', {Item(fFolders[0]), Item(fFolders[1])});
+    RV_TSidebarViewController* controller = Show();
+    controller->removeNode(ItemOf(2, 0));
+    controller->removeNode(TRENode());
+    Settle();
+    EXPECT_EQ(controller->zoneList(2).size(), 2u);
+    EXPECT_EQ(Model().FavoriteNodes(false).size(), 2u);
+}
+
+// A window opened from an item zooms from the item's icon on the screen; the preview panel closes
+// into the same rectangle. Without a row: the zero rectangle.
+TEST_F(SidebarSelection, TheZoomOriginIsTheItemsIconOnTheScreen) {
+    Fill('favs', {Item(fFolders[0])});
+    RV_TSidebarViewController* controller = Show();
+    const TRENode favourite = ItemOf(2, 0);
+    const QORect zoom = controller->globalZoomRectForNode(favourite);
+    ASSERT_FALSE(QORectIsEmpty(zoom));
+    const QORect window = fWindow->frame();
+    EXPECT_TRUE(QORectContainsRect(window, zoom)) << "inside the window on the screen";
+    EXPECT_TRUE(QOEqualRects(controller->globalZoomRectForNode(fFolders[0]), zoom)) << "the folder's proxy";
+    EXPECT_TRUE(QOEqualRects(controller->globalZoomRectForNode(fFolders[2]), QORect{}));
+    EXPECT_TRUE(QOEqualRects(controller->seamlessCloserSourceFrameOnScreenForPreviewItem(favourite.GetRVNode()), zoom));
+    EXPECT_TRUE(QOEqualRects(controller->seamlessCloserSourceFrameOnScreenForPreviewItem(nullptr), QORect{}));
+    EXPECT_EQ(controller->seamlessCloserTransitionImageForPreviewItem_contentRect(favourite.GetRVNode(), nullptr),
+              nullptr);
+    EXPECT_EQ(controller->window(), fWindow.get());
+    EXPECT_TRUE(controller->respondsToSelector(QOSel("globalZoomRectForNode:")));
+    EXPECT_TRUE(controller->respondsToSelector(QOSel("seamlessCloserTransitionImageForPreviewItem:contentRect:")));
+    // No seamless opener here: dropping the delegate does nothing.
+    controller->invalidateSeamlessCloserDelegate();
 }
 
 } // namespace

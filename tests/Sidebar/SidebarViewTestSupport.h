@@ -192,10 +192,28 @@ protected:
         fWindow->makeKeyAndOrderFront(nullptr);
         fController->initialSidebarPopulation();
         Settle();
+        // Every zone open, as the controller's own change (a stored disclosure of an earlier test
+        // does not count).
+        fController->setRestoringExpandedState(true);
+        for (TSidebarZone zone : fController->localZones())
+            fController->expandCollapseZoneKind_expand(zone, true);
+        fController->setRestoringExpandedState(false);
         fWindow->displayIfNeeded();
         return fController.get();
     }
     RV_TSidebarView* Outline() const { return fController->sidebar(); }
+    // Collapses or expands a zone as the controller's own change, so that no disclosure is stored.
+    void SetExpanded(TSidebarZone zone, bool expanded) {
+        fController->setRestoringExpandedState(true);
+        fController->expandCollapseZoneKind_expand(zone, expanded);
+        fController->setRestoringExpandedState(false);
+    }
+    // A point of the window below the outline's last row.
+    QOPoint PointBelowTheRows() const {
+        const QORect last = Outline()->rectOfRow(Outline()->numberOfRows() - 1);
+        const double y = Outline()->isFlipped() ? last.origin.y + last.size.height + 20 : last.origin.y - 20;
+        return Outline()->convertPoint_toView({20, y}, nullptr);
+    }
     // The row's centre in the window's coordinates.
     QOPoint PointOfRow(QOInteger row) const {
         const QORect rect = Outline()->rectOfRow(row);
