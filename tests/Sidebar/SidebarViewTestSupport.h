@@ -13,6 +13,7 @@
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TRef.h"
+#include "Shared/Tavin/TImageUtilities.h"
 #include "Sidebar/RV_TSidebarView.h"
 #include "Sidebar/RV_TSidebarViewController.h"
 #include "Sidebar/TSidebarController.h"
@@ -91,6 +92,10 @@ public:
     TIconRef Icon(uint32_t, uint32_t, int16_t*, bool) const override { return TIconRef(); }
     bool IconIsFetched() const override { return true; }
     bool IsDimmed() const override { return fDimmed; }
+    // The drive symbol, a template image.
+    TQORef<QOImage> SidebarImage(uint32_t, bool) const override {
+        return TQORef<QOImage>(ImageWithGSSymbolID(kGSSymbolExternalDrive));
+    }
     std::unique_ptr<ICustomNodeIterator> NewIterator(const TNodeObserver*, FetchProperties, IterateOver,
                                                      std::atomic<bool>*) const override {
         return nullptr;
