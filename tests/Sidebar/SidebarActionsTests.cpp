@@ -139,7 +139,6 @@ TEST_F(SidebarActions, NoButtonOnDimmedRowsNorInABackupBrowser) {
     ASSERT_NE(shown->button()->accessibilityTitle(), nullptr);
     EXPECT_EQ(shown->button()->accessibilityTitle()->utf8(), "Eject");
 
-    // The button's image function holds the controller weakly.
     fDelegate->fBackup = true;
     controller->repopulateReadZoneOrderFromPrefs(true);
     Settle();
@@ -279,6 +278,158 @@ TEST_F(SidebarActions, TagCirclesCloudSymbolsAndTints) {
     EXPECT_NE(ActionsTestSymbol(controller->iconGetterForNode_zone(cloud, 2)(false, true, false, false,
                                                                             QOTableViewRowSizeStyleMedium, 18)),
               "bolt.horizontal.nimbra");
+}
+
+// -- The sidebar's picture.
+
+using drawingtest::RGBA;
+
+// The pixels of a view's rectangle in the window's picture.
+std::vector<RGBA> ActionsTestPixels(QOBitmapImageRep* picture, QOView* view, QORect rect) {
+    return drawingtest::RegionPixels(picture, view->convertRect_toView(rect, nullptr));
+}
+
+int ActionsTestLightness(const RGBA& p) {
+    return (p.r + p.g + p.b) / 3;
+}
+
+// The number of pixels at least `by` darker than the background.
+size_t ActionsTestInk(const std::vector<RGBA>& pixels, const RGBA& background, int by = 40) {
+    size_t ink = 0;
+    for (const RGBA& p : pixels)
+        if (std::abs(ActionsTestLightness(p) - ActionsTestLightness(background)) >= by ||
+            std::abs(p.r - background.r) + std::abs(p.g - background.g) + std::abs(p.b - background.b) >= 3 * by)
+            ++ink;
+    return ink;
+}
+
+int ActionsTestDarkest(const std::vector<RGBA>& pixels) {
+    int darkest = 255;
+    for (const RGBA& p : pixels)
+        darkest = std::min(darkest, ActionsTestLightness(p));
+    return darkest;
+}
+
+// The sidebar drawn offscreen, left to right and right to left: the zone headers, the selected
+// row in the source-list highlight, the dimmed volume's icon in grey 0.7 beside a plain one, the
+// eject button, the 5 % pie, a coloured and a plain tag circle, with the icons at the leading end
+// and the buttons at the trailing end. Kept as PNG files (and in ROVAN_SNAPSHOT_DIR when set).
+TEST_F(SidebarActions, TheSidebarsPictureLeftToRightAndRightToLeft) {
+    nodetest::CustomNodeReleases releases;
+    auto [stick, stickVolume] = TCustomNode::MakeInstance<SidebarTestVolume>("Stick", false, true);
+    auto [offline, offlineVolume] = TCustomNode::MakeInstance<SidebarTestVolume>("Offline", true, false);
+    (void)stickVolume;
+    (void)offlineVolume;
+    Fill('favs', {Item(fFolders[0]), Item(fFolders[1], {{'icld', true}})});
+    // The volumes' sidebar icon: a square, a template image.
+    static const char kSquare[] = "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+                                  "<rect x='2' y='2' width='12' height='12' fill='black'/></svg>";
+    const TIconRef square(reinterpret_cast<const uint8_t*>(kSquare), sizeof kSquare - 1);
+    ASSERT_TRUE(square);
+    std::vector<ns::SidebarItemSpec> volumes = {Item(stick, {}, kNodeIsVolume), Item(offline, {}, kNodeIsVolume)};
+    for (ns::SidebarItemSpec& spec : volumes)
+        spec.values.emplace_back(kNodePropertySidebarIcon,
+                                 ns::Value::Of(ns::Value::kObject, reinterpret_cast<const QOObject*>(square.GetIconRef())));
+    volumes[0].name = "Stick";
+    volumes[1].name = "Offline";
+    Fill('vols', volumes);
+    Fill('proj', {Tag("Red", 6), Tag("Plain", 0)});
+    Fill('dtag', {Tag("Red", 6), Tag("Plain", 0)});
+    SetCloudProgress(0.0);
+    QOScreen::setScreens(QOArray::arrayWithObject(toolkittest::MakeScreen({{0, 0}, {1200, 900}}, 1, 1)));
+
+    for (bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        QOSetApplicationUserInterfaceLayoutDirection(rtl ? QOUserInterfaceLayoutDirectionRightToLeft
+                                                         : QOUserInterfaceLayoutDirectionLeftToRight);
+        RV_TSidebarViewController* controller = Show();
+        const TRENode selected = ItemOf(2, 0), cloud = ItemOf(2, 1), eject = ItemOf(1, 0), dimmed = ItemOf(1, 1),
+                     red = ItemOf(3, 0), plain = ItemOf(3, 1);
+        for (const TRENode& node : {selected, cloud, eject, dimmed, red, plain})
+            ASSERT_GE(controller->rowForNode(node), 0);
+        controller->setSelectedNode(selected);
+        fWindow->display();
+        QOOffscreenBackend* backend = QOOffscreenBackend::Current();
+        ASSERT_NE(backend, nullptr);
+        QOBitmapImageRep* picture = backend->imageOfWindow(fWindow.get());
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(drawingtest::WriteSnapshot(backend, fWindow.get(), fDir.path(),
+                                             rtl ? "sidebar-rtl.png" : "sidebar-ltr.png"),
+                  0);
+
+        RV_TSidebarView* outline = Outline();
+        // The background: a pixel of the outline below the last row.
+        const QOPoint belowPoint = PointBelowTheRows();
+        const RGBA background = drawingtest::PixelAt(picture, belowPoint.x, belowPoint.y);
+        const auto cellOf = [&](const TRENode& node) { return controller->cellForNode(node); };
+        const auto rowRect = [&](const TRENode& node) { return outline->rectOfRow(controller->rowForNode(node)); };
+
+        // The zone headers carry their names.
+        for (TSidebarZone zone : controller->localZones()) {
+            const QOInteger row = outline->rowForItem(controller->zoneItemForKind(zone));
+            ASSERT_GE(row, 0);
+            EXPECT_GT(ActionsTestInk(ActionsTestPixels(picture, outline, outline->rectOfRow(row)), background), 10u)
+                << "header of zone " << zone;
+        }
+
+        // The selected row is highlighted across its width, away from its icon and name.
+        const auto sample = [&](const TRENode& node) {
+            const QORect r = rowRect(node);
+            const double x = rtl ? r.origin.x + 12 : r.origin.x + r.size.width - 12;
+            const QOPoint p = outline->convertPoint_toView({x, r.origin.y + r.size.height / 2}, nullptr);
+            return drawingtest::PixelAt(picture, p.x, p.y);
+        };
+        const RGBA highlight = sample(selected);
+        EXPECT_FALSE(drawingtest::Near(highlight, background, 20)) << "the selected row " << highlight;
+        EXPECT_TRUE(drawingtest::Near(sample(plain), background, 8)) << "an unselected row";
+
+        // Icons at the leading end, buttons at the trailing end.
+        for (const TRENode& node : {eject, cloud}) {
+            RV_TSidebarItemCell* cell = cellOf(node);
+            ASSERT_NE(cell, nullptr);
+            ASSERT_NE(cell->button(), nullptr);
+            ASSERT_FALSE(cell->button()->isHidden());
+            const double icon = QORectGetMidX(cell->imageView()->frame()), button = QORectGetMidX(cell->button()->frame());
+            EXPECT_EQ(icon < button, !rtl) << "icon at " << icon << ", button at " << button;
+            EXPECT_GT(ActionsTestInk(ActionsTestPixels(picture, cell->button(), cell->button()->bounds()), background),
+                      3u)
+                << (node == eject ? "the eject symbol" : "the 5 % pie");
+        }
+        ASSERT_NE(PieOf(cellOf(cloud)), nullptr);
+        EXPECT_NEAR(PieOf(cellOf(cloud))->progress(), 0.05, 1e-6);
+        EXPECT_FALSE(cellOf(dimmed)->hasActionButton());
+        EXPECT_EQ(QORectGetMidX(cellOf(red)->imageView()->frame()) < cellOf(red)->bounds().size.width / 2, !rtl)
+            << "the circle at the leading end";
+
+        // The dimmed volume's icon is grey 0.7; the plain one beside it is darker.
+        const auto iconPixels = [&](const TRENode& node) {
+            RV_TSidebarItemCell* cell = cellOf(node);
+            return ActionsTestPixels(picture, cell->imageView(), cell->imageView()->bounds());
+        };
+        const std::vector<RGBA> greyIcon = iconPixels(dimmed), plainIcon = iconPixels(eject);
+        ASSERT_GT(ActionsTestInk(greyIcon, background, 20), 3u) << "the dimmed icon is drawn";
+        const int greyest = ActionsTestDarkest(greyIcon);
+        EXPECT_NEAR(greyest, 179, 14) << "grey 0.7 at full coverage";
+        EXPECT_LT(ActionsTestDarkest(plainIcon), greyest - 40);
+
+        // A filled circle in the label's colour; a plain circle in greys only.
+        bool reddish = false;
+        for (const RGBA& p : iconPixels(red))
+            reddish = reddish || (p.r - p.g > 60 && p.r - p.b > 60);
+        EXPECT_TRUE(reddish) << "the red tag's circle";
+        const std::vector<RGBA> plainCircle = iconPixels(plain);
+        EXPECT_GT(ActionsTestInk(plainCircle, background, 20), 3u) << "the plain tag's circle";
+        for (const RGBA& p : plainCircle)
+            if (p.a > 0) {
+                EXPECT_LE(std::max({std::abs(p.r - p.g), std::abs(p.g - p.b), std::abs(p.r - p.b)}), 12) << p;
+            }
+
+        controller->aboutToTearDown();
+        fWindow->orderOut(nullptr);
+        fController = nullptr;
+        fWindow = nullptr;
+        Settle();
+    }
 }
 
 } // namespace
