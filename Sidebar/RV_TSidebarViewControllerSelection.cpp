@@ -230,7 +230,7 @@ void RV_TSidebarViewController::updateSelectionForCurrentTarget() {
 }
 
 bool RV_TSidebarViewController::outlineView_shouldSelectItem(QOOutlineView* outline, QOObject* item) {
-    if (!nodeForItem(item)) return false; // a header
+    if (itemIsZoneHeader(item)) return false;
     if (!outline || outline->clickedColumn() < 0 || outline->clickedRow() < 0) return true;
     // The outline keeps its clicked row after the click: a selection made by the keys later has
     // no mouse event behind it.

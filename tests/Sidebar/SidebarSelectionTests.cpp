@@ -286,6 +286,14 @@ TEST_F(SidebarSelection, AnUnstyledTargetsSelectionFollowsTheTargetAgainAfterTwo
     fDelegate->fTarget = fFolders[1];
     rovantest::SpinMainRunLoopFor(2.5);
     EXPECT_EQ(controller->selectedNode(), plain);
+
+    // Torn down before the delay ends: nothing runs on it (it would follow no target, and so
+    // deselect all).
+    ClickRow(controller->rowForNode(unstyled));
+    ASSERT_EQ(controller->selectedNode(), unstyled);
+    controller->aboutToTearDown();
+    rovantest::SpinMainRunLoopFor(2.5);
+    EXPECT_EQ(controller->selectedNode(), unstyled);
 }
 
 // Outside a drag the removal does nothing.
