@@ -287,13 +287,14 @@ TEST_F(SidebarSelection, AnUnstyledTargetsSelectionFollowsTheTargetAgainAfterTwo
     rovantest::SpinMainRunLoopFor(2.5);
     EXPECT_EQ(controller->selectedNode(), plain);
 
-    // Torn down before the delay ends: nothing runs on it (it would follow no target, and so
-    // deselect all).
+    // Torn down before the delay ends: nothing runs on it.
     ClickRow(controller->rowForNode(unstyled));
     ASSERT_EQ(controller->selectedNode(), unstyled);
     controller->aboutToTearDown();
+    const QOInteger selectedAtTearDown = Outline()->selectedRow();
+    Outline()->setDelegate(nullptr);
     rovantest::SpinMainRunLoopFor(2.5);
-    EXPECT_EQ(controller->selectedNode(), unstyled);
+    EXPECT_EQ(Outline()->selectedRow(), selectedAtTearDown);
 }
 
 // Outside a drag the removal does nothing.

@@ -35,17 +35,17 @@
 class RVSidebarTestDelegate : public QOObject, public TSidebarViewControllerDelegate {
     QO_CLASS(RVSidebarTestDelegate, QOObject)
 public:
-    TRENode target() override { return fTarget; }
-    TRENode originalNodeForNode(const TRENode& node) override { return node; }
-    TRENode targetForOriginalNode(const TRENode& node) override { return node; }
-    TRENode sidebarTarget() override { return fTarget; }
-    TRENodeVector targetPath() override { return TRENodeVector(); }
-    bool shouldShowRecents() override { return false; }
-    bool tagsColumnIsVisible() override { return fTagsColumnVisible; }
-    bool isBackupBrowser() override { return fBackup; }
-    bool isSnapshotImageBrowser() override { return false; }
-    TString backupBrowserSnapshotPath() override { return TString(); }
-    bool isTheNimbraNode(const TRENode&) override { return false; }
+    TRENode target() const override { return fTarget; }
+    TRENode originalNodeForNode(const TRENode& node) const override { return node; }
+    TRENode targetForOriginalNode(const TRENode& node) const override { return node; }
+    TRENode sidebarTarget() const override { return fTarget; }
+    TRENodeVector targetPath() const override { return TRENodeVector(); }
+    bool shouldShowRecents() const override { return false; }
+    bool tagsColumnIsVisible() const override { return fTagsColumnVisible; }
+    bool isBackupBrowser() const override { return fBackup; }
+    bool isSnapshotImageBrowser() const override { return false; }
+    TString backupBrowserSnapshotPath() const override { return TString(); }
+    bool isTheNimbraNode(const TRENode&) const override { return false; }
     bool handleOptivWithEvent(QOEvent*) override {
         ++fPreviews;
         return true;
@@ -54,8 +54,8 @@ public:
         fOpened.push_back(node);
         fTarget = node;
     }
-    TRENodeVector reduceRootedPath(const TRENodeVector& path) override { return path; }
-    uint32_t viewStyle() override { return 'Nlsv'; }
+    TRENodeVector reduceRootedPath(const TRENodeVector& path) const override { return path; }
+    uint32_t viewStyle() const override { return 'Nlsv'; }
 
     TRENode fTarget;
     bool fTagsColumnVisible = false;
