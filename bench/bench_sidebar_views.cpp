@@ -86,8 +86,10 @@ SidebarFixture& SidebarWithFavorites(size_t count) {
     model->UpdateSidebarLists();
     SidebarFixture& fixture = *sFixture;
     if (!fixture.controller) {
-        fixture.window = AdoptQORef((new QOWindow)->initWithContentRect_styleMask_backing_defer(
-            QOMakeRect(0, 0, 220, 600), QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
+        fixture.window = AdoptQORef(
+            (new QOWindow)
+                ->initWithContentRect_styleMask_backing_defer(
+                    QOMakeRect(0, 0, 220, 600), QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
         fixture.controller = AdoptQORef((new RV_TSidebarViewController)
                                             ->init_frame_containerLayoutManager(
                                                 nullptr, fixture.window->contentView()->bounds(), nullptr));
@@ -148,7 +150,8 @@ void BM_SidebarItemChanged(benchmark::State& state) {
     RVNode* object = item.GetRVNode();
     for (auto _ : state) {
         QOAutoreleasePool pool;
-        QONotificationCenter::defaultCenter()->postNotificationName_object(kSidebarItemsChangedNotification, object);
+        QONotificationCenter::defaultCenter()->postNotificationName_object(kSidebarItemsChangedNotification,
+                                                                           object);
         controller->sidebar()->_tileIfNeeded();
     }
     state.SetItemsProcessed(state.iterations());
