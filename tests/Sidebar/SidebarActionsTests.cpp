@@ -432,6 +432,15 @@ TEST_F(SidebarActions, TheSidebarsPictureLeftToRightAndRightToLeft) {
         for (const RGBA& p : iconPixels(red))
             reddish = reddish || (p.r - p.g > 60 && p.r - p.b > 60);
         EXPECT_TRUE(reddish) << "the red tag's circle";
+        // The plain circle is a ring: its centre shows the background.
+        {
+            RV_TSidebarItemCell* cell = cellOf(plain);
+            const QORect icon = cell->imageView()->bounds();
+            const QOPoint centre = cell->imageView()->convertPoint_toView(
+                {icon.origin.x + icon.size.width / 2, icon.origin.y + icon.size.height / 2}, nullptr);
+            EXPECT_TRUE(drawingtest::Near(drawingtest::PixelAt(picture, centre.x, centre.y), background, 30))
+                << "an empty circle";
+        }
         const std::vector<RGBA> plainCircle = iconPixels(plain);
         EXPECT_GT(ActionsTestInk(plainCircle, background, 20), 3u) << "the plain tag's circle";
         for (const RGBA& p : plainCircle)
