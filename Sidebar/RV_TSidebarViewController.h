@@ -1,25 +1,262 @@
-// RV_TSidebarViewController: the view controller of a pane's sidebar column. Its delegate is the
-// window's container controller, held weakly (a torn-down delegate counts as gone).
+// RV_TSidebarViewController: the view controller of a pane's sidebar column. It shows the
+// process-wide sidebar model (TSidebarController) in one window's sidebar outline
+// (RV_TSidebarView) and answers the outline only from a local copy of the model's lists, one list
+// per zone, so the outline never sees a list change between two of its questions. The model's
+// notifications, preference changes and the expansion of zones refresh the copy and the outline
+// one zone at a time where they can, keeping the scroll position, every zone's expanded state and
+// the selection. Its delegate is the window's container controller, held weakly (a torn-down
+// delegate counts as gone).
+//
+// Outline items: one header per shown zone (a number object holding the zone), and below it the
+// node objects (RVNode) of the zone's nodes.
+//
+// Main thread only.
 #pragma once
 
+#include "Cloud/RV_TNimbraProgressObserver.h"
+#include "Nodes/TRENode.h"
+#include "Nodes/TRENodeVector.h"
+#include "Platform/Toolkit/QOMenuItem.h"
+#include "Platform/Toolkit/QOOutlineView.h"
 #include "Shared/TQOWeakPtr.h"
+#include "Shared/TRef.h"
+#include "Shared/TString.h"
+#include "Shared/Tavin/RV_TContainerLayoutManager.h"
 #include "Shared/Tavin/RV_TViewController.h"
+#include "Shared/Tavin/TKeyValueBinder.h"
+#include "Shared/Tavin/TMarkTornDown.h"
+#include "Shared/Tavin/TNotificationCenterObserver.h"
+#include "Sidebar/RV_TSidebarItemCell.h"
+#include "Sidebar/RV_TSidebarView.h"
+#include "Sidebar/TSidebarController.h"
 #include "Sidebar/TSidebarViewControllerDelegate.h"
 
-class RV_TSidebarViewController : public RV_TViewController {
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QONotification;
+class QONumber;
+
+// The identifier of the sidebar's template and of the builder that makes it: a scroll view whose
+// document view is the sidebar outline with its one column.
+inline constexpr const char* kSidebarViewNibName = "SidebarView";
+// Registers the "SidebarView" builder (once; later calls do nothing).
+void RegisterSidebarViewNib();
+
+class RV_TSidebarViewController : public RV_TViewController,
+                                  public QOOutlineViewDataSource,
+                                  public QOOutlineViewDelegate,
+                                  public TSidebarViewDelegate,
+                                  public TMarkTornDown {
     QO_CLASS(RV_TSidebarViewController, RV_TViewController)
 public:
+    using TLocalCopy = std::map<TSidebarZone, TRENodeVector>;
+
     // The sidebar's width, in points, before the user sets one.
     static double defaultSidebarWidth() { return 200; }
 
+    // -- Creation and lifetime.
+    // The controller of a window's sidebar: the delegate weakly, the layout manager strongly; the
+    // view at the frame, the outline configured, the observations started. Nothing is loaded until
+    // initialSidebarPopulation.
+    RV_TSidebarViewController* init_frame_containerLayoutManager(QOObject* delegate, QORect frame,
+                                                                 RV_TContainerLayoutManager* layoutManager);
+    // Called once by the creator after set-up: the first load from the model.
+    void initialSidebarPopulation();
+    void aboutToTearDown() override;
+    void configureView() override;
+    RV_TSidebarView* sidebar() const { return _sidebarView.get(); }
+    // The outline the "SidebarView" builder made for this controller.
+    void _setSidebarView(RV_TSidebarView* view) { _sidebarView = view; }
+    bool isSidebarCachingBrowser() const { return false; }
+
+    // -- Accessors.
     // The delegate (an object adopting TSidebarViewControllerDelegate), or null when it is gone,
     // torn down or adopts no such protocol.
     TSidebarViewControllerDelegate* delegate() const;
     void setDelegate(QOObject* delegate) { _delegate = delegate; }
+    RV_TContainerLayoutManager* containerLayoutManager() const { return _containerLayoutManager.get(); }
+    void setContainerLayoutManager(RV_TContainerLayoutManager* manager);
+    bool restoringExpandedState() const { return _restoringExpandedState; }
+    void setRestoringExpandedState(bool flag) { _restoringExpandedState = flag; }
+    bool isTornDown() const override { return _isTornDown; }
+    void setTornDown(bool tornDown) override { _isTornDown = tornDown; }
+    // Called after every added, removed or reordered notification has been handled.
+    void setSidebarUpdateCallback(std::function<void()> callback) { _sidebarUpdateCallback = std::move(callback); }
+    const std::vector<TSidebarZone>& localZones() const { return _localDataSourceCopyZones; }
+    const TLocalCopy& localDataSourceCopy() const { return _localDataSourceCopy; }
+    unsigned long mediaBrowserShownTypes() const { return _mediaBrowserShownTypes; }
+    // A new mask reloads the media browser zone; the same mask does nothing.
+    void setMediaBrowserShownTypes(unsigned long mask);
+    bool hidesSharedItems() const;
+    void setHidesSharedItems(bool hides);
+    bool validateMenuItem(QOMenuItem* item);
+    bool repopulationSuspended() const { return _suspendRepopulation; }
+    bool suspendedRepopulationPending() const { return _suspendedRepopulationPending; }
+    bool isRepopulating() const { return _repopulating; }
+
+    // -- Outline data source.
+    QOInteger outlineView_numberOfChildrenOfItem(QOOutlineView* outline, QOObject* item) override;
+    QOObject* outlineView_child_ofItem(QOOutlineView* outline, QOInteger index, QOObject* item) override;
+    bool outlineView_isItemExpandable(QOOutlineView* outline, QOObject* item) override;
+    QOObject* outlineView_objectValueForTableColumn_byItem(QOOutlineView* outline, QOTableColumn* column,
+                                                           QOObject* item) override;
+    // -- Outline delegate.
+    bool outlineView_isGroupItem(QOOutlineView* outline, QOObject* item) override;
+    bool outlineView_shouldEditTableColumn_item(QOOutlineView* outline, QOTableColumn* column,
+                                                QOObject* item) override;
+    QOView* outlineView_viewForTableColumn_item(QOOutlineView* outline, QOTableColumn* column,
+                                                QOObject* item) override;
+    QOTintConfiguration* outlineView_tintConfigurationForItem(QOOutlineView* outline, QOObject* item) override;
+    bool outlineView_shouldSelectItem(QOOutlineView* outline, QOObject* item) override;
+    void outlineViewSelectionDidChange(QONotification* note) override;
+    void outlineViewItemWillExpand(QONotification* note) override;
+    void outlineViewItemDidExpand(QONotification* note) override;
+    void outlineViewItemDidCollapse(QONotification* note) override;
+
+    // -- Items.
+    // The nil node for a header item, else the node of the node object.
+    TRENode nodeForItem(QOObject* item) const;
+    // A header's zone; for a node item the first shown zone whose list holds the node; 0 for none.
+    TSidebarZone zoneForItem(QOObject* item) const;
+    // Whether the item is a zone header (a number object).
+    static bool itemIsZoneHeader(QOObject* item);
+
+    // -- Zone order, zone lookup and disclosure.
+    void updateZoneListToMatchPrefs(bool force);
+    // The number of showing zones before the zone in the zone order; -1 when it is not in it.
+    int32_t zoneIndexInController(TSidebarZone zone) const;
+    // The zone's position among the shown zones, -1 when absent.
+    int32_t zoneIndexInDataSourceCopy(TSidebarZone zone) const;
+    // A new header item (autoreleased) for a shown zone, else null.
+    QONumber* zoneItemForKind(TSidebarZone zone) const;
+    // The zone's local list; one shared empty list for a zone without an entry.
+    const TRENodeVector& zoneList(TSidebarZone zone) const;
+    TRENode nodeForItemAt_inZone(int64_t index, TSidebarZone zone) const;
+    // True for a zone that is not shown (the outline's root counts as expanded).
+    bool isZoneExpanded(TSidebarZone zone) const;
+    void expandCollapseZone_expand(QOObject* item, bool expand);
+    void expandCollapseZoneKind_expand(TSidebarZone zone, bool expand);
+    static int32_t preferenceKeyForZone(TSidebarZone zone);
+    void saveGlobalDisclosedState(TSidebarZone zone);
+    static bool globalDisclosedStateForZone(TSidebarZone zone);
+    // Expands or collapses every shown zone to its stored state, as the controller's own change.
+    void updateZoneExpandedState();
+
+    // -- Reloading.
+    void reloadZone(TSidebarZone zone);
+    void reloadOneZone_zoneKind(const TRENodeVector& list, TSidebarZone zone);
+    TRENodeVector locationsNodes() const;
+    void loadContentsReadZoneOrderFromPrefs(bool force);
+    void unloadContents();
+    void unloadContentsForZone(TSidebarZone zone);
+    void reloadContentsReadZoneOrderFromPrefs_zone(bool force, TSidebarZone zone);
+    void repopulateReadZoneOrderFromPrefs(bool force);
+    void repopulateReadZoneOrderFromPrefs_zone(bool force, TSidebarZone zone);
+    // Holds repopulation back, or lifts the hold; lifting it repopulates once when one was owed.
+    void setSuspendRepopulation(bool suspend);
+
+    // -- Notification handlers.
+    void handleItemsAddedRemovedReordered(QONotification* note);
+    void handleItemsChanged(QONotification* note);
+    void preferencesUpdated(QONotification* note);
+    void sharedSectionVisibilityChanged();
+
+    // -- Selection and targeting.
+    TRENode selectedNode() const;
+    void setSelectedNode(const TRENode& node);
+    void updateSelectionForCurrentTarget();
+    QOInteger rowForNode(const TRENode& node) const;
+    bool isDimmed(QOObject* item) const;
+    bool handleOptivWithEvent(QOEvent* event);
+    void rowHit(QOInteger row) override;
+    void axRowHit(QOInteger row) override;
+
+    // -- Actions, progress and icons.
+    TSidebarActionKind actionForNode_dimmed(const TRENode& node, bool dimmed) const;
+    // The icon getter of a row, bound to its node and zone.
+    RV_TSidebarItemCell::IconGetter iconGetterForNode_zone(const TRENode& node, TSidebarZone zone);
+    void finishUpdatingCellAndAddProgressIfNeeded_forAction_progress(RV_TSidebarItemCell* cell,
+                                                                     TSidebarActionKind kind, float progress);
+    double NimbraCompletionPercentage() const { return _NimbraCompletionPercentage; }
+    void setNimbraCompletionPercentage(double fraction);
+
+    // -- Widths.
+    void invalidateOptimalWidthCache() { _optimalWidthCache = 0; }
+
+    // -- Drags.
+    QODragOperation sidebarView_draggingEntered(RV_TSidebarView* view, QODraggingInfo* info) override;
+    void sidebarView_draggingExited(RV_TSidebarView* view, QODraggingInfo* info) override;
+    void sidebarView_draggingEnded(RV_TSidebarView* view, QODraggingInfo* info) override;
+    // A cell showing the node, for the picture of a drag.
+    RV_TSidebarItemCell* makeCellViewForDrag(const TRENode& node);
 
 protected:
-    ~RV_TSidebarViewController() override = default;
+    ~RV_TSidebarViewController() override;
+
+    // Fields in the order they are declared for the whole controller.
+    TQORef<RV_TSidebarView> _sidebarView;
+    TQOWeakPtr<QOObject> _delegate;
+    std::vector<TSidebarZone> _localDataSourceCopyZones;
+    TLocalCopy _localDataSourceCopy;
+    bool _observingShared = false;
+    bool _repopulating = false;
+    bool _suppressSelectionUpdate = false;
+    bool _selectionChangingProgrammatically = false;
+    bool _suspendRepopulation = false;
+    bool _suspendedRepopulationPending = false;
+    bool _restoringExpandedState = false;
+    TSidebarZone _dragClickStartZone = 0;
+    TRENode _privateDragNode;
+    bool _privateDrag = false;
+    QOPoint _dragStartGlobalPoint{};
+    double _dragStartTime = 0;
+    TRENode _nodeToIncludeInDrop;
+    bool _isCurrentDragARemove = false;
+    double _optimalWidthCache = 0;
+    std::function<void()> _sidebarUpdateCallback;
+    int64_t _rowSizeStyleForOptimalWidthCache = -1;
+    unsigned long _mediaBrowserShownTypes = 0;
+    TRENode _nodeBeingClicked;
+    std::vector<TNotificationCenterObserver> _notificationCenterObservers;
+    TQORef<RV_TNimbraProgressObserver> _NimbraObserver;
+    TKeyValueBinder _NimbraStatusBinder;
+    double _NimbraCompletionPercentage = -1.0;
+    bool _isTornDown = false;
+    TQORef<RV_TContainerLayoutManager> _containerLayoutManager;
+};
+
+// Remembers the bounds origin of the clip view of the view's enclosing scroll view (the zero
+// point without one) and scrolls the view back to it when the scope ends.
+class StRestoreScrollPosition {
+public:
+    explicit StRestoreScrollPosition(QOView* view);
+    ~StRestoreScrollPosition();
+    StRestoreScrollPosition(const StRestoreScrollPosition&) = delete;
+    StRestoreScrollPosition& operator=(const StRestoreScrollPosition&) = delete;
 
 private:
-    TQOWeakPtr<QOObject> _delegate;
+    TQORef<QOView> fView;
+    QOPoint fOrigin{};
+};
+
+// Records, for the zones 1, 3, 4, 2 and 5, whether each must end up expanded (the stored state
+// for a zone without items, else its current state), and puts them back when the scope ends, as
+// the controller's own change inside one grouped outline update.
+class StRestoreExpandedState {
+public:
+    explicit StRestoreExpandedState(RV_TSidebarViewController* controller);
+    ~StRestoreExpandedState();
+    StRestoreExpandedState(const StRestoreExpandedState&) = delete;
+    StRestoreExpandedState& operator=(const StRestoreExpandedState&) = delete;
+
+private:
+    TQORef<RV_TSidebarViewController> fController;
+    bool fDevices = true;
+    bool fTags = true;
+    bool fNimbra = true;
+    bool fFavorites = true;
+    bool fMedia = true;
 };

@@ -62,6 +62,8 @@ inline QOString* const QOPasteboardTypePNG = QOSTR("public.png");
 inline QOString* const QOPasteboardTypeTIFF = QOSTR("public.tiff");
 inline QOString* const QOPasteboardTypeRTF = QOSTR("public.rtf");
 inline QOString* const QOPasteboardTypeHTML = QOSTR("public.html");
+// The older type of a list of file paths (a property list array of strings).
+inline QOString* const QOFilenamesPboardType = QOSTR("QOFilenamesPboardType");
 // The type a drag of promised files carries for each promise (the content type of the file).
 inline QOString* const QOPasteboardTypeFilePromiseContent =
     QOSTR("com.meridane.pasteboard.promised-file-content-type");
