@@ -23,6 +23,7 @@
 #include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOScroller.h"
+#include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOTrackingArea.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/RV_TUserDefaults.h"
@@ -738,13 +739,23 @@ TEST_F(SidebarDrag, TheOptimalWidthIsMeasuredAgainForANewRowSizeStyle) {
     Settle();
     const double small = fController->optimalWidthNoScrollbar();
     EXPECT_GT(small, 0.0);
-    EXPECT_EQ(fController->optimalWidthNoScrollbar(), small);
+    // A row's name grown without any notice: the width is not measured again at the same style.
+    auto growName = [&] {
+        const QOInteger row = fController->rowForNode(Favorite("A"));
+        auto* cell = qo_cast<RV_TSidebarItemCell>(Outline()->viewAtColumn_row_makeIfNecessary(0, row, true));
+        ASSERT_TRUE(cell && cell->textField());
+        cell->textField()->setStringValue(QOSTR("A name far, far longer than any other row of the whole sidebar"));
+    };
+    growName();
+    EXPECT_EQ(fController->optimalWidthNoScrollbar(), small) << "kept";
+    // A new row size style measures again, though nothing invalidated the width.
     Outline()->setRowSizeStyle(QOTableViewRowSizeStyleLarge);
-    Settle();
+    growName();
     const double large = fController->optimalWidthNoScrollbar();
-    EXPECT_GT(large, small) << "measured again, with the larger rows";
+    EXPECT_GT(large, small);
+    // Invalidated: measured again (the names as the rows show them once more).
     Outline()->setRowSizeStyle(QOTableViewRowSizeStyleSmall);
-    Settle();
+    fController->invalidateOptimalWidthCache();
     EXPECT_EQ(fController->optimalWidthNoScrollbar(), small);
 
     // A zone: its widest row 5 % wider, and the scroller's room; none without rows.
