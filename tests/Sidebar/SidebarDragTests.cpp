@@ -74,21 +74,21 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 class TSbDragBrowser : public QOObject, public TSidebarViewControllerDelegate {
     QO_CLASS(TSbDragBrowser, QOObject)
 public:
-    TRENode target() override { return {}; }
-    TRENode originalNodeForNode(const TRENode& node) override { return node; }
-    TRENode targetForOriginalNode(const TRENode& node) override { return node; }
-    TRENode sidebarTarget() override { return {}; }
-    TRENodeVector targetPath() override { return {}; }
-    bool shouldShowRecents() override { return false; }
-    bool tagsColumnIsVisible() override { return false; }
-    bool isBackupBrowser() override { return false; }
-    bool isSnapshotImageBrowser() override { return false; }
-    TString backupBrowserSnapshotPath() override { return {}; }
-    bool isTheNimbraNode(const TRENode&) override { return false; }
+    TRENode target() const override { return {}; }
+    TRENode originalNodeForNode(const TRENode& node) const override { return node; }
+    TRENode targetForOriginalNode(const TRENode& node) const override { return node; }
+    TRENode sidebarTarget() const override { return {}; }
+    TRENodeVector targetPath() const override { return {}; }
+    bool shouldShowRecents() const override { return false; }
+    bool tagsColumnIsVisible() const override { return false; }
+    bool isBackupBrowser() const override { return false; }
+    bool isSnapshotImageBrowser() const override { return false; }
+    TString backupBrowserSnapshotPath() const override { return {}; }
+    bool isTheNimbraNode(const TRENode&) const override { return false; }
     bool handleOptivWithEvent(QOEvent*) override { return false; }
     void openLocation_origin(const TRENode&, ISpawnOrigin*) override {}
-    TRENodeVector reduceRootedPath(const TRENodeVector& path) override { return path; }
-    uint32_t viewStyle() override { return 1; }
+    TRENodeVector reduceRootedPath(const TRENodeVector& path) const override { return path; }
+    uint32_t viewStyle() const override { return 1; }
 };
 QO_DEFINE_CLASS(TSbDragBrowser, QOObject)
 QO_ADOPTS(TSidebarViewControllerDelegate)
