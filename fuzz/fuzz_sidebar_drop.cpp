@@ -141,11 +141,13 @@ void SetUpSidebar() {
     TSidebarController::Instance(true);
     gSidebar = new FZSidebar;
     gSidebar->browser = AdoptQORef(static_cast<FZSidebarBrowser*>((new FZSidebarBrowser)->init()));
-    gSidebar->window = AdoptQORef((new QOWindow)->initWithContentRect_styleMask_backing_defer(
-        {{100, 100}, {300, 500}}, QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
-    gSidebar->controller = AdoptQORef((new RV_TSidebarViewController)
-                                          ->init_frame_containerLayoutManager(gSidebar->browser.get(),
-                                                                              {{0, 0}, {160, 500}}, nullptr));
+    gSidebar->window =
+        AdoptQORef((new QOWindow)
+                       ->initWithContentRect_styleMask_backing_defer(
+                           {{100, 100}, {300, 500}}, QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
+    gSidebar->controller = AdoptQORef(
+        (new RV_TSidebarViewController)
+            ->init_frame_containerLayoutManager(gSidebar->browser.get(), {{0, 0}, {160, 500}}, nullptr));
     gSidebar->window->contentView()->addSubview(gSidebar->controller->view());
     gSidebar->controller->initialSidebarPopulation();
     for (int i = 0; i < 300 && gSidebar->controller->localZones().size() < 2; ++i)
@@ -197,7 +199,8 @@ void ValidateDrops(const rovanfuzz::Lines& lines) {
             const long zone = rovanfuzz::Number(kind.substr(2));
             item = controller->zoneItemForKind(TSidebarZone(zone));
         }
-        if (!item || !controller->outlineView_writeItems_toPasteboard(outline, QOArray::arrayWithObjects({item}), drag))
+        if (!item || !controller->outlineView_writeItems_toPasteboard(
+                         outline, QOArray::arrayWithObjects({item}), drag))
             return;
         headerDrag = RV_TSidebarViewController::itemIsZoneHeader(item);
         const auto at = std::find(zones.begin(), zones.end(), controller->zoneForItem(item));
@@ -223,9 +226,8 @@ void ValidateDrops(const rovanfuzz::Lines& lines) {
         QOObject* item = ProposedItem(lines[line]);
         const QOInteger childIndex = rovanfuzz::Number(lines[line + 1]);
         outline->setDropItem_dropChildIndex(nullptr, -7);
-        const QODragOperation answer =
-            controller->outlineView_validateDrop_proposedItem_proposedChildIndex(outline, gSidebar->info.get(), item,
-                                                                                childIndex);
+        const QODragOperation answer = controller->outlineView_validateDrop_proposedItem_proposedChildIndex(
+            outline, gSidebar->info.get(), item, childIndex);
         QO_FATAL_CHECK(answer == QODragOperationNone || answer == QODragOperationMove ||
                            answer == QODragOperationGeneric || answer == QODragOperationCopy ||
                            answer == (QODragOperationCopy | QODragOperationMove),
@@ -239,8 +241,10 @@ void ValidateDrops(const rovanfuzz::Lines& lines) {
         }
     }
     // Validating changes nothing shown.
-    QO_FATAL_CHECK(controller->localZones() == zones && ShownListSizes() == sizes, "a validation changed the sidebar");
-    controller->outlineView_draggingEndedAt_operation(outline, {}, QOOutlineView::kUserCancelledDragOperation);
+    QO_FATAL_CHECK(controller->localZones() == zones && ShownListSizes() == sizes,
+                   "a validation changed the sidebar");
+    controller->outlineView_draggingEndedAt_operation(outline, {},
+                                                      QOOutlineView::kUserCancelledDragOperation);
     controller->sidebarView_draggingEnded(outline, gSidebar->info.get());
     RV_TDragAndDrop::SetDropMakerForTesting(nullptr);
     QO_FATAL_CHECK(!controller->privateDrag(), "a drag outlived its end");

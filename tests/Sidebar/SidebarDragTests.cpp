@@ -210,10 +210,11 @@ protected:
     RV_TSidebarViewController& Sidebar(QOSize size = {160, 600}) {
         if (fController) return *fController;
         fModel = TSidebarController::Instance(true);
-        fBrowser = toolkittest::MakeObject<TSbDragBrowser>();
-        fWindow = toolkittest::MakeWindow({{100, 100}, {400, size.height}});
-        fController = AdoptQORef((new RV_TSidebarViewController)
-                                     ->init_frame_containerLayoutManager(fBrowser.get(), {{0, 0}, size}, nullptr));
+        fBrowser = TQORef<TSbDragBrowser>(toolkittest::MakeObject<TSbDragBrowser>().get());
+        fWindow = TQORef<QOWindow>(toolkittest::MakeWindow({{100, 100}, {400, size.height}}).get());
+        fController =
+            AdoptQORef((new RV_TSidebarViewController)
+                           ->init_frame_containerLayoutManager(fBrowser.get(), {{0, 0}, size}, nullptr));
         fWindow->contentView()->addSubview(fController->view());
         fWindow->makeKeyAndOrderFront(nullptr);
         fController->initialSidebarPopulation();
@@ -278,9 +279,9 @@ protected:
         const QOPoint from = RowPoint(row);
         const QOPoint to = {from.x + 10, from.y};
         for (int i = 1; i <= 3; ++i)
-            QOApp->postEvent_atStart(
-                toolkittest::Mouse(QOEventTypeLeftMouseDragged, {from.x + 10.0 * i / 3, from.y}, fWindow.get()),
-                false);
+            QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged,
+                                                        {from.x + 10.0 * i / 3, from.y}, fWindow.get()),
+                                     false);
         QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, to, fWindow.get()), false);
         QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseDown, from, fWindow.get()));
         QOTableView::_setDraggingSessionRunner(nullptr);
@@ -303,19 +304,20 @@ protected:
     }
     // A drag from elsewhere of these nodes (its pasteboard as `write` leaves it), begun over the
     // sidebar as the toolkit begins it.
-    std::shared_ptr<TSbDrop> DragInFromElsewhere(TRENodeVector nodes, const std::function<void(QOPasteboard*)>& write = {}) {
+    std::shared_ptr<TSbDrop> DragInFromElsewhere(TRENodeVector nodes,
+                                                 const std::function<void(QOPasteboard*)>& write = {}) {
         QOPasteboard* pasteboard = QOPasteboard::pasteboardWithName(QOPasteboardNameDrag);
         pasteboard->clearContents();
         if (write) write(pasteboard);
-        fInfo = toolkittest::MakeObject<TSbDraggingInfo>();
+        fInfo = TQORef<TSbDraggingInfo>(toolkittest::MakeObject<TSbDraggingInfo>().get());
         auto drop = std::make_shared<TSbDrop>(fInfo.get(), std::move(nodes));
         RV_TDragAndDrop::SetDropMakerForTesting([drop](QODraggingInfo*) { return drop; });
         fController->sidebarView_draggingEntered(Outline(), fInfo.get());
         return drop;
     }
     QODragOperation Validate(QOObject* item, QOInteger childIndex) {
-        return fController->outlineView_validateDrop_proposedItem_proposedChildIndex(Outline(), fInfo.get(), item,
-                                                                                    childIndex);
+        return fController->outlineView_validateDrop_proposedItem_proposedChildIndex(Outline(), fInfo.get(),
+                                                                                     item, childIndex);
     }
     bool Accept(QOObject* item, QOInteger childIndex) {
         return fController->outlineView_acceptDrop_item_childIndex(Outline(), fInfo.get(), item, childIndex);
@@ -330,10 +332,10 @@ protected:
     std::optional<rovantest::TempDir> fDir{std::in_place};
     std::vector<TRENode> fFolders;
     std::shared_ptr<TSidebarController> fModel;
-    QOStrong<TSbDragBrowser> fBrowser;
-    QOStrong<QOWindow> fWindow;
+    TQORef<TSbDragBrowser> fBrowser;
+    TQORef<QOWindow> fWindow;
     TQORef<RV_TSidebarViewController> fController;
-    QOStrong<TSbDraggingInfo> fInfo;
+    TQORef<TSbDraggingInfo> fInfo;
 };
 
 TEST_F(SidebarDrag, AnItemLeavesTheSidebarOnlyFarEnoughLongEnoughAndWithoutCommand) {
@@ -345,14 +347,24 @@ TEST_F(SidebarDrag, AnItemLeavesTheSidebarOnlyFarEnoughLongEnoughAndWithoutComma
         QODragOperation operation = QODragOperationNone;
         bool cancelled = false;
     } cases[] = {
-        {"200 points right, back in the sidebar after 1 s", {{0.1, 200, 0}, {0.9, 200, 0}, {0.0, 0, 0}}, false, false},
+        {"200 points right, back in the sidebar after 1 s",
+         {{0.1, 200, 0}, {0.9, 200, 0}, {0.0, 0, 0}},
+         false,
+         false},
         {"200 points out within 0.4 s, let go", {{0.3, 200, 0}, {0.1, 200, 0}}, false, false},
         {"200 points out, held still 0.2 s more", {{0.3, 200, 0}, {0.1, 200, 0}}, true, true},
-        {"Command held all along", {{0.3, 200, 0, QOEventModifierFlagCommand}, {1.0, 220, 0, QOEventModifierFlagCommand}},
-         false, false},
+        {"Command held all along",
+         {{0.3, 200, 0, QOEventModifierFlagCommand}, {1.0, 220, 0, QOEventModifierFlagCommand}},
+         false,
+         false},
         {"79 points sideways and 149 up", {{0.3, -79, 149}, {1.0, -79, 149}}, false, false},
         {"151 points up", {{0.3, 0, 151}, {1.0, 0, 151}}, true, true},
-        {"out and held, then cancelled", {{0.3, 200, 0}, {1.0, 200, 0}}, false, true, QODragOperationNone, true},
+        {"out and held, then cancelled",
+         {{0.3, 200, 0}, {1.0, 200, 0}},
+         false,
+         true,
+         QODragOperationNone,
+         true},
     };
     Sidebar();
     for (const Case& c : cases) {
@@ -382,7 +394,8 @@ TEST_F(SidebarDrag, AnItemLeavesTheSidebarOnlyFarEnoughLongEnoughAndWithoutComma
         if (c.poofAtEnd || !node.FilePathURL())
             EXPECT_EQ(typesAtEnd, std::vector<std::string>{"com.meridane.rovan.sidebarItem"});
         else
-            EXPECT_EQ(typesAtEnd, (std::vector<std::string>{"public.file-url", "com.meridane.rovan.sidebarItem"}));
+            EXPECT_EQ(typesAtEnd,
+                      (std::vector<std::string>{"public.file-url", "com.meridane.rovan.sidebarItem"}));
         Settle();
         EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
             [&] {
@@ -506,7 +519,8 @@ TEST_F(SidebarDrag, AZoneHeaderGoesBeforeOrAfterAZoneNeverOnItsMiddleOrNextToIts
             return fController->localZones() == std::vector<TSidebarZone>{1, 2, 3};
         },
         30));
-    const std::vector<TSidebarZone> stored = SidebarZoneOrderFromStoredValue(RV_TUserDefaults::objectForRegID(QOClassMsg{}, RV_TUserDefaults::RegistryID(304)));
+    const std::vector<TSidebarZone> stored = SidebarZoneOrderFromStoredValue(
+        RV_TUserDefaults::objectForRegID(QOClassMsg{}, RV_TUserDefaults::RegistryID(304)));
     EXPECT_EQ(stored, SidebarZoneOrder(false));
     EXPECT_LT(std::find(stored.begin(), stored.end(), 1), std::find(stored.begin(), stored.end(), 2));
 }
@@ -542,9 +556,9 @@ TEST_F(SidebarDrag, AFileFromElsewhereMayJoinTheFavouritesByItsKindAndTheModifie
     // Let go with Command: the document is a favourite before the first bookmark.
     DragInFromElsewhere({document});
     QOEventSetCurrentModifierFlags(QOEventModifierFlagCommand);
-    const QOInteger at = QOInteger(std::find(fController->zoneList(2).begin(), fController->zoneList(2).end(),
-                                             Favorite("A")) -
-                                   fController->zoneList(2).begin());
+    const QOInteger at =
+        QOInteger(std::find(fController->zoneList(2).begin(), fController->zoneList(2).end(), Favorite("A")) -
+                  fController->zoneList(2).begin());
     ASSERT_EQ(Validate(Header(2), at), QODragOperationMove);
     EXPECT_TRUE(Accept(Header(2), at));
     QOEventSetCurrentModifierFlags(0);
@@ -744,7 +758,8 @@ TEST_F(SidebarDrag, TheOptimalWidthIsMeasuredAgainForANewRowSizeStyle) {
         const QOInteger row = fController->rowForNode(Favorite("A"));
         auto* cell = qo_cast<RV_TSidebarItemCell>(Outline()->viewAtColumn_row_makeIfNecessary(0, row, true));
         ASSERT_TRUE(cell && cell->textField());
-        cell->textField()->setStringValue(QOSTR("A name far, far longer than any other row of the whole sidebar"));
+        cell->textField()->setStringValue(
+            QOSTR("A name far, far longer than any other row of the whole sidebar"));
     };
     growName();
     EXPECT_EQ(fController->optimalWidthNoScrollbar(), small) << "kept";
@@ -771,9 +786,10 @@ TEST_F(SidebarDrag, TheOptimalWidthIsMeasuredAgainForANewRowSizeStyle) {
 }
 
 TEST_F(SidebarDrag, AnEmptySidebarIsNoWidthAndTwoPointsHigh) {
-    fBrowser = toolkittest::MakeObject<TSbDragBrowser>();
-    fController = AdoptQORef((new RV_TSidebarViewController)
-                                 ->init_frame_containerLayoutManager(fBrowser.get(), {{0, 0}, {160, 300}}, nullptr));
+    fBrowser = TQORef<TSbDragBrowser>(toolkittest::MakeObject<TSbDragBrowser>().get());
+    fController =
+        AdoptQORef((new RV_TSidebarViewController)
+                       ->init_frame_containerLayoutManager(fBrowser.get(), {{0, 0}, {160, 300}}, nullptr));
     // Nothing loaded: no rows.
     ASSERT_EQ(fController->sidebar()->numberOfRows(), 0);
     for (int i = 0; i < 2; ++i) {
