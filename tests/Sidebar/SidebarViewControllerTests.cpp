@@ -581,6 +581,25 @@ TEST_F(SidebarViewController, TheMediaTypesMaskSetToItsValueDoesNothing) {
     EXPECT_EQ(TopZones(w), (std::vector<TSidebarZone>{2}));
 }
 
+TEST_F(SidebarViewController, AChangedItemReloadsItsRowAndOneWithoutARowReloadsEverything) {
+    Fill('favs', Folders(0, 3));
+    SbViewWindow& w = Open();
+    int callbacks = 0;
+    w.controller->setSidebarUpdateCallback([&] { ++callbacks; });
+    const int reads = fDelegate->fFavoritesReads;
+    const TRENode shown = Model().FavoriteNodes(true)[1];
+    QONotificationCenter::defaultCenter()->postNotificationName_object(kSidebarItemsChangedNotification,
+                                                                       shown.GetRVNode());
+    EXPECT_EQ(fDelegate->fFavoritesReads, reads) << "one row: the lists are not read again";
+    EXPECT_EQ(RowOf(w, shown), w.controller->rowForNode(shown));
+
+    QONotificationCenter::defaultCenter()->postNotificationName_object(kSidebarItemsChangedNotification,
+                                                                       fFolders[20].GetRVNode());
+    EXPECT_GT(fDelegate->fFavoritesReads, reads) << "no row: everything is read again";
+    EXPECT_EQ(Shown(w, 2), Model().FavoriteNodes(true));
+    EXPECT_EQ(callbacks, 0) << "the update callback is for added, removed and reordered items";
+}
+
 TEST_F(SidebarViewController, TearDownEndsTheObservationsAndTheOutlinesCalls) {
     Fill('favs', Folders(0, 1));
     SbViewWindow& w = Open();
