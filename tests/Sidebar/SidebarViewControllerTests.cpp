@@ -645,7 +645,9 @@ TEST_F(SidebarViewController, ACommandClickKeepsTheSelectedPlaceAndADragIsNoComm
 
     const QOInteger third = RowOf(w, favorites[2]);
     ClickRow(w, third, QOEventModifierFlagCommand);
-    EXPECT_EQ(w.controller->selectedNode(), favorites[2]) << "Command-click on another place";
+    // The controller refuses a Command-click's selection (the window's target moves it later);
+    // the clicked place is reported.
+    EXPECT_EQ(w.controller->selectedNode(), favorites[0]) << "Command-click on another place";
     EXPECT_EQ(w.controller->fRowHits.back(), third);
 
     // A Command-press that moves before it is let go is a drag, not a Command-click; the click is
