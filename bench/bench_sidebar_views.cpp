@@ -6,6 +6,9 @@
 //   is. The list box makes a widget for every row; the outline only for the rows it shows.
 // - one changed item ("sidebarItemsChanged" for a favourite in the middle): one row's cell made
 //   again, which should cost the same at 10,000 as at 1,000 (within 1.5x).
+// - the optimal width of the sidebar (`optimalWidthNoScrollbar`, measured anew: every row's cell
+//   made and its name measured), beside the peer: a pango loop measuring the same names in one
+//   layout, the widest kept. The goal is within 2x of the peer.
 // The ratios of the medians are printed last. GTK needs a display: scripts/run-bench runs this
 // binary on a private X server.
 #include "bench/BenchSupport.h"
@@ -21,7 +24,9 @@
 #include "Sidebar/TSidebarController.h"
 
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -158,11 +163,53 @@ void BM_SidebarItemChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_SidebarItemChanged)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+void BM_SidebarOptimalWidth(benchmark::State& state) {
+    const size_t count = static_cast<size_t>(state.range(0));
+    SidebarFixture& fixture = SidebarWithFavorites(count);
+    RV_TSidebarViewController* controller = fixture.controller.get();
+    if (controller->zoneList(2).size() != count) state.SkipWithError("the favourites were not shown");
+    double width = 0;
+    for (auto _ : state) {
+        QOAutoreleasePool pool;
+        controller->invalidateOptimalWidthCache();
+        width = controller->optimalWidthNoScrollbar();
+    }
+    benchmark::DoNotOptimize(width);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+BENCHMARK(BM_SidebarOptimalWidth)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_PangoMeasureNames(benchmark::State& state) {
+    const std::vector<std::string> names = Names(static_cast<size_t>(state.range(0)));
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoLayout* layout = pango_layout_new(context);
+    PangoFontDescription* font = pango_font_description_from_string("Sans 13");
+    pango_layout_set_font_description(layout, font);
+    int widest = 0;
+    for (auto _ : state) {
+        widest = 0;
+        for (const std::string& name : names) {
+            pango_layout_set_text(layout, name.c_str(), -1);
+            int width = 0, height = 0;
+            pango_layout_get_pixel_size(layout, &width, &height);
+            widest = std::max(widest, width);
+        }
+    }
+    benchmark::DoNotOptimize(widest);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    g_object_unref(context);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PangoMeasureNames)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
     return rovanbench::RunWithRatios(argc, argv,
                                      {{"BM_SidebarRepopulateZone/1000", "BM_GtkListBoxFill/1000"},
                                       {"BM_SidebarRepopulateZone/10000", "BM_GtkListBoxFill/10000"},
-                                      {"BM_SidebarItemChanged/10000", "BM_SidebarItemChanged/1000"}});
+                                      {"BM_SidebarItemChanged/10000", "BM_SidebarItemChanged/1000"},
+                                      {"BM_SidebarOptimalWidth/1000", "BM_PangoMeasureNames/1000"},
+                                      {"BM_SidebarOptimalWidth/10000", "BM_PangoMeasureNames/10000"}});
 }
