@@ -75,7 +75,11 @@ bool RV_TSidebarViewController::outlineView_writeItems_toPasteboard(QOOutlineVie
     _isCurrentDragARemove = false;
     if (RV_TSidebarView* view = sidebar())
         view->setDraggingDestinationFeedbackStyle(QOTableViewDraggingDestinationFeedbackStyleGap);
-    _nodeToIncludeInDrop = node && node.FilePathURL() && !node.IsWaveloNode() ? node : TRENode();
+    // A sidebar item names its file through its target (a favourite's item has no file of its
+    // own), so that the item can also be dropped elsewhere as that file.
+    TRENode file = node;
+    if (file && !file.FilePathURL()) file = TSidebarController::TargetNodeForSidebarNode(node);
+    _nodeToIncludeInDrop = file && file.FilePathURL() && !node.IsWaveloNode() ? file : TRENode();
     updatePasteboardToMatchDragState_dropNode_dragRemove(SidebarDragPasteboard(), _nodeToIncludeInDrop,
                                                          false);
     return true;

@@ -389,9 +389,10 @@ TEST_F(SidebarDrag, AnItemLeavesTheSidebarOnlyFarEnoughLongEnoughAndWithoutComma
         });
         ASSERT_TRUE(began);
         EXPECT_EQ(cursorAtEnd == QOCursor::disappearingItemCursor(), c.poofAtEnd);
-        // The removal form holds the sidebar-item type alone; the item form the item's file too
-        // (an item with no file URL of its own goes in the removal form throughout).
-        if (c.poofAtEnd || !node.FilePathURL())
+        // The removal form holds the sidebar-item type alone; the item form the file the item
+        // names too. Held still, the timer turns the cursor alone: the pasteboard follows at the
+        // next move or at the end.
+        if (c.poofAtEnd && !held)
             EXPECT_EQ(typesAtEnd, std::vector<std::string>{"com.meridane.rovan.sidebarItem"});
         else
             EXPECT_EQ(typesAtEnd,
@@ -691,6 +692,10 @@ TEST_F(SidebarDrag, AFavouriteDraggedWithinItsZoneMovesBeforeTheRowAtTheDrop) {
     const QOInteger row = fController->rowForNode(Favorite("B"));
     const QOInteger beforeE = indexOf("E");
     DragRow(row, {{0.1, 0, -30}}, QODragOperationMove, false, [&] {
+        // The item's folder travels with it, for views and programs it may be dropped on.
+        const TRENode folder = TSidebarController::TargetNodeForSidebarNode(Favorite("B"));
+        ASSERT_TRUE(folder);
+        EXPECT_EQ(NodeForDraggingItem(QOPasteboard::pasteboardWithName(QOPasteboardNameDrag)), folder);
         ASSERT_EQ(Validate(Header(2), beforeE), QODragOperationMove);
         EXPECT_TRUE(Accept(Header(2), beforeE));
         EXPECT_TRUE(fController->repopulationSuspended()) << "held back until the drag ends";
