@@ -29,6 +29,9 @@ public:
     virtual ~IOperationCompletionNotification();
     // The operation's task has ended.
     virtual void OperationCompleted(TNodeTask& task) = 0;
+    // The request ended without a task: nothing was left to send, or the user declined a
+    // question. Does nothing unless overridden.
+    virtual void OperationEndedWithoutTask() {}
 };
 
 class TUndoableAsyncAction : public TUndoableAction, private TPathObserver, public TNotificationReceiver {
