@@ -13,14 +13,55 @@
 #include <memory>
 #include <vector>
 
+class IOperationCompletionNotification;
 class QOObject;
 class QOString;
-class RV_TRenameOperation;
-class IOperationCompletionNotification;
 class QOWindow;
+class RV_TRenameOperation;
 class TAppManagedFilesInfo;
 class TEjectCompletionCallback;
 class TNodeTaskDelegateProtocol;
+class TRENodePropertyList;
+class TUndoableAction;
+
+// -- Moving, copying and duplicating: the steps of a request that may have to ask the user first.
+// A perform step answers the undoable action it made (none for requests the file manager
+// performs); a cancel step ends a request the user turned down; a confirm step asks and then runs
+// exactly one of the two, at once or later (a sheet).
+using TPerformStep = std::function<std::shared_ptr<TUndoableAction>()>;
+using TCancelStep = std::function<void()>;
+using TConfirmStep = std::function<void(const TPerformStep& perform, const TCancelStep& cancel)>;
+
+// Without need for a confirmation, runs the perform step and answers its action. Otherwise runs
+// the confirm step on the main thread (at once when called there, else posted) and answers no
+// action: whatever the perform step makes later is let go.
+std::shared_ptr<TUndoableAction> ConfirmAndPerform(bool needConfirmation, const TConfirmStep& confirm,
+                                                   const TPerformStep& perform, const TCancelStep& cancel);
+
+// The texts of the question about moving items out of the cloud drive or changing their sharing,
+// chosen from the lists a move's cloud stage sorted its items into (`listA` … `listG`, each in the
+// order of the moved items; `containingShared` counts the items of C that contain shared items).
+// Answers true when no second question about list A is needed. `defaultButton` counts from 0.
+bool GetStringsForMovingOutOfTheCloud(const TRENodeVector& listA, const TRENodeVector& listB,
+                                      const TRENodeVector& listF, const TRENodeVector& listC,
+                                      const TRENodeVector& listD, const TRENodeVector& listG,
+                                      size_t containingShared, const TRENodeVector& listE,
+                                      const TString& shareName, bool destinationSharedByMe, size_t movedCount,
+                                      TString& message, TString& detail, TString& firstButtonTitle,
+                                      long& defaultButton);
+// The cloud question as a modal alert: the first button's title and Cancel, with the default
+// button at `defaultButton` (counted from 0). Answers the button pressed, counted from 1.
+int16_t ShowCloudMoveAlert(const TString& message, const TString& detail, long defaultButton,
+                           const TString& firstButtonTitle);
+// The end of the first cloud question shown as a sheet on `window`: a button other than 1
+// cancels; button 1 moves, or first asks about list A alone on the same window when
+// `noSecondAlertNeeded` is false.
+void ConfirmMovingOutOfTheCloud(long button, bool noSecondAlertNeeded, const TRENodeVector& listA,
+                                QOWindow* window, const TPerformStep& perform, const TCancelStep& cancel);
+
+// Options of restoring items from a backup that a copy may be given; a copy performed by the file
+// manager has none to apply.
+struct TRestoreOptions {};
 
 // Posted, by whoever wants the views to catch up with the node events still pending, when an
 // undoable action has completed ("RovanUndoableActionCompletedNotification"). Nothing in the
@@ -49,14 +90,55 @@ public:
     static void AddTagToNodes(const TString& tagName, int16_t label, const TRENodeVector& nodes,
                               const std::function<void(OSStatus)>& completion);
 
+    // -- Moving, copying and duplicating: after their checks and questions the file manager
+    // performs each (one event). `completion` hears of a request that ends without an event
+    // (nothing to do, or turned down by the user); none is called when the file manager does not
+    // run. Main thread.
+    // Moves the nodes into the destination: asks first when the user may not see inside it
+    // (unless `skipConfirmations`), then about leaving the cloud drive or changing who items are
+    // shared with, as a sheet on `window` while it is open, else modally. Only the destination,
+    // the nodes, `completion`, `skipConfirmations` and `window` have an effect (the placement is
+    // not forwarded). Answers no action: the file manager's move is not undone here.
+    static std::shared_ptr<TUndoableAction>
+    Move(const TRENode& destination, const TRENodeVector& nodes,
+         const std::vector<TRENodePropertyList>& propertyLists,
+         const std::shared_ptr<IOperationCompletionNotification>& completion, bool flag,
+         OSType conflictResolution, bool flag2, bool flag3, bool flag4,
+         TNodeTaskDelegateProtocol* taskDelegate, bool skipConfirmations, bool flag5,
+         const TAppManagedFilesInfo& appManagedInfo, QOWindow* window, const MEDesc& placement);
+    // Moves the nodes into the destination without a question, then makes the completion call.
+    static void SetParent(const TRENode& destination, const TRENodeVector& nodes,
+                          const std::vector<TRENodePropertyList>& propertyLists,
+                          const std::shared_ptr<IOperationCompletionNotification>& completion, bool flag,
+                          OSType conflictResolution, bool flag2, bool flag3, bool flag4);
+    // Copies the nodes into the destination. Answers whether the copy's event was sent: false
+    // (after the completion call) when there is nothing to copy, and false without it when no
+    // file manager runs or the send failed.
+    static bool Copy(const TRENode& destination, const TRENodeVector& nodes,
+                     const std::vector<TRENodePropertyList>& propertyLists,
+                     const std::shared_ptr<IOperationCompletionNotification>& completion, bool flag,
+                     OSType conflictResolution, bool flag2, int32_t number, bool flag3, bool flag4,
+                     bool flag5, bool flag6);
+    static bool Copy(const TRENode& destination, const TRENodeVector& nodes,
+                     const std::vector<TRENodePropertyList>& propertyLists,
+                     const std::shared_ptr<IOperationCompletionNotification>& completion, bool flag,
+                     OSType conflictResolution, bool flag2, int32_t number, bool flag3, bool flag4,
+                     bool flag5, bool flag6, const TRestoreOptions& restoreOptions);
+    // Duplicates each node beside itself; nothing for no nodes. Only the nodes have an effect.
+    static void Duplicate(const TRENodeVector& nodes, const std::vector<TRENodePropertyList>& propertyLists,
+                          const std::shared_ptr<IOperationCompletionNotification>& completion, bool flag,
+                          OSType conflictResolution, bool flag2, bool flag3, bool flag4,
+                          TNodeTaskDelegateProtocol* taskDelegate);
+
     // -- The requests that the file manager application performs: each is one event to it
     // (UMeridaneEvents). When no file manager runs the system beeps and nothing else happens; a
     // failed send shows the standard error message (nothing for -128). Main thread.
     // 'core'/'move': the nodes into the destination; `placement` is sent when it is not empty.
     static void SendMoveMeridaneEventToRovan(const TRENode& destination, const TRENodeVector& nodes,
                                              const MEDesc& placement);
-    // 'core'/'clon' with a destination: a copy of the nodes into it.
-    static void SendCopyMeridaneEventToRovan(const TRENodeVector& nodes, const TRENode& destination);
+    // 'core'/'clon' with a destination: a copy of the nodes into it. Answers whether the event
+    // was sent.
+    static bool SendCopyMeridaneEventToRovan(const TRENodeVector& nodes, const TRENode& destination);
     // 'core'/'clon' without a destination: a duplicate beside each node.
     static void SendDuplicateMeridaneEventToRovan(const TRENodeVector& nodes);
     // 'core'/'delo': to the Trash, or deleted at once when `immediately`.

@@ -2,6 +2,7 @@
 #include "Operations/TNodeOperations.h"
 
 #include "Cloud/CloudLibraryBinding.h"
+#include "Cloud/NimbraSharing.h"
 #include "Cloud/RV_TNimbraAccountManager.h"
 #include "Nodes/TCustomNode.h"
 #include "Nodes/TRENodeFactory.h"
@@ -34,7 +35,7 @@ TString TrashPlural(const char* key, int64_t count, const TString& name) {
 }
 
 void TrashCompletionCall(const std::shared_ptr<IOperationCompletionNotification>& completion) {
-    if (completion) completion->OperationEndedWithoutTask();
+    if (completion) completion->OperationCompleted(nullptr);
 }
 
 // Whether the node is the cloud documents folder's own "Desktop" or "Documents" while the account
@@ -106,9 +107,10 @@ void TNodeOperations::MoveToTrash(const TRENodeVector& nodes,
     // 4. A backup snapshot among them.
     const bool needsSnapshotQuestion = !skipSnapshotQuestion && !skipConfirmations && targets.HasSnapshot();
 
-    const std::function<void()> cancel = [completion] { TrashCompletionCall(completion); };
+    const TCancelStep cancel = [completion] { TrashCompletionCall(completion); };
     // 6. The sender.
-    const std::function<void()> send = [kept, targets, completion, ask, skipConfirmations, immediately] {
+    const TPerformStep send = [kept, targets, completion, ask, skipConfirmations,
+                               immediately]() -> std::shared_ptr<TUndoableAction> {
         if (immediately && !skipConfirmations) {
             const int64_t count = static_cast<int64_t>(targets.size());
             const TString name = count == 1 ? targets.front().Name() : TString();
@@ -119,25 +121,21 @@ void TNodeOperations::MoveToTrash(const TRENodeVector& nodes,
                                                   nullptr, 1, nullptr, false);
             if (answer != 1) {
                 TrashCompletionCall(completion);
-                return;
+                return nullptr;
             }
         }
         // A missing file manager beeps; a failed send shows the standard message.
         SendDeleteMeridaneEventToRovan(kept, immediately);
+        return nullptr;
     };
-    // 5. Confirm, then perform or cancel.
-    if (!needsSnapshotQuestion) {
-        send();
-        return;
-    }
-    CallOnMainThreadHelper(
-        [send, cancel] {
-            if (UAlerts::DisplayContinueAlert(TrashLocalized("MT19"), TString(), nullptr) == 1)
-                send();
-            else
-                cancel();
-        },
-        true);
+    // 5. The snapshot question: button 1 sends, any other cancels.
+    const TConfirmStep snapshotQuestion = [](const TPerformStep& perform, const TCancelStep& cancelStep) {
+        if (UAlerts::DisplayContinueAlert(TrashLocalized("MT19"), TString(), nullptr) == 1)
+            perform();
+        else
+            cancelStep();
+    };
+    ConfirmAndPerform(needsSnapshotQuestion, snapshotQuestion, send, cancel);
 }
 
 // -- Ejecting.
@@ -259,5 +257,12 @@ bool TNodeOperations::RunSLActionForNodes(const TString& action, const TRENodeVe
 
 void TNodeOperations::QuillfaneEvictNow(const TRENodeVector& nodes) {
     bool done = RunSLActionForNodes(TString("SL_ActionEvict"), nodes);
+    for (const TRENode& node : nodes) {
+        if (!CanBeEvictedFromNimbra(node)) continue;
+        TQORef<QOURL> url = node.URL();
+        if (!url) continue;
+        VTEvictItemAtURL(url.get());
+        done = true;
+    }
     if (done) TUndoableActionManager::ClearUndoStack();
 }

@@ -27,11 +27,9 @@ public:
     static constexpr uint32_t kGoneCode = 'Gone';
 
     virtual ~IOperationCompletionNotification();
-    // The operation's task has ended.
-    virtual void OperationCompleted(TNodeTask& task) = 0;
-    // The request ended without a task: nothing was left to send, or the user declined a
-    // question. Does nothing unless overridden.
-    virtual void OperationEndedWithoutTask() {}
+    // The operation has ended: its task has finished, or (null) it ended without one, as a
+    // request the file manager was not asked to perform does.
+    virtual void OperationCompleted(TNodeTask* task) = 0;
 };
 
 class TUndoableAsyncAction : public TUndoableAction, private TPathObserver, public TNotificationReceiver {

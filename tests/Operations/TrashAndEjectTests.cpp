@@ -3,16 +3,20 @@
 // policy, the failures told), and items moved to the Trash through the file manager stand-in on
 // the test's own bus, with the questions that come first.
 #include "Browser/RVRovanViewGutsController.h"
+#include "Cloud/CloudLibraryBinding.h"
 #include "Cloud/NimbraDrivePredicates.h"
+#include "Cloud/NimbraSharing.h"
 #include "Cloud/RV_TNimbraAccountManager.h"
 #include "Operations/TEjectOperation.h"
 #include "Operations/TNodeOperations.h"
+#include "Operations/TUndoableAction.h"
 #include "Operations/TUndoableAsyncAction.h"
 #include "Operations/UAlerts.h"
 #include "Platform/Defaults/QOPreferences.h"
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NSSidebarStores.h"
 #include "Platform/NodeServices/NSVolumeMonitor.h"
+#include "Platform/Object/QOURL.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOEventState.h"
 #include "Shared/RV_TUserDefaults.h"
@@ -419,8 +423,7 @@ TEST_F(MoveToTrashTest, TheCloudsOwnDesktopKeptOutOfTheCloudIsAskedAbout) {
 
     // Cancel takes it out of the request; it was the only item, so nothing happens.
     struct Completion : IOperationCompletionNotification {
-        void OperationCompleted(TNodeTask&) override {}
-        void OperationEndedWithoutTask() override { ++calls; }
+        void OperationCompleted(TNodeTask* task) override { calls += task == nullptr; }
         int calls = 0;
     };
     auto completion = std::make_shared<Completion>();
@@ -446,6 +449,60 @@ TEST_F(MoveToTrashTest, TheCloudsOwnDesktopKeptOutOfTheCloudIsAskedAbout) {
                                  nullptr, TRENode());
     EXPECT_EQ(fAlerts->Count(), 1u);
     EXPECT_TRUE(Gone({"Cloud/Desktop"}));
+}
+
+// -- The cloud items' actions, without a provider or cloud library (the cloud library's answers
+// through its hooks).
+
+class KeptAction : public TUndoableAction {
+protected:
+    explicit KeptAction(TMakeSharedSteps& steps)
+        : TUndoableAction(steps, false, LocalizationTable(1), TString("U"), TString("R"), false) {}
+    void RedoSelf() override {}
+    void UndoSelf() override {}
+};
+
+std::vector<std::string>* gEvicted = nullptr;
+TRENode* gEvictable = nullptr;
+
+TEST(CloudItemActions, EvictingRemovesTheEvictableCopiesByURLAndClearsTheUndoStack) {
+    RVRovanViewGutsController::initializeCounted();
+    rovantest::TempDir dir("evict");
+    const TRENode inCloud = nodetest::NodeAt(dir.file("in cloud.txt", "a"));
+    const TRENode local = nodetest::NodeAt(dir.file("local.txt", "b"));
+    std::vector<std::string> evicted;
+    TRENode evictable = inCloud;
+    gEvicted = &evicted;
+    gEvictable = &evictable;
+    SetCanBeEvictedFromNimbraForTesting([](const TRENode& node) { return node == *gEvictable; });
+    SetVTEvictItemAtURLHookForTesting([](KFURLRef url) { gEvicted->push_back(url->absoluteString()->utf8()); });
+    const std::shared_ptr<TUndoableActionManager> manager = TUndoableActionManager::Instance();
+    ASSERT_NE(manager, nullptr);
+
+    // No provider item: the provider's action is neither valid nor run.
+    EXPECT_FALSE(TNodeOperations::SLActionValidForNodes(TString("SL_ActionEvict"), {inCloud}));
+    EXPECT_FALSE(TNodeOperations::RunSLActionForNodes(TString("SL_ActionEvict"), {inCloud}));
+    EXPECT_FALSE(TNodeOperations::SLActionValidForNodes(TString(), {}));
+
+    TUndoableActionManager::PostAnAction(MakeShared<KeptAction>());
+    ASSERT_EQ(manager->UndoStack().size(), 1u);
+    // Nothing evictable: nothing removed, the stack kept.
+    evictable = TRENode();
+    TNodeOperations::QuillfaneEvictNow({inCloud, local});
+    EXPECT_TRUE(evicted.empty());
+    EXPECT_EQ(manager->UndoStack().size(), 1u);
+    // The evictable one by its URL, and the stack cleared.
+    evictable = inCloud;
+    TNodeOperations::QuillfaneEvictNow({inCloud, local});
+    EXPECT_EQ(evicted, std::vector<std::string>{U8(TString(inCloud.URL()->absoluteString()))});
+    EXPECT_TRUE(manager->UndoStack().empty());
+    EXPECT_TRUE(fs::exists(dir / "in cloud.txt")) << "the library, not the file system, removes the copy";
+
+    SetVTEvictItemAtURLHookForTesting(nullptr);
+    SetCanBeEvictedFromNimbraForTesting(nullptr);
+    gEvicted = nullptr;
+    gEvictable = nullptr;
+    RVRovanViewGutsController::finalizeCounted();
 }
 
 } // namespace trashejecttest
