@@ -34,6 +34,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -346,13 +347,14 @@ protected:
             },
             30);
     }
-    size_t TrashedCount() const {
+    // The names in the home trash's info folder.
+    std::set<std::string> TrashInfos() const {
+        std::set<std::string> names;
         std::error_code ec;
-        size_t n = 0;
         for (auto it = fs::directory_iterator(fData / "Trash/info", ec); !ec && it != fs::directory_iterator();
              ++it)
-            n += it->path().filename().string().find(fWork.filename().string()) == std::string::npos;
-        return n;
+            names.insert(it->path().filename().string());
+        return names;
     }
 
     fs::path fData, fWork;
@@ -362,6 +364,7 @@ protected:
 TEST_F(MoveToTrashTest, DeletingAtOnceNamesTheOneItemAndCountsSeveral) {
     const TRENode one = File("only.txt");
     const TRENode a = File("a.txt"), b = File("b.txt"), c = File("c.txt");
+    const std::set<std::string> trashedBefore = TrashInfos();
     struct Case {
         const char* what;
         TRENodeVector nodes;
@@ -395,7 +398,7 @@ TEST_F(MoveToTrashTest, DeletingAtOnceNamesTheOneItemAndCountsSeveral) {
             EXPECT_TRUE(fs::exists(fWork / names[0]));
         }
     }
-    EXPECT_EQ(TrashedCount(), 0u) << "deleted, not trashed";
+    EXPECT_EQ(TrashInfos(), trashedBefore) << "deleted, not trashed";
 
     // Skipping the confirmations asks nothing; to the Trash asks nothing either.
     fAlerts->Clear();
