@@ -64,7 +64,19 @@ bool NodeIsAnOriginalNimbraRoot(const TRENode& node) {
 
 namespace {
 std::atomic<bool (*)(const TRENode&)> gInNimbraDriveForTesting{nullptr};
+std::atomic<TRENode (*)(const TRENode&)> gOriginalCloudContainerForTesting{nullptr};
 } // namespace
+
+void SetOriginalCloudContainerForTesting(TRENode (*answer)(const TRENode&)) {
+    gOriginalCloudContainerForTesting.store(answer, std::memory_order_release);
+}
+
+TRENode OriginalCloudContainerForNode(const TRENode& node) {
+    if (auto answer = gOriginalCloudContainerForTesting.load(std::memory_order_acquire)) return answer(node);
+    // The drive's own tree (its libraries, and Desktop and Documents kept in the cloud) is the
+    // cloud documents library's, which is not on this platform: no node lies in it.
+    return TRENode();
+}
 
 void SetInNimbraDriveForTesting(bool (*predicate)(const TRENode& node)) {
     gInNimbraDriveForTesting.store(predicate, std::memory_order_release);

@@ -21,6 +21,12 @@ TRENode ResolveForPreview(const TRENode& node);
 TRENode MapToUserVisibleCloudLocation(const TRENode& node);
 // Whether the node is a top-level folder of the cloud drive's own tree.
 bool NodeIsAnOriginalNimbraRoot(const TRENode& node);
+// The cloud container (library) folder that holds the node: the nearest top-level folder of the
+// cloud drive's own tree at or above it (the enclosing one when two such roots nest), nil once
+// the walk leaves the drive. No node lies in the drive's own tree here, so nil.
+TRENode OriginalCloudContainerForNode(const TRENode& node);
+// Tests: what OriginalCloudContainerForNode answers instead (null: its own answer).
+void SetOriginalCloudContainerForTesting(TRENode (*answer)(const TRENode& node));
 
 // Whether the node lies in the cloud drive, and whether the folder that logically holds it is the
 // cloud drive itself: there is no cloud drive here, so never (unless a test says where it lies).

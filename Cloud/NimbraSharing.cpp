@@ -1,7 +1,13 @@
 #include "Cloud/NimbraSharing.h"
 
+#include "Cloud/CloudLibraryBinding.h"
 #include "Cloud/NimbraDrivePredicates.h"
+#include "Nodes/TRENodeIdentifier.h"
+#include "Platform/Object/KFCollections.h"
+#include "Shared/Casts.h"
 #include "Shared/TRef.h"
+
+#include <atomic>
 
 namespace {
 
@@ -28,6 +34,104 @@ bool NodeIsShared(const TRENode& node, bool fast, std::optional<bool> inNimbraDr
 
 bool IsTopLevelSharedFolder(const TRENode& node, bool fast) {
     return node.IsContainer() && NodeIsShared(node, fast) && node.IsTopLevelSharedItem(fast);
+}
+
+namespace {
+std::atomic<TRENode (*)(const TRENode&)> gTopLevelSharedFolderForTesting{nullptr};
+std::atomic<bool (*)(const TRENode&)> gCanBeEvictedForTesting{nullptr};
+std::atomic<TSharedSubitemCheck (*)(const TRENode&)> gContainsSharedItemsForTesting{nullptr};
+std::atomic<bool (*)(const TRENode&, KFArrayRef)> gContainsSharedByMeItemsForTesting{nullptr};
+
+// Cloud flag bits any of which keeps the local copy of an item.
+constexpr uint32_t kKeepsLocalCopyFlags = 0x223;
+} // namespace
+
+void SetTopLevelSharedFolderForTesting(TRENode (*answer)(const TRENode&)) {
+    gTopLevelSharedFolderForTesting.store(answer, std::memory_order_release);
+}
+void SetCanBeEvictedFromNimbraForTesting(bool (*answer)(const TRENode&)) {
+    gCanBeEvictedForTesting.store(answer, std::memory_order_release);
+}
+void SetNodeContainsSharedItemsForTesting(TSharedSubitemCheck (*answer)(const TRENode&)) {
+    gContainsSharedItemsForTesting.store(answer, std::memory_order_release);
+}
+void SetNodeContainsSharedByMeItemsForTesting(bool (*answer)(const TRENode&, KFArrayRef)) {
+    gContainsSharedByMeItemsForTesting.store(answer, std::memory_order_release);
+}
+
+TRENode TopLevelSharedFolderForNode(const TRENode& node) {
+    if (auto answer = gTopLevelSharedFolderForTesting.load(std::memory_order_acquire)) return answer(node);
+    if (!node || !NodeIsShared(node, true)) return TRENode();
+    if (node.IsContainer() && node.IsTopLevelSharedItem(true)) return node;
+    for (TRENode n = node.GetParent(); n; n = n.GetParent())
+        if (n.IsTopLevelSharedItem(true)) return n;
+    return TRENode();
+}
+
+bool CanBeEvictedFromNimbra(const TRENode& node) {
+    if (auto answer = gCanBeEvictedForTesting.load(std::memory_order_acquire)) return answer(node);
+    if (!node) return false;
+    const TQORef<QOURL> url = node.URL();
+    if (!url || !IsInVaultineSyncedLocation(url.get())) return false;
+    return !node.IsAlias() && (node.QuillfaneFlags(true) & kKeepsLocalCopyFlags) == 0;
+}
+
+TSharedSubitemCheck NodeContainsSharedItems(const TRENode& node) {
+    if (auto answer = gContainsSharedItemsForTesting.load(std::memory_order_acquire)) return answer(node);
+    // The cloud documents library's sub-item operation is what reports shared items; without it
+    // the check finds no error, so no shared items.
+    return TSharedSubitemCheck{node, false, TRef<KFArrayRef>()};
+}
+
+bool NodeContainsSharedByMeItems(const TRENode& node, KFArrayRef urls) {
+    if (auto answer = gContainsSharedByMeItemsForTesting.load(std::memory_order_acquire))
+        return answer(node, urls);
+    if (!node.IsContainer()) return false;
+    TSharedSubitemCheck found;
+    if (!urls) {
+        if (!node.URL()) return false;
+        found = NodeContainsSharedItems(node);
+        urls = found.failedURLs.get();
+        if (!urls) return false;
+    }
+    for (KFIndex i = 0, n = KFArrayGetCount(urls); i < n; ++i) {
+        KFURLRef logical = cf_cast<KFURLRef>(KFArrayGetValueAtIndex(urls, i));
+        if (!logical) continue;
+        // A logical URL without a reachable physical copy has no node, which is not shared.
+        const TQORef<QOURL> physical = CopyPhysicalURLFromLogicalURL(logical);
+        if (!physical) continue;
+        if (NodeIsSharedByMe(TRENode(physical.get()), true)) return true;
+    }
+    return false;
+}
+
+namespace {
+// The standard type of one shared document's kind, as the move warnings group them.
+TString StandardTypeOfSharedDocument(const TRENode& node) {
+    const TRENodeIdentifier identifier(node.GetTypeIdentifier(true));
+    if (identifier.IsPresentation()) return TString("public.presentation");
+    if (identifier.IsSpreadsheet()) return TString("public.spreadsheet");
+    if (identifier.IsFolder()) return TString("public.folder");
+    if (identifier.IsApplication()) return TString();
+    return TString("public.data");
+}
+} // namespace
+
+TString CommonTypeOfSharedDocuments(const TRENodeVector& nodes) {
+    if (nodes.empty()) return TString();
+    const TString first = StandardTypeOfSharedDocument(nodes.front());
+    for (size_t i = 1; i < nodes.size(); ++i)
+        if (StandardTypeOfSharedDocument(nodes[i]) != first) return TString();
+    return first;
+}
+
+TString StandardDocumentTypeString(const TRENodeVector& nodes) {
+    const TString common = CommonTypeOfSharedDocuments(nodes);
+    if (common == TString("public.data")) return TString("document");
+    if (common == TString("public.spreadsheet")) return TString("spreadsheet");
+    if (common == TString("public.presentation")) return TString("presentation");
+    if (common == TString("public.folder")) return TString("folder");
+    return TString("item");
 }
 
 bool NodeIsSharedWithMe(const TRENode& node, bool fast, std::optional<bool> inNimbraDrive) {

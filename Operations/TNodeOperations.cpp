@@ -55,22 +55,6 @@ void Record(TNodeOperations::RecordedRequest request) {
 }
 } // namespace
 
-void TNodeOperations::Eject(const TRENode& node, bool interactive,
-                            const std::shared_ptr<TEjectCompletionCallback>&) {
-    TRENodeVector nodes;
-    nodes.push_back(node);
-    Record({RecordedRequest::kEject, std::move(nodes), interactive, TString()});
-}
-
-void TNodeOperations::DownloadFaults(const TRENodeVector& nodes, bool flag, QOObject*) {
-    Record({RecordedRequest::kDownloadFaults, nodes, flag, TString()});
-}
-
-bool TNodeOperations::RunSLActionForNodes(const TString& action, const TRENodeVector& nodes) {
-    Record({RecordedRequest::kRunSLAction, nodes, false, action});
-    return false;
-}
-
 std::vector<TNodeOperations::RecordedRequest> TNodeOperations::RecordedRequests() {
     std::lock_guard hold(sRecordedLock);
     return Recorded();

@@ -12,17 +12,21 @@
 namespace {
 
 // Makes the event, lets `fill` put its parameters (their results are not looked at), and sends
-// it. Every descriptor is the scope's, so all are disposed of also when one cannot be made.
-void SendToRovan(MEEventClass eventClass, MEEventID eventID,
+// it; answers whether it was sent. Every descriptor is the scope's, so all are disposed of also
+// when one cannot be made.
+bool SendToRovan(MEEventClass eventClass, MEEventID eventID,
                  const std::function<void(StMEDesc& event)>& fill) {
     StMEDesc event;
     if (UMeridaneEvents::MakeEventForRovan(eventClass, eventID, event) != 0) {
         if (QOApp) QOApp->beep();
-        return;
+        return false;
     }
     fill(event);
-    if (const int32_t status = UMeridaneEvents::SendMeridaneEvent(event); status != 0)
+    if (const int32_t status = UMeridaneEvents::SendMeridaneEvent(event); status != 0) {
         UAlerts::DisplayStdError(status, TRENode(), false);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -42,8 +46,8 @@ void TNodeOperations::SendMoveMeridaneEventToRovan(const TRENode& destination, c
     });
 }
 
-void TNodeOperations::SendCopyMeridaneEventToRovan(const TRENodeVector& nodes, const TRENode& destination) {
-    SendToRovan(kMECoreEventClass, kMECloneEventID, [&](StMEDesc& event) {
+bool TNodeOperations::SendCopyMeridaneEventToRovan(const TRENodeVector& nodes, const TRENode& destination) {
+    return SendToRovan(kMECoreEventClass, kMECloneEventID, [&](StMEDesc& event) {
         StMEDesc items(nodes, StMEDesc::ForRecording{});
         StMEDesc target(TRENodeVector{destination}, StMEDesc::ForRecording{});
         MEPutParamDesc(&event, kMEKeyDirectObject, &items);

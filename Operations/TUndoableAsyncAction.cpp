@@ -232,7 +232,7 @@ void TUndoableAsyncAction::Notice(TNotifier* sender, unsigned int code) {
     if (nodeTask && fCompletion) {
         // The object may go with the last reference: it is let go after it has been told.
         const std::shared_ptr<IOperationCompletionNotification> completion = std::move(fCompletion);
-        completion->OperationCompleted(*nodeTask);
+        completion->OperationCompleted(nodeTask);
     }
     if (fPerforming)
         HandlePerformEnded();

@@ -27,8 +27,9 @@ public:
     static constexpr uint32_t kGoneCode = 'Gone';
 
     virtual ~IOperationCompletionNotification();
-    // The operation's task has ended.
-    virtual void OperationCompleted(TNodeTask& task) = 0;
+    // The operation has ended: its task has finished, or (null) it ended without one, as a
+    // request the file manager was not asked to perform does.
+    virtual void OperationCompleted(TNodeTask* task) = 0;
 };
 
 class TUndoableAsyncAction : public TUndoableAction, private TPathObserver, public TNotificationReceiver {
