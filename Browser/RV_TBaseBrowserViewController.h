@@ -341,12 +341,18 @@ public:
     virtual bool validateArrange(QOObject* item);
     bool validateImportFromDevice();
 
-    // File and tag commands: neutral (the validations answer NO, the commands do nothing).
+    // Duplicating: each item of the command target beside itself (the file manager does it).
+    // Validation samples at most 10 items, each of which must be one that can be duplicated.
+    virtual void cmdDuplicate(QOObject* sender);
+    virtual bool validateDuplicate(QOObject* item);
+    // Duplicates the file-operation nodes of `nodes`; `exactly` is handed on.
+    void handleDuplicateCommand_exactly(const TRENodeVector& nodes, bool exactly);
     virtual void cmdMoveToTrash(QOObject* sender);
     virtual bool validateMoveToTrash(QOObject* item);
     virtual void cmdDeleteImmediately(QOObject* sender);
     virtual bool validateDeleteImmediately(QOObject* item);
-    virtual bool validateDuplicate(QOObject* item);
+    // The other file and tag commands: neutral (the validations answer NO, the commands do
+    // nothing).
     virtual bool validateShare(QOObject* item);
     virtual void cmdRemoveTag(QOObject* sender);
     virtual bool validateRemoveTag(QOObject* item);
@@ -395,5 +401,4 @@ protected:
 
     // -- begin: pressure fields
     // -- end: pressure fields
-
 };

@@ -15,10 +15,13 @@
 #include "Nodes/TAggregateNode.h"
 #include "Nodes/TCoalescingNodeObserver.h"
 #include "Nodes/TRENodeFactory.h"
+#include "Nodes/TRENodePropertyList.h"
+#include "Operations/TNodeOperations.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "Shared/Tavin/RV_TCommandValidation.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
@@ -339,7 +342,29 @@ bool RV_TBaseBrowserViewController::validateImportFromDevice() {
     return container.CanAddItems(false, false);
 }
 
-// -- File and tag commands: each does nothing and each validation answers NO.
+// -- Duplicating.
+
+void RV_TBaseBrowserViewController::cmdDuplicate(QOObject* sender) {
+    (void)sender;
+    handleDuplicateCommand_exactly(commandTarget(QOSel("cmdDuplicate:")), false);
+}
+
+bool RV_TBaseBrowserViewController::validateDuplicate(QOObject* item) {
+    const TRENodeVector nodes = commandTarget_upTo(ItemAction(item), kValidationSampleCount);
+    return !nodes.empty() &&
+           std::all_of(nodes.begin(), nodes.end(), [](const TRENode& n) { return n.CanDuplicate(); });
+}
+
+void RV_TBaseBrowserViewController::handleDuplicateCommand_exactly(const TRENodeVector& nodes, bool exactly) {
+    const TRENodeVector fileOpNodes = TRENodeVector::FileOpNodes(nodes);
+    if (fileOpNodes.empty()) return;
+    // One property list per node, which an icon view fills with the places beside the originals.
+    std::vector<TRENodePropertyList> propertyLists(fileOpNodes.size());
+    addOffsetSpatialDataFromNodes_toPropertyList(fileOpNodes, propertyLists);
+    TNodeOperations::Duplicate(fileOpNodes, propertyLists, nullptr, true, 'ask ', true, exactly, false, this);
+}
+
+// -- The Trash: neutral until the Trash's entry operation is there.
 
 void RV_TBaseBrowserViewController::cmdMoveToTrash(QOObject* sender) {
     (void)sender;
@@ -359,10 +384,7 @@ bool RV_TBaseBrowserViewController::validateDeleteImmediately(QOObject* item) {
     return false;
 }
 
-bool RV_TBaseBrowserViewController::validateDuplicate(QOObject* item) {
-    (void)item;
-    return false;
-}
+// -- The other file and tag commands: each does nothing and each validation answers NO.
 
 bool RV_TBaseBrowserViewController::validateShare(QOObject* item) {
     (void)item;
