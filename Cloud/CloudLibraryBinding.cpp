@@ -164,8 +164,17 @@ TQORef<QOURL> CopyVTTheoreticalContainerURLForID(const audit_token_t* token) {
     return {};
 }
 
+namespace {
+std::atomic<void (*)(KFURLRef)> gEvictHookForTesting{nullptr};
+} // namespace
+
 void VTEvictItemAtURL(KFURLRef url) {
-    (void)url;
+    // Without the library nothing is kept in the cloud, so there is no local copy to remove.
+    if (auto hook = gEvictHookForTesting.load()) hook(url);
+}
+
+void SetVTEvictItemAtURLHookForTesting(void (*hook)(KFURLRef url)) {
+    gEvictHookForTesting.store(hook);
 }
 
 TQORef<QOObject> VTAddNetworkReachabilityObserverGlue(std::function<void(signed char)> callback) {

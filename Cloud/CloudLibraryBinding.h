@@ -95,6 +95,8 @@ TQORef<QOObject> CopyVTContainerForNode(const TRENode& node);
 // without the library.
 TQORef<QOURL> CopyVTTheoreticalContainerURLForID(const audit_token_t* token);
 void VTEvictItemAtURL(KFURLRef url);
+// Tests: called with each URL VTEvictItemAtURL is given (null: nothing called).
+void SetVTEvictItemAtURLHookForTesting(void (*hook)(KFURLRef url));
 // A reachability observer token, or null when the library cannot observe.
 TQORef<QOObject> VTAddNetworkReachabilityObserverGlue(std::function<void(signed char)> callback);
 void VTRemoveNetworkReachabilityObserverGlue(QOObject* token);

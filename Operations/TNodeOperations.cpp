@@ -10,7 +10,6 @@
 #include "Shared/CallOnMainThread.h"
 
 #include <algorithm>
-#include <mutex>
 
 QOString* const kRovanUndoableActionCompletedNotification = QOSTR("RovanUndoableActionCompletedNotification");
 
@@ -31,46 +30,6 @@ void TNodeOperations::RenameNodes(const TRENodeVector& nodes, const std::vector<
     if (kept.empty()) return;
     TUndoableActionManager::PostAnAction(
         MakeShared<TRenameAction>(kept, keptNames, isDisplayName, flag2, allowInteraction, renameOp));
-}
-
-// -- Recorded requests.
-
-namespace {
-std::mutex sRecordedLock;
-std::vector<TNodeOperations::RecordedRequest>& Recorded() {
-    static auto* sRecorded = new std::vector<TNodeOperations::RecordedRequest>;
-    return *sRecorded;
-}
-void Record(TNodeOperations::RecordedRequest request) {
-    std::lock_guard hold(sRecordedLock);
-    Recorded().push_back(std::move(request));
-}
-} // namespace
-
-void TNodeOperations::Eject(const TRENode& node, bool interactive,
-                            const std::shared_ptr<TEjectCompletionCallback>&) {
-    TRENodeVector nodes;
-    nodes.push_back(node);
-    Record({RecordedRequest::kEject, std::move(nodes), interactive, TString()});
-}
-
-void TNodeOperations::DownloadFaults(const TRENodeVector& nodes, bool flag, QOObject*) {
-    Record({RecordedRequest::kDownloadFaults, nodes, flag, TString()});
-}
-
-bool TNodeOperations::RunSLActionForNodes(const TString& action, const TRENodeVector& nodes) {
-    Record({RecordedRequest::kRunSLAction, nodes, false, action});
-    return false;
-}
-
-std::vector<TNodeOperations::RecordedRequest> TNodeOperations::RecordedRequests() {
-    std::lock_guard hold(sRecordedLock);
-    return Recorded();
-}
-
-void TNodeOperations::ClearRecordedRequests() {
-    std::lock_guard hold(sRecordedLock);
-    Recorded().clear();
 }
 
 TRENodeVector TNodeOperations::ResolveRecents(const TRENodeVector& nodes) {

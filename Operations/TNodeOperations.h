@@ -1,5 +1,6 @@
-// The entry layer of the user's file operations on nodes: renaming (an undoable action) and adding
-// a tag (at once, not undoable) (Operations/README.md). Main thread only.
+// The entry layer of the user's file operations on nodes: renaming (an undoable action), adding a
+// tag (at once, not undoable), the Trash, ejecting volumes and the cloud items' actions
+// (Operations/README.md). Main thread only.
 #pragma once
 
 #include "Nodes/TRENode.h"
@@ -7,6 +8,7 @@
 #include "Platform/Events/MEDesc.h"
 #include "Shared/TString.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -144,30 +146,68 @@ public:
     // 'aevt'/'dwnl': the cloud placeholders of the nodes downloaded.
     static void SendDownloadMeridaneEventToRovan(const TRENodeVector& nodes);
 
-    // -- Requests the views make before the operations behind them exist: each is recorded, and
-    // nothing else happens (no volume is ejected, no placeholder downloaded, no provider action
-    // run). There are no removable, cloud or provider items here, so no view offers them.
-    // Ejects the node's volume with the volumes that go with it.
+    // -- The Trash, ejecting and the cloud items' actions.
+    // Moves the nodes to the Trash, or deletes them at once when `immediately`, by one event to the
+    // file manager application. First the cloud's own Desktop and Documents folders are asked
+    // about ("MT33") while the account keeps them out of the cloud (only with `ask`; without it
+    // they are dropped), then a backup snapshot ("MT19") unless `skipSnapshotQuestion` or
+    // `skipConfirmations`, then an immediate deletion ("MT16") unless `skipConfirmations`.
+    // Whatever is declined leaves the rest of the request; when nothing is left, or the user
+    // cancels, the completion (when given) is told and nothing is sent. The conflict code, the
+    // number, the node vector, the delegate, the managed items' information, the window and the
+    // last node are accepted and have no effect. Main thread.
+    static void MoveToTrash(const TRENodeVector& nodes,
+                            const std::shared_ptr<IOperationCompletionNotification>& completion, bool ask,
+                            uint32_t conflictCode, int16_t number, bool skipSnapshotQuestion,
+                            const TRENodeVector& otherNodes, TNodeTaskDelegateProtocol* delegate,
+                            bool skipConfirmations, bool immediately, const TAppManagedFilesInfo* managedInfo,
+                            QOWindow* window, const TRENode& otherNode);
+
+    // The nodes to eject for a request: each node's custom node's own list, else its
+    // file-operation node; nil ones left out, each listed once, in first-seen order.
+    static TRENodeVector AdjustNodesToEject(const TRENodeVector& nodes);
+    // Ejects or unmounts the volumes of the nodes (those the node layer still knows), deciding per
+    // volume between unmounting it and ejecting its whole device (EjectInternal); partitions of one
+    // device asked for together eject the device without a question. Main thread.
+    static void Eject(const TRENodeVector& nodes, bool interactive, bool unmountOnly, bool ejectDevice);
+    // Ejects or unmounts the first of the node's volumes. With a callback the outcome goes to it
+    // instead of an alert.
     static void Eject(const TRENode& node, bool interactive,
-                      const std::shared_ptr<TEjectCompletionCallback>& completion);
-    // Downloads the cloud placeholders of the nodes.
+                      const std::shared_ptr<TEjectCompletionCallback>& callback);
+    // Decides for one volume and starts its TEjectOperation: 0, or -128 when the managed policy
+    // forbids ejecting or the user cancelled (nothing started, nothing said). `handledVolumes`
+    // gathers the volumes whose device eject was already chosen in this request; `requested` is
+    // the request's whole list. Option held ejects the device, Control held unmounts the volume.
+    static OSStatus EjectInternal(const TRENode& node, bool interactive,
+                                  const std::shared_ptr<TEjectCompletionCallback>& callback,
+                                  TRENodeVector& handledVolumes, const TRENodeVector& requested,
+                                  bool unmountOnly, bool ejectDevice);
+
+    // Downloads the cloud placeholders of the nodes: the 'aevt'/'dwnl' event to the file manager
+    // (an empty vector sends an empty direct object). The flag and the element are accepted.
     static void DownloadFaults(const TRENodeVector& nodes, bool flag, QOObject* accessibilityElement);
-    // Runs a file-provider action on the nodes' provider items when it is eligible for all of
-    // them; whether it was scheduled (it never is: false).
+    // Whether the file-provider action is eligible for the provider items of all the nodes (false
+    // without the provider library, for a nil action, no nodes, or a node without an item).
+    static bool SLActionValidForNodes(const TString& action, const TRENodeVector& nodes);
+    // Schedules the file-provider action on the nodes' provider items when it is eligible, and
+    // clears the undo stack; whether it was scheduled. Failures other than the user cancelling are
+    // shown on the main thread when the action ends.
     static bool RunSLActionForNodes(const TString& action, const TRENodeVector& nodes);
+    // Removes the local copies of the nodes: the provider's evict action, then each node the
+    // cloud documents library can evict, by URL; the undo stack is cleared when anything was done.
+    static void QuillfaneEvictNow(const TRENodeVector& nodes);
+
+    // Tests of the views: while a hook is set, each Eject and DownloadFaults request is handed to
+    // it (on the main thread) instead of being performed.
+    struct InterceptedRequest {
+        enum Kind { kEject, kDownloadFaults };
+        Kind kind;
+        TRENodeVector nodes;
+        bool flag = false; // Eject: interactive; DownloadFaults: its flag
+    };
+    static void SetRequestHookForTesting(std::function<void(const InterceptedRequest&)> hook);
 
     // One node per node, in order: each recent-items proxy (kind flag 0x4000000000000) replaced
     // by the node it resolves to (without waiting), every other node kept.
     static TRENodeVector ResolveRecents(const TRENodeVector& nodes);
-
-    // One recorded request, in the order made.
-    struct RecordedRequest {
-        enum Kind { kEject, kDownloadFaults, kRunSLAction };
-        Kind kind;
-        TRENodeVector nodes;
-        bool flag = false;
-        TString action;
-    };
-    static std::vector<RecordedRequest> RecordedRequests();
-    static void ClearRecordedRequests();
 };

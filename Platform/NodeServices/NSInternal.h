@@ -482,6 +482,8 @@ std::optional<Volume> VolumeOfNode(NodeRef node);
 std::vector<Volume> ParseMountInfo(std::string_view text);
 // The mount table file read (tests point it elsewhere; null restores /proc/self/mountinfo).
 void SetMountInfoPathForTesting(const char* path);
+// Whether a test's mount table is read (its folders answer as the mounts it names).
+bool MountTableGivenByTest();
 
 // Custom icons (NSCustomIcons.cpp): the custom-icon attribute other programs give an item in the
 // desktop's metadata store (GIO's "metadata::custom-icon", a file URI). Outside input: only a

@@ -1,5 +1,6 @@
 // Kind flags, hidden names, permissions for the current user, the name syntax hint.
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSTrash.h"
 #include "Platform/Object/QOString.h"
 
 #include <dirent.h>
@@ -117,6 +118,11 @@ NodeKindFlags KindFlags(NodeRef node, NodeKindFlags mask) {
             if (GetStat(node, data, true) == kNodeNoErr && (data.attributes & STATX_ATTR_MOUNT_ROOT)) {
                 std::optional<Volume> v = VolumeForMount(data.mountId);
                 if (v && v->listed && v->mountPoint == AbsolutePath(node)) flags |= kNodeIsVolume;
+            } else if (MountTableGivenByTest()) {
+                // The folders a test's mount table names stand for its mounts.
+                std::optional<Volume> v = VolumeOfNode(node);
+                if (v && v->listed && v->mountPoint == AbsolutePath(node) && v->mountPoint != "/")
+                    flags |= kNodeIsVolume;
             }
         }
     }
@@ -184,19 +190,15 @@ bool ReadOnlyVolume(NodeRef node) {
     return VolumeIs(node, &a) == kNodeNoErr && a;
 }
 
+// <trash>/files/<name> has <trash>/info/<name>.trashinfo that parses and records a place that may
+// be put back.
 bool HasTrashInfo(NodeRef node) {
-    // <trash>/files/<name> has <trash>/info/<name>.trashinfo.
     NodeRef files = CopyParent(node);
     if (!files) return false;
-    NodeRef trash = CopyParent(files);
+    DirFdRef dir = OpenDir(files, nullptr);
+    const std::string filesPath = AbsolutePath(files);
     DisposeNode(files);
-    if (!trash) return false;
-    DirFdRef dir = OpenDir(trash, nullptr);
-    DisposeNode(trash);
-    if (!dir) return false;
-    const std::string info = "info/" + RawName(node) + ".trashinfo";
-    struct stat st;
-    return fstatat(dir->fd(), info.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return dir && TrashedItemCanBePutBack(dir->fd(), filesPath, RawName(node));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Platform/Graphics/IconRef.h"
 #include "Platform/Graphics/PVIcon.h"
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSVolumeMonitor.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
 #include "Platform/Workspace/QOWorkspace.h"
@@ -1086,7 +1087,13 @@ OSStatus NodeDisconnectShare(NodeRef node) {
 
 OSStatus NodeVolumeUnmount(NodeRef volume, NodeRequestRef, uint32_t, NodeTaskRef* outTask) {
     if (outTask) *outTask = nullptr;
-    return volume ? UnmountNetworkNode(volume) : kNodeInvalidNodeErr;
+    if (!volume) return kNodeInvalidNodeErr;
+    const OSStatus network = UnmountNetworkNode(volume);
+    if (network != kNodeUnimplementedErr) return network;
+    // A local volume: through the desktop's volume monitor.
+    std::optional<Volume> v = VolumeOfNode(volume);
+    if (!v || !v->unmountable) return kNodeParamErr;
+    return UnmountLocalVolume(v->mountPoint, false);
 }
 
 // The sharing record of a share point: the share's node.

@@ -425,15 +425,17 @@ OSStatus TrashFolders::Trash(int dirFd, const std::string& dirPath, const std::s
     return kNodeDuplicateNameErr;
 }
 
-OSStatus TrashFolders::PutBack(int filesFd, const std::string& filesPath, const std::string& name,
-                               std::string& outPath) {
+namespace {
+
+// The recorded place of the trashed item `name` of a trash's `files` (the folder `filesFd` at
+// `filesPath`): 0 with the place (a path of this machine) and the trash's own folder (open in
+// `rootFd`, closed by the caller; -1 on failure), kNodeNoTrashPlaceErr for an info file that does
+// not parse or a place that may not be put back, else the status of the failing read.
+OSStatus TrashedItemPlace(int filesFd, const std::string& filesPath, const std::string& name, int& rootFd,
+                          std::string& outPlace, bool logRefusal) {
     const std::string root = TrashParentOf(filesPath);
-    const int rootFd = OpenTrashFolder(filesFd, "..", false);
+    rootFd = OpenTrashFolder(filesFd, "..", false);
     if (rootFd < 0) return StatusFromErrno(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { close(fd); }
-    } closeRoot{rootFd};
     // The home's trash records absolute places; a file system's, places below its top folder.
     bool home = false;
     NodeRef homeFiles = nullptr;
@@ -455,13 +457,40 @@ OSStatus TrashFolders::PutBack(int filesFd, const std::string& filesPath, const 
     const std::optional<TrashInfo> info =
         bytes->size() <= kTrashInfoMaxBytes ? ParseTrashInfo(*bytes) : std::nullopt;
     if (!info || !TrashPathAllowed(info->path, home)) {
-        QOLogError(TrashLog(),
+        if (logRefusal)
+            QOLogError(TrashLog(),
                    "the trashed item " + TrashChild(filesPath, name) + " has " +
                        (info ? "a place that may not be put back" : "an info file that does not parse") +
                        ": it stays in the trash");
         return kNodeNoTrashPlaceErr;
     }
-    std::string place = home ? info->path : TrashChild(topdir, info->path);
+    outPlace = home ? info->path : TrashChild(topdir, info->path);
+    return 0;
+}
+
+} // namespace
+
+bool TrashedItemCanBePutBack(int filesFd, const std::string& filesPath, const std::string& name) {
+    int rootFd = -1;
+    std::string place;
+    const OSStatus status = TrashedItemPlace(filesFd, filesPath, name, rootFd, place, false);
+    if (rootFd >= 0) close(rootFd);
+    return status == 0;
+}
+
+OSStatus TrashFolders::PutBack(int filesFd, const std::string& filesPath, const std::string& name,
+                               std::string& outPath) {
+    const std::string root = TrashParentOf(filesPath);
+    int rootFd = -1;
+    std::string place;
+    const OSStatus found = TrashedItemPlace(filesFd, filesPath, name, rootFd, place, true);
+    if (rootFd < 0) return found;
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closeRoot{rootFd};
+    if (found != 0) return found;
+    const std::string infoName = "info/" + name + kTrashInfoSuffix;
     while (place.size() > 1 && place.back() == '/')
         place.pop_back();
     const std::string folder = TrashParentOf(place);

@@ -93,6 +93,10 @@ private:
 // and `info/NAME.trashinfo` is beside it.
 bool IsTrashedItem(int filesFd, const std::string& name);
 
+// Whether the trashed item `name` of a trash's `files` (the folder `filesFd` at `filesPath`) can be
+// put back: its info file parses and records a place that may be put back.
+bool TrashedItemCanBePutBack(int filesFd, const std::string& filesPath, const std::string& name);
+
 // Tests: the local time an info file is stamped with (0: the clock).
 void SetTrashTimeForTesting(time_t when);
 

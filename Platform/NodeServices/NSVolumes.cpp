@@ -1,6 +1,7 @@
 // Volumes: the mount table (/proc/self/mountinfo), what each mount is (local, read-only, shown,
 // a disk image, removable), volume reference numbers, and the volume calls.
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSVolumeMonitor.h"
 #include "Platform/NodeServices/NSSidebarStores.h"
 #include "Platform/Object/QOString.h"
 
@@ -100,8 +101,17 @@ bool IsRemovableDevice(uint32_t major, uint32_t minor) {
     return (f >> value) && value == 1;
 }
 
+// Devices tests give a disk, by major and minor number.
+std::mutex gDiskForTestingLock;
+std::map<std::pair<uint32_t, uint32_t>, std::string> gDiskForTesting; // guarded by the lock above
+
 // The disk a block device belongs to (its own name for a whole disk).
 std::string DiskOf(uint32_t major, uint32_t minor) {
+    {
+        std::lock_guard lock(gDiskForTestingLock);
+        auto given = gDiskForTesting.find({major, minor});
+        if (given != gDiskForTesting.end()) return "test:" + given->second;
+    }
     char link[64];
     snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major, minor);
     char real[PATH_MAX];
@@ -253,6 +263,18 @@ std::vector<Volume> ParseMountInfo(std::string_view text) {
 void SetRemovableDeviceForTesting(uint32_t major, uint32_t minor, bool removable) {
     std::lock_guard lock(gRemovableForTestingLock);
     gRemovableForTesting[{major, minor}] = removable;
+}
+
+bool MountTableGivenByTest() {
+    return TheTable().givenByTest.load();
+}
+
+void SetDiskOfDeviceForTesting(uint32_t major, uint32_t minor, const std::string& disk) {
+    std::lock_guard lock(gDiskForTestingLock);
+    if (disk.empty())
+        gDiskForTesting.erase({major, minor});
+    else
+        gDiskForTesting[{major, minor}] = disk;
 }
 
 void SetMountInfoPathForTesting(const char* path) {

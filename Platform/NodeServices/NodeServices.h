@@ -495,9 +495,15 @@ OSStatus NodeOpenScreenShare(NodeRef node, NodeRequestRef request, uint32_t opti
 // Unmounts the server's mounted shares (or the share given) and ends the connection: kind 2
 // 'ntcs' with state 0 when it is done. kNodeParamErr for a node that is no server or share.
 OSStatus NodeDisconnectShare(NodeRef node);
-// Unmounts a network mount: a share point, a server's shares, or the root folder of a share's
-// mount. Local volumes answer kNodeUnimplementedErr.
+// Unmounts a network mount (a share point, a server's shares, or the root folder of a share's
+// mount), or the local volume the node lies on through the desktop's volume monitor, waiting for
+// its answer: busy -47, cancelled -128; kNodeParamErr for a volume that cannot be unmounted (the
+// boot volume). Call it off the main thread: the monitor answers on the main context.
 OSStatus NodeVolumeUnmount(NodeRef volume, NodeRequestRef request, uint32_t options, NodeTaskRef* outTask);
+// Ejects the whole device of the volume the node lies on (every volume on it) through the volume
+// monitor (a device that cannot be ejected is unmounted), waiting for its answer as
+// NodeVolumeUnmount does; a network volume is unmounted.
+OSStatus NodeVolumeEject(NodeRef volume, NodeRequestRef request, uint32_t options, NodeTaskRef* outTask);
 // The sharing record of a share point (+1, given back with GSNodeRelease): kNodePropertyNotFoundErr
 // for any other node.
 OSStatus NodeCopyGSNodeRef(NodeRef node, GSNodeRef* outRecord);

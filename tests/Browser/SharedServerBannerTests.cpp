@@ -15,6 +15,7 @@
 #include "Platform/Toolkit/QOOffscreenBackend.h"
 #include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOWindow.h"
+#include "support/OperationRequestSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
@@ -57,7 +58,7 @@ class ServerBanner : public ::testing::Test {
 protected:
     void SetUp() override {
         ns::UseScriptedNetworkForTesting(true);
-        TNodeOperations::ClearRecordedRequests();
+        rovantest::ClearRecordedRequests();
         fWindow = AdoptQORef(
             (new QOWindow)
                 ->initWithContentRect_styleMask_backing_defer(
@@ -72,7 +73,7 @@ protected:
         NodeSetMountQuestionHandler({});
         ns::DrainNetworkForTesting();
         ns::UseScriptedNetworkForTesting(false);
-        TNodeOperations::ClearRecordedRequests();
+        rovantest::ClearRecordedRequests();
     }
     RV_TSharedServerViewController* Show(const TRENode& node) {
         fBanner = qo_cast<RV_TSharedServerViewController>(
@@ -97,8 +98,8 @@ protected:
     }
     static size_t Ejects() {
         size_t n = 0;
-        for (const auto& r : TNodeOperations::RecordedRequests())
-            n += r.kind == TNodeOperations::RecordedRequest::kEject;
+        for (const auto& r : rovantest::RecordedRequests())
+            n += r.kind == rovantest::RecordedRequest::kEject;
         return n;
     }
     static ns::ScriptedServer Server(const std::string& name, int32_t state, bool takesUser, bool screen) {
@@ -200,10 +201,10 @@ TEST_F(ServerBanner, ConnectAsOnAMountedShareDisconnectsInState4AndEjectsFirstIn
         const TRENode share =
             VirtualNode("share", kNodeIsSharedServer | kNodeIsMountedSharePoint | kServerTakesUser);
         Show(share);
-        TNodeOperations::ClearRecordedRequests();
+        rovantest::ClearRecordedRequests();
         Click(fBanner->connectAsButton());
         ASSERT_EQ(Ejects(), 1u);
-        EXPECT_EQ(TNodeOperations::RecordedRequests()[0].nodes, TRENodeVector{share});
+        EXPECT_EQ(rovantest::RecordedRequests()[0].nodes, TRENodeVector{share});
         EXPECT_TRUE(fBanner->isWaitingToEject());
         SetServerState(share, t.next);
         EXPECT_TRUE(ServerSpinUntil([&] { return fBanner->networkConnectionState() == t.next; }));
@@ -215,7 +216,7 @@ TEST_F(ServerBanner, ConnectAsOnAMountedShareDisconnectsInState4AndEjectsFirstIn
     // Not mounted and not connected: the request goes at once, nothing is ejected.
     NodeRef ref = ns::AddServer(Server("plain", kNodeConnectionNone, true, false));
     Show(TRENode(ref, true));
-    TNodeOperations::ClearRecordedRequests();
+    rovantest::ClearRecordedRequests();
     ns::TakeNetworkRequestsForTesting();
     Click(fBanner->connectAsButton());
     ns::DrainNetworkForTesting();

@@ -23,6 +23,7 @@
 #include "Sidebar/TMediaGroupNode.h"
 #include "Sidebar/TSharedFileList.h"
 #include "Sidebar/TSidebarController.h"
+#include "support/OperationRequestSupport.h"
 #include "support/AlertSupport.h"
 #include "support/ChildProcess.h"
 #include "support/RunLoopSupport.h"
@@ -849,17 +850,17 @@ TEST_F(SidebarModel, EjectOnAMountedSharePoint) {
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return share.IsMountedSharePoint(); }, 30));
     EXPECT_EQ(model.ActionForNode(item), 1);
     EXPECT_EQ(model.ActionForNode(model.FavoriteNodes(true)[1]), 0) << "a plain folder";
-    TNodeOperations::ClearRecordedRequests();
+    rovantest::ClearRecordedRequests();
     model.PostAction(model.ActionForNode(item), item);
-    EXPECT_TRUE(TNodeOperations::RecordedRequests().empty()) << "on the next turn";
+    EXPECT_TRUE(rovantest::RecordedRequests().empty()) << "on the next turn";
     ASSERT_TRUE(
-        rovantest::SpinMainRunLoopUntil([&] { return !TNodeOperations::RecordedRequests().empty(); }, 30));
-    const std::vector<TNodeOperations::RecordedRequest> asked = TNodeOperations::RecordedRequests();
+        rovantest::SpinMainRunLoopUntil([&] { return !rovantest::RecordedRequests().empty(); }, 30));
+    const std::vector<rovantest::RecordedRequest> asked = rovantest::RecordedRequests();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].kind, TNodeOperations::RecordedRequest::kEject);
+    EXPECT_EQ(asked[0].kind, rovantest::RecordedRequest::kEject);
     EXPECT_EQ(asked[0].nodes, TRENodeVector{share});
     EXPECT_TRUE(asked[0].flag);
-    TNodeOperations::ClearRecordedRequests();
+    rovantest::ClearRecordedRequests();
 
     ns::SetScriptedShareMountedForTesting(share.GetNodeRef(), "");
     ns::DrainNetworkForTesting();

@@ -31,6 +31,7 @@
 #include "Shared/Tavin/RV_TBestFitStringSelector.h"
 #include "Shared/Tavin/TRelativeDates.h"
 #include "Tags/RV_TTagInfo.h"
+#include "support/OperationRequestSupport.h"
 #include "support/ListViewTestSupport.h"
 #include "tests/Browser/BrowserViewControllerTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
@@ -141,7 +142,7 @@ protected:
             made->initWithTargetPath_containerLayoutManager_containerController({fFolder}, nullptr,
                                                                                 fContainer.get())));
         Configure([&] { fController->setTextSize(12); });
-        TNodeOperations::ClearRecordedRequests();
+        rovantest::ClearRecordedRequests();
     }
     void TearDown() override {
         fController->aboutToTearDown();
@@ -446,9 +447,9 @@ TEST_F(ListCellsTest, VisibleCloudBadgeShowsTheStateAndDownloadsOnClick) {
     EXPECT_EQ(cell->fState, expected);
     ASSERT_TRUE(cell->fHasHandler);
     cell->Click();
-    auto requests = TNodeOperations::RecordedRequests();
+    auto requests = rovantest::RecordedRequests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].kind, TNodeOperations::RecordedRequest::kDownloadFaults);
+    EXPECT_EQ(requests[0].kind, rovantest::RecordedRequest::kDownloadFaults);
     EXPECT_EQ(requests[0].nodes, TRENodeVector{fFile});
     EXPECT_TRUE(requests[0].flag);
 

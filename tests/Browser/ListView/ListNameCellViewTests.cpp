@@ -367,7 +367,7 @@ TEST(ListNameCellView, EjectAndCloudBadgeClicksRunTheirFunctionsTheLatestReplaci
     const TRENode node(
         QOURL::fileURLWithPath(QOString::stringWithUTF8String(dir.file("placeholder").c_str())));
     const TRENode volume(QOURL::fileURLWithPath(QOSTR("/")));
-    TNodeOperations::ClearRecordedRequests();
+    rovantest::ClearRecordedRequests();
 
     int first = 0;
     cell->setEjectButtonFunc([&] { ++first; });
@@ -389,15 +389,15 @@ TEST(ListNameCellView, EjectAndCloudBadgeClicksRunTheirFunctionsTheLatestReplaci
     ASSERT_NE(cell->syncBadgeImageButton(), nullptr);
     cell->syncBadgeImageButton()->performClick(nullptr);
     EXPECT_EQ(first, 1);
-    const auto requests = TNodeOperations::RecordedRequests();
+    const auto requests = rovantest::RecordedRequests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].kind, TNodeOperations::RecordedRequest::kEject);
+    EXPECT_EQ(requests[0].kind, rovantest::RecordedRequest::kEject);
     ASSERT_EQ(requests[0].nodes.size(), 1u);
     EXPECT_EQ(requests[0].nodes[0], volume);
-    EXPECT_EQ(requests[1].kind, TNodeOperations::RecordedRequest::kDownloadFaults);
+    EXPECT_EQ(requests[1].kind, rovantest::RecordedRequest::kDownloadFaults);
     ASSERT_EQ(requests[1].nodes.size(), 1u);
     EXPECT_EQ(requests[1].nodes[0], node);
-    TNodeOperations::ClearRecordedRequests();
+    rovantest::ClearRecordedRequests();
 
     cell->setEjectButtonFunc({});
     EXPECT_EQ(cell->ejectButton(), nullptr);

@@ -361,7 +361,8 @@ TEST(NodeNetwork, DisconnectingUnmountsTheSharesAndEndsTheConnection) {
 
     // What is no network mount.
     Node local = FromPath(dir.path());
-    EXPECT_EQ(NodeVolumeUnmount(local.get(), nullptr, 0, nullptr), kNodeUnimplementedErr);
+    // A folder of the boot volume: no volume that can be unmounted.
+    EXPECT_EQ(NodeVolumeUnmount(local.get(), nullptr, 0, nullptr), kNodeParamErr);
     EXPECT_EQ(NodeDisconnectShare(local.get()), kNodeParamErr);
     EXPECT_EQ(NodeDisconnectShare(Special(kNodeSpecialFolderNetwork).get()), kNodeParamErr);
 }

@@ -395,6 +395,11 @@ TEST_F(NodeTrashTest, APutBackThatWouldReplaceOrHasNoPlaceLosesNothing) {
     EXPECT_EQ(rovantest::FileContents(work + "/a.txt"), "new one");
     EXPECT_EQ(rovantest::FileContents(trash("files/a.txt")), "trashed");
     EXPECT_EQ(info("a.txt"), before);
+    auto canPutBack = [](const Node& node) {
+        NodePermissions mask = kNodeCanPutBack;
+        return NodeGetPermissions(node.get(), &mask) == kNodeNoErr && mask == kNodeCanPutBack;
+    };
+    EXPECT_TRUE(canPutBack(FromPath(trash("files/a.txt")))) << "its place is free again once a.txt goes";
 
     // Info files that do not parse, or name a place the home's trash may not put back.
     struct Case {
@@ -411,6 +416,7 @@ TEST_F(NodeTrashTest, APutBackThatWouldReplaceOrHasNoPlaceLosesNothing) {
         fDir.file(std::string("data/Trash/files/") + c.name, "kept");
         fDir.file(std::string("data/Trash/info/") + c.name + ".trashinfo", c.info);
         Node node = FromPath(trash("files/") + c.name);
+        EXPECT_FALSE(canPutBack(node)) << "no place to put it back to";
         // Still a trashed item (its info file is there), so it is put back, not trashed again.
         EXPECT_EQ(TrashPaths({trash("files/") + c.name}), std::vector<int32_t>{kNodeNoTrashPlaceErr});
         EXPECT_EQ(rovantest::FileContents(trash("files/") + c.name), "kept");
