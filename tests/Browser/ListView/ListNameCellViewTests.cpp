@@ -19,6 +19,7 @@
 #include "Shared/Tavin/TViewUtils.h"
 #include "Tags/TagImages.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+#include "tests/support/OperationRequestSupport.h"
 #include "tests/support/RunLoopSupport.h"
 #include "tests/support/TestSupport.h"
 
