@@ -16,6 +16,7 @@
 #include "Nodes/TCoalescingNodeObserver.h"
 #include "Nodes/TRENodeFactory.h"
 #include "Nodes/TRENodePropertyList.h"
+#include "Operations/TAppManagedFilesInfo.h"
 #include "Operations/TNodeOperations.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOMenuItem.h"
@@ -364,24 +365,60 @@ void RV_TBaseBrowserViewController::handleDuplicateCommand_exactly(const TRENode
     TNodeOperations::Duplicate(fileOpNodes, propertyLists, nullptr, true, 'ask ', true, exactly, false, this);
 }
 
-// -- The Trash: neutral until the Trash's entry operation is there.
+// -- The Trash.
 
 void RV_TBaseBrowserViewController::cmdMoveToTrash(QOObject* sender) {
     (void)sender;
+    handleMoveToTrashOrPutBackCommand(commandTarget(QOSel("cmdMoveToTrash:")));
 }
 
 bool RV_TBaseBrowserViewController::validateMoveToTrash(QOObject* item) {
+    const TRENodeVector nodes = commandValidationTarget(QOSel("cmdMoveToTrash:"));
+    const bool insideTrash = target().IsInsideTrash();
+    if (QOMenuItem* menuItem = qo_cast<QOMenuItem>(item))
+        menuItem->setTitle(const_cast<QOString*>(LocalizedText(insideTrash ? "N153.1" : "N153").StringRef()));
+    if (insideTrash)
+        return std::all_of(nodes.begin(), nodes.end(), [](const TRENode& n) { return n.CanPutBack(); });
+    return nodes.CanMoveToTrash(int(kValidationSampleCount));
+}
+
+void RV_TBaseBrowserViewController::cmdMoveToTrashFromToolbar(QOObject* sender) {
+    (void)sender;
+    handleMoveToTrashCommand_immediately(commandTarget(QOSel("cmdMoveToTrash:")), false);
+}
+
+bool RV_TBaseBrowserViewController::validateMoveToTrashFromToolbar(QOObject* item) {
     (void)item;
-    return false;
+    if (target().IsInsideTrash()) return false;
+    return commandValidationTarget(QOSel("cmdMoveToTrash:")).CanMoveToTrash(int(kValidationSampleCount));
 }
 
 void RV_TBaseBrowserViewController::cmdDeleteImmediately(QOObject* sender) {
     (void)sender;
+    handleMoveToTrashCommand_immediately(commandTarget(QOSel("cmdDeleteImmediately:")), true);
 }
 
 bool RV_TBaseBrowserViewController::validateDeleteImmediately(QOObject* item) {
-    (void)item;
-    return false;
+    const TRENodeVector nodes = commandTarget_upTo(ItemAction(item), kValidationSampleCount);
+    if (target().IsInsideTrash() && !nodes.empty()) return true;
+    return nodes.CanMoveToTrash(int(kValidationSampleCount));
+}
+
+void RV_TBaseBrowserViewController::handleMoveToTrashOrPutBackCommand(const TRENodeVector& nodes) {
+    if (!nodes.empty()) handleMoveToTrashCommand_immediately(nodes, false);
+}
+
+void RV_TBaseBrowserViewController::handleMoveToTrashCommand_immediately(const TRENodeVector& nodes,
+                                                                         bool immediately) {
+    if (nodes.empty()) return;
+    stopEditing(true);
+    const TRENode next = nextNodeInViewAfter(nodes);
+    TRENodeVector toSelect;
+    if (next) toSelect.push_back(next);
+    QOWindow* window = view() ? view()->window() : nullptr;
+    const TAppManagedFilesInfo managed(nodes);
+    TNodeOperations::MoveToTrash(nodes, nullptr, true, 'ask ', 0, false, toSelect, this, false, immediately,
+                                 &managed, window, target());
 }
 
 // -- The other file and tag commands: each does nothing and each validation answers NO.

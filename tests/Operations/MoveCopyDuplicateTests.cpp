@@ -499,4 +499,96 @@ TEST_F(MoveCopyDuplicate, ASharedItemAndAnUnsharedOneLeavingTheDriveAskTwice) {
     }
 }
 
+// The texts of the sharing and share-leaving cases, chosen by what the lists hold.
+TEST_F(MoveCopyDuplicate, TheSharingQuestionsNameWhatChanges) {
+    SetInNimbraDriveForTesting(InTestCloud);
+    Flags(fMine, 0x100);
+    Flags(fPlans, 0x80);
+    const TString share("Team");
+    struct Case {
+        const char* what;
+        TRENodeVector c, d;
+        size_t containing;
+        bool destinationSharedByMe;
+        std::string message, detail;
+    };
+    const Case cases[] = {
+        {"a document, not shared",
+         {fDoc},
+         {},
+         0,
+         false,
+         Text("MV34_document"),
+         Text("MV26.1_document", 1, share)},
+        {"a shared document, into the user's share",
+         {fMine},
+         {},
+         0,
+         true,
+         Text("MV25.2_document"),
+         Text("MV26", 1, share)},
+        {"a folder holding shared items",
+         {fAlbums},
+         {fAlbums},
+         1,
+         false,
+         Text("MV25.3", 1),
+         Text("MV25.6", 1, share)},
+        {"and a document beside it",
+         {fAlbums, fDoc},
+         {fAlbums},
+         1,
+         true,
+         Text("MV25.4", 1),
+         Text("MV25.7", 2, share)},
+        {"a shared folder", {fPlans}, {fPlans}, 0, false, Text("MV25", 1), Text("MV26.1_folder", 1, share)},
+        {"a shared folder and a document",
+         {fPlans, fDoc},
+         {fPlans},
+         0,
+         false,
+         Text("MV25.1", 1),
+         Text("MV26.1_item", 2, share)},
+        {"an unshared folder",
+         {fAlbums},
+         {fAlbums},
+         0,
+         false,
+         Text("MV32", 1),
+         Text("MV26.1_folder", 1, share)},
+        {"an unshared folder and a document",
+         {fAlbums, fDoc},
+         {fAlbums},
+         0,
+         false,
+         Text("MV33", 2),
+         Text("MV26.1_item", 2, share)},
+    };
+    const TRENodeVector none;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TString message, detail, button;
+        long defaultButton = -1;
+        EXPECT_TRUE(GetStringsForMovingOutOfTheCloud(none, none, none, c.c, c.d, none, c.containing, none,
+                                                     share, c.destinationSharedByMe, c.c.size(), message,
+                                                     detail, button, defaultButton));
+        EXPECT_EQ(std::string(message.c_str()), c.message);
+        EXPECT_EQ(std::string(detail.c_str()), c.detail);
+        EXPECT_EQ(std::string(button.c_str()), Plain("MV16"));
+        EXPECT_EQ(defaultButton, 0);
+    }
+    // Leaving a share: documents alone are named by their kind, folders among others counted.
+    TString message, detail, button;
+    long defaultButton = -1;
+    EXPECT_FALSE(GetStringsForMovingOutOfTheCloud({fDoc}, none, none, none, none, none, 0, {fReport, fDoc},
+                                                  share, false, 2, message, detail, button, defaultButton))
+        << "list A asks again";
+    EXPECT_EQ(std::string(message.c_str()), Text("MV40.2_document", 2));
+    EXPECT_EQ(std::string(detail.c_str()), Text("MV40.3", 2));
+    EXPECT_EQ(defaultButton, 1);
+    GetStringsForMovingOutOfTheCloud(none, none, none, none, none, none, 0, {fPlans, fReport}, share, false,
+                                     2, message, detail, button, defaultButton);
+    EXPECT_EQ(std::string(message.c_str()), Text("MV40.1", 1));
+}
+
 } // namespace
