@@ -341,12 +341,27 @@ public:
     virtual bool validateArrange(QOObject* item);
     bool validateImportFromDevice();
 
-    // File and tag commands: neutral (the validations answer NO, the commands do nothing).
+    // Duplicating: each item of the command target beside itself (the file manager does it).
+    // Validation samples at most 10 items, each of which must be one that can be duplicated.
+    virtual void cmdDuplicate(QOObject* sender);
+    virtual bool validateDuplicate(QOObject* item);
+    // Duplicates the file-operation nodes of `nodes`; `exactly` is handed on.
+    void handleDuplicateCommand_exactly(const TRENodeVector& nodes, bool exactly);
+    // The Trash: moving the command target there (inside a trash, putting it back), from the
+    // menu, the toolbar or the keyboard; deleting it at once. Validations sample at most 10
+    // items; a menu item is titled "N153" (to the Trash) or "N153.1" (put back inside a trash).
     virtual void cmdMoveToTrash(QOObject* sender);
     virtual bool validateMoveToTrash(QOObject* item);
+    virtual void cmdMoveToTrashFromToolbar(QOObject* sender);
+    virtual bool validateMoveToTrashFromToolbar(QOObject* item);
     virtual void cmdDeleteImmediately(QOObject* sender);
     virtual bool validateDeleteImmediately(QOObject* item);
-    virtual bool validateDuplicate(QOObject* item);
+    void handleMoveToTrashOrPutBackCommand(const TRENodeVector& nodes);
+    // Ends an inline rename, then asks for the nodes to go to the Trash (or to be deleted at once
+    // when `immediately`); the item after them is the one selected once they are gone.
+    void handleMoveToTrashCommand_immediately(const TRENodeVector& nodes, bool immediately);
+    // The other file and tag commands: neutral (the validations answer NO, the commands do
+    // nothing).
     virtual bool validateShare(QOObject* item);
     virtual void cmdRemoveTag(QOObject* sender);
     virtual bool validateRemoveTag(QOObject* item);
@@ -395,5 +410,4 @@ protected:
 
     // -- begin: pressure fields
     // -- end: pressure fields
-
 };

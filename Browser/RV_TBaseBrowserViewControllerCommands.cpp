@@ -15,10 +15,14 @@
 #include "Nodes/TAggregateNode.h"
 #include "Nodes/TCoalescingNodeObserver.h"
 #include "Nodes/TRENodeFactory.h"
+#include "Nodes/TRENodePropertyList.h"
+#include "Operations/TAppManagedFilesInfo.h"
+#include "Operations/TNodeOperations.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "Shared/Tavin/RV_TCommandValidation.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
@@ -339,30 +343,85 @@ bool RV_TBaseBrowserViewController::validateImportFromDevice() {
     return container.CanAddItems(false, false);
 }
 
-// -- File and tag commands: each does nothing and each validation answers NO.
+// -- Duplicating.
+
+void RV_TBaseBrowserViewController::cmdDuplicate(QOObject* sender) {
+    (void)sender;
+    handleDuplicateCommand_exactly(commandTarget(QOSel("cmdDuplicate:")), false);
+}
+
+bool RV_TBaseBrowserViewController::validateDuplicate(QOObject* item) {
+    const TRENodeVector nodes = commandTarget_upTo(ItemAction(item), kValidationSampleCount);
+    return !nodes.empty() &&
+           std::all_of(nodes.begin(), nodes.end(), [](const TRENode& n) { return n.CanDuplicate(); });
+}
+
+void RV_TBaseBrowserViewController::handleDuplicateCommand_exactly(const TRENodeVector& nodes, bool exactly) {
+    const TRENodeVector fileOpNodes = TRENodeVector::FileOpNodes(nodes);
+    if (fileOpNodes.empty()) return;
+    // One property list per node, which an icon view fills with the places beside the originals.
+    std::vector<TRENodePropertyList> propertyLists(fileOpNodes.size());
+    addOffsetSpatialDataFromNodes_toPropertyList(fileOpNodes, propertyLists);
+    TNodeOperations::Duplicate(fileOpNodes, propertyLists, nullptr, true, 'ask ', true, exactly, false, this);
+}
+
+// -- The Trash.
 
 void RV_TBaseBrowserViewController::cmdMoveToTrash(QOObject* sender) {
     (void)sender;
+    handleMoveToTrashOrPutBackCommand(commandTarget(QOSel("cmdMoveToTrash:")));
 }
 
 bool RV_TBaseBrowserViewController::validateMoveToTrash(QOObject* item) {
+    const TRENodeVector nodes = commandValidationTarget(QOSel("cmdMoveToTrash:"));
+    const bool insideTrash = target().IsInsideTrash();
+    if (QOMenuItem* menuItem = qo_cast<QOMenuItem>(item))
+        menuItem->setTitle(const_cast<QOString*>(LocalizedText(insideTrash ? "N153.1" : "N153").StringRef()));
+    if (insideTrash)
+        return std::all_of(nodes.begin(), nodes.end(), [](const TRENode& n) { return n.CanPutBack(); });
+    return nodes.CanMoveToTrash(int(kValidationSampleCount));
+}
+
+void RV_TBaseBrowserViewController::cmdMoveToTrashFromToolbar(QOObject* sender) {
+    (void)sender;
+    handleMoveToTrashCommand_immediately(commandTarget(QOSel("cmdMoveToTrash:")), false);
+}
+
+bool RV_TBaseBrowserViewController::validateMoveToTrashFromToolbar(QOObject* item) {
     (void)item;
-    return false;
+    if (target().IsInsideTrash()) return false;
+    return commandValidationTarget(QOSel("cmdMoveToTrash:")).CanMoveToTrash(int(kValidationSampleCount));
 }
 
 void RV_TBaseBrowserViewController::cmdDeleteImmediately(QOObject* sender) {
     (void)sender;
+    handleMoveToTrashCommand_immediately(commandTarget(QOSel("cmdDeleteImmediately:")), true);
 }
 
 bool RV_TBaseBrowserViewController::validateDeleteImmediately(QOObject* item) {
-    (void)item;
-    return false;
+    const TRENodeVector nodes = commandTarget_upTo(ItemAction(item), kValidationSampleCount);
+    if (target().IsInsideTrash() && !nodes.empty()) return true;
+    return nodes.CanMoveToTrash(int(kValidationSampleCount));
 }
 
-bool RV_TBaseBrowserViewController::validateDuplicate(QOObject* item) {
-    (void)item;
-    return false;
+void RV_TBaseBrowserViewController::handleMoveToTrashOrPutBackCommand(const TRENodeVector& nodes) {
+    if (!nodes.empty()) handleMoveToTrashCommand_immediately(nodes, false);
 }
+
+void RV_TBaseBrowserViewController::handleMoveToTrashCommand_immediately(const TRENodeVector& nodes,
+                                                                         bool immediately) {
+    if (nodes.empty()) return;
+    stopEditing(true);
+    const TRENode next = nextNodeInViewAfter(nodes);
+    TRENodeVector toSelect;
+    if (next) toSelect.push_back(next);
+    QOWindow* window = view() ? view()->window() : nullptr;
+    const TAppManagedFilesInfo managed(nodes);
+    TNodeOperations::MoveToTrash(nodes, nullptr, true, 'ask ', 0, false, toSelect, this, false, immediately,
+                                 &managed, window, target());
+}
+
+// -- The other file and tag commands: each does nothing and each validation answers NO.
 
 bool RV_TBaseBrowserViewController::validateShare(QOObject* item) {
     (void)item;

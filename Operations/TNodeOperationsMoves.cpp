@@ -7,6 +7,7 @@
 #include "Cloud/NimbraSharing.h"
 #include "Nodes/TRENodePropertyList.h"
 #include "Operations/RV_TOperationSheetClient.h"
+#include "Operations/TCloudMoveStage.h"
 #include "Operations/StMEDesc.h"
 #include "Operations/TUndoableAsyncAction.h"
 #include "Operations/UAlerts.h"
@@ -53,14 +54,6 @@ bool HoldsOnlyTheDestination(const TRENodeVector& nodes, const TRENode& destinat
     return nodes.size() == 1 && nodes.front() == destination;
 }
 
-// The lists the cloud stage of a move sorts the moved items into (see GetStringsForMovingOutOfTheCloud).
-struct TCloudMoveLists {
-    TRENodeVector a, b, c, d, e, f, g;
-    size_t containingShared = 0;
-    TString shareName;
-    bool destinationSharedByMe = false;
-};
-
 void AddChangingSharing(TCloudMoveLists& lists, const TRENode& node) {
     lists.c.push_back(node);
     if (node.IsContainer()) lists.d.push_back(node);
@@ -70,68 +63,6 @@ uint16_t CloudMoveCapability(const TRENode& item, const TRENode& folder) {
     const TQORef<QOURL> itemURL = item.URL();
     const TQORef<QOURL> folderURL = folder.URL();
     return VTCanMoveURLToURL(itemURL.get(), folderURL.get());
-}
-
-// Sorts the moved items for the questions about the cloud drive and sharing; answers whether one
-// is needed. Each cloud predicate is asked at most once per item.
-bool SortItemsForCloudMove(const TRENode& target, const TRENodeVector& nodes, TCloudMoveLists& lists) {
-    const TRENode targetTop = target ? TopLevelSharedFolderForNode(target) : TRENode();
-    lists.shareName = targetTop ? targetTop.Name() : target ? target.Name() : TString();
-    lists.destinationSharedByMe = target && NodeIsSharedByMe(target, true);
-
-    if (!target || !IsInNimbraDrive(target)) {
-        for (const TRENode& node : nodes) {
-            if (!IsInNimbraDrive(node)) continue;
-            if (target && NodeIsSharedByMe(node, true))
-                lists.b.push_back(node);
-            else
-                lists.a.push_back(node);
-        }
-        return !lists.b.empty() ||
-               (!lists.a.empty() && RV_TUserDefaults::boolForRegID(UDefaults::RegistryID(26)));
-    }
-
-    const bool targetIsShared = NodeIsShared(target, true);
-    const bool targetShared = targetTop && NodeIsShared(targetTop, true);
-    const bool targetInAnothersShare = targetIsShared && !lists.destinationSharedByMe;
-    for (const TRENode& node : nodes) {
-        if (!IsInNimbraDrive(node)) {
-            if (targetInAnothersShare) AddChangingSharing(lists, node);
-            continue;
-        }
-        const bool nodeShared = NodeIsShared(node, true);
-        const TRENode nodeTop = TopLevelSharedFolderForNode(node);
-        TSharedSubitemCheck found;
-        if (nodeShared && targetShared) {
-            if (nodeTop != targetTop) AddChangingSharing(lists, node);
-        } else if (targetShared) {
-            found = NodeContainsSharedItems(node);
-            if (found.containsShared) {
-                lists.c.push_back(node);
-                lists.d.push_back(node);
-                ++lists.containingShared;
-            } else if (targetInAnothersShare) {
-                AddChangingSharing(lists, node);
-            }
-        } else if (nodeTop && !targetIsShared && node != nodeTop) {
-            lists.e.push_back(node);
-        }
-
-        if (NodeIsSharedByMe(node, true)) {
-            if (CloudMoveCapability(node, target) & kMoveLosesSharingCapability) {
-                lists.f.push_back(node);
-            } else if (!VTCanMoveNodeToNode(node, target)) {
-                const TRENode container = OriginalCloudContainerForNode(node);
-                if (!container || (container != target && !container.IsAncestorOf(target)))
-                    lists.f.push_back(node);
-            }
-        } else if (found.containsShared) {
-            if (NodeContainsSharedByMeItems(node, found.failedURLs.get()) &&
-                (CloudMoveCapability(node, target) & kMoveLosesContainedSharingCapability))
-                lists.g.push_back(node);
-        }
-    }
-    return !lists.f.empty() || !lists.c.empty() || !lists.e.empty() || !lists.g.empty();
 }
 
 bool AllShared(const TRENodeVector& nodes) {
@@ -195,6 +126,66 @@ void ConfirmCloudMove(const TCloudMoveLists& lists, size_t movedCount, const TQO
 }
 
 } // namespace
+
+bool SortItemsForCloudMove(const TRENode& target, const TRENodeVector& nodes, TCloudMoveLists& lists) {
+    const TRENode targetTop = target ? TopLevelSharedFolderForNode(target) : TRENode();
+    lists.shareName = targetTop ? targetTop.Name() : target ? target.Name() : TString();
+    lists.destinationSharedByMe = target && NodeIsSharedByMe(target, true);
+
+    if (!target || !IsInNimbraDrive(target)) {
+        for (const TRENode& node : nodes) {
+            if (!IsInNimbraDrive(node)) continue;
+            if (target && NodeIsSharedByMe(node, true))
+                lists.b.push_back(node);
+            else
+                lists.a.push_back(node);
+        }
+        return !lists.b.empty() ||
+               (!lists.a.empty() && RV_TUserDefaults::boolForRegID(UDefaults::RegistryID(26)));
+    }
+
+    const bool targetIsShared = NodeIsShared(target, true);
+    const bool targetShared = targetTop && NodeIsShared(targetTop, true);
+    const bool targetInAnothersShare = targetIsShared && !lists.destinationSharedByMe;
+    for (const TRENode& node : nodes) {
+        if (!IsInNimbraDrive(node)) {
+            if (targetInAnothersShare) AddChangingSharing(lists, node);
+            continue;
+        }
+        const bool nodeShared = NodeIsShared(node, true);
+        const TRENode nodeTop = TopLevelSharedFolderForNode(node);
+        TSharedSubitemCheck found;
+        if (nodeShared && targetShared) {
+            if (nodeTop != targetTop) AddChangingSharing(lists, node);
+        } else if (targetShared) {
+            found = NodeContainsSharedItems(node);
+            if (found.containsShared) {
+                lists.c.push_back(node);
+                lists.d.push_back(node);
+                ++lists.containingShared;
+            } else if (targetInAnothersShare) {
+                AddChangingSharing(lists, node);
+            }
+        } else if (nodeTop && !targetIsShared && node != nodeTop) {
+            lists.e.push_back(node);
+        }
+
+        if (NodeIsSharedByMe(node, true)) {
+            if (CloudMoveCapability(node, target) & kMoveLosesSharingCapability) {
+                lists.f.push_back(node);
+            } else if (!VTCanMoveNodeToNode(node, target)) {
+                const TRENode container = OriginalCloudContainerForNode(node);
+                if (!container || (container != target && !container.IsAncestorOf(target)))
+                    lists.f.push_back(node);
+            }
+        } else if (found.containsShared) {
+            if (NodeContainsSharedByMeItems(node, found.failedURLs.get()) &&
+                (CloudMoveCapability(node, target) & kMoveLosesContainedSharingCapability))
+                lists.g.push_back(node);
+        }
+    }
+    return !lists.f.empty() || !lists.c.empty() || !lists.e.empty() || !lists.g.empty();
+}
 
 std::shared_ptr<TUndoableAction> ConfirmAndPerform(bool needConfirmation, const TConfirmStep& confirm,
                                                    const TPerformStep& perform, const TCancelStep& cancel) {

@@ -385,11 +385,11 @@ TEST_F(BrowserCommandsTest, SelectAllAndDeselectAllGoToTheViewAndAreDisabledInTh
     EXPECT_EQ(fController->calls, (std::vector<std::string>{"selectAllNodes", "deselectAllNodes"}));
     EXPECT_FALSE(fController->validateSelectAll(ItemFor("selectAll:").get()));
     EXPECT_FALSE(fController->validateDeselectAll(ItemFor("cmdDeselectAll:").get()));
-    // The file commands wait for the file operations: refused.
+    // The Trash commands validate, through the convention, on the item they would act on.
     fController->selection = {fA};
-    EXPECT_FALSE(
+    EXPECT_TRUE(
         RV_TCommandValidation::validateCommand_forTarget(QOSel("cmdMoveToTrash:"), fController.get()));
-    EXPECT_FALSE(
+    EXPECT_TRUE(
         RV_TCommandValidation::validateCommand_forTarget(QOSel("cmdDeleteImmediately:"), fController.get()));
 }
 

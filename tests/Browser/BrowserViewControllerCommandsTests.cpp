@@ -113,7 +113,7 @@ TEST_F(BrowserViewControllerCommandsTest, SelectAllAndDeselectAllFollowTheItemsA
     }
 }
 
-TEST_F(BrowserViewControllerCommandsTest, RenameNeedsTheContainersConsentAndTrashIsNotThereYet) {
+TEST_F(BrowserViewControllerCommandsTest, RenameAndTrashNeedTheContainersConsent) {
     fController->fSelection = {fItems[0]};
     fContainer->answers.canRenameItems = false;
     EXPECT_FALSE(fController->validateRename(ItemFor("cmdRename:").get()));
@@ -123,7 +123,11 @@ TEST_F(BrowserViewControllerCommandsTest, RenameNeedsTheContainersConsentAndTras
     EXPECT_FALSE(fController->validateRename(ItemFor("cmdRename:").get()));
 
     fContainer->answers.canMoveItemsToTrash = true;
+    fContainer->answers.browserViewHasFocus = false;
+    EXPECT_FALSE(fController->validateMoveToTrash(ItemFor("cmdMoveToTrash:").get()));
     fContainer->answers.browserViewHasFocus = true;
+    EXPECT_TRUE(fController->validateMoveToTrash(ItemFor("cmdMoveToTrash:").get()));
+    fContainer->answers.canMoveItemsToTrash = false;
     EXPECT_FALSE(fController->validateMoveToTrash(ItemFor("cmdMoveToTrash:").get()));
     // Not grouped by tags: the base's answer.
     EXPECT_FALSE(fController->validateRemoveTag(ItemFor("cmdRemoveTag:").get()));

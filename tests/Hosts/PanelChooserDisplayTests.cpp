@@ -3,6 +3,7 @@
 // few files.
 #include "tests/Hosts/PanelProgramSupport.h"
 #include "support/HeadlessCompositor.h"
+#include "support/PrivateBusSupport.h"
 #include "support/TestSupport.h"
 
 #include "Platform/Graphics/GXImage.h"
@@ -1030,6 +1031,33 @@ TEST_F(PanelChooserDisplay, HiddenFilesShowWithEitherKey) {
         ASSERT_TRUE(panel.keys(window, {"Return"}));
         EXPECT_EQ(panel.finish().out, Path(".hidden.txt") + "\n") << key;
     }
+}
+
+// Ctrl+BackSpace on the selected file: the file manager stand-in, started by the test's own bus,
+// moves it to the Trash of the test's home, where GIO's own listing finds it; the others stay.
+TEST_F(PanelChooserDisplay, CtrlBackSpaceMovesTheSelectedFileToTheTrash) {
+    if (rovantest::UsePrivateSessionBus(ROVAN_TEST_SERVICES_DIR).empty())
+        GTEST_SKIP() << "no bus of the test's own that starts the file manager";
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = Start(panel);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitForRows(window)) << "no rows drawn";
+    ASSERT_TRUE(panel.keys(window, {"Down"}));
+    ASSERT_TRUE(rovantest::WaitUntil([&] { return SelectedRowCentre(window) > 0; }, 30.0)) << "nothing selected";
+    ASSERT_TRUE(panel.keys(window, {"ctrl+BackSpace"}));
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return !fs::exists(Path("alpha.txt")); }, 30.0)) << panel.err();
+    EXPECT_TRUE(fs::exists(Path("beta.txt")));
+    EXPECT_TRUE(fs::exists(Path("gamma.txt")));
+    std::string listed;
+    if (FILE* p = popen("dbus-run-session -- gio trash --list 2>/dev/null", "r")) {
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, p))
+            listed.append(buffer, n);
+        pclose(p);
+    }
+    EXPECT_NE(listed.find("\t" + Path("alpha.txt") + "\n"), std::string::npos) << listed;
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    EXPECT_EQ(panel.finish().status, 1);
 }
 
 TEST_F(PanelChooserDisplay, AltUpShowsTheParentAndAltLeftComesBack) {

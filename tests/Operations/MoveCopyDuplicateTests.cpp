@@ -36,10 +36,10 @@ namespace {
 
 using nodetest::NodeAt;
 
-constexpr char16_t kReturn = u'\r';
-constexpr char16_t kEscape = 0x1B;
+constexpr char16_t kMoveReturn = u'\r';
+constexpr char16_t kMoveEscape = 0x1B;
 
-std::string FourCC(uint32_t code) {
+std::string MoveFourCC(uint32_t code) {
     std::string out(4, ' ');
     for (int i = 0; i < 4; ++i)
         out[size_t(i)] = char((code >> (8 * (3 - i))) & 0xFF);
@@ -47,14 +47,14 @@ std::string FourCC(uint32_t code) {
 }
 
 // An event as "clas/id keyword…" with the number of items of its direct object.
-std::string Summary(const MEDesc& event) {
+std::string MoveEventSummary(const MEDesc& event) {
     MEEventAttributes attributes;
     MEGetEventAttributes(&event, &attributes);
-    std::string out = FourCC(attributes.eventClass) + "/" + FourCC(attributes.eventID);
+    std::string out = MoveFourCC(attributes.eventClass) + "/" + MoveFourCC(attributes.eventID);
     std::vector<MEKeyword> keywords;
     MEGetParamKeywords(&event, &keywords);
     for (MEKeyword keyword : keywords)
-        out += " " + FourCC(keyword);
+        out += " " + MoveFourCC(keyword);
     StMEDesc items;
     MEGetParamDesc(&event, kMEKeyDirectObject, kMETypeWildCard, &items);
     long count = items.descriptorType == kMETypeNull ? 0 : 1;
@@ -62,14 +62,14 @@ std::string Summary(const MEDesc& event) {
     return out + " (" + std::to_string(count) + ")";
 }
 
-std::string Text(const char* key, size_t count = 1, const TString& argument = TString()) {
+std::string MoveText(const char* key, size_t count = 1, const TString& argument = TString()) {
     const TString& none = TString::NotProvided();
     return TString::WithPluralRules(LocalizationTable(1), TString(key), int64_t(count), TAsNumber(),
                                     argument.Length() ? argument : none, none, none, none)
         .c_str();
 }
 
-std::string Plain(const char* key) {
+std::string MovePlain(const char* key) {
     TAutoRef<KFStringRef> text(TString::CopyLocalizedString(TString(key), LocalizationTable(1)));
     return text.get() ? TString(text.get()).c_str() : key;
 }
@@ -164,7 +164,7 @@ protected:
         bool owned = false;
         fServer = std::make_unique<MEEventServer>(
             UMeridaneEvents::kRovanBundleIdentifier,
-            [this](const MEDesc& event) { fReceived.push_back(Summary(event)); },
+            [this](const MEDesc& event) { fReceived.push_back(MoveEventSummary(event)); },
             [&owned](bool isOwned) { owned = isOwned; });
         ASSERT_TRUE(fServer->start());
         ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return owned; }, 30));
@@ -298,29 +298,29 @@ TEST_F(MoveCopyDuplicate, AFolderTheUserCannotLookInsideAsksFirst) {
     auto [dropBox, custom] = TCustomNode::MakeInstance<WriteOnlyFolder>();
     custom->url = fFolder.URL();
     const std::string message =
-        TString::WithFormat(TString(Plain("NE55").c_str()), dropBox.Name(), TString::NotProvided(),
+        TString::WithFormat(TString(MovePlain("NE55").c_str()), dropBox.Name(), TString::NotProvided(),
                             TString::NotProvided(), TString::NotProvided(), TString::NotProvided())
             .c_str();
     // Cancel: nothing moves, the completion call is made.
-    fAlerts.Push(QOAlertAnswer::Key(kEscape));
+    fAlerts.Push(QOAlertAnswer::Key(kMoveEscape));
     Move(dropBox, {fA});
     ASSERT_EQ(fAlerts.Count(), 1u);
-    EXPECT_EQ(fAlerts.Messages()[0], message + " | " + Plain("NE56"));
+    EXPECT_EQ(fAlerts.Messages()[0], message + " | " + MovePlain("NE56"));
     EXPECT_EQ(Heard(), std::vector<std::string>{});
     EXPECT_EQ(fCompletion->calls, 1);
 
     // OK goes on to the cloud stage: a cloud item leaving the drive is asked about next.
     UseTestCloud();
-    fAlerts.Push(QOAlertAnswer::Key(kReturn));
-    fAlerts.Push(QOAlertAnswer::Key(kEscape));
+    fAlerts.Push(QOAlertAnswer::Key(kMoveReturn));
+    fAlerts.Push(QOAlertAnswer::Key(kMoveEscape));
     Move(dropBox, {fDoc});
     ASSERT_EQ(fAlerts.Count(), 3u);
-    EXPECT_EQ(fAlerts.MainTexts()[2], Text("MV10", 1, fDoc.Name()));
+    EXPECT_EQ(fAlerts.MainTexts()[2], MoveText("MV10", 1, fDoc.Name()));
     EXPECT_EQ(Heard(), std::vector<std::string>{});
     EXPECT_EQ(fCompletion->calls, 2);
 
-    fAlerts.Push(QOAlertAnswer::Key(kReturn));
-    fAlerts.Push(QOAlertAnswer::Key(kReturn));
+    fAlerts.Push(QOAlertAnswer::Key(kMoveReturn));
+    fAlerts.Push(QOAlertAnswer::Key(kMoveReturn));
     Move(dropBox, {fDoc});
     EXPECT_EQ(Heard(), std::vector<std::string>{kMoveOfOne});
 
@@ -351,25 +351,25 @@ TEST_F(MoveCopyDuplicate, TheCloudQuestionIsTheOneItsCaseChooses) {
          {},
          fFolder,
          {fDoc},
-         Text("MV10", 1, fDoc.Name()),
-         Plain("MV11.1"),
-         Plain("MV12"),
+         MoveText("MV10", 1, fDoc.Name()),
+         MovePlain("MV11.1"),
+         MovePlain("MV12"),
          0},
         {"2: a local item goes into another's share",
          [&] { gShareTop = fTeam; },
          fTeam,
          {fA},
-         Text("MV34_document"),
-         Text("MV26.1_document", 1, team),
-         Plain("MV16"),
+         MoveText("MV34_document"),
+         MoveText("MV26.1_document", 1, team),
+         MovePlain("MV16"),
          0},
         {"3: folders inside a share leave it",
          [&] { gShareTop = fTeam; },
          fAlbums,
          {fPlans},
-         Text("MV40", 1),
-         Text("MV40.3", 1),
-         Plain("MV16"),
+         MoveText("MV40", 1),
+         MoveText("MV40.3", 1),
+         MovePlain("MV16"),
          1},
         {"4: an item holding shared items, beside one losing its sharing",
          [&] {
@@ -380,17 +380,17 @@ TEST_F(MoveCopyDuplicate, TheCloudQuestionIsTheOneItsCaseChooses) {
          },
          fPlans,
          {fAlbums, fMine},
-         Text("MV22", 2),
-         Text("MV23", 2),
-         Plain("MV16"),
+         MoveText("MV22", 2),
+         MoveText("MV23", 2),
+         MovePlain("MV16"),
          1},
         {"5: an item the user shares leaves the drive",
          {},
          fFolder,
          {fMine},
-         Text("MV17_document"),
-         Text("MV21"),
-         Plain("MV16"),
+         MoveText("MV17_document"),
+         MoveText("MV21"),
+         MovePlain("MV16"),
          1},
     };
     for (const Case& c : cases) {
@@ -402,13 +402,13 @@ TEST_F(MoveCopyDuplicate, TheCloudQuestionIsTheOneItsCaseChooses) {
         fAlerts.Clear();
         fCompletion->calls = 0;
         // The default button: Return moves only where it is the first.
-        fAlerts.Push(QOAlertAnswer::Key(kReturn));
+        fAlerts.Push(QOAlertAnswer::Key(kMoveReturn));
         Move(c.destination, c.nodes);
         ASSERT_EQ(fAlerts.Count(), 1u);
         const QOAlertRecord& r = fAlerts.Records()[0];
         EXPECT_EQ(r.messageText, c.message);
         EXPECT_EQ(r.informativeText, c.detail);
-        EXPECT_EQ(r.titles, (std::vector<std::string>{c.button, Plain("AL1")}));
+        EXPECT_EQ(r.titles, (std::vector<std::string>{c.button, MovePlain("AL1")}));
         EXPECT_EQ(r.defaultButton, c.defaultButton);
         EXPECT_FALSE(r.sheet);
         const std::string moved = c.nodes.size() == 1 ? kMoveOfOne : kMoveOfTwo;
@@ -434,7 +434,7 @@ TEST_F(MoveCopyDuplicate, TheCloudQuestionIsTheOneItsCaseChooses) {
 TEST_F(MoveCopyDuplicate, ASharedItemAndAnUnsharedOneLeavingTheDriveAskTwice) {
     UseTestCloud();
     Flags(fMine, 0x100);
-    const std::string first = Text("MV17_document"), second = Text("MV10", 1, fDoc.Name());
+    const std::string first = MoveText("MV17_document"), second = MoveText("MV10", 1, fDoc.Name());
     struct Case {
         const char* what;
         bool sheet;
@@ -445,30 +445,30 @@ TEST_F(MoveCopyDuplicate, ASharedItemAndAnUnsharedOneLeavingTheDriveAskTwice) {
     const Case cases[] = {
         {"modal: both answered with the first button",
          false,
-         {QOAlertAnswer::Click(0), QOAlertAnswer::Key(kReturn)},
+         {QOAlertAnswer::Click(0), QOAlertAnswer::Key(kMoveReturn)},
          {first, second},
          true},
         {"modal: Cancel on the second",
          false,
-         {QOAlertAnswer::Click(0), QOAlertAnswer::Key(kEscape)},
+         {QOAlertAnswer::Click(0), QOAlertAnswer::Key(kMoveEscape)},
          {first, second},
          false},
         {"modal: Return on the first, whose default is Cancel",
          false,
-         {QOAlertAnswer::Key(kReturn)},
+         {QOAlertAnswer::Key(kMoveReturn)},
          {first},
          false},
         {"sheets: Return on both",
          true,
-         {QOAlertAnswer::Key(kReturn), QOAlertAnswer::Key(kReturn)},
+         {QOAlertAnswer::Key(kMoveReturn), QOAlertAnswer::Key(kMoveReturn)},
          {first, second},
          true},
         {"sheets: Cancel on the second",
          true,
-         {QOAlertAnswer::Key(kReturn), QOAlertAnswer::Key(kEscape)},
+         {QOAlertAnswer::Key(kMoveReturn), QOAlertAnswer::Key(kMoveEscape)},
          {first, second},
          false},
-        {"sheets: Cancel on the first", true, {QOAlertAnswer::Key(kEscape)}, {first}, false},
+        {"sheets: Cancel on the first", true, {QOAlertAnswer::Key(kMoveEscape)}, {first}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -497,6 +497,104 @@ TEST_F(MoveCopyDuplicate, ASharedItemAndAnUnsharedOneLeavingTheDriveAskTwice) {
             fWindow = nullptr;
         }
     }
+}
+
+// The texts of the sharing and share-leaving cases, chosen by what the lists hold.
+TEST_F(MoveCopyDuplicate, TheSharingQuestionsNameWhatChanges) {
+    SetInNimbraDriveForTesting(InTestCloud);
+    Flags(fMine, 0x100);
+    Flags(fPlans, 0x80);
+    const TString share("Team");
+    struct Case {
+        const char* what;
+        TRENodeVector c, d;
+        size_t containing;
+        bool destinationSharedByMe;
+        std::string message, detail;
+    };
+    const Case cases[] = {
+        {"a document, not shared",
+         {fDoc},
+         {},
+         0,
+         false,
+         MoveText("MV34_document"),
+         MoveText("MV26.1_document", 1, share)},
+        {"a shared document, into the user's share",
+         {fMine},
+         {},
+         0,
+         true,
+         MoveText("MV25.2_document"),
+         MoveText("MV26", 1, share)},
+        {"a folder holding shared items",
+         {fAlbums},
+         {fAlbums},
+         1,
+         false,
+         MoveText("MV25.3", 1),
+         MoveText("MV25.6", 1, share)},
+        {"and a document beside it",
+         {fAlbums, fDoc},
+         {fAlbums},
+         1,
+         true,
+         MoveText("MV25.4", 1),
+         MoveText("MV25.7", 2, share)},
+        {"a shared folder",
+         {fPlans},
+         {fPlans},
+         0,
+         false,
+         MoveText("MV25", 1),
+         MoveText("MV26.1_folder", 1, share)},
+        {"a shared folder and a document",
+         {fPlans, fDoc},
+         {fPlans},
+         0,
+         false,
+         MoveText("MV25.1", 1),
+         MoveText("MV26.1_item", 2, share)},
+        {"an unshared folder",
+         {fAlbums},
+         {fAlbums},
+         0,
+         false,
+         MoveText("MV32", 1),
+         MoveText("MV26.1_folder", 1, share)},
+        {"an unshared folder and a document",
+         {fAlbums, fDoc},
+         {fAlbums},
+         0,
+         false,
+         MoveText("MV33", 2),
+         MoveText("MV26.1_item", 2, share)},
+    };
+    const TRENodeVector none;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TString message, detail, button;
+        long defaultButton = -1;
+        EXPECT_TRUE(GetStringsForMovingOutOfTheCloud(none, none, none, c.c, c.d, none, c.containing, none,
+                                                     share, c.destinationSharedByMe, c.c.size(), message,
+                                                     detail, button, defaultButton));
+        EXPECT_EQ(std::string(message.c_str()), c.message);
+        EXPECT_EQ(std::string(detail.c_str()), c.detail);
+        EXPECT_EQ(std::string(button.c_str()), MovePlain("MV16"));
+        EXPECT_EQ(defaultButton, 0);
+    }
+    // Leaving a share: documents alone are named by their kind, folders among others counted.
+    TString message, detail, button;
+    long defaultButton = -1;
+    EXPECT_FALSE(GetStringsForMovingOutOfTheCloud({fDoc}, none, none, none, none, none, 0, {fReport, fDoc},
+                                                  share, false, 2, message, detail, button, defaultButton))
+        << "list A asks again";
+    EXPECT_EQ(std::string(message.c_str()), MoveText("MV40.2_document", 2));
+    EXPECT_EQ(std::string(detail.c_str()), MoveText("MV40.3", 2));
+    EXPECT_EQ(defaultButton, 1);
+    GetStringsForMovingOutOfTheCloud(none, none, none, none, none, none, 0, {fPlans, fReport}, share, false,
+                                     2, message, detail, button, defaultButton);
+    EXPECT_EQ(std::string(message.c_str()), MoveText("MV40.1", 1));
 }
 
 } // namespace
