@@ -39,6 +39,8 @@ QO_DEFINE_CLASS(RV_TSidebarViewController, RV_TViewController)
 QO_ADOPTS(QOOutlineViewDataSource)
 QO_ADOPTS(QOOutlineViewDelegate)
 QO_ADOPTS(TSidebarViewDelegate)
+QO_ADOPTS(ISpawnOriginDelegateProtocol)
+QO_ADOPTS(OVSeamlessCloserDelegate)
 QO_ADOPTS(TMarkTornDown)
 QO_METHOD(isTornDown, "isTornDown")
 QO_METHOD(setTornDown, "setTornDown:")
@@ -256,6 +258,7 @@ void RV_TSidebarViewController::initialSidebarPopulation() {
 void RV_TSidebarViewController::aboutToTearDown() {
     if (MarkTornDown(this)) return;
     _NimbraStatusBinder.Unbind();
+    invalidateSeamlessCloserDelegate();
     if (_observingShared)
         if (std::shared_ptr<TSidebarController> model = TSidebarController::Instance(false))
             model->StopObservingNetwork(isZoneExpanded(1));
@@ -742,75 +745,7 @@ StRestoreExpandedState::~StRestoreExpandedState() {
     controller->setRestoringExpandedState(wasRestoring);
 }
 
-// -- Selection, targeting, actions, icons and drags: the plain answers the zones and reloading
-// rely on.
-
-TRENode RV_TSidebarViewController::selectedNode() const {
-    if (!_sidebarView) return TRENode();
-    const QOInteger row = _sidebarView->selectedRow();
-    return row < 0 ? TRENode() : nodeForItem(_sidebarView->itemAtRow(row));
-}
-
-void RV_TSidebarViewController::setSelectedNode(const TRENode& node) {
-    if (!_sidebarView) return;
-    const QOInteger row = rowForNode(node);
-    if (row >= 0)
-        _sidebarView->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row)),
-                                                            false);
-    else
-        _sidebarView->deselectAll(nullptr);
-}
-
-void RV_TSidebarViewController::updateSelectionForCurrentTarget() {
-    if (_suppressSelectionUpdate) return;
-}
-
-QOInteger RV_TSidebarViewController::rowForNode(const TRENode& node) const {
-    if (!node || !_sidebarView) return -1;
-    const QOInteger row = _sidebarView->rowForItem(node.GetRVNode());
-    return row < _sidebarView->numberOfRows() ? row : -1;
-}
-
-bool RV_TSidebarViewController::isDimmed(QOObject*) const {
-    return false;
-}
-
-bool RV_TSidebarViewController::handleOptivWithEvent(QOEvent* event) {
-    TSidebarViewControllerDelegate* d = delegate();
-    return d && d->handleOptivWithEvent(event);
-}
-
-void RV_TSidebarViewController::rowHit(QOInteger) {}
-
-void RV_TSidebarViewController::axRowHit(QOInteger) {}
-
-bool RV_TSidebarViewController::outlineView_shouldSelectItem(QOOutlineView*, QOObject* item) {
-    return !itemIsZoneHeader(item);
-}
-
-void RV_TSidebarViewController::outlineViewSelectionDidChange(QONotification*) {
-    invalidateOptimalWidthCache();
-}
-
-TSidebarActionKind RV_TSidebarViewController::actionForNode_dimmed(const TRENode& node, bool dimmed) const {
-    std::shared_ptr<TSidebarController> model = TSidebarController::Instance(false);
-    return model && !dimmed ? model->ActionForNode(node) : 0;
-}
-
-RV_TSidebarItemCell::IconGetter RV_TSidebarViewController::iconGetterForNode_zone(const TRENode&, TSidebarZone) {
-    return {};
-}
-
-void RV_TSidebarViewController::finishUpdatingCellAndAddProgressIfNeeded_forAction_progress(RV_TSidebarItemCell*,
-                                                                                           TSidebarActionKind, float) {}
-
-void RV_TSidebarViewController::setNimbraCompletionPercentage(double fraction) {
-    _NimbraCompletionPercentage = fraction;
-}
-
-QOTintConfiguration* RV_TSidebarViewController::outlineView_tintConfigurationForItem(QOOutlineView*, QOObject*) {
-    return nullptr;
-}
+// -- Drags: the plain answers the zones and reloading rely on.
 
 QODragOperation RV_TSidebarViewController::sidebarView_draggingEntered(RV_TSidebarView*, QODraggingInfo*) {
     return QODragOperationEvery;

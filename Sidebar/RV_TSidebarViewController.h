@@ -14,8 +14,11 @@
 #pragma once
 
 #include "Cloud/RV_TNimbraProgressObserver.h"
+#include "Nodes/ISpawnOriginDelegateProtocol.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
+#include "ItemInfo/WellKnownSidebarIcon.h"
+#include "Platform/Preview/OVSeamlessCloserDelegate.h"
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "Platform/Toolkit/QOOutlineView.h"
 #include "Shared/TQOWeakPtr.h"
@@ -49,6 +52,8 @@ class RV_TSidebarViewController : public RV_TViewController,
                                   public QOOutlineViewDataSource,
                                   public QOOutlineViewDelegate,
                                   public TSidebarViewDelegate,
+                                  public ISpawnOriginDelegateProtocol,
+                                  public OVSeamlessCloserDelegate,
                                   public TMarkTornDown {
     QO_CLASS(RV_TSidebarViewController, RV_TViewController)
 public:
@@ -174,14 +179,63 @@ public:
     void rowHit(QOInteger row) override;
     void axRowHit(QOInteger row) override;
 
+    // -- Rows, selection, dimming, removal and zoom origins.
+    // Rows come from the local copy alone: each shown zone's header, then, when it is expanded, a
+    // row per item. Zone 0 means any zone. -1 for no row.
+    QOInteger rowIndexForNode_inZone(const TRENode& node, TSidebarZone zone) const;
+    // With `proxy`, a node that is no item gets the row of the model's proxy item for it (asked of
+    // the cloud drive, the favourites, then the devices for zone 0; none in tags or media).
+    QOInteger rowIndexForItem_inZone_includeProxyNodeMatch(QOObject* item, TSidebarZone zone, bool proxy) const;
+    QOInteger rowForNode_inZone(const TRENode& node, TSidebarZone zone) const;
+    // The item cell at the row, made when needed; null for no row or another kind of view.
+    RV_TSidebarItemCell* cellAtRow(QOInteger row) const;
+    RV_TSidebarItemCell* cellForNode(const TRENode& node) const;
+    // The outline's frame of the node's cell; the zero rectangle for no row.
+    QORect cellFrameForNode(const TRENode& node) const;
+    // The node the cell at the node's row in the zone holds (perhaps the model's proxy item).
+    TRENode sidebarNode_inZone(const TRENode& node, TSidebarZone zone) const;
+    // The node the selection follows: the delegate's sidebar target (in a backup browser, a tag
+    // search's tag item of the same name).
+    TRENode containerSidebarTarget() const;
+    void updateSelectionForTarget(const TRENode& target);
+    TRENode nodeForClick() const;
+    bool canTarget(QOObject* item) const;
+    // Whether the node's kind answers the dimming question without the full check; the answer
+    // goes to `dimmed`.
+    static bool quicklyCheckIfNode_isDimmed(const TRENode& node, bool& dimmed);
+    // A backup or snapshot image browser.
+    bool isBackupBrowser() const;
+    bool isSnapshotImageBrowser() const;
+    // Removes the dragged item from the zone its drag started in, when the model allows it.
+    void removeNode(const TRENode& node);
+    QORect globalZoomRectForNode(const TRENode& node) override;
+    QOImage* zoomImageForNode_contentRect(const TRENode& node, QORect contentRect) override;
+    QOWindow* window() override;
+    QORect seamlessCloserSourceFrameOnScreenForPreviewItem(QOObject* item) override;
+    QOImage* seamlessCloserTransitionImageForPreviewItem_contentRect(QOObject* item, QORect* contentRect) override;
+    // Asks the preview service's seamless opener to forget this controller (nothing without it).
+    void invalidateSeamlessCloserDelegate();
+
     // -- Actions, progress and icons.
+    // The model's kind, filtered: none on dimmed rows, in backup browsers and for the nil node;
+    // the cloud's progress only while it is online, within quota and the node's progress is known.
     TSidebarActionKind actionForNode_dimmed(const TRENode& node, bool dimmed) const;
     // The icon getter of a row, bound to its node and zone.
     RV_TSidebarItemCell::IconGetter iconGetterForNode_zone(const TRENode& node, TSidebarZone zone);
+    void finishUpdatingCell_forAction(RV_TSidebarItemCell* cell, TSidebarActionKind kind);
+    // With kind 4 the pie shows 5 % + 95 % of the fraction (a negative fraction as it is).
     void finishUpdatingCellAndAddProgressIfNeeded_forAction_progress(RV_TSidebarItemCell* cell,
                                                                      TSidebarActionKind kind, float progress);
+    QOImage* buttonImage_forActionKind_mouseState_node(QOView* view, TSidebarActionKind kind, MouseState state,
+                                                       const TRENode& node);
+    // Sets the fraction on every shown row the predicate accepts; rows of another kind, and every
+    // row for a negative fraction, lose their pie. Animated unless `initial`.
+    void setProgressPercentage_ifApplies_initial(double progress,
+                                                 const std::function<bool(const TRENode&)>& applies, bool initial);
     double NimbraCompletionPercentage() const { return _NimbraCompletionPercentage; }
     void setNimbraCompletionPercentage(double fraction);
+    // The icon of a well-known item (for drag pictures); the size is not used.
+    static QOImage* iconForCategory_optionalSize(TWellKnownSidebarItem code, QOSize size);
 
     // -- Widths.
     void invalidateOptimalWidthCache() { _optimalWidthCache = 0; }

@@ -104,6 +104,8 @@ public:
     bool HidesSharedNodes() const { return fHidesSharedNodes; }
     void SetHidesSharedNodes(bool hides);
     bool IsNimbraOffline() const { return !fNetworkReachable; }
+    // Tests: the network's reachability as the cloud library would report it (nothing is posted).
+    void SetNimbraOfflineForTesting(bool offline) { fNetworkReachable = !offline; }
     bool IsNimbraOutOfQuota() const;
     TRENode MediaBrowserNode() const { return fMediaGroupNode; }
     bool SignedInToNimbra() const { return fSignedIn; }

@@ -173,7 +173,7 @@ ItemPtr MakeItem(NodeRef container, const SidebarItemSpec& spec) {
     item->name = spec.name;
     item->values = spec.values;
     NodeCreateNewVirtualNode(container, item->name.c_str(),
-                             kNodeIsAlias | kNodeIsVisible | kNodeIsFullyFormed, 0, &item->node);
+                             kNodeIsAlias | kNodeIsVisible | kNodeIsFullyFormed | spec.kinds, 0, &item->node);
     MirrorValues(*item);
     return item;
 }

@@ -42,6 +42,8 @@ struct SidebarItemSpec {
     // The target is null because its volume went (a bookmark into an unplugged disk): the item
     // stays without an alias event. Otherwise a change of target posts the alias event ('altg').
     bool targetUnmounted = false;
+    // Kind flags the item answers besides an item's own (alias, visible, fully formed).
+    NodeKindFlags kinds = 0;
 };
 
 // The file URI of a path's bytes, escaped as the desktop's bookmarks are ("file://" and the path,

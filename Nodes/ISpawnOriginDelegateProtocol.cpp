@@ -1,0 +1,4 @@
+#include "Nodes/ISpawnOriginDelegateProtocol.h"
+
+QO_DEFINE_PROTOCOL(ISpawnOriginDelegateProtocol,
+                   {"globalZoomRectForNode:", "zoomImageForNode:contentRect:", "window"})
