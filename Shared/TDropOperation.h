@@ -1,8 +1,8 @@
 // TDropOperation: the state of one drop in progress, as the node layer and the views ask it.
-// Declared here so that the node layer may ask a drop about its nodes; until drag and drop is
-// built nothing makes one but tests, and the questions answer neutrally: no node accepts a drop,
-// no drop action applies, receiving a drop does nothing (status 6, the answer for a drop that is
-// not carried out), no modifier key is down and no node is the current drop target.
+// Declared here so that the node layer may ask a drop about its nodes. A drag over a view makes one
+// (RV_TDragAndDrop); its questions answer neutrally: no node accepts a drop, receiving a drop does
+// nothing (status 6, the answer for a drop that is not carried out), no modifier key is down and
+// no node is the current drop target.
 //
 // Main thread.
 #pragma once
@@ -36,8 +36,12 @@ public:
     virtual bool NodeAcceptsDrop(const TRENode& target) const;
     // The drop-action code for the target (0: none).
     int16_t AcceptableDropActionsForNode(const TRENode& target, short modifiers, unsigned int allowed) const;
+    // The drag operations (a mask of the toolkit's drag-operation bits) the drop may carry out on
+    // the target within `allowed`: generic (4) for a drag of sidebar items, else the operation of
+    // AcceptableDropActionsForNode.
+    virtual uint64_t DropActionsForNode(const TRENode& target, uint64_t allowed) const;
     // Carries the drop out on the target; the status (first) is what callers return.
-    std::pair<int32_t, std::shared_ptr<TUndoableAction>>
+    virtual std::pair<int32_t, std::shared_ptr<TUndoableAction>>
     ReceiveDropOnNode(const TRENode& target, std::shared_ptr<ISpawnOrigin> origin, bool onItem);
     // The drag's modifier keys as classic modifier bits (command 0x100, option 0x800); a null
     // pointer skips a value. No key is down.

@@ -64,6 +64,13 @@ QO_METHOD(axRowHit, "axRowHit:")
 QO_METHOD(sidebarView_draggingEntered, "sidebarView:draggingEntered:")
 QO_METHOD(sidebarView_draggingExited, "sidebarView:draggingExited:")
 QO_METHOD(sidebarView_draggingEnded, "sidebarView:draggingEnded:")
+QO_METHOD(outlineView_writeItems_toPasteboard, "outlineView:writeItems:toPasteboard:")
+QO_METHOD(outlineView_draggingSession_willBeginAtPoint_forItems, "outlineView:draggingSession:willBeginAtPoint:forItems:")
+QO_METHOD(outlineView_draggedImage_movedTo, "outlineView:draggedImage:movedTo:")
+QO_METHOD(outlineView_draggingEndedAt_operation, "outlineView:draggingEndedAt:operation:")
+QO_METHOD(outlineViewShouldSlideBackAfterDragFailed, "outlineViewShouldSlideBackAfterDragFailed:")
+QO_METHOD(outlineView_validateDrop_proposedItem_proposedChildIndex, "outlineView:validateDrop:proposedItem:proposedChildIndex:")
+QO_METHOD(outlineView_acceptDrop_item_childIndex, "outlineView:acceptDrop:item:childIndex:")
 QO_PROPERTY("NimbraCompletionPercentage", NimbraCompletionPercentage, setNimbraCompletionPercentage)
 QO_END_CLASS
 
@@ -743,20 +750,4 @@ StRestoreExpandedState::~StRestoreExpandedState() {
     controller->expandCollapseZoneKind_expand(4, fNimbra);
     controller->expandCollapseZoneKind_expand(5, fMedia);
     controller->setRestoringExpandedState(wasRestoring);
-}
-
-// -- Drags: the plain answers the zones and reloading rely on.
-
-QODragOperation RV_TSidebarViewController::sidebarView_draggingEntered(RV_TSidebarView*, QODraggingInfo*) {
-    return QODragOperationEvery;
-}
-
-void RV_TSidebarViewController::sidebarView_draggingExited(RV_TSidebarView*, QODraggingInfo*) {}
-
-void RV_TSidebarViewController::sidebarView_draggingEnded(RV_TSidebarView*, QODraggingInfo*) {}
-
-RV_TSidebarItemCell* RV_TSidebarViewController::makeCellViewForDrag(const TRENode& node) {
-    RV_TSidebarItemCell* cell = RV_TSidebarItemCell::makeSidebarItemCellForView(_sidebarView.get());
-    cell->finishMakingWithNode_actionKind_iconGetter(node, 0, {});
-    return cell;
 }

@@ -41,6 +41,7 @@
 
 class QONotification;
 class QONumber;
+class QOURL;
 
 // The identifier of the sidebar's template and of the builder that makes it: a scroll view whose
 // document view is the sidebar outline with its one column.
@@ -237,13 +238,76 @@ public:
     // The icon of a well-known item (for drag pictures); the size is not used.
     static QOImage* iconForCategory_optionalSize(TWellKnownSidebarItem code, QOSize size);
 
-    // -- Widths.
+    // -- Widths (RV_TSidebarViewControllerWidths.cpp).
     void invalidateOptimalWidthCache() { _optimalWidthCache = 0; }
+    // 128 points beside the room a legacy scroller takes.
+    double minimumSidebarWidth();
+    // 0 for an overlay scroller, else the room the vertical scroller takes.
+    double optionalScrollbarWidth();
+    // The width the widest item row needs, measured once per row size style until invalidated.
+    double optimalWidthNoScrollbar();
+    double optimalWidth();
+    // The widest item row of the zone, 5 % wider, and the scroller's room.
+    double optimalWidthForZone(TSidebarZone zone);
+    // The bottom of the last row and 2 points (2 points with no rows).
+    double optimalHeight();
+    QOSize idealContentSize();
 
-    // -- Drags.
+    // -- Drags (RV_TSidebarViewControllerDrag.cpp).
+    // The drag source: only the first item counts; a header, or an item the model lets move.
+    bool outlineView_writeItems_toPasteboard(QOOutlineView* outline, QOArray* items,
+                                             QOPasteboard* pasteboard) override;
+    void outlineView_draggingSession_willBeginAtPoint_forItems(QOOutlineView* outline, QOObject* session,
+                                                               QOPoint screenPoint, QOArray* items) override;
+    void outlineView_draggedImage_movedTo(QOOutlineView* outline, QOImage* image, QOPoint screenPoint) override;
+    // A cancelled drag (512) removes nothing; any other end removes the item when the rule says so.
+    void outlineView_draggingEndedAt_operation(QOOutlineView* outline, QOPoint screenPoint,
+                                               QODragOperation operation) override;
+    bool outlineViewShouldSlideBackAfterDragFailed(QOOutlineView* outline) override;
+    // Writes the item form (the node's file and the sidebar-item type) or, while removing or
+    // without a node, the removal form (the sidebar-item type alone, no data).
+    void updatePasteboardToMatchDragState_dropNode_dragRemove(QOPasteboard* pasteboard, const TRENode& dropNode,
+                                                              bool dragRemove);
+    void updatePasteboardToMatchDragStateIfNeeded();
+    // The removal rule: an item (not a header) dragged without Command more than 80 points
+    // sideways or 150 up or down, more than 60 points outside the sidebar, for more than 0.5 s,
+    // over no launcher bar, outside the sidebar's visible rectangle and the menu bar, and one the
+    // model lets go.
+    bool dragShouldRemove();
+    bool dragPastRemovalThresholdDistance(QOPoint point) const;
+    bool dragPastSidebarEdgeThresholdDistance(QOPoint point) const;
+    bool draggingLongEnough() const;
+    bool isDragOverQuayline() const;
+    bool isDragInsideView() const;
+    bool isDragOverMenuBar() const;
+    void updateCursorToMatchDragPoofState();
+    bool privateDrag() const { return _privateDrag; }
+    // The mouse where it is now, in screen coordinates.
+    QOPoint dragMouseScreenPoint() const;
+
     QODragOperation sidebarView_draggingEntered(RV_TSidebarView* view, QODraggingInfo* info) override;
     void sidebarView_draggingExited(RV_TSidebarView* view, QODraggingInfo* info) override;
     void sidebarView_draggingEnded(RV_TSidebarView* view, QODraggingInfo* info) override;
+    QODragOperation outlineView_validateDrop_proposedItem_proposedChildIndex(QOOutlineView* outline,
+                                                                             QODraggingInfo* info, QOObject* item,
+                                                                             QOInteger childIndex) override;
+    bool outlineView_acceptDrop_item_childIndex(QOOutlineView* outline, QODraggingInfo* info, QOObject* item,
+                                                QOInteger childIndex) override;
+    // Moves the dragged zone after the shown zone before the drop index (first at 0), for every
+    // process's sidebar.
+    bool acceptHeaderDrop_childIndex(QODraggingInfo* info, QOInteger childIndex);
+    // A drop that would add to a zone not shown: retargeted to where that zone would stand.
+    QODragOperation validateNoZoneDrop();
+    // A dragged header: before the proposed zone (on its header, at its top or in its upper
+    // half), after it (its lower half), refused at its middle ((n + 1) / 2) and next to itself.
+    QODragOperation validateZoneMove(QOOutlineView* outline, QOObject* item, QOInteger childIndex);
+    // The one node the drag stands for (nil for none, or for several).
+    TRENode draggedNode();
+    // The tag URL of a drag of one tag, else null.
+    TQORef<QOURL> tagURLForSingleTagOnPasteboard(QODraggingInfo* info);
+    // The tag name of a tag URL; empty (a refused drop) for a name that may not become a tag.
+    TString tagNameFromURL(QOURL* url);
+    bool isSingleTagOnPasteboard(QODraggingInfo* info);
     // A cell showing the node, for the picture of a drag.
     RV_TSidebarItemCell* makeCellViewForDrag(const TRENode& node);
 

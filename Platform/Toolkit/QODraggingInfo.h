@@ -6,6 +6,7 @@
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Object/QOObject.h"
 
+class QOPasteboard;
 class QOWindow;
 
 // The operations a drag can carry out (a bit mask).
@@ -32,4 +33,6 @@ public:
     virtual QOObject* draggingSource() { return nullptr; }
     virtual QOWindow* draggingDestinationWindow() { return nullptr; }
     virtual QOInteger draggingSequenceNumber() { return 0; }
+    // The pasteboard that holds the dragged items: the drag pasteboard by default.
+    virtual QOPasteboard* draggingPasteboard();
 };

@@ -18,6 +18,7 @@
 #include "Platform/Toolkit/QOAccessibility.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOClipView.h"
+#include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOTableCellView.h"
@@ -35,6 +36,10 @@ using QOTableSupport::Log;
 using QOTableSupport::Text;
 
 QO_DEFINE_PROTOCOL(QODraggingInfo, {"draggingLocation", "draggingSourceOperationMask"})
+
+QOPasteboard* QODraggingInfo::draggingPasteboard() {
+    return QOPasteboard::pasteboardWithName(QOPasteboardNameDrag);
+}
 
 namespace {
 

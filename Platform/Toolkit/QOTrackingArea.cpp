@@ -81,6 +81,7 @@ QO_STANDARD_CURSOR(operationNotAllowedCursor, "operationNotAllowed")
 QO_STANDARD_CURSOR(dragCopyCursor, "dragCopy")
 QO_STANDARD_CURSOR(dragLinkCursor, "dragLink")
 QO_STANDARD_CURSOR(crosshairCursor, "crosshair")
+QO_STANDARD_CURSOR(disappearingItemCursor, "disappearingItem")
 
 #undef QO_STANDARD_CURSOR
 

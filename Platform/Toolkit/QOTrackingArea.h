@@ -81,6 +81,8 @@ public:
     static QOCursor* dragCopyCursor();
     static QOCursor* dragLinkCursor();
     static QOCursor* crosshairCursor();
+    // Shown while letting go of a dragged item would make it disappear.
+    static QOCursor* disappearingItemCursor();
     // The cursor last set (the arrow at first).
     static QOCursor* currentCursor();
 

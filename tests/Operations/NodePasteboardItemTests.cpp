@@ -1,9 +1,11 @@
 // The drag pasteboard's writers for nodes and the node a dragged item stands for: what a drag
 // writes for a node and for a sidebar item, read back as another view would read it.
+#include "Operations/RV_TDragAndDrop.h"
 #include "Operations/RV_TRENodePasteboardItem.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/Toolkit/QODraggingInfo.h"
 #include "Platform/Toolkit/QOPasteboard.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
@@ -82,6 +84,60 @@ TEST_F(NodePasteboardItem, WhatADraggedItemStandsFor) {
     // No writer for the nil node.
     EXPECT_EQ((new RV_TRENodePBWriterForDrag)->initWithNode(TRENode()), nullptr);
     EXPECT_FALSE(IsQuaylineWindow(nullptr));
+}
+
+// A drag over a view, as its destination learns of it: the drag pasteboard.
+class TPbDraggingInfo : public QOObject, public QODraggingInfo {
+    QO_CLASS(TPbDraggingInfo, QOObject)
+public:
+    QOPoint draggingLocation() override { return {}; }
+    QODragOperation draggingSourceOperationMask() override { return QODragOperationEvery; }
+};
+QO_DEFINE_CLASS(TPbDraggingInfo, QOObject)
+QO_ADOPTS(QODraggingInfo)
+QO_END_CLASS
+
+TEST_F(NodePasteboardItem, ADropStateBeginsOnlyForADragThatCarriesANodeAndEndsWithIt) {
+    const TRENode folder = NodeAt(fDir.dir("Dropped"));
+    QOPasteboard* drag = QOPasteboard::pasteboardWithName(QOPasteboardNameDrag);
+    TQORef<TPbDraggingInfo> info = AdoptQORef(new TPbDraggingInfo);
+    auto write = [&](bool sidebar) {
+        drag->clearContents();
+        TQORef<RV_TRENodePBWriterForDrag> writer =
+            AdoptQORef((new RV_TRENodePBWriterForDrag)->initWithNode(folder));
+        writer->setIsSidebarItem(sidebar);
+        ASSERT_TRUE(writer->writeToPasteboard(drag));
+    };
+
+    write(false);
+    EXPECT_EQ(RV_TDragAndDrop::beginDropWithDraggingInfo(info.get()), QODragOperationMove);
+    ASSERT_TRUE(RV_TDragAndDrop::isDropInProgress());
+    TDropOperation* drop = RV_TDragAndDrop::currentDropOperation();
+    EXPECT_EQ(drop->AllNodes(), TRENodeVector{folder});
+    EXPECT_EQ(drop->DraggingInfo(), static_cast<QODraggingInfo*>(info.get()));
+    EXPECT_FALSE(drop->NodeAcceptsDrop(folder)) << "nothing receives drops";
+    EXPECT_EQ(drop->DropActionsForNode(folder, QODragOperationEvery), QODragOperationNone);
+    // A sidebar item's drag: generic, whatever the node.
+    write(true);
+    EXPECT_EQ(RV_TDragAndDrop::beginDropWithDraggingInfo(info.get()), QODragOperationMove);
+    EXPECT_EQ(RV_TDragAndDrop::currentDropOperation()->DropActionsForNode(folder, QODragOperationEvery),
+              QODragOperationGeneric);
+
+    // Nothing a drop takes (the sidebar-item type alone, a text): none, and the last state goes.
+    drag->declareTypes_owner(QOArray::arrayWithObjects({kRovanSidebarItemPasteboardType}), nullptr);
+    EXPECT_EQ(RV_TDragAndDrop::beginDropWithDraggingInfo(info.get()), QODragOperationNone);
+    EXPECT_FALSE(RV_TDragAndDrop::isDropInProgress());
+    drag->clearContents();
+    drag->setString_forType(QOSTR("/etc/passwd"), QOPasteboardTypeString);
+    EXPECT_EQ(RV_TDragAndDrop::beginDropWithDraggingInfo(info.get()), QODragOperationNone);
+    EXPECT_EQ(RV_TDragAndDrop::beginDropWithDraggingInfo(nullptr), QODragOperationNone);
+
+    write(false);
+    RV_TDragAndDrop::beginDropWithDraggingInfo(info.get());
+    RV_TDragAndDrop::endDrop();
+    EXPECT_FALSE(RV_TDragAndDrop::isDropInProgress());
+    EXPECT_EQ(RV_TDragAndDrop::currentDropOperation(), nullptr);
+    drag->clearContents();
 }
 
 } // namespace node_pasteboard_item_test

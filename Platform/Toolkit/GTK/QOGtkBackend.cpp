@@ -693,6 +693,7 @@ const char* CursorName(QOCursor* cursor) {
         {"openHand", "grab"},           {"resizeLeftRight", "col-resize"},
         {"resizeLeft", "w-resize"},     {"resizeRight", "e-resize"},
         {"resizeUpDown", "row-resize"}, {"operationNotAllowed", "not-allowed"},
+        {"disappearingItem", "no-drop"},
         {"dragCopy", "copy"},           {"dragLink", "alias"},
         {"crosshair", "crosshair"},
     };

@@ -1,0 +1,75 @@
+// The sidebar's widths and height, as the window's split view sizes the column: a minimum width, an
+// optimal width measured from the item rows (kept until the rows or their size style change), the
+// optimal width of one zone, and the height the rows take.
+#include "Sidebar/RV_TSidebarViewController.h"
+
+#include "Platform/Toolkit/QOScrollView.h"
+#include "Platform/Toolkit/QOScroller.h"
+#include "Sidebar/RV_TSidebarItemCell.h"
+#include "Sidebar/RV_TSidebarView.h"
+
+#include <algorithm>
+
+namespace {
+
+// The widest item row of the outline, as the outline would be wide to show it whole; only rows
+// whose item `counts` are measured. 0 when none is.
+template <class Counts> double SidebarWidestItemRow(QOOutlineView* outline, const Counts& counts) {
+    double widest = 0;
+    if (!outline) return widest;
+    // The number of rows is read for each row: making a row's view may change it.
+    for (QOInteger row = 0; row < outline->numberOfRows(); ++row) {
+        auto* cell = qo_cast<RV_TSidebarItemCell>(outline->viewAtColumn_row_makeIfNecessary(0, row, true));
+        if (!cell || !counts(outline->itemAtRow(row))) continue;
+        const double candidate = outline->frame().size.width - cell->frame().size.width +
+                                 cell->optimalWidthForHeight(outline->rowHeight());
+        widest = std::max(widest, candidate);
+    }
+    return widest;
+}
+
+} // namespace
+
+double RV_TSidebarViewController::minimumSidebarWidth() {
+    return optionalScrollbarWidth() + 128.0;
+}
+
+double RV_TSidebarViewController::optionalScrollbarWidth() {
+    auto* scrollView = qo_cast<QOScrollView>(view());
+    QOScroller* scroller = scrollView ? scrollView->verticalScroller() : nullptr;
+    if (!scroller || scroller->scrollerStyle() == QOScrollerStyleOverlay) return 0.0;
+    return QOScroller::scrollerWidthForControlSize_scrollerStyle(scroller->controlSize(), scroller->scrollerStyle());
+}
+
+double RV_TSidebarViewController::optimalWidthNoScrollbar() {
+    QOOutlineView* outline = sidebar();
+    if (!outline) return 0.0;
+    if (_optimalWidthCache > 0 && outline->effectiveRowSizeStyle() == _rowSizeStyleForOptimalWidthCache)
+        return _optimalWidthCache;
+    _optimalWidthCache = 0;
+    _optimalWidthCache = SidebarWidestItemRow(outline, [](QOObject*) { return true; });
+    _rowSizeStyleForOptimalWidthCache = outline->effectiveRowSizeStyle();
+    return _optimalWidthCache;
+}
+
+double RV_TSidebarViewController::optimalWidth() {
+    return optimalWidthNoScrollbar() + optionalScrollbarWidth();
+}
+
+double RV_TSidebarViewController::optimalWidthForZone(TSidebarZone zone) {
+    const double widest =
+        SidebarWidestItemRow(sidebar(), [&](QOObject* item) { return item && zoneForItem(item) == zone; });
+    return widest * 1.05 + optionalScrollbarWidth();
+}
+
+double RV_TSidebarViewController::optimalHeight() {
+    QOOutlineView* outline = sidebar();
+    const QOInteger rows = outline ? outline->numberOfRows() : 0;
+    if (rows <= 0) return 2.0;
+    const QORect last = outline->rectOfRow(rows - 1);
+    return last.origin.y + last.size.height + 2.0;
+}
+
+QOSize RV_TSidebarViewController::idealContentSize() {
+    return {optimalWidthNoScrollbar(), optimalHeight()};
+}
