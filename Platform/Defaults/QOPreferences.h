@@ -121,8 +121,8 @@ public:
     static void RegisterDefaults(const QODictionary* defaults);
 
     // Tests: forgets every domain (without writing what is pending) and the registered defaults,
-    // so that the next lookup resolves the folders from the environment again. Domains already handed out stay valid
-    // but no longer read or write files.
+    // so that the next lookup resolves the folders from the environment again. Domains already
+    // handed out stay valid but no longer read or write files.
     static void ResetForTesting();
     // Tests: while set, the watcher drops the file events it receives (so a test can tell the
     // reads made for other reasons from the watcher's). ResetForTesting clears it.
