@@ -548,9 +548,13 @@ struct SnapshotCache {
     };
     Slot slots[kSlots];
     unsigned next = 0;
+    // A read on this thread after this ran (another thread-local's destructor reading a
+    // preference) finds empty slots and fills them anew, never a snapshot already let go.
     ~SnapshotCache() {
-        for (Slot& slot : slots)
+        for (Slot& slot : slots) {
             if (slot.snapshot) slot.snapshot->release();
+            slot = Slot{};
+        }
     }
 };
 

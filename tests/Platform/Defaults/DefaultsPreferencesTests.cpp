@@ -687,6 +687,43 @@ TEST_F(DefaultsDomain, RegisteredDefaultsReadUnderTheStoredValuesOfEveryDomainAn
     EXPECT_TRUE(other->objectForKey(QOSTR("Shown"))->isEqual(QOBoolean::False()));
     EXPECT_TRUE(d->objectForKey(QOSTR("Stored"))->isEqual(QOSTR("user")));
     EXPECT_TRUE(later->objectForKey(QOSTR("Stored"))->isEqual(QOSTR("registered")));
+    // The standard store used above is this test's: the next test makes its own.
+    QOUserDefaults::resetStandardUserDefaults();
+}
+
+// A thread's last reads can come from the destructor of a thread-local made before its first
+// read (destroyed after the thread's snapshot cache): each finds the value written, never a
+// snapshot the cache already let go (caught by the address sanitizer, or as a corrupted heap).
+TEST_F(DefaultsDomain, ReadsFromAThreadLocalDestructorAfterTheSnapshotCacheWentStillAnswer) {
+    QOAutoreleasePool pool;
+    QOPreferencesDomain* d = domain();
+    ASSERT_TRUE(d->setObject_forKey(QONumber::numberWithInt(1), QOSTR("Late")));
+    struct LateReader {
+        QOPreferencesDomain* domain = nullptr;
+        int* seen = nullptr;
+        ~LateReader() {
+            if (!domain) return;
+            for (int value : {2, 3}) {
+                QOAutoreleasePool inner;
+                domain->setObject_forKey(QONumber::numberWithInt(value), QOSTR("Late"));
+                auto* read = dynamic_cast<QONumber*>(domain->objectForKey(QOSTR("Late")));
+                if (read && read->intValue() == value) ++*seen;
+            }
+        }
+    };
+    int seen = 0;
+    std::thread([&] {
+        // Made in this order, destroyed the other way round: the pools last, the reader between.
+        {
+            QOAutoreleasePool first;
+        }
+        thread_local LateReader reader;
+        reader.domain = d;
+        reader.seen = &seen;
+        QOAutoreleasePool threadPool;
+        EXPECT_TRUE(d->objectForKey(QOSTR("Late"))->isEqual(QONumber::numberWithInt(1)));
+    }).join();
+    EXPECT_EQ(seen, 2);
 }
 
 TEST_F(DefaultsDomain, AManagedFileThatStopsParsingKeepsForcingItsValues) {
