@@ -41,6 +41,7 @@ QO_DEFINE_CLASS(RV_TBrowserContainerController, RV_TViewController)
 QO_ADOPTS(TMarkTornDown)
 QO_ADOPTS(Tavin::TNodeObserverProtocol)
 QO_ADOPTS(TTagColumnTableViewControllerDelegate)
+QO_ADOPTS(TSidebarViewControllerDelegate)
 QO_METHOD(isTornDown, "isTornDown")
 QO_METHOD(setTornDown, "setTornDown:")
 QO_METHOD(aboutToTearDown, "aboutToTearDown")
@@ -707,8 +708,13 @@ void RV_TBrowserContainerController::openLocation_origin(const TRENode& location
     (void)origin;
 }
 
-void RV_TBrowserContainerController::handleOptivWithEvent(QOEvent* event) {
+void RV_TBrowserContainerController::openLocation_origin(const TRENode& location, ISpawnOrigin*) {
+    openLocation_origin(location, TString());
+}
+
+bool RV_TBrowserContainerController::handleOptivWithEvent(QOEvent* event) {
     (void)event;
+    return false;
 }
 
 void RV_TBrowserContainerController::cmdBack(QOObject* sender) {

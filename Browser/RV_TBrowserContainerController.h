@@ -39,6 +39,7 @@
 #include "Shared/Tavin/RV_TViewController.h"
 #include "Shared/Tavin/TMarkTornDown.h"
 #include "Shared/unique_function.h"
+#include "Sidebar/TSidebarViewControllerDelegate.h"
 
 #include <cstdint>
 #include <memory>
@@ -64,7 +65,8 @@ class RV_TSidebarSplitViewController;
 class RV_TBrowserContainerController : public RV_TViewController,
                                        public TMarkTornDown,
                                        public Tavin::TNodeObserverProtocol,
-                                       public TTagColumnTableViewControllerDelegate {
+                                       public TTagColumnTableViewControllerDelegate,
+                                       public TSidebarViewControllerDelegate {
     QO_CLASS(RV_TBrowserContainerController, RV_TViewController)
 public:
     // A container without a target (tests of the browser view controllers hold one): the view,
@@ -205,7 +207,10 @@ public:
     virtual void openSelection();
     virtual void openOptivNode(const TRENode& node);
     virtual void openLocation_origin(const TRENode& location, const TString& origin);
-    virtual void handleOptivWithEvent(QOEvent* event);
+    // The sidebar's request: as above, without an origin.
+    void openLocation_origin(const TRENode& location, ISpawnOrigin* origin) override;
+    // Whether the preview gesture was handled (never, here).
+    bool handleOptivWithEvent(QOEvent* event) override;
     virtual void cmdBack(QOObject* sender);
     virtual void cmdForward(QOObject* sender);
     virtual void cmdToggleSidebar(QOObject* sender);

@@ -45,21 +45,35 @@ int16_t TDropOperation::AcceptableDropActionsForNode(const TRENode& target, shor
 uint64_t TDropOperation::DropActionsForNode(const TRENode& target, uint64_t allowed) const {
     if (QODraggingInfo* info = DraggingInfo())
         if (QOPasteboard* pasteboard = info->draggingPasteboard())
-            if (QOArray* types = pasteboard->types(); types && types->containsObject(kRovanSidebarItemPasteboardType))
+            if (QOArray* types = pasteboard->types();
+                types && types->containsObject(kRovanSidebarItemPasteboardType))
                 return QODragOperationGeneric;
     short modifiers = 0;
     GetModifiers(&modifiers, nullptr, nullptr);
     uint64_t operation = QODragOperationNone;
     switch (AcceptableDropActionsForNode(target, modifiers, unsigned(allowed))) {
     case 1:
-    case 5: operation = QODragOperationMove; break;
+    case 5:
+        operation = QODragOperationMove;
+        break;
     case 2:
-    case 6: operation = QODragOperationCopy; break;
-    case 3: operation = allowed & (QODragOperationCopy | QODragOperationMove); break;
-    case 4: operation = QODragOperationLink; break;
-    case 7: operation = QODragOperationCopy | QODragOperationGeneric; break;
-    case 8: operation = QODragOperationGeneric; break;
-    default: break;
+    case 6:
+        operation = QODragOperationCopy;
+        break;
+    case 3:
+        operation = allowed & (QODragOperationCopy | QODragOperationMove);
+        break;
+    case 4:
+        operation = QODragOperationLink;
+        break;
+    case 7:
+        operation = QODragOperationCopy | QODragOperationGeneric;
+        break;
+    case 8:
+        operation = QODragOperationGeneric;
+        break;
+    default:
+        break;
     }
     return operation & allowed;
 }

@@ -22,6 +22,9 @@ void RV_TMouseOverButton::initCommon() {
     setBezelStyle(QOBezelStyleRoundRect);
     setAcceptsFirstMouse(false);
     setAccessibilityElement(true);
+    // An image alone: no title takes room beside the symbol.
+    setTitle(QOString::emptyString());
+    setImagePosition(QOImageOnly);
 }
 
 void RV_TMouseOverButton::setImageForStateGetter(const ImageForStateGetter& getter) {

@@ -256,7 +256,11 @@ double RV_TSidebarItemCell::imageSize() const {
 void RV_TSidebarItemCell::updateNameAndIcon() {
     if (QOImageView* view = imageView()) {
         view->setImage(image());
-        view->setContentTintColor(_enabled ? nullptr : QOColor::colorWithWhite_alpha(0.7, 1.0));
+        // Enabled, the icon keeps the tint the row's configuration gives (none: its own).
+        QOTintConfiguration* tint = tintConfiguration();
+        view->setContentTintColor(!_enabled ? QOColor::colorWithWhite_alpha(0.7, 1.0)
+                                  : tint    ? tint->_tintForBackgroundStyle(backgroundStyle())
+                                            : nullptr);
     }
     if (auto* text = qo_cast<QOTextField>(_textFieldControl())) {
         text->setStringValue(const_cast<QOString*>(name().StringRef()));
@@ -317,6 +321,13 @@ QORect RV_TSidebarItemCell::_textFieldFrame() {
 
 void RV_TSidebarItemCell::layoutDetails() {
     if (auto* text = qo_cast<QOView>(_textFieldControl())) text->setFrame(_textFieldFrame());
+    // Right to left the icon stands at the trailing end of the template's place, mirrored.
+    if (QOImageView* icon = imageView()) {
+        const QORect cached = GetItemCellCachedNibAttributes(nullptr).imageViewFrame;
+        const QORect frame = icon->frame();
+        const double x = IsLTRLocalization(this) ? cached.origin.x : bounds().size.width - QORectGetMaxX(cached);
+        if (frame.origin.x != x) icon->setFrame({{x, frame.origin.y}, frame.size});
+    }
     if (!_button || _button->isHidden()) return;
     const QORect t = _textFieldFrame();
     const QORect b = _button->frame();

@@ -16,9 +16,8 @@
 #include "Sidebar/RV_TSidebarItemCell.h"
 #include "Sidebar/RV_TSidebarViewController.h"
 
-QO_DEFINE_PROTOCOL(TSidebarViewDelegate,
-                   {"rowHit:", "axRowHit:", "sidebarView:draggingEntered:", "sidebarView:draggingExited:",
-                    "sidebarView:draggingEnded:"})
+QO_DEFINE_PROTOCOL(TSidebarViewDelegate, {"rowHit:", "axRowHit:", "sidebarView:draggingEntered:",
+                                          "sidebarView:draggingExited:", "sidebarView:draggingEnded:"})
 
 QO_DEFINE_CLASS(RV_TSidebarView, QOOutlineView)
 QO_METHOD(mouseDraggedWorkaround, "mouseDraggedWorkaround")
@@ -32,7 +31,8 @@ namespace {
 // Sets a view flag for a scope and puts the old value back at its end.
 TSelectorValueSwitcher<bool> SidebarViewFlagSwitcher(bool& flag, bool value) {
     bool* where = &flag;
-    return TSelectorValueSwitcher<bool>([where] { return *where; }, [where](const bool& v) { *where = v; }, value);
+    return TSelectorValueSwitcher<bool>([where] { return *where; }, [where](const bool& v) { *where = v; },
+                                        value);
 }
 
 // Gives the style to every cell below the view.

@@ -99,7 +99,9 @@ public:
     bool handlingItemClick() const { return _handlingItemClick; }
     void setHandlingItemClick(bool flag) { _handlingItemClick = flag; }
     bool suppressSelectionClearForScreenCapture() const { return _suppressSelectionClearForScreenCapture; }
-    void setSuppressSelectionClearForScreenCapture(bool flag) { _suppressSelectionClearForScreenCapture = flag; }
+    void setSuppressSelectionClearForScreenCapture(bool flag) {
+        _suppressSelectionClearForScreenCapture = flag;
+    }
 
 protected:
     // Stops the inline editor first.

@@ -139,7 +139,8 @@ QOObject* SidebarNotifiedItem(QONotification* note) {
 // Sets a controller flag for a scope and puts the old value back at its end.
 TSelectorValueSwitcher<bool> SidebarFlagSwitcher(bool& flag, bool value) {
     bool* where = &flag;
-    return TSelectorValueSwitcher<bool>([where] { return *where; }, [where](const bool& v) { *where = v; }, value);
+    return TSelectorValueSwitcher<bool>([where] { return *where; }, [where](const bool& v) { *where = v; },
+                                        value);
 }
 
 } // namespace
@@ -153,7 +154,7 @@ void RegisterSidebarViewNib() {
 
 RV_TSidebarViewController*
 RV_TSidebarViewController::init_frame_containerLayoutManager(QOObject* delegate, QORect frame,
-                                                              RV_TContainerLayoutManager* layoutManager) {
+                                                             RV_TContainerLayoutManager* layoutManager) {
     RegisterSidebarViewNib();
     initWithNibName(QOSTR("SidebarView"));
     _delegate = delegate;
@@ -177,12 +178,13 @@ RV_TSidebarViewController::init_frame_containerLayoutManager(QOObject* delegate,
     TQOWeakPtr<RV_TSidebarViewController> weak(this);
     {
         TNotificationCenterObserver observer;
-        observer.StartObservingPriv(TNotificationCenterObserver::CreateObserverGlue(rstd::unique_function<void()>([weak] {
-                                        if (TQORef<RV_TSidebarViewController> self = weak.LockRef())
-                                            self->sharedSectionVisibilityChanged();
-                                    })),
-                                    TString(kSidebarSharedSectionEnabledChangedNotification), TString(),
-                                    QONotificationSuspensionBehaviorDeliverImmediately);
+        observer.StartObservingPriv(
+            TNotificationCenterObserver::CreateObserverGlue(rstd::unique_function<void()>([weak] {
+                if (TQORef<RV_TSidebarViewController> self = weak.LockRef())
+                    self->sharedSectionVisibilityChanged();
+            })),
+            TString(kSidebarSharedSectionEnabledChangedNotification), TString(),
+            QONotificationSuspensionBehaviorDeliverImmediately);
         _notificationCenterObservers.push_back(std::move(observer));
     }
     for (QOString* name : {kSidebarItemsAddedNotification, kSidebarItemsRemovedNotification,
@@ -211,9 +213,10 @@ RV_TSidebarViewController::init_frame_containerLayoutManager(QOObject* delegate,
     {
         TNotificationCenterObserver observer;
         observer.StartObservingPriv(
-            TNotificationCenterObserver::CreateObserverGlue(rstd::unique_function<void(QONotification*)>(
-                [weak](QONotification* note) {
-                    if (TQORef<RV_TSidebarViewController> self = weak.LockRef()) self->preferencesUpdated(note);
+            TNotificationCenterObserver::CreateObserverGlue(
+                rstd::unique_function<void(QONotification*)>([weak](QONotification* note) {
+                    if (TQORef<RV_TSidebarViewController> self = weak.LockRef())
+                        self->preferencesUpdated(note);
                 })),
             TString(kRovanPreferencesChangedNotification), TString(),
             QONotificationSuspensionBehaviorDeliverImmediately);
@@ -323,7 +326,8 @@ QOInteger RV_TSidebarViewController::outlineView_numberOfChildrenOfItem(QOOutlin
     return it == _localDataSourceCopy.end() ? 0 : static_cast<QOInteger>(it->second.size());
 }
 
-QOObject* RV_TSidebarViewController::outlineView_child_ofItem(QOOutlineView*, QOInteger index, QOObject* item) {
+QOObject* RV_TSidebarViewController::outlineView_child_ofItem(QOOutlineView*, QOInteger index,
+                                                              QOObject* item) {
     if (!item) {
         if (index < 0 || static_cast<size_t>(index) >= _localDataSourceCopyZones.size()) return nullptr;
         return QONumber::numberWithInt(_localDataSourceCopyZones[static_cast<size_t>(index)]);
@@ -338,9 +342,11 @@ bool RV_TSidebarViewController::outlineView_isItemExpandable(QOOutlineView*, QOO
     return itemIsZoneHeader(item);
 }
 
-QOObject* RV_TSidebarViewController::outlineView_objectValueForTableColumn_byItem(QOOutlineView*, QOTableColumn*,
-                                                                                 QOObject* item) {
-    if (itemIsZoneHeader(item)) return SidebarAutoreleasedString(TSidebarController::NameForZone(SidebarHeaderZone(item)));
+QOObject* RV_TSidebarViewController::outlineView_objectValueForTableColumn_byItem(QOOutlineView*,
+                                                                                  QOTableColumn*,
+                                                                                  QOObject* item) {
+    if (itemIsZoneHeader(item))
+        return SidebarAutoreleasedString(TSidebarController::NameForZone(SidebarHeaderZone(item)));
     std::shared_ptr<TSidebarController> model = TSidebarController::Instance(false);
     return SidebarAutoreleasedString(model ? model->NameForNode(nodeForItem(item)) : TString());
 }
@@ -351,7 +357,8 @@ bool RV_TSidebarViewController::outlineView_isGroupItem(QOOutlineView*, QOObject
     return itemIsZoneHeader(item);
 }
 
-bool RV_TSidebarViewController::outlineView_shouldEditTableColumn_item(QOOutlineView*, QOTableColumn*, QOObject*) {
+bool RV_TSidebarViewController::outlineView_shouldEditTableColumn_item(QOOutlineView*, QOTableColumn*,
+                                                                       QOObject*) {
     return false;
 }
 
@@ -359,11 +366,15 @@ QOView* RV_TSidebarViewController::outlineView_viewForTableColumn_item(QOOutline
                                                                        QOObject* item) {
     if (!outline || !item) return nullptr;
     if (itemIsZoneHeader(item)) {
-        auto* field = qo_cast<QOTextField>(outline->makeViewWithIdentifier_owner(kSidebarHeaderRowIdentifier, this));
-        if (field) field->setStringValue(SidebarAutoreleasedString(TSidebarController::NameForZone(SidebarHeaderZone(item))));
+        auto* field =
+            qo_cast<QOTextField>(outline->makeViewWithIdentifier_owner(kSidebarHeaderRowIdentifier, this));
+        if (field)
+            field->setStringValue(
+                SidebarAutoreleasedString(TSidebarController::NameForZone(SidebarHeaderZone(item))));
         return field;
     }
-    auto* cell = qo_cast<RV_TSidebarItemCell>(outline->makeViewWithIdentifier_owner(kSidebarItemRowIdentifier, this));
+    auto* cell =
+        qo_cast<RV_TSidebarItemCell>(outline->makeViewWithIdentifier_owner(kSidebarItemRowIdentifier, this));
     if (!cell) return nullptr;
     const TRENode node = nodeForItem(item);
     cell->setRowSizeStyle(outline->effectiveRowSizeStyle());
@@ -379,7 +390,13 @@ QOView* RV_TSidebarViewController::outlineView_viewForTableColumn_item(QOOutline
 }
 
 void RV_TSidebarViewController::outlineViewItemWillExpand(QONotification* note) {
-    reloadZone(zoneForItem(SidebarNotifiedItem(note)));
+    QOObject* item = SidebarNotifiedItem(note);
+    const TSidebarZone zone = zoneForItem(item);
+    const TRENodeVector before = zoneList(zone);
+    reloadZone(zone);
+    // The outline keeps the children it read before the zone was collapsed: a fresh list makes it
+    // read them again as the zone opens.
+    if (_sidebarView && item && zoneList(zone) != before) _sidebarView->reloadItem_reloadChildren(item, true);
 }
 
 void RV_TSidebarViewController::outlineViewItemDidExpand(QONotification* note) {
@@ -389,7 +406,8 @@ void RV_TSidebarViewController::outlineViewItemDidExpand(QONotification* note) {
     updateSelectionForCurrentTarget();
     if (_restoringExpandedState) return;
     saveGlobalDisclosedState(zone);
-    if (zone == 1 && TSidebarController::SharedSectionIsEnabled()) TNodeObserver::SetSidebarSharedSectionIsExpanded(true);
+    if (zone == 1 && TSidebarController::SharedSectionIsEnabled())
+        TNodeObserver::SetSidebarSharedSectionIsExpanded(true);
 }
 
 void RV_TSidebarViewController::outlineViewItemDidCollapse(QONotification* note) {
@@ -414,7 +432,8 @@ TSidebarZone RV_TSidebarViewController::zoneForItem(QOObject* item) const {
     if (!node) return 0;
     for (TSidebarZone zone : _localDataSourceCopyZones) {
         auto it = _localDataSourceCopy.find(zone);
-        if (it != _localDataSourceCopy.end() && std::find(it->second.begin(), it->second.end(), node) != it->second.end())
+        if (it != _localDataSourceCopy.end() &&
+            std::find(it->second.begin(), it->second.end(), node) != it->second.end())
             return zone;
     }
     return 0;
@@ -442,7 +461,9 @@ int32_t RV_TSidebarViewController::zoneIndexInController(TSidebarZone zone) cons
 
 int32_t RV_TSidebarViewController::zoneIndexInDataSourceCopy(TSidebarZone zone) const {
     auto it = std::find(_localDataSourceCopyZones.begin(), _localDataSourceCopyZones.end(), zone);
-    return it == _localDataSourceCopyZones.end() ? -1 : static_cast<int32_t>(it - _localDataSourceCopyZones.begin());
+    return it == _localDataSourceCopyZones.end()
+               ? -1
+               : static_cast<int32_t>(it - _localDataSourceCopyZones.begin());
 }
 
 QONumber* RV_TSidebarViewController::zoneItemForKind(TSidebarZone zone) const {
@@ -557,7 +578,8 @@ void RV_TSidebarViewController::reloadOneZone_zoneKind(const TRENodeVector& list
         const int32_t wanted = zoneIndexInController(zone);
         const size_t shown = _localDataSourceCopyZones.size();
         const size_t at = wanted < 0 ? shown : std::min(static_cast<size_t>(wanted), shown);
-        _localDataSourceCopyZones.insert(_localDataSourceCopyZones.begin() + static_cast<std::ptrdiff_t>(at), zone);
+        _localDataSourceCopyZones.insert(_localDataSourceCopyZones.begin() + static_cast<std::ptrdiff_t>(at),
+                                         zone);
     }
     _localDataSourceCopy[zone] = list;
 }
@@ -577,8 +599,9 @@ void RV_TSidebarViewController::unloadContents() {
 }
 
 void RV_TSidebarViewController::unloadContentsForZone(TSidebarZone zone) {
-    _localDataSourceCopyZones.erase(std::remove(_localDataSourceCopyZones.begin(), _localDataSourceCopyZones.end(), zone),
-                                    _localDataSourceCopyZones.end());
+    _localDataSourceCopyZones.erase(
+        std::remove(_localDataSourceCopyZones.begin(), _localDataSourceCopyZones.end(), zone),
+        _localDataSourceCopyZones.end());
     _localDataSourceCopy.erase(zone);
 }
 
@@ -588,7 +611,8 @@ void RV_TSidebarViewController::reloadContentsReadZoneOrderFromPrefs_zone(bool f
     const QOInteger oldCount = outline ? outline->numberOfChildrenOfItem(nullptr) : 0;
     QOInteger oldIndex = -1;
     for (QOInteger i = 0; outline && i < oldCount; i++)
-        if (itemIsZoneHeader(outline->child_ofItem(i, nullptr)) && SidebarHeaderZone(outline->child_ofItem(i, nullptr)) == zone) {
+        if (itemIsZoneHeader(outline->child_ofItem(i, nullptr)) &&
+            SidebarHeaderZone(outline->child_ofItem(i, nullptr)) == zone) {
             oldIndex = i;
             break;
         }
@@ -603,12 +627,14 @@ void RV_TSidebarViewController::reloadContentsReadZoneOrderFromPrefs_zone(bool f
             if (!wasShown) {
                 index = std::min(oldCount, index);
                 outline->insertItemsAtIndexes_inParent_withAnimation(
-                    QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(index)), nullptr, QOTableViewAnimationEffectNone);
+                    QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(index)), nullptr,
+                    QOTableViewAnimationEffectNone);
             }
             outline->reloadItem_reloadChildren(outline->child_ofItem(index, nullptr), true);
         } else if (oldIndex >= 0) {
             outline->removeItemsAtIndexes_inParent_withAnimation(
-                QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(oldIndex)), nullptr, QOTableViewAnimationEffectNone);
+                QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(oldIndex)), nullptr,
+                QOTableViewAnimationEffectNone);
         }
     }
     invalidateOptimalWidthCache();
@@ -677,8 +703,9 @@ void RV_TSidebarViewController::handleItemsChanged(QONotification* note) {
         TSelectorValueSwitcher<bool> suppress = SidebarFlagSwitcher(_suppressSelectionUpdate, true);
         const QOInteger row = rowForNode(node);
         if (row >= 0 && _sidebarView)
-            _sidebarView->reloadDataForRowIndexes_columnIndexes(QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row)),
-                                                                QOIndexSet::indexSetWithIndex(0));
+            _sidebarView->reloadDataForRowIndexes_columnIndexes(
+                QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row)),
+                QOIndexSet::indexSetWithIndex(0));
         else
             repopulateReadZoneOrderFromPrefs(false);
     }
@@ -714,7 +741,8 @@ void RV_TSidebarViewController::sharedSectionVisibilityChanged() {
 
 StRestoreScrollPosition::StRestoreScrollPosition(QOView* view) : fView(view) {
     QOScrollView* scrollView = view ? view->enclosingScrollView() : nullptr;
-    fOrigin = scrollView && scrollView->contentView() ? scrollView->contentView()->bounds().origin : QOZeroPoint;
+    fOrigin =
+        scrollView && scrollView->contentView() ? scrollView->contentView()->bounds().origin : QOZeroPoint;
 }
 
 StRestoreScrollPosition::~StRestoreScrollPosition() {
@@ -725,11 +753,13 @@ StRestoreScrollPosition::~StRestoreScrollPosition() {
     scrollView->reflectScrolledClipView(scrollView->contentView());
 }
 
-StRestoreExpandedState::StRestoreExpandedState(RV_TSidebarViewController* controller) : fController(controller) {
+StRestoreExpandedState::StRestoreExpandedState(RV_TSidebarViewController* controller)
+    : fController(controller) {
     if (!controller) return;
     auto wanted = [controller](TSidebarZone zone) {
-        return controller->zoneList(zone).empty() ? RV_TSidebarViewController::globalDisclosedStateForZone(zone)
-                                                  : controller->isZoneExpanded(zone);
+        return controller->zoneList(zone).empty()
+                   ? RV_TSidebarViewController::globalDisclosedStateForZone(zone)
+                   : controller->isZoneExpanded(zone);
     };
     fDevices = wanted(1);
     fTags = wanted(3);

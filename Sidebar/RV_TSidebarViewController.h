@@ -90,7 +90,9 @@ public:
     bool isTornDown() const override { return _isTornDown; }
     void setTornDown(bool tornDown) override { _isTornDown = tornDown; }
     // Called after every added, removed or reordered notification has been handled.
-    void setSidebarUpdateCallback(std::function<void()> callback) { _sidebarUpdateCallback = std::move(callback); }
+    void setSidebarUpdateCallback(std::function<void()> callback) {
+        _sidebarUpdateCallback = std::move(callback);
+    }
     const std::vector<TSidebarZone>& localZones() const { return _localDataSourceCopyZones; }
     const TLocalCopy& localDataSourceCopy() const { return _localDataSourceCopy; }
     unsigned long mediaBrowserShownTypes() const { return _mediaBrowserShownTypes; }
@@ -115,7 +117,8 @@ public:
                                                 QOObject* item) override;
     QOView* outlineView_viewForTableColumn_item(QOOutlineView* outline, QOTableColumn* column,
                                                 QOObject* item) override;
-    QOTintConfiguration* outlineView_tintConfigurationForItem(QOOutlineView* outline, QOObject* item) override;
+    QOTintConfiguration* outlineView_tintConfigurationForItem(QOOutlineView* outline,
+                                                              QOObject* item) override;
     bool outlineView_shouldSelectItem(QOOutlineView* outline, QOObject* item) override;
     void outlineViewSelectionDidChange(QONotification* note) override;
     void outlineViewItemWillExpand(QONotification* note) override;

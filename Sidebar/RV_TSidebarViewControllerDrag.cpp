@@ -60,7 +60,7 @@ int32_t SidebarIndexOfNode(const TRENodeVector& list, const TRENode& node) {
 // -- The drag source.
 
 bool RV_TSidebarViewController::outlineView_writeItems_toPasteboard(QOOutlineView* outline, QOArray* items,
-                                                                     QOPasteboard* pasteboard) {
+                                                                    QOPasteboard* pasteboard) {
     (void)outline;
     (void)pasteboard; // the drag pasteboard is taken by its name
     QOObject* item = items && items->count() > 0 ? items->objectAtIndex(0) : nullptr;
@@ -76,7 +76,8 @@ bool RV_TSidebarViewController::outlineView_writeItems_toPasteboard(QOOutlineVie
     if (RV_TSidebarView* view = sidebar())
         view->setDraggingDestinationFeedbackStyle(QOTableViewDraggingDestinationFeedbackStyleGap);
     _nodeToIncludeInDrop = node && node.FilePathURL() && !node.IsWaveloNode() ? node : TRENode();
-    updatePasteboardToMatchDragState_dropNode_dragRemove(SidebarDragPasteboard(), _nodeToIncludeInDrop, false);
+    updatePasteboardToMatchDragState_dropNode_dragRemove(SidebarDragPasteboard(), _nodeToIncludeInDrop,
+                                                         false);
     return true;
 }
 
@@ -97,7 +98,7 @@ void RV_TSidebarViewController::outlineView_draggingSession_willBeginAtPoint_for
 }
 
 void RV_TSidebarViewController::outlineView_draggedImage_movedTo(QOOutlineView* outline, QOImage* image,
-                                                                  QOPoint screenPoint) {
+                                                                 QOPoint screenPoint) {
     (void)outline;
     (void)image;
     (void)screenPoint; // the rule reads the mouse where it is now
@@ -106,13 +107,15 @@ void RV_TSidebarViewController::outlineView_draggedImage_movedTo(QOOutlineView* 
     if (dragShouldRemove()) QOCursor::disappearingItemCursor()->set();
 }
 
-void RV_TSidebarViewController::outlineView_draggingEndedAt_operation(QOOutlineView* outline, QOPoint screenPoint,
-                                                                       QODragOperation operation) {
+void RV_TSidebarViewController::outlineView_draggingEndedAt_operation(QOOutlineView* outline,
+                                                                      QOPoint screenPoint,
+                                                                      QODragOperation operation) {
     (void)outline;
     (void)screenPoint;
     const bool remove = dragShouldRemove();
     _isCurrentDragARemove = remove;
-    updatePasteboardToMatchDragState_dropNode_dragRemove(SidebarDragPasteboard(), _nodeToIncludeInDrop, remove);
+    updatePasteboardToMatchDragState_dropNode_dragRemove(SidebarDragPasteboard(), _nodeToIncludeInDrop,
+                                                         remove);
     if (operation == QOOutlineView::kUserCancelledDragOperation) {
         // A cancelled drag removes nothing, whatever the rule says.
         _suspendRepopulation = false;
@@ -137,11 +140,12 @@ bool RV_TSidebarViewController::outlineViewShouldSlideBackAfterDragFailed(QOOutl
 }
 
 void RV_TSidebarViewController::updatePasteboardToMatchDragState_dropNode_dragRemove(QOPasteboard* pasteboard,
-                                                                                      const TRENode& dropNode,
-                                                                                      bool dragRemove) {
+                                                                                     const TRENode& dropNode,
+                                                                                     bool dragRemove) {
     if (!pasteboard) return;
     if (!dragRemove && dropNode) {
-        TQORef<RV_TRENodePBWriterForDrag> writer = AdoptQORef((new RV_TRENodePBWriterForDrag)->initWithNode(dropNode));
+        TQORef<RV_TRENodePBWriterForDrag> writer =
+            AdoptQORef((new RV_TRENodePBWriterForDrag)->initWithNode(dropNode));
         if (writer) {
             writer->setIsSidebarItem(true);
             writer->writeToPasteboard(pasteboard);
@@ -156,7 +160,8 @@ void RV_TSidebarViewController::updatePasteboardToMatchDragStateIfNeeded() {
     const bool remove = dragShouldRemove();
     if (remove == _isCurrentDragARemove) return;
     _isCurrentDragARemove = remove;
-    updatePasteboardToMatchDragState_dropNode_dragRemove(SidebarDragPasteboard(), _nodeToIncludeInDrop, remove);
+    updatePasteboardToMatchDragState_dropNode_dragRemove(SidebarDragPasteboard(), _nodeToIncludeInDrop,
+                                                         remove);
 }
 
 void RV_TSidebarViewController::updateCursorToMatchDragPoofState() {
@@ -230,11 +235,13 @@ bool RV_TSidebarViewController::isDragOverMenuBar() const {
 
 // -- Entering and leaving.
 
-QODragOperation RV_TSidebarViewController::sidebarView_draggingEntered(RV_TSidebarView* view, QODraggingInfo* info) {
+QODragOperation RV_TSidebarViewController::sidebarView_draggingEntered(RV_TSidebarView* view,
+                                                                       QODraggingInfo* info) {
     const QODragOperation operation = RV_TDragAndDrop::beginDropWithDraggingInfo(info);
     if (operation != QODragOperationNone && view)
-        view->setDraggingDestinationFeedbackStyle(_privateDrag ? QOTableViewDraggingDestinationFeedbackStyleGap
-                                                               : QOTableViewDraggingDestinationFeedbackStyleRegular);
+        view->setDraggingDestinationFeedbackStyle(_privateDrag
+                                                      ? QOTableViewDraggingDestinationFeedbackStyleGap
+                                                      : QOTableViewDraggingDestinationFeedbackStyleRegular);
     return operation;
 }
 
@@ -256,7 +263,8 @@ TRENode RV_TSidebarViewController::draggedNode() {
     if (_privateDrag) return _privateDragNode;
     TDropOperation* drop = RV_TDragAndDrop::currentDropOperation();
     QODraggingInfo* info = drop ? drop->DraggingInfo() : nullptr;
-    if (TQORef<QOURL> url = tagURLForSingleTagOnPasteboard(info)) return SidebarNodeForTagName(tagNameFromURL(url.get()));
+    if (TQORef<QOURL> url = tagURLForSingleTagOnPasteboard(info))
+        return SidebarNodeForTagName(tagNameFromURL(url.get()));
     if (!drop) return TRENode();
     const TRENodeVector nodes = drop->AllNodes();
     return nodes.size() == 1 ? nodes[0] : TRENode();
@@ -282,7 +290,8 @@ QODragOperation RV_TSidebarViewController::validateNoZoneDrop() {
     if (!model) return QODragOperationNone;
     const TSidebarZone zone = model->WouldAddToZone(draggedNode());
     if (zone == 0 || model->ZoneShowing(zone)) return QODragOperationNone;
-    if (RV_TSidebarView* view = sidebar()) view->setDropItem_dropChildIndex(nullptr, zoneIndexInController(zone));
+    if (RV_TSidebarView* view = sidebar())
+        view->setDropItem_dropChildIndex(nullptr, zoneIndexInController(zone));
     return QODragOperationMove;
 }
 
@@ -299,8 +308,10 @@ QODragOperation RV_TSidebarViewController::validateZoneMove(QOOutlineView* outli
         matched = true;
         target = QOInteger(i);
         const QOInteger half = (QOInteger(zoneList(zones[i]).size()) + 1) / 2;
-        if (childIndex > 0 && half < childIndex) target = QOInteger(i) + 1;
-        else if (childIndex > 0 && half == childIndex) target = -1;
+        if (childIndex > 0 && half < childIndex)
+            target = QOInteger(i) + 1;
+        else if (childIndex > 0 && half == childIndex)
+            target = -1;
     }
     if (!matched && !item && childIndex != -2) target = QOInteger(zones.size());
     if (target == -1 || target == s || target == s + 1) return QODragOperationNone;
@@ -320,7 +331,8 @@ QODragOperation RV_TSidebarViewController::outlineView_validateDrop_proposedItem
     if (!itemIsZoneHeader(item)) {
         const TRENode node = nodeForItem(item);
         if (zone != 3) {
-            if (TSidebarController::IsNimbraSidebarEntry(node) && !RV_TNimbraAccountManager::showNimbraDriveContent())
+            if (TSidebarController::IsNimbraSidebarEntry(node) &&
+                !RV_TNimbraAccountManager::showNimbraDriveContent())
                 return QODragOperationNone;
             TDropOperation* drop = RV_TDragAndDrop::currentDropOperation();
             if (!drop || !drop->NodeAcceptsDrop(node)) return QODragOperationNone;
@@ -368,8 +380,9 @@ bool RV_TSidebarViewController::acceptHeaderDrop_childIndex(QODraggingInfo* info
     return true;
 }
 
-bool RV_TSidebarViewController::outlineView_acceptDrop_item_childIndex(QOOutlineView* outline, QODraggingInfo* info,
-                                                                        QOObject* item, QOInteger childIndex) {
+bool RV_TSidebarViewController::outlineView_acceptDrop_item_childIndex(QOOutlineView* outline,
+                                                                       QODraggingInfo* info, QOObject* item,
+                                                                       QOInteger childIndex) {
     if (_privateDrag && !_privateDragNode) return acceptHeaderDrop_childIndex(info, childIndex);
     if (!_privateDrag && !RV_TDragAndDrop::isDropInProgress()) return false;
     std::shared_ptr<TSidebarController> model = TSidebarController::Instance(false);
@@ -385,7 +398,8 @@ bool RV_TSidebarViewController::outlineView_acceptDrop_item_childIndex(QOOutline
     TRENode node = draggedNode();
     if (!node) {
         if (TQORef<QOURL> url = tagURLForSingleTagOnPasteboard(info)) {
-            const TString before = childIndex > 0 ? nodeForItemAt_inZone(childIndex - 1, 3).Name() : TString();
+            const TString before =
+                childIndex > 0 ? nodeForItemAt_inZone(childIndex - 1, 3).Name() : TString();
             node = FindOrCreateSidebarNodeForTagName(tagNameFromURL(url.get()), 0, before);
         }
     }
@@ -424,16 +438,17 @@ bool RV_TSidebarViewController::outlineView_acceptDrop_item_childIndex(QOOutline
 RV_TSidebarItemCell* RV_TSidebarViewController::makeCellViewForDrag(const TRENode& node) {
     RV_TSidebarView* outline = sidebar();
     if (!outline) return nullptr;
-    auto* cell = qo_cast<RV_TSidebarItemCell>(outline->makeViewWithIdentifier_owner(kSidebarItemRowIdentifier, this));
+    auto* cell =
+        qo_cast<RV_TSidebarItemCell>(outline->makeViewWithIdentifier_owner(kSidebarItemRowIdentifier, this));
     if (!cell) return nullptr;
     cell->setRowSizeStyle(outline->effectiveRowSizeStyle());
     cell->setEnabled(true);
     cell->finishMakingWithNode_actionKind_iconGetter(
-        node, 0,
-        [node](bool, bool, bool, bool, QOTableViewRowSizeStyle, double size) -> QOImage* {
+        node, 0, [node](bool, bool, bool, bool, QOTableViewRowSizeStyle, double size) -> QOImage* {
             StIconFetcherHelper noSynchronousFetch;
-            const TWellKnownSidebarItem category =
-                node == TRENodeFactory::UserApplications() ? 'SDB9' : TSidebarController::CategoryForNode(node);
+            const TWellKnownSidebarItem category = node == TRENodeFactory::UserApplications()
+                                                       ? 'SDB9'
+                                                       : TSidebarController::CategoryForNode(node);
             if (category != 0) return iconForCategory_optionalSize(category, {size, size});
             return node.SidebarImage(uint32_t(size), false);
         });

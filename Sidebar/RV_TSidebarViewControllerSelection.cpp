@@ -13,6 +13,7 @@
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Preview/OVSeamlessCloserDelegate.h"
+#include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TRunAfter.h"
@@ -59,6 +60,23 @@ OVSeamlessOpenerClass* initOVSeamlessOpener() {
 QOObject* SelectionItemAtRow(QOOutlineView* outline, QOInteger row) {
     if (!outline || row < 0) return nullptr;
     return outline->itemAtRow(row);
+}
+
+// Whether the event is a mouse button's press, release or drag.
+bool SelectionIsMouseButtonEvent(const QOEvent* event) {
+    if (!event) return false;
+    switch (event->type()) {
+    case QOEventTypeLeftMouseDown:
+    case QOEventTypeLeftMouseUp:
+    case QOEventTypeLeftMouseDragged:
+    case QOEventTypeRightMouseDown:
+    case QOEventTypeRightMouseUp:
+    case QOEventTypeRightMouseDragged:
+    case QOEventTypeOtherMouseDown:
+    case QOEventTypeOtherMouseUp:
+    case QOEventTypeOtherMouseDragged: return true;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -212,8 +230,11 @@ void RV_TSidebarViewController::updateSelectionForCurrentTarget() {
 }
 
 bool RV_TSidebarViewController::outlineView_shouldSelectItem(QOOutlineView* outline, QOObject* item) {
-    if (!nodeForItem(item)) return false; // a header
+    if (itemIsZoneHeader(item)) return false;
     if (!outline || outline->clickedColumn() < 0 || outline->clickedRow() < 0) return true;
+    // The outline keeps its clicked row after the click: a selection made by the keys later has
+    // no mouse event behind it.
+    if (!SelectionIsMouseButtonEvent(QOApp->currentEvent())) return true;
     const bool commandClickPending = _sidebarView && _sidebarView->shouldHandleCommandClickOnMouseUp();
     return canTarget(item) && !isDimmed(item) && !commandClickPending;
 }

@@ -38,7 +38,8 @@ double RV_TSidebarViewController::optionalScrollbarWidth() {
     auto* scrollView = qo_cast<QOScrollView>(view());
     QOScroller* scroller = scrollView ? scrollView->verticalScroller() : nullptr;
     if (!scroller || scroller->scrollerStyle() == QOScrollerStyleOverlay) return 0.0;
-    return QOScroller::scrollerWidthForControlSize_scrollerStyle(scroller->controlSize(), scroller->scrollerStyle());
+    return QOScroller::scrollerWidthForControlSize_scrollerStyle(scroller->controlSize(),
+                                                                 scroller->scrollerStyle());
 }
 
 double RV_TSidebarViewController::optimalWidthNoScrollbar() {

@@ -181,6 +181,8 @@ void TSidebarController::PostConstruction() {
 
     fNetworkReachable = true;
     UpdateSidebarLists();
+    // The lists read while constructing post nothing, and so skip the cache of cloud entries too.
+    UpdateNimbraSidebarNodeCache();
 
     fCompletionTimer = TRunAfter::Post(std::chrono::milliseconds(100), [weak] {
         if (std::shared_ptr<TSidebarController> model = weak.lock())

@@ -116,7 +116,10 @@ void TSidebarController::AddVolumeNode(const TRENode& node, int index) {
 int TSidebarController::AddTagNode(const TRENode& tag, int index) {
     const TRENodeVector children = TagContainerChildren();
     int target = index < 0 ? static_cast<int>(children.size()) : index;
-    if (EditPositionIn(children, tag) < target) --target;
+    // Only a tag that stands before the position leaves a gap there; one that is no child yet (a
+    // tag just made, before the layer's event reached the cached children) takes it as asked.
+    const int32_t current = EditPositionIn(children, tag);
+    if (current >= 0 && current < target) --target;
     // The tag's sidebar flags are the layer's own Boolean writes (the node's property write
     // keeps only the item flags).
     NodeSetPropertyAsBool(tag.GetNodeRef(), 'vsbl', true, nullptr, 0);

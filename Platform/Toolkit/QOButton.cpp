@@ -757,6 +757,13 @@ void QOButton::setAttributedAlternateTitle(QOAttributedString* title) {
 QOImage* QOButton::image() const {
     QOBUTTON_CELL_GET(c->image(), nullptr);
 }
+double QOButton::firstBaselineOffsetFromTop() const {
+    QOImage* symbol = image();
+    if (!symbol || !symbol->isSymbolImage() || imagePosition() != QOImageOnly)
+        return QOControl::firstBaselineOffsetFromTop();
+    const double height = bounds().size.height, imageHeight = symbol->size().height;
+    return (height - imageHeight) / 2 + imageHeight;
+}
 void QOButton::setImage(QOImage* image) {
     QOBUTTON_CELL_SET({
         c->setImage(image);

@@ -189,6 +189,9 @@ public:
     virtual void setAttributedAlternateTitle(QOAttributedString* title);
     QOImage* image() const;
     virtual void setImage(QOImage* image);
+    // An image-only button showing a symbol image: the symbol's baseline, its bottom edge, with the
+    // image centred in the bounds. Any other button: the view's answer.
+    double firstBaselineOffsetFromTop() const override;
     QOImage* alternateImage() const;
     void setAlternateImage(QOImage* image);
     QOCellImagePosition imagePosition() const;

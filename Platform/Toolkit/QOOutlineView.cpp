@@ -1448,6 +1448,9 @@ void QOOutlineView::_decorateRowView_forRow(QOTableRowView* rowView, QOInteger r
         made->fOutline = this;
         rowView->addSubview(made);
         triangle = made.get();
+    } else if (rowView->_subviews().back() != triangle) {
+        // A cell view put in the row after it (a reused row) would take the triangle's clicks.
+        rowView->addSubview_positioned_relativeTo(triangle, QOWindowAbove, nullptr);
     }
     QORect rowRect = rectOfRow(row);
     triangle->setFrame({{frame.origin.x - rowRect.origin.x, frame.origin.y - rowRect.origin.y}, frame.size});

@@ -204,6 +204,8 @@ bool QOTableView::_applyUserSelection(QOIndexSet* proposed, bool postIsChanging,
             if (!current->containsIndex(r) && !_shouldSelectRow(static_cast<QOInteger>(r)))
                 refused->addIndex(r);
         filtered->removeIndexes(refused);
+        // A click on rows that are all refused changes nothing: the selection stays.
+        if (refused->count() > 0 && filtered->count() == 0) return false;
     }
     QOIndexSet* result = _selectionIndexesForProposedSelection(filtered);
     if (!result) result = current;

@@ -4,6 +4,7 @@
 #include "Nodes/NodeTestSupport.h"
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/TUIPolicyManager.h"
+#include "Sidebar/RV_TSidebarViewController.h"
 #include "support/TestBrowserContainerController.h"
 #include "support/TestSupport.h"
 
@@ -106,6 +107,25 @@ TEST(BrowserContainerController, TearDownRunsOnceAndWeakReferencesLetGo) {
     EXPECT_TRUE(c->isTornDown());
     QOAutoreleasePool pool;
     EXPECT_EQ(weak.Lock(), nullptr);
+}
+
+// The sidebar asks its window's pane through the delegate protocol, until the pane is torn down.
+TEST(BrowserContainerController, TheSidebarsDelegateIsThePaneUntilItIsTornDown) {
+    auto c = rovantest::MakeTestContainer();
+    TQORef<RV_TSidebarViewController> sidebar = AdoptQORef(new RV_TSidebarViewController);
+    sidebar->setDelegate(c.get());
+    TSidebarViewControllerDelegate* d = sidebar->delegate();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(c->respondsToSelector(QOSel("sidebarTarget")));
+    EXPECT_TRUE(c->respondsToSelector(QOSel("openLocation:origin:")));
+    EXPECT_EQ(d->target(), c->target());
+    EXPECT_EQ(d->sidebarTarget(), c->sidebarTarget());
+    EXPECT_EQ(d->viewStyle(), c->viewStyle());
+    EXPECT_EQ(d->shouldShowRecents(), c->shouldShowRecents());
+    EXPECT_FALSE(d->handleOptivWithEvent(nullptr));
+    c->aboutToTearDown();
+    QOAutoreleasePool pool;
+    EXPECT_EQ(sidebar->delegate(), nullptr);
 }
 
 } // namespace

@@ -733,21 +733,21 @@ TEST_F(SidebarModel, OneResolutionInFlightForADeviceThatNeverResolves) {
 class FixtureDelegate : public QOObject, public TSidebarViewControllerDelegate {
     QO_CLASS(FixtureDelegate, QOObject)
 public:
-    TRENode target() override { return fTarget; }
-    TRENode originalNodeForNode(const TRENode& node) override { return node; }
-    TRENode targetForOriginalNode(const TRENode& node) override { return node; }
-    TRENode sidebarTarget() override { return fTarget; }
-    TRENodeVector targetPath() override { return fPath; }
-    bool shouldShowRecents() override { return true; }
-    bool tagsColumnIsVisible() override { return false; }
-    bool isBackupBrowser() override { return false; }
-    bool isSnapshotImageBrowser() override { return false; }
-    TString backupBrowserSnapshotPath() override { return TString(); }
-    bool isTheNimbraNode(const TRENode&) override { return false; }
+    TRENode target() const override { return fTarget; }
+    TRENode originalNodeForNode(const TRENode& node) const override { return node; }
+    TRENode targetForOriginalNode(const TRENode& node) const override { return node; }
+    TRENode sidebarTarget() const override { return fTarget; }
+    TRENodeVector targetPath() const override { return fPath; }
+    bool shouldShowRecents() const override { return true; }
+    bool tagsColumnIsVisible() const override { return false; }
+    bool isBackupBrowser() const override { return false; }
+    bool isSnapshotImageBrowser() const override { return false; }
+    TString backupBrowserSnapshotPath() const override { return TString(); }
+    bool isTheNimbraNode(const TRENode&) const override { return false; }
     bool handleOptivWithEvent(QOEvent*) override { return false; }
     void openLocation_origin(const TRENode& node, ISpawnOrigin*) override { fOpened.push_back(node); }
-    TRENodeVector reduceRootedPath(const TRENodeVector& path) override { return path; }
-    uint32_t viewStyle() override { return fStyle; }
+    TRENodeVector reduceRootedPath(const TRENodeVector& path) const override { return path; }
+    uint32_t viewStyle() const override { return fStyle; }
 
     TRENode fTarget;
     TRENodeVector fPath;

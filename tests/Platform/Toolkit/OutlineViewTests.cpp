@@ -707,6 +707,32 @@ TEST_F(OutlineTest, ItemsInsertedInRunsAreAskedTheirHeightsAndGroupRowsOnce) {
     }
 }
 
+// A group row's full-width view covers its disclosure triangle's place: after the rows went off
+// screen and came back (reused row and cell views), a click on the triangle still opens the item.
+TEST_F(OutlineTest, AGroupRowsTriangleTakesItsClickAfterTheRowWasReused) {
+    auto src = MakeObject<TOutGroupSource>();
+    for (int i = 0; i < 40; i++) {
+        auto group = Node("g" + std::to_string(i));
+        group->children.push_back(Node("n" + std::to_string(i), true));
+        src->root->children.push_back(group);
+    }
+    make(src);
+    outline->_tileIfNeeded();
+    outline->scrollRowToVisible(outline->numberOfRows() - 1);
+    outline->scrollRowToVisible(0);
+    outline->_tileIfNeeded();
+    for (QOInteger row : {QOInteger(1), QOInteger(3)}) {
+        TOutNode* group = src->root->children[static_cast<size_t>(row)].get();
+        const QORect triangle = outline->frameOfOutlineCellAtRow(outline->rowForItem(group));
+        ASSERT_FALSE(QORectIsEmpty(triangle));
+        const QOPoint at =
+            outline->convertPoint_toView({QORectGetMidX(triangle), QORectGetMidY(triangle)}, nullptr);
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, at, window), false);
+        QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseDown, at, window));
+        EXPECT_TRUE(outline->isItemExpanded(group)) << group->name;
+    }
+}
+
 // Puts the node's children in the order given as old indexes, and answers that order.
 QOOutlineView::ChildOrder Permute(TOutNode* node, QOOutlineView::ChildOrder order) {
     std::vector<QOStrong<TOutNode>> before = node->children;
