@@ -32,18 +32,24 @@ constexpr TSidebarActionKind kActionsProgress = 4;
 // The accessibility title key of a kind; null for a kind without a button title.
 KFStringRef ActionsTitleKeyForKind(TSidebarActionKind kind) {
     switch (kind) {
-    case kActionsEject: return KFSTR("SD19");
-    case kActionsProgress: return KFSTR("SD22");
-    default: return nullptr;
+    case kActionsEject:
+        return KFSTR("SD19");
+    case kActionsProgress:
+        return KFSTR("SD22");
+    default:
+        return nullptr;
     }
 }
 
 // The side of a tag circle in a drag picture, by row size style.
 double ActionsTagDragSide(QOTableViewRowSizeStyle style) {
     switch (static_cast<int>(style)) {
-    case 1: return 10;
-    case 3: return 14;
-    default: return 12;
+    case 1:
+        return 10;
+    case 3:
+        return 14;
+    default:
+        return 12;
     }
 }
 
@@ -56,19 +62,23 @@ QOImage* ActionsRowIcon(const TRENode& node, TSidebarZone zone, bool highlighted
             const double side = ActionsTagDragSide(style);
             if (showAll) return TagItemShowAllSidebarIcon({side, side}, false);
             const int16_t label = node.GetLabelIndex(true);
-            return TagItemSidebarIcon({side, side}, highlighted, static_cast<uint32_t>(std::max<int16_t>(label, 0)));
+            return TagItemSidebarIcon({side, side}, highlighted,
+                                      static_cast<uint32_t>(std::max<int16_t>(label, 0)));
         }
         if (showAll) return ImageWithGSSymbolID(kGSSymbolCircleBadge2);
-        return ImageWithGSSymbolID(node.GetLabelIndex(true) != 0 ? kGSSymbolCircleBadgeFill : kGSSymbolCircleBadge);
+        return ImageWithGSSymbolID(node.GetLabelIndex(true) != 0 ? kGSSymbolCircleBadgeFill
+                                                                 : kGSSymbolCircleBadge);
     }
 
     const bool filled = highlighted || darkBackground;
     if (TSidebarController::IsNimbraSidebarEntry(node)) {
         auto model = TSidebarController::Instance(true);
         if (model && model->IsNimbraOffline())
-            return ImageWithGSSymbolID(filled ? kGSSymbolBoltHorizontalNimbraFill : kGSSymbolBoltHorizontalNimbra);
+            return ImageWithGSSymbolID(filled ? kGSSymbolBoltHorizontalNimbraFill
+                                              : kGSSymbolBoltHorizontalNimbra);
         if (model && model->IsNimbraOutOfQuota())
-            return ImageWithGSSymbolID(filled ? kGSSymbolExclamationmarkNimbraFill : kGSSymbolExclamationmarkNimbra);
+            return ImageWithGSSymbolID(filled ? kGSSymbolExclamationmarkNimbraFill
+                                              : kGSSymbolExclamationmarkNimbra);
     }
     StIconFetcherHelper noSynchronousIcons;
     return node.SidebarImage(static_cast<uint32_t>(std::max(0.0, size)), filled);
@@ -92,7 +102,8 @@ TSidebarActionKind RV_TSidebarViewController::actionForNode_dimmed(const TRENode
     return showsProgress ? kind : 0;
 }
 
-void RV_TSidebarViewController::finishUpdatingCell_forAction(RV_TSidebarItemCell* cell, TSidebarActionKind kind) {
+void RV_TSidebarViewController::finishUpdatingCell_forAction(RV_TSidebarItemCell* cell,
+                                                             TSidebarActionKind kind) {
     if (!cell) return;
     if (kind != 0) {
         const TRENode node = cell->node();
@@ -117,7 +128,8 @@ void RV_TSidebarViewController::finishUpdatingCellAndAddProgressIfNeeded_forActi
     RV_TSidebarItemCell* cell, TSidebarActionKind kind, float progress) {
     if (!cell) return;
     std::optional<StCoreAnimationGrouper> quietAdd;
-    if (!cell->button() || !cell->button()->progressView()) quietAdd.emplace(0.0, std::function<void()>(), false);
+    if (!cell->button() || !cell->button()->progressView())
+        quietAdd.emplace(0.0, std::function<void()>(), false);
     finishUpdatingCell_forAction(cell, kind);
     if (kind != kActionsProgress) return;
     cell->addProgressViewIfNeeded();
@@ -128,11 +140,12 @@ void RV_TSidebarViewController::finishUpdatingCellAndAddProgressIfNeeded_forActi
     progressView->setProgress(shown);
 }
 
-QOImage* RV_TSidebarViewController::buttonImage_forActionKind_mouseState_node(QOView*, TSidebarActionKind kind,
+QOImage* RV_TSidebarViewController::buttonImage_forActionKind_mouseState_node(QOView*,
+                                                                              TSidebarActionKind kind,
                                                                               MouseState, const TRENode&) {
     if (kind != kActionsEject) return nullptr;
-    QOImageSymbolConfiguration* configuration =
-        QOImageSymbolConfiguration::configurationWithTextStyle_scale(QOFontTextStyleBody, kQOImageSymbolScaleSmall);
+    QOImageSymbolConfiguration* configuration = QOImageSymbolConfiguration::configurationWithTextStyle_scale(
+        QOFontTextStyleBody, kQOImageSymbolScaleSmall);
     QOImage* symbol = ImageWithGSSymbolID(kGSSymbolEjectFill);
     if (!symbol) return nullptr;
     symbol = symbol->imageWithSymbolConfiguration(configuration);
@@ -194,11 +207,13 @@ RV_TSidebarItemCell::IconGetter RV_TSidebarViewController::iconGetterForNode_zon
     };
 }
 
-QOTintConfiguration* RV_TSidebarViewController::outlineView_tintConfigurationForItem(QOOutlineView*, QOObject* item) {
+QOTintConfiguration* RV_TSidebarViewController::outlineView_tintConfigurationForItem(QOOutlineView*,
+                                                                                     QOObject* item) {
     switch (zoneForItem(item)) {
     case 0:
     case 1:
-    case 5: return QOTintConfiguration::monochromeTintConfiguration();
+    case 5:
+        return QOTintConfiguration::monochromeTintConfiguration();
     case 3: {
         const TRENode node = nodeForItem(item);
         const int16_t label = node ? node.GetLabelIndex(true) : 0;
@@ -207,8 +222,10 @@ QOTintConfiguration* RV_TSidebarViewController::outlineView_tintConfigurationFor
                 StrokeColorForLabelNumber(static_cast<uint32_t>(label)));
         return QOTintConfiguration::monochromeTintConfiguration();
     }
-    case 4: return QOTintConfiguration::tintConfigurationWithPreferredColor(QOColor::systemTealColor());
-    default: return nullptr;
+    case 4:
+        return QOTintConfiguration::tintConfigurationWithPreferredColor(QOColor::systemTealColor());
+    default:
+        return nullptr;
     }
 }
 

@@ -74,8 +74,10 @@ bool SelectionIsMouseButtonEvent(const QOEvent* event) {
     case QOEventTypeRightMouseDragged:
     case QOEventTypeOtherMouseDown:
     case QOEventTypeOtherMouseUp:
-    case QOEventTypeOtherMouseDragged: return true;
-    default: return false;
+    case QOEventTypeOtherMouseDragged:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -99,8 +101,9 @@ QOInteger RV_TSidebarViewController::rowIndexForNode_inZone(const TRENode& node,
     return -1;
 }
 
-QOInteger RV_TSidebarViewController::rowIndexForItem_inZone_includeProxyNodeMatch(QOObject* item, TSidebarZone zone,
-                                                                                bool proxy) const {
+QOInteger RV_TSidebarViewController::rowIndexForItem_inZone_includeProxyNodeMatch(QOObject* item,
+                                                                                  TSidebarZone zone,
+                                                                                  bool proxy) const {
     const bool anyExpanded = std::any_of(_localDataSourceCopyZones.begin(), _localDataSourceCopyZones.end(),
                                          [this](TSidebarZone shown) { return isZoneExpanded(shown); });
     if (!anyExpanded) return -1;
@@ -112,15 +115,22 @@ QOInteger RV_TSidebarViewController::rowIndexForItem_inZone_includeProxyNodeMatc
     if (!model) return -1;
     TRENode proxyNode;
     switch (zone) {
-    case 1: proxyNode = model->ProxyNodeForLocationTargetNode(node); break;
-    case 2: proxyNode = model->ProxyNodeForFavoriteTargetNode(node); break;
-    case 4: proxyNode = model->ProxyNodeForNimbraDriveTargetNode(node); break;
+    case 1:
+        proxyNode = model->ProxyNodeForLocationTargetNode(node);
+        break;
+    case 2:
+        proxyNode = model->ProxyNodeForFavoriteTargetNode(node);
+        break;
+    case 4:
+        proxyNode = model->ProxyNodeForNimbraDriveTargetNode(node);
+        break;
     case 0:
         proxyNode = model->ProxyNodeForNimbraDriveTargetNode(node);
         if (!proxyNode) proxyNode = model->ProxyNodeForFavoriteTargetNode(node);
         if (!proxyNode) proxyNode = model->ProxyNodeForLocationTargetNode(node);
         break;
-    default: break; // tags and the media browser have no proxies
+    default:
+        break; // tags and the media browser have no proxies
     }
     if (!proxyNode) return -1;
     return rowIndexForNode_inZone(proxyNode, zone);
@@ -173,7 +183,8 @@ void RV_TSidebarViewController::setSelectedNode(const TRENode& node) {
     if (!_sidebarView) return;
     const QOInteger row = rowForNode(node);
     if (row >= 0)
-        _sidebarView->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(QOUInteger(row)), false);
+        _sidebarView->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(QOUInteger(row)),
+                                                            false);
     else
         _sidebarView->deselectAll(nullptr);
 }
@@ -202,8 +213,9 @@ void RV_TSidebarViewController::updateSelectionForTarget(const TRENode& target) 
     if (controllerDelegate && model && controllerDelegate->isTheNimbraNode(target)) {
         const TRENode entry = model->NimbraSidebarEntry();
         if (selection == entry) return;
-        TSelectorValueSwitcher<bool> programmatic([this] { return _selectionChangingProgrammatically; },
-                                               [this](bool value) { _selectionChangingProgrammatically = value; }, true);
+        TSelectorValueSwitcher<bool> programmatic(
+            [this] { return _selectionChangingProgrammatically; },
+            [this](bool value) { _selectionChangingProgrammatically = value; }, true);
         setSelectedNode(entry);
         return;
     }
@@ -216,11 +228,13 @@ void RV_TSidebarViewController::updateSelectionForTarget(const TRENode& target) 
         return; // the tags container stays selected while the window shows a tag
     if (!selection && !_nodeBeingClicked && SelectionIsTagNode(candidate) && controllerDelegate &&
         controllerDelegate->tagsColumnIsVisible())
-        if (TTagContainerNode* container = TTagContainerNode::Singleton()) candidate = container->ClientNode();
+        if (TTagContainerNode* container = TTagContainerNode::Singleton())
+            candidate = container->ClientNode();
     if (TRENodeFactory::IsDocumentsWithContainersNode(candidate)) candidate = candidate.GetSource();
 
-    TSelectorValueSwitcher<bool> programmatic([this] { return _selectionChangingProgrammatically; },
-                                               [this](bool value) { _selectionChangingProgrammatically = value; }, true);
+    TSelectorValueSwitcher<bool> programmatic(
+        [this] { return _selectionChangingProgrammatically; },
+        [this](bool value) { _selectionChangingProgrammatically = value; }, true);
     setSelectedNode(controllerDelegate ? controllerDelegate->originalNodeForNode(candidate) : TRENode());
 }
 
@@ -381,8 +395,9 @@ QORect RV_TSidebarViewController::seamlessCloserSourceFrameOnScreenForPreviewIte
     return globalZoomRectForNode(nodeObject ? TRENode(nodeObject) : TRENode());
 }
 
-QOImage* RV_TSidebarViewController::seamlessCloserTransitionImageForPreviewItem_contentRect(QOObject* item,
-                                                                                         QORect* contentRect) {
+QOImage*
+RV_TSidebarViewController::seamlessCloserTransitionImageForPreviewItem_contentRect(QOObject* item,
+                                                                                   QORect* contentRect) {
     if (!contentRect) return nullptr;
     auto* nodeObject = qo_cast<RVNode>(item);
     return zoomImageForNode_contentRect(nodeObject ? TRENode(nodeObject) : TRENode(), *contentRect);

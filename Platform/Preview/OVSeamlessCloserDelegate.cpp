@@ -1,8 +1,7 @@
 #include "Platform/Preview/OVSeamlessCloserDelegate.h"
 
-QO_DEFINE_PROTOCOL(OVSeamlessCloserDelegate,
-                   {"seamlessCloserSourceFrameOnScreenForPreviewItem:",
-                    "seamlessCloserTransitionImageForPreviewItem:contentRect:"})
+QO_DEFINE_PROTOCOL(OVSeamlessCloserDelegate, {"seamlessCloserSourceFrameOnScreenForPreviewItem:",
+                                              "seamlessCloserTransitionImageForPreviewItem:contentRect:"})
 
 bool OVPreviewUserInterfaceLibraryIsAvailable() {
     return false;

@@ -16,7 +16,8 @@ public:
     // item has no place on the screen.
     virtual QORect seamlessCloserSourceFrameOnScreenForPreviewItem(QOObject* item) = 0;
     // The picture the panel closes with, for the content rectangle (null: no rectangle, no picture).
-    virtual QOImage* seamlessCloserTransitionImageForPreviewItem_contentRect(QOObject* item, QORect* contentRect) = 0;
+    virtual QOImage* seamlessCloserTransitionImageForPreviewItem_contentRect(QOObject* item,
+                                                                             QORect* contentRect) = 0;
 };
 
 // The class object of the seamless opener ("OVSeamlessOpener").

@@ -134,7 +134,8 @@ TEST_F(SidebarActions, NoButtonOnDimmedRowsNorInABackupBrowser) {
         controller->buttonImage_forActionKind_mouseState_node(shown->button(), 1, 0, ItemOf(1, 0));
     ASSERT_NE(image, nullptr);
     EXPECT_FALSE(QORectIsEmpty({{0, 0}, image->size()}));
-    EXPECT_EQ(controller->buttonImage_forActionKind_mouseState_node(shown->button(), 4, 0, ItemOf(1, 0)), nullptr)
+    EXPECT_EQ(controller->buttonImage_forActionKind_mouseState_node(shown->button(), 4, 0, ItemOf(1, 0)),
+              nullptr)
         << "a progress button shows its pie instead";
     ASSERT_NE(shown->button()->accessibilityTitle(), nullptr);
     EXPECT_EQ(shown->button()->accessibilityTitle()->utf8(), "Eject");
@@ -184,7 +185,9 @@ TEST_F(SidebarActions, TheFirstCloudFractionIsNotAnimatedAndTheNextIs) {
     ASSERT_NE(cloud, nullptr);
     ASSERT_NE(PieOf(cloud), nullptr);
     ASSERT_EQ(controller->NimbraCompletionPercentage(), -1.0);
-    const auto animating = [&] { return PieOf(cloud) && PieOf(cloud)->pieChartLayer()->animationKeys() != nullptr; };
+    const auto animating = [&] {
+        return PieOf(cloud) && PieOf(cloud)->pieChartLayer()->animationKeys() != nullptr;
+    };
 
     controller->setNimbraCompletionPercentage(0.3);
     EXPECT_NEAR(PieOf(cloud)->progress(), 0.05 + 0.95 * 0.3, 1e-6);
@@ -226,7 +229,8 @@ TEST_F(SidebarActions, TagCirclesCloudSymbolsAndTints) {
         TRENode node;
         std::string symbol;
     };
-    for (const Icon& c : {Icon{red, "circlebadge.fill"}, Icon{plain, "circlebadge"}, Icon{more, "circlebadge.2"}}) {
+    for (const Icon& c :
+         {Icon{red, "circlebadge.fill"}, Icon{plain, "circlebadge"}, Icon{more, "circlebadge.2"}}) {
         QOImage* image = controller->iconGetterForNode_zone(c.node, 3)(false, true, false, false,
                                                                        QOTableViewRowSizeStyleMedium, 18);
         EXPECT_EQ(ActionsTestSymbol(image), c.symbol);
@@ -244,7 +248,8 @@ TEST_F(SidebarActions, TagCirclesCloudSymbolsAndTints) {
     }
 
     // Tints by zone.
-    QOTintConfiguration* redTint = controller->outlineView_tintConfigurationForItem(Outline(), red.GetRVNode());
+    QOTintConfiguration* redTint =
+        controller->outlineView_tintConfigurationForItem(Outline(), red.GetRVNode());
     ASSERT_NE(redTint, nullptr);
     EXPECT_EQ(redTint->kind(), QOTintConfiguration::Fixed);
     EXPECT_TRUE(redTint->baseTintColor()->isEqual(StrokeColorForLabelNumber(6)));
@@ -252,8 +257,9 @@ TEST_F(SidebarActions, TagCirclesCloudSymbolsAndTints) {
               QOTintConfiguration::Monochrome);
     EXPECT_EQ(controller->outlineView_tintConfigurationForItem(Outline(), ItemOf(2, 0).GetRVNode()), nullptr)
         << "favourites: the toolkit's default";
-    EXPECT_EQ(controller->outlineView_tintConfigurationForItem(Outline(), controller->zoneItemForKind(3))->kind(),
-              QOTintConfiguration::Monochrome)
+    EXPECT_EQ(
+        controller->outlineView_tintConfigurationForItem(Outline(), controller->zoneItemForKind(3))->kind(),
+        QOTintConfiguration::Monochrome)
         << "the tags header";
 
     // The cloud entry: its own icon online; the offline symbol, filled when highlighted.
@@ -275,8 +281,8 @@ TEST_F(SidebarActions, TagCirclesCloudSymbolsAndTints) {
     }
     Model().SetNimbraOfflineForTesting(false);
     SetAccount(false);
-    EXPECT_NE(ActionsTestSymbol(controller->iconGetterForNode_zone(cloud, 2)(false, true, false, false,
-                                                                            QOTableViewRowSizeStyleMedium, 18)),
+    EXPECT_NE(ActionsTestSymbol(controller->iconGetterForNode_zone(cloud, 2)(
+                  false, true, false, false, QOTableViewRowSizeStyleMedium, 18)),
               "bolt.horizontal.nimbra");
 }
 
@@ -298,7 +304,8 @@ size_t ActionsTestInk(const std::vector<RGBA>& pixels, const RGBA& background, i
     size_t ink = 0;
     for (const RGBA& p : pixels)
         if (std::abs(ActionsTestLightness(p) - ActionsTestLightness(background)) >= by ||
-            std::abs(p.r - background.r) + std::abs(p.g - background.g) + std::abs(p.b - background.b) >= 3 * by)
+            std::abs(p.r - background.r) + std::abs(p.g - background.g) + std::abs(p.b - background.b) >=
+                3 * by)
             ++ink;
     return ink;
 }
@@ -326,10 +333,12 @@ TEST_F(SidebarActions, TheSidebarsPictureLeftToRightAndRightToLeft) {
                                   "<rect x='2' y='2' width='12' height='12' fill='black'/></svg>";
     const TIconRef square(reinterpret_cast<const uint8_t*>(kSquare), sizeof kSquare - 1);
     ASSERT_TRUE(square);
-    std::vector<ns::SidebarItemSpec> volumes = {Item(stick, {}, kNodeIsVolume), Item(offline, {}, kNodeIsVolume)};
+    std::vector<ns::SidebarItemSpec> volumes = {Item(stick, {}, kNodeIsVolume),
+                                                Item(offline, {}, kNodeIsVolume)};
     for (ns::SidebarItemSpec& spec : volumes)
-        spec.values.emplace_back(kNodePropertySidebarIcon,
-                                 ns::Value::Of(ns::Value::kObject, reinterpret_cast<const QOObject*>(square.GetIconRef())));
+        spec.values.emplace_back(
+            kNodePropertySidebarIcon,
+            ns::Value::Of(ns::Value::kObject, reinterpret_cast<const QOObject*>(square.GetIconRef())));
     volumes[0].name = "Stick";
     volumes[1].name = "Offline";
     Fill('vols', volumes);
@@ -343,8 +352,8 @@ TEST_F(SidebarActions, TheSidebarsPictureLeftToRightAndRightToLeft) {
         QOSetApplicationUserInterfaceLayoutDirection(rtl ? QOUserInterfaceLayoutDirectionRightToLeft
                                                          : QOUserInterfaceLayoutDirectionLeftToRight);
         RV_TSidebarViewController* controller = Show();
-        const TRENode selected = ItemOf(2, 0), cloud = ItemOf(2, 1), eject = ItemOf(1, 0), dimmed = ItemOf(1, 1),
-                     red = ItemOf(3, 0), plain = ItemOf(3, 1);
+        const TRENode selected = ItemOf(2, 0), cloud = ItemOf(2, 1), eject = ItemOf(1, 0),
+                      dimmed = ItemOf(1, 1), red = ItemOf(3, 0), plain = ItemOf(3, 1);
         for (const TRENode& node : {selected, cloud, eject, dimmed, red, plain})
             ASSERT_GE(controller->rowForNode(node), 0);
         controller->setSelectedNode(selected);
@@ -362,13 +371,16 @@ TEST_F(SidebarActions, TheSidebarsPictureLeftToRightAndRightToLeft) {
         const QOPoint belowPoint = PointBelowTheRows();
         const RGBA background = drawingtest::PixelAt(picture, belowPoint.x, belowPoint.y);
         const auto cellOf = [&](const TRENode& node) { return controller->cellForNode(node); };
-        const auto rowRect = [&](const TRENode& node) { return outline->rectOfRow(controller->rowForNode(node)); };
+        const auto rowRect = [&](const TRENode& node) {
+            return outline->rectOfRow(controller->rowForNode(node));
+        };
 
         // The zone headers carry their names.
         for (TSidebarZone zone : controller->localZones()) {
             const QOInteger row = outline->rowForItem(controller->zoneItemForKind(zone));
             ASSERT_GE(row, 0);
-            EXPECT_GT(ActionsTestInk(ActionsTestPixels(picture, outline, outline->rectOfRow(row)), background), 10u)
+            EXPECT_GT(
+                ActionsTestInk(ActionsTestPixels(picture, outline, outline->rectOfRow(row)), background), 10u)
                 << "header of zone " << zone;
         }
 
@@ -389,16 +401,19 @@ TEST_F(SidebarActions, TheSidebarsPictureLeftToRightAndRightToLeft) {
             ASSERT_NE(cell, nullptr);
             ASSERT_NE(cell->button(), nullptr);
             ASSERT_FALSE(cell->button()->isHidden());
-            const double icon = QORectGetMidX(cell->imageView()->frame()), button = QORectGetMidX(cell->button()->frame());
+            const double icon = QORectGetMidX(cell->imageView()->frame()),
+                         button = QORectGetMidX(cell->button()->frame());
             EXPECT_EQ(icon < button, !rtl) << "icon at " << icon << ", button at " << button;
-            EXPECT_GT(ActionsTestInk(ActionsTestPixels(picture, cell->button(), cell->button()->bounds()), background),
+            EXPECT_GT(ActionsTestInk(ActionsTestPixels(picture, cell->button(), cell->button()->bounds()),
+                                     background),
                       3u)
                 << (node == eject ? "the eject symbol" : "the 5 % pie");
         }
         ASSERT_NE(PieOf(cellOf(cloud)), nullptr);
         EXPECT_NEAR(PieOf(cellOf(cloud))->progress(), 0.05, 1e-6);
         EXPECT_FALSE(cellOf(dimmed)->hasActionButton());
-        EXPECT_EQ(QORectGetMidX(cellOf(red)->imageView()->frame()) < cellOf(red)->bounds().size.width / 2, !rtl)
+        EXPECT_EQ(QORectGetMidX(cellOf(red)->imageView()->frame()) < cellOf(red)->bounds().size.width / 2,
+                  !rtl)
             << "the circle at the leading end";
 
         // The dimmed volume's icon is grey 0.7; the plain one beside it is darker.
@@ -417,6 +432,15 @@ TEST_F(SidebarActions, TheSidebarsPictureLeftToRightAndRightToLeft) {
         for (const RGBA& p : iconPixels(red))
             reddish = reddish || (p.r - p.g > 60 && p.r - p.b > 60);
         EXPECT_TRUE(reddish) << "the red tag's circle";
+        // The plain circle is a ring: its centre shows the background.
+        {
+            RV_TSidebarItemCell* cell = cellOf(plain);
+            const QORect icon = cell->imageView()->bounds();
+            const QOPoint centre = cell->imageView()->convertPoint_toView(
+                {icon.origin.x + icon.size.width / 2, icon.origin.y + icon.size.height / 2}, nullptr);
+            EXPECT_TRUE(drawingtest::Near(drawingtest::PixelAt(picture, centre.x, centre.y), background, 30))
+                << "an empty circle";
+        }
         const std::vector<RGBA> plainCircle = iconPixels(plain);
         EXPECT_GT(ActionsTestInk(plainCircle, background, 20), 3u) << "the plain tag's circle";
         for (const RGBA& p : plainCircle)

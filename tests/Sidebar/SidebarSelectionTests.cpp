@@ -34,7 +34,8 @@ protected:
         std::string out;
         for (QOInteger row = 0; row < Outline()->numberOfRows(); ++row) {
             const TRENode node = NodeAtRow(row);
-            out += node ? "  " + SelectionTestName(node) : "[" + std::to_string(fController->zoneForItem(Outline()->itemAtRow(row))) + "]";
+            out += node ? "  " + SelectionTestName(node)
+                        : "[" + std::to_string(fController->zoneForItem(Outline()->itemAtRow(row))) + "]";
             out += "\n";
         }
         return out;
@@ -72,7 +73,8 @@ TEST_F(SidebarSelection, RowsComeFromTheLocalCopyAndProxiesInTheModelsOrder) {
     ASSERT_NE(favourite, inCloud);
     const TRENode folder = fFolders[0];
     EXPECT_EQ(controller->rowIndexForNode_inZone(folder, 0), -1) << "the folder itself is no item";
-    EXPECT_EQ(controller->rowForNode(folder), controller->rowForNode(inCloud)) << "the cloud drive is asked first";
+    EXPECT_EQ(controller->rowForNode(folder), controller->rowForNode(inCloud))
+        << "the cloud drive is asked first";
     EXPECT_EQ(controller->rowForNode_inZone(folder, 2), controller->rowForNode(favourite));
     EXPECT_EQ(controller->rowForNode_inZone(folder, 4), controller->rowForNode(inCloud));
     EXPECT_EQ(controller->sidebarNode_inZone(folder, 2), favourite);
@@ -100,7 +102,8 @@ TEST_F(SidebarSelection, RowsComeFromTheLocalCopyAndProxiesInTheModelsOrder) {
     EXPECT_EQ(controller->rowForNode(ItemOf(2, 1)), -1);
     EXPECT_EQ(controller->rowForNode_inZone(favourite, 2), -1);
     EXPECT_EQ(controller->rowForNode_inZone(folder, 2), -1);
-    EXPECT_EQ(NodeAtRow(controller->rowForNode(favourite)), inCloud) << "the folder's other row, through its proxy";
+    EXPECT_EQ(NodeAtRow(controller->rowForNode(favourite)), inCloud)
+        << "the folder's other row, through its proxy";
     controller->setSelectedNode(ItemOf(2, 1));
     EXPECT_EQ(Outline()->selectedRow(), -1) << "an item of a collapsed zone deselects all";
     const QOInteger cloudRowNow = controller->rowForNode(inCloud);
@@ -139,7 +142,8 @@ TEST_F(SidebarSelection, ADimmedVolumeIsNotClickedIntoButKeysSelectItWithoutReta
     ASSERT_NE(cell, nullptr);
     EXPECT_FALSE(cell->isEnabled()) << "drawn disabled";
 
-    const QOInteger volumeRow = controller->rowForNode(volume), favouriteRow = controller->rowForNode(favourite);
+    const QOInteger volumeRow = controller->rowForNode(volume),
+                    favouriteRow = controller->rowForNode(favourite);
     ClickRow(volumeRow);
     EXPECT_EQ(Outline()->selectedRow(), -1);
     EXPECT_TRUE(fDelegate->fOpened.empty());
@@ -155,8 +159,8 @@ TEST_F(SidebarSelection, ADimmedVolumeIsNotClickedIntoButKeysSelectItWithoutReta
     ASSERT_EQ(fDelegate->fOpened.size(), 2u);
     const TRENode shown = fDelegate->fOpened.back();
     ASSERT_TRUE(fWindow->makeFirstResponder(Outline()));
-    QOApp->sendEvent(toolkittest::Key(QODownArrowFunctionKey, QOEventModifierFlagFunction | QOEventModifierFlagNumericPad,
-                                      fWindow.get()));
+    QOApp->sendEvent(toolkittest::Key(
+        QODownArrowFunctionKey, QOEventModifierFlagFunction | QOEventModifierFlagNumericPad, fWindow.get()));
     Settle(0.05);
     EXPECT_EQ(Outline()->selectedRow(), volumeRow);
     EXPECT_EQ(fDelegate->fOpened.size(), 2u) << "no retarget";
@@ -189,7 +193,8 @@ TEST_F(SidebarSelection, TheQuickDimmingCheckAnswersFromTheKind) {
     };
     for (const Case& c : cases) {
         bool dimmed = !c.dimmed;
-        EXPECT_EQ(RV_TSidebarViewController::quicklyCheckIfNode_isDimmed(c.node, dimmed), c.answered) << c.what;
+        EXPECT_EQ(RV_TSidebarViewController::quicklyCheckIfNode_isDimmed(c.node, dimmed), c.answered)
+            << c.what;
         EXPECT_EQ(dimmed, c.dimmed) << c.what;
     }
 }
@@ -261,7 +266,8 @@ TEST_F(SidebarSelection, ThePreviewKeyOverEmptySpaceAnswersNo) {
 
     const QOInteger header = 0;
     ASSERT_FALSE(NodeAtRow(header));
-    EXPECT_FALSE(controller->handleOptivWithEvent(toolkittest::Mouse(QOEventTypeKeyDown, PointOfRow(header), fWindow.get())))
+    EXPECT_FALSE(controller->handleOptivWithEvent(
+        toolkittest::Mouse(QOEventTypeKeyDown, PointOfRow(header), fWindow.get())))
         << "a header holds no node";
 }
 
@@ -320,13 +326,16 @@ TEST_F(SidebarSelection, TheZoomOriginIsTheItemsIconOnTheScreen) {
     EXPECT_TRUE(QORectContainsRect(window, zoom)) << "inside the window on the screen";
     EXPECT_TRUE(QOEqualRects(controller->globalZoomRectForNode(fFolders[0]), zoom)) << "the folder's proxy";
     EXPECT_TRUE(QOEqualRects(controller->globalZoomRectForNode(fFolders[2]), QORect{}));
-    EXPECT_TRUE(QOEqualRects(controller->seamlessCloserSourceFrameOnScreenForPreviewItem(favourite.GetRVNode()), zoom));
+    EXPECT_TRUE(QOEqualRects(
+        controller->seamlessCloserSourceFrameOnScreenForPreviewItem(favourite.GetRVNode()), zoom));
     EXPECT_TRUE(QOEqualRects(controller->seamlessCloserSourceFrameOnScreenForPreviewItem(nullptr), QORect{}));
-    EXPECT_EQ(controller->seamlessCloserTransitionImageForPreviewItem_contentRect(favourite.GetRVNode(), nullptr),
-              nullptr);
+    EXPECT_EQ(
+        controller->seamlessCloserTransitionImageForPreviewItem_contentRect(favourite.GetRVNode(), nullptr),
+        nullptr);
     EXPECT_EQ(controller->window(), fWindow.get());
     EXPECT_TRUE(controller->respondsToSelector(QOSel("globalZoomRectForNode:")));
-    EXPECT_TRUE(controller->respondsToSelector(QOSel("seamlessCloserTransitionImageForPreviewItem:contentRect:")));
+    EXPECT_TRUE(
+        controller->respondsToSelector(QOSel("seamlessCloserTransitionImageForPreviewItem:contentRect:")));
     // No seamless opener here: dropping the delegate does nothing.
     controller->invalidateSeamlessCloserDelegate();
 }

@@ -185,13 +185,14 @@ protected:
     RV_TSidebarViewController* Show() {
         Model();
         fDelegate = AdoptQORef(new RVSidebarTestDelegate);
-        fController = AdoptQORef((new RV_TSidebarViewController)
-                                     ->init_frame_containerLayoutManager(fDelegate.get(), {{0, 0}, {220, 500}},
-                                                                         nullptr));
-        fWindow = AdoptQORef((new QOWindow)
-                                 ->initWithContentRect_styleMask_backing_defer(
-                                     {{100, 100}, {220, 500}}, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
-                                     QOBackingStoreBuffered, false));
+        fController = AdoptQORef(
+            (new RV_TSidebarViewController)
+                ->init_frame_containerLayoutManager(fDelegate.get(), {{0, 0}, {220, 500}}, nullptr));
+        fWindow =
+            AdoptQORef((new QOWindow)
+                           ->initWithContentRect_styleMask_backing_defer(
+                               {{100, 100}, {220, 500}}, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
+                               QOBackingStoreBuffered, false));
         fWindow->contentView()->addSubview(fController->view());
         fController->view()->setFrame(fWindow->contentView()->bounds());
         fWindow->makeKeyAndOrderFront(nullptr);
