@@ -111,6 +111,7 @@ QO_METHOD(performKeyEquivalent, "performKeyEquivalent:")
 QO_METHOD(validateMenuItem, "validateMenuItem:")
 QO_METHOD(showGotoWithInitialFilename, "showGotoWithInitialFilename:")
 QO_METHOD(_delegateConfigureForGotoWithFilename, "_delegateConfigureForGotoWithFilename:")
+QO_METHOD(cmdToggleRovanKitSidebar, "cmdToggleRovanKitSidebar:")
 // -- end: keys registrations
 
 QO_END_CLASS

@@ -6,16 +6,24 @@
 #include "Platform/Object/QOKeyValueCoding.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Toolkit/QOAnimationContext.h"
+#include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOScrollView.h"
+#include "Platform/Toolkit/QOScroller.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/TQOWeakPtr.h"
+#include "Shared/TSelectorValueSwitcher.h"
 #include "Shared/Tavin/RV_TView.h"
 #include "Shared/Tavin/StChangeValueForKeyHelper.h"
 #include "Shared/Tavin/StQOImplicitAnimationDisabler.h"
+#include "Shared/Tavin/TPresselSupport.h"
 #include "Shared/Tavin/TViewUtils.h"
+#include "Sidebar/RV_TSidebarView.h"
 #include "Sidebar/RV_TSidebarViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 QOString* const kSidebarDidChangeCollapsedStateNotification =
@@ -28,6 +36,7 @@ QO_READONLY_PROPERTY("isSidebarColumnCollapsed", isSidebarColumnCollapsed)
 QO_DEPENDS_ON("isSidebarColumnCollapsed", "sidebarSplitViewItem.collapsed")
 QO_METHOD(aboutToTearDown, "aboutToTearDown")
 QO_METHOD(splitViewDidResizeSubviews, "splitViewDidResizeSubviews:")
+QO_METHOD(splitView_constrainSplitPosition_ofSubviewAt, "splitView:constrainSplitPosition:ofSubviewAt:")
 QO_METHOD(expandSidebarColumn, "expandSidebarColumn")
 QO_METHOD(collapseSidebarColumn, "collapseSidebarColumn")
 QO_METHOD(updateHoldingPriorities, "updateHoldingPriorities")
@@ -37,8 +46,25 @@ namespace {
 
 // The stored sidebar width: -1 (none stored) or a width in points.
 constexpr UDefaults::RegistryID kSidebarWidthRegID = UDefaults::RegistryID(201);
+// In-memory tunables, both on by default: the divider's snap gives haptic feedback only while
+// both are.
+constexpr UDefaults::RegistryID kSidebarSnapFeedbackRegID = UDefaults::RegistryID(110);
+constexpr UDefaults::RegistryID kSidebarSnapFeedbackEnabledRegID = UDefaults::RegistryID(114);
+
+// The divider snaps to the sidebar's optimal width when it comes strictly closer than this.
+constexpr double kSidebarSnapDistance = 10;
+
+// The zones whose widths give the sidebar's first width: favorites, devices, tags.
+constexpr TSidebarZone kSidebarOptimalWidthZones[] = {2, 1, 3};
 
 QOString* const kBrowserViewContainerControllerKey = QOSTR("browserViewContainerController");
+QOString* const kSidebarSplitViewItemKey = QOSTR("sidebarSplitViewItem");
+
+// The scroll view around the sidebar's outline, or null.
+QOScrollView* SidebarSplitOutlineScrollView(RV_TSidebarViewController* sidebar) {
+    RV_TSidebarView* outline = sidebar ? sidebar->sidebar() : nullptr;
+    return outline ? outline->enclosingScrollView() : nullptr;
+}
 
 } // namespace
 
@@ -92,13 +118,97 @@ void RV_TSidebarSplitViewController::addBrowserColumnWithContainerLayoutManager(
     updateHoldingPriorities();
 }
 
-void RV_TSidebarSplitViewController::addSidebarColumn_containerLayoutManager(RV_TBrowserContainerController*,
-                                                                             RV_TContainerLayoutManager*) {
-    // No sidebar column is made (there is no sidebar view controller).
+void RV_TSidebarSplitViewController::addSidebarColumn_containerLayoutManager(
+    RV_TBrowserContainerController* container, RV_TContainerLayoutManager* layoutManager) {
+    StChangeValueForKeyHelper change(this, kSidebarSplitViewItemKey);
+    StQOImplicitAnimationDisabler noAnimation(false);
+
+    // A stored width (0 or more) is kept, but never below 128; none stored gives the default.
+    const double stored = RV_TUserDefaults::doubleForRegID(kSidebarWidthRegID);
+    const bool hasStoredWidth = stored >= 0;
+    const double width = hasStoredWidth ? std::max(stored, kMinimumStoredSidebarWidth)
+                                        : RV_TSidebarViewController::defaultSidebarWidth();
+
+    RV_TSplitView* split = splitView();
+    const double height = split ? split->frame().size.height : 0;
+    TAutoRef<RV_TSidebarViewController*> sidebar(
+        (new RV_TSidebarViewController)
+            ->init_frame_containerLayoutManager(container, QOMakeRect(0, 0, width, height), layoutManager));
+    if (!sidebar) return;
+    _sidebarViewController = sidebar.get();
+    sidebar->setMediaBrowserShownTypes(static_cast<uint64_t>(_mediaBrowserShownTypes));
+    sidebar->initialSidebarPopulation();
+
+    _sidebarColumnWidthCache = width;
+    if (!hasStoredWidth) {
+        const double optimal = sidebarOptimalWidth();
+        if (optimal > 0) {
+            _sidebarColumnWidthCache = optimal;
+        } else {
+            // The rows have no widths yet: size the column once the sidebar has its items.
+            TQOWeakPtr<RV_TSidebarSplitViewController> weakSelf(this);
+            sidebar->setSidebarUpdateCallback([weakSelf] {
+                if (TQORef<RV_TSidebarSplitViewController> self = weakSelf.LockRef())
+                    self->sidebarItemsFirstUpdated();
+            });
+        }
+    }
+
+    const double minimum = sidebar->minimumSidebarWidth();
+    if (_sidebarColumnWidthCache < minimum) _sidebarColumnWidthCache = minimum;
+    if (QOView* column = sidebar->view()) {
+        QOSize size = column->frame().size;
+        size.width = _sidebarColumnWidthCache;
+        column->setFrameSize(size);
+    }
+
+    QOSplitViewItem* item = QOSplitViewItem::sidebarWithViewController(sidebar.get());
+    item->setCollapseBehavior(QOSplitViewItemCollapseBehaviorDefault);
+    item->setCanCollapseFromWindowResize(false);
+    item->setMinimumThickness(minimum);
+    item->setCanCollapse(true);
+    item->setCollapsed(true);
+    item->_setHasBaseVibrancyEffect(true);
+    _sidebarSplitViewItem = item;
+    insertSplitViewItem_atIndex(item, 0);
+    updateHoldingPriorities();
+
+    TQOWeakPtr<RV_TSidebarSplitViewController> weakSelf(this);
+    _sidebarPreferredScrollerStyleObserver.StartObservingPriv(
+        TNotificationCenterObserver::CreateObserverGlue(rstd::unique_function<void()>([weakSelf] {
+            TQORef<RV_TSidebarSplitViewController> self = weakSelf.LockRef();
+            if (!self || !self->_sidebarSplitViewItem || !self->_sidebarViewController) return;
+            self->_sidebarSplitViewItem->setMinimumThickness(
+                self->_sidebarViewController->minimumSidebarWidth());
+        })),
+        TString(QOPreferredScrollerStyleDidChangeNotification), nullptr);
+}
+
+void RV_TSidebarSplitViewController::sidebarItemsFirstUpdated() {
+    TQORef<RV_TSidebarSplitViewController> keep(this);
+    TQORef<RV_TSidebarViewController> sidebar = _sidebarViewController;
+    if (!sidebar) return;
+    const double minimum = sidebar->minimumSidebarWidth();
+    if (minimum >= _sidebarColumnWidthCache)
+        _sidebarColumnWidthCache = std::max(minimum, sidebarOptimalWidth());
+    setSidebarColumnWidth(_sidebarColumnWidthCache);
+    // Last: this drops the function object that called us.
+    sidebar->setSidebarUpdateCallback(nullptr);
 }
 
 void RV_TSidebarSplitViewController::removeSidebarColumn() {
-    // Nothing to remove until the sidebar column is made.
+    if (!_sidebarSplitViewItem) return;
+    TQORef<RV_TSidebarSplitViewController> keep(this);
+    StChangeValueForKeyHelper change(this, kSidebarSplitViewItemKey);
+    StQOImplicitAnimationDisabler noAnimation(false);
+    TQORef<QOSplitViewItem> item = _sidebarSplitViewItem;
+    TQORef<RV_TSidebarViewController> sidebar = _sidebarViewController;
+    _sidebarPreferredScrollerStyleObserver.StopObserving();
+    _sidebarSplitViewItem = nullptr;
+    _sidebarViewController = nullptr;
+    removeSplitViewItem(item.get());
+    TearDownViewController(sidebar.get());
+    updateHoldingPriorities();
 }
 
 QOView* RV_TSidebarSplitViewController::browserColumnView() const {
@@ -157,13 +267,16 @@ double RV_TSidebarSplitViewController::sidebarColumnExpandedWidth() const {
 }
 
 double RV_TSidebarSplitViewController::sidebarOptimalWidth() const {
-    // No sidebar view controller measures its zones: zero.
-    return 0;
+    if (!_sidebarViewController) return 0;
+    double widest = 0;
+    for (TSidebarZone zone : kSidebarOptimalWidthZones)
+        widest = std::max(widest, _sidebarViewController->optimalWidthForZone(zone));
+    return widest;
 }
 
 QOSize RV_TSidebarSplitViewController::sidebarColumnOptimalSize() const {
-    // Zero: no sidebar view controller gives an optimal size (and collapsed it is zero anyway).
-    return QOZeroSize;
+    if (isSidebarColumnCollapsed() || !_sidebarViewController) return QOZeroSize;
+    return QOMakeSize(_sidebarViewController->optimalWidth(), _sidebarViewController->optimalHeight());
 }
 
 void RV_TSidebarSplitViewController::setSidebarColumnWidth(double width) {
@@ -194,40 +307,67 @@ QORect RV_TSidebarSplitViewController::sidebarColumnFrameInWindow(bool includeDi
     return frame;
 }
 
-QOImage* RV_TSidebarSplitViewController::newSidebarImageForFullScreenAnimation(QORect* selectionRect) {
+RV_TSidebarView* RV_TSidebarSplitViewController::sidebarOutlineForSnapshot(QORect* selectionRect) const {
     if (selectionRect) *selectionRect = QOZeroRect;
-    return nullptr;
+    if (isSidebarColumnCollapsed() || !_sidebarViewController) return nullptr;
+    RV_TSidebarView* outline = _sidebarViewController->sidebar();
+    if (outline && selectionRect) *selectionRect = outline->selectionRect();
+    return outline;
 }
 
-QOImage* RV_TSidebarSplitViewController::newSidebarImageForFullScreenAnimationInitialCoverWindow(
+GXImageRef RV_TSidebarSplitViewController::newSidebarImageForFullScreenAnimation(QORect* selectionRect) {
+    RV_TSidebarView* outline = sidebarOutlineForSnapshot(selectionRect);
+    if (!outline) return nullptr;
+    TSelectorValueSwitcher<bool> noClear(
+        [outline] { return outline->suppressSelectionClearForScreenCapture(); },
+        [outline](bool value) { outline->setSuppressSelectionClearForScreenCapture(value); }, true);
+    return CreateGXImageFromViewContents(outline, outline->visibleRect());
+}
+
+GXImageRef RV_TSidebarSplitViewController::newSidebarImageForFullScreenAnimationInitialCoverWindow(
     QORect* selectionRect) {
-    if (selectionRect) *selectionRect = QOZeroRect;
-    return nullptr;
+    RV_TSidebarView* outline = sidebarOutlineForSnapshot(selectionRect);
+    if (!outline) return nullptr;
+    QOScrollView* scroll = outline->enclosingScrollView();
+    if (!scroll) return nullptr;
+    TSelectorValueSwitcher<bool> noClear(
+        [outline] { return outline->suppressSelectionClearForScreenCapture(); },
+        [outline](bool value) { outline->setSuppressSelectionClearForScreenCapture(value); }, true);
+    const QOEdgeInsets insets = scroll->contentInsets();
+    QORect rect = scroll->visibleRect();
+    rect.origin.y += insets.bottom;
+    rect.size.height -= insets.top;
+    return CreateGXImageFromViewContents(scroll, rect);
 }
 
 void RV_TSidebarSplitViewController::updateSidebarSelectionForCurrentTarget() {
-    // Relayed to the sidebar while it is expanded; there is no sidebar: nothing.
+    if (isSidebarColumnCollapsed() || !_sidebarViewController) return;
+    _sidebarViewController->updateSelectionForCurrentTarget();
 }
 
-void RV_TSidebarSplitViewController::updateSidebarSelectionForTarget(const TRENode&) {
-    // Relayed to the sidebar while it is expanded; there is no sidebar: nothing.
+void RV_TSidebarSplitViewController::updateSidebarSelectionForTarget(const TRENode& node) {
+    if (isSidebarColumnCollapsed() || !_sidebarViewController) return;
+    _sidebarViewController->updateSelectionForTarget(node);
 }
 
 TRENode RV_TSidebarSplitViewController::selectedSidebarNode() const {
-    // Collapsed, or without a sidebar view controller: the nil node.
-    return TRENode();
+    if (isSidebarColumnCollapsed() || !_sidebarViewController) return TRENode();
+    return _sidebarViewController->selectedNode();
 }
 
-void RV_TSidebarSplitViewController::removeNodeFromSidebar(const TRENode&) {
-    // Relayed to the sidebar; there is no sidebar: nothing.
+void RV_TSidebarSplitViewController::removeNodeFromSidebar(const TRENode& node) {
+    if (_sidebarViewController) _sidebarViewController->removeNode(node);
 }
 
 void RV_TSidebarSplitViewController::setMediaBrowserShownTypes(int64_t types) {
     _mediaBrowserShownTypes = types;
+    if (_sidebarViewController)
+        _sidebarViewController->setMediaBrowserShownTypes(static_cast<uint64_t>(types));
 }
 
-void RV_TSidebarSplitViewController::setHidesSharedItems(bool) {
-    // Relayed to the sidebar; there is no sidebar: nothing.
+void RV_TSidebarSplitViewController::setHidesSharedItems(bool hides) {
+    if (_sidebarViewController && _sidebarViewController->hidesSharedItems() != hides)
+        _sidebarViewController->setHidesSharedItems(hides);
 }
 
 void RV_TSidebarSplitViewController::setSpringLoaded(bool springLoaded) {
@@ -237,12 +377,22 @@ void RV_TSidebarSplitViewController::setSpringLoaded(bool springLoaded) {
 }
 
 void RV_TSidebarSplitViewController::lockOverlayScrollersToHiddenState() {
-    // Scroller requests go to the sidebar's scroll view; there is no sidebar: nothing.
+    if (isSidebarColumnCollapsed()) return;
+    if (QOScrollView* scroll = SidebarSplitOutlineScrollView(_sidebarViewController.get()))
+        scroll->_lockOverlayScrollerState(0);
 }
 
-void RV_TSidebarSplitViewController::unlockOverlayScrollerState() {}
+void RV_TSidebarSplitViewController::unlockOverlayScrollerState() {
+    if (isSidebarColumnCollapsed()) return;
+    if (QOScrollView* scroll = SidebarSplitOutlineScrollView(_sidebarViewController.get()))
+        scroll->_unlockOverlayScrollerState();
+}
 
-void RV_TSidebarSplitViewController::hideSidebarOverlayScrollers() {}
+void RV_TSidebarSplitViewController::hideSidebarOverlayScrollers() {
+    if (isSidebarColumnCollapsed()) return;
+    if (QOScrollView* scroll = SidebarSplitOutlineScrollView(_sidebarViewController.get()))
+        scroll->_hideOverlayScrollers();
+}
 
 void RV_TSidebarSplitViewController::setAnimating_expanded(bool animating, bool expanded) {
     StQOImplicitAnimationDisabler noAnimation(false);
@@ -265,7 +415,9 @@ void RV_TSidebarSplitViewController::splitViewDidResizeSubviews(QONotification* 
     TQORef<RV_TSidebarSplitViewController> keep(this);
     QODictionary* info = notification ? notification->userInfo() : nullptr;
     const bool byUser = info && info->objectForKey(QOSplitViewDividerIndex) != nullptr;
-    if (!isSidebarColumnCollapsed()) {
+    // Only a sidebar that is there has a width to keep: once torn down, its pane's removal from
+    // the window must not store 0 as the user's width.
+    if (!isSidebarColumnCollapsed() && sidebarColumnView()) {
         const double width = sidebarColumnWidth();
         if (width != _sidebarColumnWidthCache)
             saveSidebarColumnWidthToDisk_didUserResizeSidebar(width, byUser);
@@ -279,8 +431,25 @@ void RV_TSidebarSplitViewController::splitViewDidResizeSubviews(QONotification* 
 }
 
 double RV_TSidebarSplitViewController::splitView_constrainSplitPosition_ofSubviewAt(QOSplitView*,
-                                                                                    double proposed, long) {
-    // The position is taken as proposed: there is no optimal sidebar width to snap to.
+                                                                                    double proposed,
+                                                                                    long dividerIndex) {
+    if (dividerIndex != 0 || isSidebarColumnCollapsed() || !_snapToOptimalSidebarWidth ||
+        !_sidebarViewController)
+        return proposed;
+    const double optimal = _sidebarViewController->optimalWidth();
+    if (proposed > optimal - kSidebarSnapDistance && proposed < optimal + kSidebarSnapDistance) {
+        if (!_bumpedIn && RV_TUserDefaults::boolForRegID(kSidebarSnapFeedbackRegID) &&
+            RV_TUserDefaults::boolForRegID(kSidebarSnapFeedbackEnabledRegID)) {
+            QOEvent* event = QOApp->currentEvent();
+            const QOEventType type = event ? event->type() : QOEventType(0);
+            if (type == QOEventTypeLeftMouseDown || type == QOEventTypeLeftMouseDragged) {
+                PresselFeedback();
+                _bumpedIn = true;
+            }
+        }
+        return optimal;
+    }
+    _bumpedIn = false;
     return proposed;
 }
 

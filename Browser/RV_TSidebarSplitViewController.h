@@ -3,18 +3,19 @@
 // controller of the browser column and the sidebar view controller, keeps the holding priorities
 // of the two columns, remembers the sidebar's width in "RK_SidebarWidth" and announces each change
 // of the sidebar's collapsed state with "SidebarDidChangeCollapsedStateNotification" (object: this
-// controller).
+// controller). While the user drags the divider it snaps to the width the sidebar's rows need.
 //
-// No sidebar column is made: there is no sidebar item, so the sidebar counts as collapsed,
-// collapsing and expanding do nothing and post nothing, no sidebar node is selected, and the
-// members that only talk to the sidebar (adding and removing its column, snapping, the pictures
-// for the full-screen animation, the relayed requests) do nothing.
+// The sidebar column starts collapsed; its owner expands it. Without a sidebar column (before it
+// is made, after removeSidebarColumn) the sidebar counts as collapsed and the requests relayed to
+// it do nothing.
 //
-// Main thread only.
+// Main thread only. The animation's completion and the sidebar's update callback hold the
+// controller weakly.
 #pragma once
 
 #include "Browser/RV_TBrowserViewContainerController.h"
 #include "Nodes/TRENode.h"
+#include "Platform/Graphics/GXBase.h"
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Toolkit/QOSplitViewController.h"
 #include "Shared/TRef.h"
@@ -23,11 +24,11 @@
 
 #include <cstdint>
 
-class QOImage;
 class QONotification;
 class QOView;
 class RV_TBrowserContainerController;
 class RV_TContainerLayoutManager;
+class RV_TSidebarView;
 class RV_TSplitView;
 
 // "SidebarDidChangeCollapsedStateNotification", object: the sidebar split view controller.
@@ -50,10 +51,13 @@ public:
     // An opaque column view of the split view's size, holding a new browser view container
     // controller, in an item that cannot collapse.
     void addBrowserColumnWithContainerLayoutManager(RV_TContainerLayoutManager* layoutManager);
-    // No sidebar column is made.
+    // The sidebar view controller (delegate: the container) in a collapsed sidebar item at index
+    // 0. Its width: the stored "RK_SidebarWidth" when one is stored (at least 128), else the
+    // widest of the sidebar's zones, or, while its rows have no widths yet, that width once the
+    // sidebar has its items (the default 200 until then); never below the sidebar's minimum.
     void addSidebarColumn_containerLayoutManager(RV_TBrowserContainerController* container,
                                                  RV_TContainerLayoutManager* layoutManager);
-    // Nothing: there is never a sidebar item to remove.
+    // Takes the sidebar item away and tears the sidebar view controller down; nothing without one.
     void removeSidebarColumn();
 
     RV_TSplitView* splitView();
@@ -84,7 +88,7 @@ public:
     double sidebarColumnWidth() const;
     // The width cache when collapsed, else sidebarColumnWidth.
     double sidebarColumnExpandedWidth() const;
-    // The widest of the sidebar's zones (0 without a sidebar).
+    // The widest of the sidebar's favorites, devices and tags zones (0 without a sidebar).
     double sidebarOptimalWidth() const;
     // Zero when collapsed, else the sidebar's optimal size.
     QOSize sidebarColumnOptimalSize() const;
@@ -97,21 +101,25 @@ public:
     // layout rectangle, widened by the divider when asked.
     QORect sidebarColumnFrameInWindow(bool includeDivider) const;
 
-    // No picture (null) and the zero selection rectangle. The caller owns the image.
-    QOImage* newSidebarImageForFullScreenAnimation(QORect* selectionRect);
-    QOImage* newSidebarImageForFullScreenAnimationInitialCoverWindow(QORect* selectionRect);
+    // Pictures of the sidebar for the full-screen animation, taken with the selection's clearing
+    // held off: the outline's visible rectangle, or, for the initial cover window, its scroll
+    // view's visible rectangle less the content insets. `selectionRect` receives the outline's
+    // selection rectangle. Collapsed: no picture (null) and the zero rectangle. The caller owns
+    // the image.
+    GXImageRef newSidebarImageForFullScreenAnimation(QORect* selectionRect);
+    GXImageRef newSidebarImageForFullScreenAnimationInitialCoverWindow(QORect* selectionRect);
 
-    // Relayed to the sidebar while it is expanded (it never is: nothing is relayed).
+    // Relayed to the sidebar while it is expanded.
     void updateSidebarSelectionForCurrentTarget();
     void updateSidebarSelectionForTarget(const TRENode& node);
     // The nil node when collapsed, else the sidebar's selected node.
     TRENode selectedSidebarNode() const;
-    // Nothing: there is no sidebar to relay to.
+    // Relayed to the sidebar: the dragged-out item leaves the zone its drag started in.
     void removeNodeFromSidebar(const TRENode& node);
     int64_t mediaBrowserShownTypes() const { return _mediaBrowserShownTypes; }
     // Stored, and relayed to the sidebar.
     void setMediaBrowserShownTypes(int64_t types);
-    // Nothing: there is no sidebar to relay to.
+    // Relayed to the sidebar when it differs from the sidebar's own setting.
     void setHidesSharedItems(bool hides);
     bool hidesSharedSharedItems() const { return true; }
 
@@ -119,7 +127,7 @@ public:
     // When it changes: stored and given to the sidebar item.
     void setSpringLoaded(bool springLoaded);
 
-    // Scroller requests to the sidebar's scroll view while it is expanded (it never is: nothing).
+    // Scroller requests to the scroll view around the sidebar's outline while it is expanded.
     void lockOverlayScrollersToHiddenState();
     void unlockOverlayScrollerState();
     void hideSidebarOverlayScrollers();
@@ -134,7 +142,9 @@ public:
     // Stores a changed width of the expanded sidebar; after a user drag, announces a changed
     // collapsed state; then the base's handling.
     void splitViewDidResizeSubviews(QONotification* notification) override;
-    // The proposed position (no snapping without a sidebar).
+    // Divider 0 of the expanded sidebar, while snapping is on, snaps to the sidebar's optimal
+    // width from strictly within 10 points of it (haptic feedback once per entry into that band,
+    // during a left-mouse drag); any other position is taken as proposed.
     double splitView_constrainSplitPosition_ofSubviewAt(QOSplitView* splitView, double proposed,
                                                         long dividerIndex) override;
 
@@ -146,6 +156,12 @@ protected:
     ~RV_TSidebarSplitViewController() override;
 
 private:
+    // The sidebar update callback's work: the first width once the sidebar has its items.
+    void sidebarItemsFirstUpdated();
+    // The outline to picture, with the selection rectangle; null (and the zero rectangle) when
+    // collapsed.
+    RV_TSidebarView* sidebarOutlineForSnapshot(QORect* selectionRect) const;
+
     TQORef<QOSplitViewItem> _browserSplitViewItem;
     TQORef<QOSplitViewItem> _sidebarSplitViewItem;
     TQORef<RV_TSidebarViewController> _sidebarViewController;

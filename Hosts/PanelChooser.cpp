@@ -1,5 +1,6 @@
 #include "Hosts/PanelChooser.h"
 
+#include "Platform/Defaults/QOUserDefaults.h"
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOBundle.h"
@@ -74,6 +75,12 @@ QO_END_CLASS
 
 // ---------------------------------------------------------------------------------------------
 // The rules.
+
+void RegisterPanelChooserDefaults() {
+    QOAutoreleasePool pool;
+    QOUserDefaults::standardUserDefaults()->registerDefaults(
+        QODictionary::dictionaryWithObject_forKey(QOBoolean::From(true), QOSTR("RK_AppCentricShowSidebar")));
+}
 
 std::string PanelText(const char* key) {
     QOString* k = QOString::stringWithUTF8String(key);

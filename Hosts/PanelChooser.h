@@ -29,6 +29,11 @@ class QOURL;
 // A text of the chooser's string table ("Panel"), by key; the key itself when the table has none.
 std::string PanelText(const char* key);
 
+// The chooser's own defaults, registered for the process (never written): the sidebar is shown
+// ("RK_AppCentricShowSidebar"), so that the user sees it until they hide it, a choice that is
+// stored and then holds. Called before the first view is made.
+void RegisterPanelChooserDefaults();
+
 // Why `name` cannot be saved as in a folder (the field's message), or nothing when it is one path
 // component: not empty, not "." or "..", and without "/" or NUL.
 std::optional<std::string> PanelSaveNameProblem(std::string_view name);

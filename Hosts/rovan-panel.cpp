@@ -104,6 +104,7 @@ int Choose(const PanelArguments& args) {
     // A closed pipe is a failed write, told by its error, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
     QOAutoreleasePool pool;
+    RegisterPanelChooserDefaults();
     QOApp->installStandardMainMenu();
     PanelChooser::Options options;
     options.save = args.save;

@@ -504,11 +504,25 @@ namespace {
 
 using State = QOPreferencesDomain::State;
 
+// The registered defaults of the process: read under every domain's own values, never written.
+// A leaf lock: taken under a domain's lock, never the other way round.
+std::mutex gRegisteredLock;
+QODictionary* gRegistered = nullptr; // +1, replaced whole; readers hold their own reference
+
+QOStrong<QODictionary> RegisteredDefaults() {
+    std::lock_guard<std::mutex> l(gRegisteredLock);
+    if (!gRegistered) gRegistered = QODictionary::newWithObjects_forKeys_count(nullptr, nullptr, 0);
+    return QOStrong<QODictionary>(gRegistered);
+}
+
 // Builds and publishes a new snapshot. Under s.lock. `announce`: post the signal of the domain's
 // signal key when its reading changed.
 void PublishLocked(State& s, bool announce = true) {
-    QOMutableDictionary* merged = NewMutableCopy(s.base);
-    ApplyPending(merged, s.pending);
+    QOMutableDictionary* user = NewMutableCopy(s.base);
+    ApplyPending(user, s.pending);
+    QOMutableDictionary* merged = NewMutableCopy(RegisteredDefaults().get());
+    merged->addEntriesFromDictionary(user);
+    user->release();
     merged->addEntriesFromDictionary(s.managed);
     QODictionary* snap = static_cast<QODictionary*>(merged->copy());
     merged->release();
@@ -534,9 +548,13 @@ struct SnapshotCache {
     };
     Slot slots[kSlots];
     unsigned next = 0;
+    // A read on this thread after this ran (another thread-local's destructor reading a
+    // preference) finds empty slots and fills them anew, never a snapshot already let go.
     ~SnapshotCache() {
-        for (Slot& slot : slots)
+        for (Slot& slot : slots) {
             if (slot.snapshot) slot.snapshot->release();
+            slot = Slot{};
+        }
     }
 };
 
@@ -1209,8 +1227,38 @@ void QOPreferences::ResetForTesting() {
     lib.live.clear();
     lib.byName.clear();
     lib.systemDomainMade = false;
+    {
+        std::lock_guard<std::mutex> rl(gRegisteredLock);
+        if (gRegistered) gRegistered->release();
+        gRegistered = nullptr;
+    }
     lib.eventsIgnoredForTesting.store(false, std::memory_order_release);
     lib.generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void QOPreferences::RegisterDefaults(const QODictionary* defaults) {
+    if (!defaults || defaults->count() == 0) return;
+    QOStrong<QODictionary> registered = RegisteredDefaults();
+    QOMutableDictionary* merged = NewMutableCopy(registered.get());
+    for (auto [key, value] : defaults->entries()) {
+        if (!QOPropertyList::propertyList_isValidForFormat(value, QOPropertyListXMLFormat_v1_0)) continue;
+        QOStrong<QOObject> copy =
+            QOStrong<QOObject>::Adopt(QOPropertyList::newDeepCopy(value, QOPropertyListImmutable));
+        if (copy) merged->setObject_forKey(copy.get(), key);
+    }
+    QODictionary* next = static_cast<QODictionary*>(merged->copy());
+    merged->release();
+    {
+        std::lock_guard<std::mutex> l(gRegisteredLock);
+        QODictionary* old = gRegistered;
+        gRegistered = next;
+        if (old) old->release();
+    }
+    for (QOPreferencesDomain* d : LiveDomains()) {
+        State& s = StateOf(d);
+        std::lock_guard<std::mutex> sl(s.lock);
+        if (s.snapshot) PublishLocked(s);
+    }
 }
 
 void QOPreferences::IgnoreFileEventsForTesting(bool ignore) {

@@ -55,10 +55,11 @@ public:
     const std::string& managedFilePath() const;
 
     // -- Reads (any thread, no lock). Borrowed: valid until the calling thread's current pool ends.
-    // The value under the key: the managed value when there is one, else the user's; null when
-    // there is neither.
+    // The value under the key: the managed value when there is one, else the user's, else the
+    // registered default (QOPreferences::RegisterDefaults); null when there is none.
     QOObject* objectForKey(const QOString* key) const;
-    // The whole domain as read (managed values over the user's), an immutable dictionary.
+    // The whole domain as read (managed values over the user's over the registered defaults), an
+    // immutable dictionary.
     QODictionary* dictionaryRepresentation() const;
     // The same, and the generation it belongs to.
     QODictionary* dictionaryRepresentationAndGeneration(uint64_t* generation) const;
@@ -113,9 +114,15 @@ public:
     // before it delivers, so that a receiver reads what the sender wrote before it posted.
     static void ReloadChangedDomains();
 
-    // Tests: forgets every domain (without writing what is pending), so that the next lookup
-    // resolves the folders from the environment again. Domains already handed out stay valid
-    // but no longer read or write files.
+    // The registered defaults of the process: each value (a property-list value, copied) is what
+    // every domain reads under the key while neither the user's file nor the managed file holds
+    // one. Kept in memory only: never written to a file, and a later registration of a key
+    // replaces the earlier one. Values a property list cannot hold are skipped.
+    static void RegisterDefaults(const QODictionary* defaults);
+
+    // Tests: forgets every domain (without writing what is pending) and the registered defaults,
+    // so that the next lookup resolves the folders from the environment again. Domains already
+    // handed out stay valid but no longer read or write files.
     static void ResetForTesting();
     // Tests: while set, the watcher drops the file events it receives (so a test can tell the
     // reads made for other reasons from the watcher's). ResetForTesting clears it.

@@ -68,3 +68,7 @@ void QOUserDefaults::removeObjectForKey(const QOString* key) {
 bool QOUserDefaults::synchronize() {
     return fDomain ? fDomain->synchronize() : true;
 }
+
+void QOUserDefaults::registerDefaults(const QODictionary* registrationDictionary) {
+    QOPreferences::RegisterDefaults(registrationDictionary);
+}

@@ -8,6 +8,7 @@
 
 #include "Platform/Object/QOObject.h"
 
+class QODictionary;
 class QOPreferencesDomain;
 class QOString;
 
@@ -31,6 +32,9 @@ public:
     virtual void removeObjectForKey(const QOString* key);
     // Writes what is pending and reads the domain again; false when the write failed.
     virtual bool synchronize();
+    // Registers the process's defaults (QOPreferences::RegisterDefaults): read under every
+    // domain's stored values, the other stores' too, and never written.
+    void registerDefaults(const QODictionary* registrationDictionary);
 
     // The domain this store works on; null when the host's name cannot name one (the store then
     // holds nothing).

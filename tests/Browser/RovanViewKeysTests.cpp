@@ -302,7 +302,7 @@ TEST_F(RovanViewKeys, KeysGoToTheBaseClassWhileTheViewIsHidden) {
         EXPECT_FALSE(Press(key, flags)) << char(key);
     EXPECT_EQ(fHost->Count(Sel::kOpenSelection), 0u);
     fView->setHidden(false);
-    EXPECT_TRUE(Press(u's', kCtrl | kAlt)); // the sidebar key: taken even though there is no sidebar
+    EXPECT_TRUE(Press(u's', kCtrl | kAlt)); // the sidebar key
     EXPECT_TRUE(Press(u'f', kCtrl));        // search: taken
 }
 

@@ -126,17 +126,19 @@ void KeepPicture(const Picture& picture, const std::string& name) {
 }
 
 // -- Where the list lies in the chooser's picture. The browser's bars each end on the list's side
-// with a one-point separator line: a grey row across the width between lighter ones.
+// with a one-point separator line: a grey row across the browser's column (right of the sidebar,
+// when it shows) between lighter ones.
 struct ListArea {
     int top = -1;    // the top bar's separator line
     int bottom = -1; // the bottom bar's separator line
+    int left = 0;    // the browser column's first x (0 without a sidebar)
     bool found() const { return top >= 0 && bottom > top; }
 };
 
 ListArea FindListArea(const Picture& p) {
     auto isLine = [&](int y) {
         if (y <= 0 || y + 1 >= p.height) return false;
-        const int from = p.width / 40, to = p.width * 4 / 5;
+        const int from = p.width / 2, to = p.width * 4 / 5;
         int grey = 0, lighterAround = 0;
         for (int x = from; x < to; ++x) {
             const int l = p.luminance(x, y);
@@ -154,13 +156,24 @@ ListArea FindListArea(const Picture& p) {
             else if (y > area.top + 60)
                 area.bottom = y;
         }
+    // The line runs left to the browser column's edge.
+    if (area.top >= 0) {
+        int x = p.width / 2;
+        while (x > 0) {
+            const int l = p.luminance(x - 1, area.top);
+            if (l < 215 || l > 238) break;
+            --x;
+        }
+        area.left = x <= 2 ? 0 : x;
+    }
     return area;
 }
 
 // A column of the list where no text lies (between the names and the dates): only the rows'
 // backgrounds and the selection in the list's first 200 points.
 int BlankColumn(const Picture& p, const ListArea& area) {
-    for (int x = p.width / 4; x < p.width / 2; ++x) {
+    const int list = p.width - area.left;
+    for (int x = area.left + list / 4; x < area.left + list / 2; ++x) {
         bool blank = true;
         for (int y = area.top + 1; y < std::min(area.bottom, area.top + 200) && blank; ++y) {
             const int l = p.luminance(x, y);
@@ -168,7 +181,7 @@ int BlankColumn(const Picture& p, const ListArea& area) {
         }
         if (blank) return x;
     }
-    return p.width * 2 / 5;
+    return area.left + list * 2 / 5;
 }
 
 long InkIn(const Picture& p, int x0, int x1, int y0, int y1) {
@@ -196,7 +209,7 @@ std::vector<std::pair<int, int>> RowBands(const Picture& p, const ListArea& area
             ++end;
         // Below the last row the list is white to the bottom: a white last row is told by its text.
         if (!striped && end - y > 24) {
-            if (InkIn(p, 0, p.width - 24, y + 2, y + 18) > 20) rows.emplace_back(y, y + 20);
+            if (InkIn(p, area.left, p.width - 24, y + 2, y + 18) > 20) rows.emplace_back(y, y + 20);
             break;
         }
         if (end - y < 10) break;
@@ -246,7 +259,7 @@ std::vector<int> TextStarts(const Picture& p, int y0, int y1) {
     if (rows.front().second - rows.front().first < 18)
         return ::testing::AssertionFailure()
                << "the first row is cut: " << rows.front().first << " to " << rows.front().second;
-    const long titles = InkIn(p, 0, p.width - 24, area.top + 2, rows.front().first - 2);
+    const long titles = InkIn(p, area.left, p.width - 24, area.top + 2, rows.front().first - 2);
     if (titles < 40)
         return ::testing::AssertionFailure() << "no column titles in the header (" << titles << ")";
     return ::testing::AssertionSuccess();
@@ -736,7 +749,7 @@ TEST_F(PanelChooserDisplay, TheSelectedRowScrollsIntoThePartBetweenTheBars) {
             return ::testing::AssertionFailure()
                    << "the selected row lies at " << top << " to " << bottom << ", outside "
                    << area.top + 1 + 28 << " to " << area.bottom;
-        const long titles = InkIn(p, 0, p.width - 24, area.top + 3, area.top + 26);
+        const long titles = InkIn(p, area.left, p.width - 24, area.top + 3, area.top + 26);
         if (titles < 40)
             return ::testing::AssertionFailure() << "the column titles are gone (" << titles << ")";
         return ::testing::AssertionSuccess();
@@ -966,7 +979,7 @@ TEST_F(PanelChooserLinksDisplay, ALinkToAFolderShowsAsItsFolder) {
     auto blueInIcon = [&](size_t row) {
         long blue = 0;
         for (int y = rows[row].first; y < rows[row].second; ++y)
-            for (int x = 22; x < 46; ++x)
+            for (int x = area.left + 22; x < area.left + 46; ++x)
                 if (picture.bluish(x, y)) ++blue;
         return blue;
     };
@@ -977,13 +990,15 @@ TEST_F(PanelChooserLinksDisplay, ALinkToAFolderShowsAsItsFolder) {
     // The link's badge: its icon is not the plain folder's.
     long differs = 0;
     for (int y = 0; y < rows[3].second - rows[3].first && y < rows[5].second - rows[5].first; ++y)
-        for (int x = 22; x < 46; ++x)
+        for (int x = area.left + 22; x < area.left + 46; ++x)
             if (std::abs(picture.luminance(x, rows[3].first + y) - picture.luminance(x, rows[5].first + y)) >
                 60)
                 ++differs;
     EXPECT_GT(differs, 8) << "the link's icon carries no badge";
     // The disclosure triangle of a folder, before the icon.
-    auto triangle = [&](size_t row) { return InkIn(picture, 0, 20, rows[row].first, rows[row].second); };
+    auto triangle = [&](size_t row) {
+        return InkIn(picture, area.left, area.left + 20, rows[row].first, rows[row].second);
+    };
     EXPECT_GT(triangle(5), 8) << "the folder has no triangle";
     EXPECT_GT(triangle(3), 8) << "the link to the folder has no triangle";
     EXPECT_LT(triangle(4), 3) << "the link to a file has a triangle";
@@ -1119,7 +1134,9 @@ protected:
         EXPECT_TRUE(rovantest::WaitUntil([&] { return (y = SelectedRowCentre(window)) > 0; }, 30.0))
             << "no selected row drawn" << DebugColumn(window) << (panel.running() ? " running " : " ended ")
             << panel.err();
-        return y > 0 && panel.click(window, 90, y, 1, 2);
+        // On the name, in the list: past the sidebar when it shows.
+        const ListArea area = FindListArea(SettledPicture(window));
+        return y > 0 && panel.click(window, area.left + 90, y, 1, 2);
     }
 };
 
@@ -1215,7 +1232,9 @@ TEST_F(PanelChooserMouseDisplay, EachMenuShowsOnTheScreenEscapeClosesItAndASecon
             ASSERT_TRUE(panel.keys(window, {"Down"}));
             ASSERT_TRUE(rovantest::WaitUntil([&] { return (y = SelectedRowCentre(window)) > 0; }, 30.0));
         }
-        ASSERT_TRUE(panel.click(window, c.x, y, c.button));
+        // The top bar and the list start right of the sidebar when it shows.
+        const int left = FindListArea(SettledPicture(window)).left;
+        ASSERT_TRUE(panel.click(window, left + c.x, y, c.button));
         EXPECT_TRUE(AMenuShows(panel, window, c.hasTitles));
         ASSERT_TRUE(panel.keys(window, {"Escape"}));
         EXPECT_TRUE(rovantest::WaitUntil([&] { return panel.visibleWindows().size() <= 1; }, 30.0))
@@ -1252,6 +1271,8 @@ struct ListHeader {
     header->top = header->area.top + 3;
     header->bottom = rows.front().first - 3;
     header->runs = TextRuns(p, header->top, header->bottom);
+    // The sidebar's rows beside the header are no titles.
+    std::erase_if(header->runs, [&](const std::pair<int, int>& run) { return run.first < header->area.left; });
     return ::testing::AssertionSuccess();
 }
 
@@ -1261,9 +1282,9 @@ struct ListHeader {
     auto ringLine = [&](int y0, int y1) {
         for (int y = std::max(y0, 0); y < std::min(y1, p.height); ++y) {
             int ring = 0;
-            for (int x = 0; x < p.width; ++x)
+            for (int x = area.left; x < p.width; ++x)
                 ring += p.bluish(x, y);
-            if (ring * 10 >= p.width * 9) return y;
+            if (ring * 10 >= (p.width - area.left) * 9) return y;
         }
         return -1;
     };
@@ -1579,6 +1600,206 @@ TEST_F(PanelGotoDisplay, SaveLeavesTheLastPartAsTheName) {
     const ProgramRun run = panel.finish(30);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, fHome + "/Documents/new name.txt\n");
+}
+
+// -- The sidebar, on a user of its own: a temporary home whose bookmarks file names two folders.
+
+// The runs of ink rows in the sidebar's column (left of the browser column), each [top, bottom),
+// with the x past its rightmost ink; the browser's bottom bar ends them.
+struct SidebarBand {
+    int top = 0, bottom = 0, right = 0, left = 0;
+    int middle() const { return (top + bottom) / 2; }
+};
+
+std::vector<SidebarBand> SidebarBands(const Picture& p, const ListArea& area) {
+    std::vector<SidebarBand> bands;
+    const int x1 = area.left - 6;
+    bool inBand = false;
+    for (int y = 0; y < std::min(area.bottom, p.height); ++y) {
+        int left = -1, right = -1;
+        for (int x = 4; x < x1; ++x)
+            if (p.ink(x, y)) {
+                if (left < 0) left = x;
+                right = x + 1;
+            }
+        if (right < 0) {
+            inBand = false;
+            continue;
+        }
+        if (!inBand || y > bands.back().bottom + 2) bands.push_back({y, y + 1, right, left});
+        SidebarBand& band = bands.back();
+        band.bottom = y + 1;
+        band.right = std::max(band.right, right);
+        band.left = std::min(band.left, left);
+        inBand = true;
+    }
+    // Icons and text of one row touch or come within two pixels: merged above. Specks go.
+    std::erase_if(bands, [](const SidebarBand& b) { return b.bottom - b.top < 4; });
+    return bands;
+}
+
+// The stored sidebar width in the library's preference file of the home, -1 when none is there.
+double StoredSidebarWidth(const fs::path& configHome) {
+    std::ifstream in(configHome / "rovan" / "com.meridane.rovan.plist");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t key = text.find("<key>RK_SidebarWidth</key>");
+    if (key == std::string::npos) return -1;
+    const size_t open = text.find('>', text.find('<', key + 26));
+    if (open == std::string::npos) return -1;
+    return std::atof(text.c_str() + open + 1);
+}
+
+class PanelSidebarDisplay : public PanelChooserDisplay {
+protected:
+    void SetUp() override {
+        PanelChooserDisplay::SetUp();
+        if (IsSkipped()) return;
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+            fEnv.push_back(std::string(name) + "=" + (fHome.path() / name).string());
+        fProjects = fs::canonical(fPlaces.dir("Projects")).string();
+        for (const char* name : {"plan-1.txt", "plan-2.txt", "plan-3.txt", "plan-4.txt", "plan-5.txt", "plan-6.txt"})
+            fPlaces.file(std::string("Projects/") + name, "p");
+        fs::create_directories(fHome.path() / "XDG_CONFIG_HOME" / "gtk-3.0");
+        std::ofstream(Bookmarks()) << "file://" << fProjects << " The quarterly projects under way\n";
+    }
+    fs::path ConfigHome() const { return fHome.path() / "XDG_CONFIG_HOME"; }
+    fs::path Bookmarks() const { return ConfigHome() / "gtk-3.0" / "bookmarks"; }
+
+    // A settled picture in which the sidebar shows (or not) with at least `bands` rows of ink.
+    bool WaitForSidebar(unsigned long window, bool shown, size_t bands, Picture* out = nullptr) {
+        for (int i = 0; i < 150; ++i) {
+            Picture p = SettledPicture(window);
+            const ListArea area = FindListArea(p);
+            const bool showing = area.found() && area.left > 100;
+            const bool done = area.found() && showing == shown && (!shown || SidebarBands(p, area).size() >= bands);
+            if (done || i == 149) {
+                if (!done) KeepPicture(p, "panel-sidebar-not-as-awaited.png");
+                if (out) *out = std::move(p);
+                return done;
+            }
+            usleep(200 * 1000);
+        }
+        return false;
+    }
+
+    rovantest::TempDir fHome{"panel-sidebar-home"};
+    rovantest::TempDir fPlaces{"panel-sidebar-places"};
+    std::vector<std::string> fEnv = kOnTheDisplay;
+    std::string fProjects;
+};
+
+// The sidebar shows with the favourites; Ctrl+Alt+S hides and shows it; a click on a favourite
+// shows its folder in the list and leaves the keyboard with the list, so that Down and Return
+// choose its first file.
+TEST_F(PanelSidebarDisplay, AClickOnAFavouriteShowsItsFolderAndTheKeysStayWithTheList) {
+    PanelProcess panel({fRoot}, fEnv);
+    const unsigned long window = Start(panel);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitForRows(window));
+    Picture picture;
+    ASSERT_TRUE(WaitForSidebar(window, true, 3, &picture)) << "no sidebar shows";
+    KeepPicture(picture, "panel-sidebar.png");
+    ListArea area = FindListArea(picture);
+    const size_t before = SidebarBands(picture, area).size();
+
+    // Ctrl+Alt+S hides the sidebar and shows it again.
+    ASSERT_TRUE(panel.keys(window, {"ctrl+alt+s"}));
+    EXPECT_TRUE(WaitForSidebar(window, false, 0)) << "Ctrl+Alt+S did not hide the sidebar";
+    ASSERT_TRUE(panel.keys(window, {"ctrl+alt+s"}));
+    ASSERT_TRUE(WaitForSidebar(window, true, before, &picture)) << "Ctrl+Alt+S did not show it again";
+
+    // The favourites: their header, the default places, then the bookmark of the projects, last
+    // before the next zone's header (headers stand at the left edge, rows are indented).
+    area = FindListArea(picture);
+    const std::vector<SidebarBand> bands = SidebarBands(picture, area);
+    size_t next = 1;
+    while (next < bands.size() && bands[next].left >= 15)
+        ++next;
+    ASSERT_GE(next, 2u);
+    ASSERT_LT(next, bands.size());
+    const SidebarBand favourite = bands[next - 1];
+    ASSERT_TRUE(panel.click(window, (favourite.left + favourite.right) / 2, favourite.middle()));
+    // The list shows the six files of the folder.
+    bool shown = false;
+    for (int i = 0; i < 150 && !shown; ++i) {
+        const Picture now = SettledPicture(window);
+        const ListArea a = FindListArea(now);
+        shown = a.found() && RowBands(now, a).size() == 6;
+        if (shown || i == 149) KeepPicture(now, "panel-sidebar-clicked.png");
+        if (!shown) usleep(200 * 1000);
+    }
+    ASSERT_TRUE(shown) << "the list does not show the favourite's folder";
+    ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, fProjects + "/plan-1.txt\n");
+}
+
+// A drag of the divider let go within 9 points of the width the sidebar's rows need ends at that
+// width; let go 11 points away it stays where it was let go. The widths are read from what the
+// program stores.
+TEST_F(PanelSidebarDisplay, ADividerDragLetGoNearTheOptimalWidthEndsThere) {
+    PanelProcess panel({fRoot}, fEnv);
+    const unsigned long window = Start(panel);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitForRows(window));
+    Picture picture;
+    ASSERT_TRUE(WaitForSidebar(window, true, 3, &picture)) << "no sidebar shows";
+    const ListArea area = FindListArea(picture);
+    const int y = (area.top + area.bottom) / 2;
+    // The divider is the column just left of the browser column.
+    int divider = area.left - 1;
+    double stored = StoredSidebarWidth(ConfigHome());
+    int inset = -1; // where the split starts in the window, once known
+    // Drags the divider to x and answers the width then stored (a change is waited for).
+    auto dragTo = [&](int x) {
+        EXPECT_TRUE(panel.drag(window, divider, y, x, y));
+        const double was = stored;
+        for (int i = 0; i < 300 && stored == was; ++i) {
+            usleep(100 * 1000);
+            stored = StoredSidebarWidth(ConfigHome());
+        }
+        // Pressed next time on the divider: where the split starts plus the width, once that
+        // start is known; before, where the picture shows it.
+        if (inset >= 0) {
+            divider = inset + int(stored);
+        } else {
+            const ListArea now = FindListArea(SettledPicture(window));
+            if (now.found() && now.left > 0) divider = now.left - 1;
+        }
+        return stored;
+    };
+
+    // Where the split starts in the window: two drags 80 pixels apart that end 80 points apart
+    // (neither snapped) tell it.
+    for (int x : {250, 300, 350}) {
+        const double first = dragTo(x), second = dragTo(x + 80);
+        if (first >= 0 && second - first == 80) {
+            inset = x + 80 - int(second);
+            break;
+        }
+    }
+    ASSERT_GE(inset, 0) << "the drags do not move the divider by what the pointer moved";
+    // Sweep until a drag does not end where it was let go: that is the snap, and where it ends
+    // the optimal width (floored).
+    double optimal = -1;
+    for (int x = 170; x <= 440 && optimal < 0; x += 7) {
+        const double ends = dragTo(inset + x);
+        ASSERT_GE(ends, 0) << "no width stored after a drag to " << x;
+        if (ends != x) optimal = ends;
+    }
+    ASSERT_GE(optimal, 0) << "no drag snapped";
+    const int o = int(optimal);
+    struct Case {
+        int away;
+        double ends;
+    } const cases[] = {{40, o + 40.0}, {8, optimal}, {40, o + 40.0}, {-8, optimal}, {11, o + 11.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("let go at the optimal width " + std::to_string(o) + " + " + std::to_string(c.away));
+        EXPECT_EQ(dragTo(inset + o + c.away), c.ends);
+    }
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    EXPECT_EQ(panel.finish().status, 1);
 }
 
 } // namespace

@@ -10,6 +10,10 @@
 #include "Browser/ListView/RV_TListViewController.h"
 #include "Hosts/PanelArguments.h"
 #include "Hosts/PanelChooser.h"
+#include "Shared/RV_TUserDefaults.h"
+#include "Platform/Defaults/QOPreferences.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOValue.h"
 #include "tests/Hosts/PanelProgramSupport.h"
 #include "Nodes/TNodeEvent.h"
 #include "Platform/Object/QOArray.h"
@@ -638,6 +642,45 @@ TEST_F(PanelChooserWindow, TheFirstRowsOfASmallFolderCome) {
         << "no first rows";
     EXPECT_GE(rowsThen, 2);
     EXPECT_EQ(calls, 1);
+}
+
+// The chooser registers the sidebar as shown: a new chooser shows it until the user hides it
+// with Ctrl+Alt+S, and that choice is stored and kept by the next chooser. The library's own
+// default stays hidden.
+TEST_F(PanelChooserWindow, TheSidebarShowsUntilTheUserHidesItAndTheChoiceIsKept) {
+    constexpr auto kShowSidebar = UDefaults::RegistryID(40);
+    RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, kShowSidebar);
+    EXPECT_FALSE(RV_TUserDefaults::boolForRegID(kShowSidebar)) << "the library's default";
+    RegisterPanelChooserDefaults();
+    EXPECT_TRUE(RV_TUserDefaults::boolForRegID(kShowSidebar));
+
+    auto sidebarShown = [&](bool shown) {
+        return rovantest::SpinMainRunLoopUntil([&] {
+            RVContainerController* container = fChooser->view()->activeContainer();
+            return container && container->sidebarSplitViewController() && container->sidebarIsVisible() == shown;
+        }, 30.0);
+    };
+    auto toggle = [&] {
+        constexpr QOEventModifierFlags kCtrlAlt = QOEventModifierFlagCommand | QOEventModifierFlagOption;
+        QOApp->sendEvent(KeyEvent(u"s", u"s", kCtrlAlt, fChooser->window()->windowNumber()));
+    };
+    // The first chooser shows it and the user hides it; the next starts hidden and shows it.
+    const struct {
+        bool shownAtStart;
+    } runs[] = {{true}, {false}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.shownAtStart ? "the first chooser" : "the next chooser");
+        if (fChooser) fChooser->hide();
+        Make(PanelChooser::Options{});
+        ASSERT_TRUE(sidebarShown(run.shownAtStart));
+        toggle();
+        ASSERT_TRUE(sidebarShown(!run.shownAtStart));
+        EXPECT_EQ(RV_TUserDefaults::boolForRegID(kShowSidebar), !run.shownAtStart) << "the choice is stored";
+    }
+    // Back to the library's default for the tests that follow in this process.
+    RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, kShowSidebar);
+    QOPreferences::RegisterDefaults(
+        QODictionary::dictionaryWithObject_forKey(QOBoolean::False(), QOSTR("RK_AppCentricShowSidebar")));
 }
 
 // The host's delegate over the view showing the folder: selected files are chosen, a selected

@@ -192,6 +192,20 @@ bool PanelProcess::click(unsigned long window, int x, int y, int button, int cou
            Xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", std::to_string(button)});
 }
 
+bool PanelProcess::drag(unsigned long window, int x0, int y0, int x1, int y1) {
+    const std::string id = std::to_string(window);
+    if (!Xdotool({"windowfocus", "--sync", id}) ||
+        !Xdotool({"mousemove", "--sync", "--window", id, std::to_string(x0), std::to_string(y0)}) ||
+        !Xdotool({"mousedown", "1"}))
+        return false;
+    // Through a few points on the way, each a motion of its own, then held at the end.
+    bool moved = true;
+    for (int step = 1; step <= 4 && moved; ++step)
+        moved = Xdotool({"mousemove", "--sync", "--window", id, std::to_string(x0 + (x1 - x0) * step / 4),
+                         std::to_string(y0 + (y1 - y0) * step / 4)});
+    return Xdotool({"mouseup", "1"}) && moved;
+}
+
 std::vector<unsigned long> PanelProcess::visibleWindows() {
     std::vector<unsigned long> windows;
     std::string out;

@@ -48,6 +48,9 @@ public:
     // Focuses the window, moves the pointer to (x, y) of it (pixels from its top-left corner) and
     // clicks the button `count` times in a row (a double click for 2).
     bool click(unsigned long window, int x, int y, int button = 1, int count = 1);
+    // Focuses the window and drags with button 1 from (x0, y0) to (x1, y1) of it, in pixels from
+    // its top-left corner, through a few points on the way; released at the end.
+    bool drag(unsigned long window, int x0, int y0, int x1, int y1);
     // The program's windows on the screen (its menus too), as xdotool finds them.
     std::vector<unsigned long> visibleWindows();
 

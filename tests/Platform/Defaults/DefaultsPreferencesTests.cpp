@@ -628,6 +628,104 @@ TEST_F(DefaultsDomain, ManagedValuesWinAndCannotBeWritten) {
     EXPECT_TRUE(file->objectForKey(QOSTR("Free"))->isEqual(QONumber::numberWithInt(2)));
 }
 
+TEST_F(DefaultsDomain, RegisteredDefaultsReadUnderTheStoredValuesOfEveryDomainAndAreNeverWritten) {
+    QOAutoreleasePool pool;
+    WriteText(domainFile(), PlistXML("<key>Stored</key><string>user</string>\n"));
+    writeManaged("com.meridane.rovan", PlistXML("<key>Forced</key><string>admin</string>\n"));
+    QOPreferencesDomain* d = domain();
+    QOPreferencesDomain* other = QOPreferencesDomain::domainNamed(Str(UniqueName("host")));
+    ASSERT_NE(other, nullptr);
+    const uint64_t generation = d->generation();
+
+    QOMutableDictionary* defaults = QOMutableDictionary::dictionary();
+    defaults->setObject_forKey(QOBoolean::True(), QOSTR("Shown"));
+    defaults->setObject_forKey(QOSTR("registered"), QOSTR("Stored"));
+    defaults->setObject_forKey(QOSTR("registered"), QOSTR("Forced"));
+    defaults->setObject_forKey(QOURL::URLWithString(QOSTR("file:///tmp")), QOSTR("NoPropertyList"));
+    QOUserDefaults::standardUserDefaults()->registerDefaults(defaults);
+    EXPECT_NE(d->generation(), generation) << "readers learn of the registration";
+
+    // Under the user's and the managed values, in every domain, whole and by key.
+    struct Case {
+        const char* key;
+        QOObject* reads; // null: nothing
+    } const cases[] = {{"Shown", QOBoolean::True()},
+                       {"Stored", QOSTR("user")},
+                       {"Forced", QOSTR("admin")},
+                       {"NoPropertyList", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QOObject* read = d->objectForKey(Str(c.key));
+        EXPECT_TRUE(c.reads ? read && read->isEqual(c.reads) : read == nullptr);
+        QOObject* whole = d->dictionaryRepresentation()->objectForKey(Str(c.key));
+        EXPECT_TRUE(c.reads ? whole && whole->isEqual(c.reads) : whole == nullptr);
+    }
+    EXPECT_TRUE(other->objectForKey(QOSTR("Shown"))->isEqual(QOBoolean::True()));
+    QOPreferencesDomain* later = QOPreferencesDomain::domainNamed(Str(UniqueName("later")));
+    EXPECT_TRUE(later->objectForKey(QOSTR("Shown"))->isEqual(QOBoolean::True()))
+        << "a domain made after the registration reads it too";
+
+    // A stored value holds over it; removed, the registered one shows again. Only the stored
+    // value ever reaches the file.
+    ASSERT_TRUE(d->setObject_forKey(QOBoolean::False(), QOSTR("Shown")));
+    EXPECT_TRUE(d->objectForKey(QOSTR("Shown"))->isEqual(QOBoolean::False()));
+    ASSERT_TRUE(d->synchronize());
+    QOStrong<QODictionary> file = ReadDomainFile(domainFile());
+    EXPECT_TRUE(file->objectForKey(QOSTR("Shown"))->isEqual(QOBoolean::False()));
+    EXPECT_TRUE(file->objectForKey(QOSTR("Stored"))->isEqual(QOSTR("user")));
+    EXPECT_EQ(file->count(), 2u);
+    ASSERT_TRUE(d->removeObjectForKey(QOSTR("Shown")));
+    EXPECT_TRUE(d->objectForKey(QOSTR("Shown"))->isEqual(QOBoolean::True()));
+    ASSERT_TRUE(d->synchronize());
+    file = ReadDomainFile(domainFile());
+    EXPECT_EQ(file->objectForKey(QOSTR("Shown")), nullptr);
+    EXPECT_EQ(file->count(), 1u);
+
+    // Registered again: the newer value replaces the older; the other keys stay.
+    QOPreferences::RegisterDefaults(QODictionary::dictionaryWithObject_forKey(QOBoolean::False(), QOSTR("Shown")));
+    EXPECT_TRUE(d->objectForKey(QOSTR("Shown"))->isEqual(QOBoolean::False()));
+    EXPECT_TRUE(other->objectForKey(QOSTR("Shown"))->isEqual(QOBoolean::False()));
+    EXPECT_TRUE(d->objectForKey(QOSTR("Stored"))->isEqual(QOSTR("user")));
+    EXPECT_TRUE(later->objectForKey(QOSTR("Stored"))->isEqual(QOSTR("registered")));
+    // The standard store used above is this test's: the next test makes its own.
+    QOUserDefaults::resetStandardUserDefaults();
+}
+
+// A thread's last reads can come from the destructor of a thread-local made before its first
+// read (destroyed after the thread's snapshot cache): each finds the value written, never a
+// snapshot the cache already let go (caught by the address sanitizer, or as a corrupted heap).
+TEST_F(DefaultsDomain, ReadsFromAThreadLocalDestructorAfterTheSnapshotCacheWentStillAnswer) {
+    QOAutoreleasePool pool;
+    QOPreferencesDomain* d = domain();
+    ASSERT_TRUE(d->setObject_forKey(QONumber::numberWithInt(1), QOSTR("Late")));
+    struct LateReader {
+        QOPreferencesDomain* domain = nullptr;
+        int* seen = nullptr;
+        ~LateReader() {
+            if (!domain) return;
+            for (int value : {2, 3}) {
+                QOAutoreleasePool inner;
+                domain->setObject_forKey(QONumber::numberWithInt(value), QOSTR("Late"));
+                auto* read = dynamic_cast<QONumber*>(domain->objectForKey(QOSTR("Late")));
+                if (read && read->intValue() == value) ++*seen;
+            }
+        }
+    };
+    int seen = 0;
+    std::thread([&] {
+        // Made in this order, destroyed the other way round: the pools last, the reader between.
+        {
+            QOAutoreleasePool first;
+        }
+        thread_local LateReader reader;
+        reader.domain = d;
+        reader.seen = &seen;
+        QOAutoreleasePool threadPool;
+        EXPECT_TRUE(d->objectForKey(QOSTR("Late"))->isEqual(QONumber::numberWithInt(1)));
+    }).join();
+    EXPECT_EQ(seen, 2);
+}
+
 TEST_F(DefaultsDomain, AManagedFileThatStopsParsingKeepsForcingItsValues) {
     QOAutoreleasePool pool;
     writeManaged("com.meridane.rovan", PlistXML("<key>Forced</key><string>admin</string>\n"));
