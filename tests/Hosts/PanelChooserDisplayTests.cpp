@@ -1454,15 +1454,6 @@ protected:
         env.push_back("HOME=" + fHome);
         return env;
     }
-    // Waits until the window's picture has changed by at least `by` dark pixels from `before`.
-    static bool WaitForDarkChange(unsigned long window, long before, long by) {
-        return rovantest::WaitUntil(
-            [&] {
-                const long now = DarkPixelsInBand(window, 0, 100000);
-                return now >= 0 && std::labs(now - before) >= by;
-            },
-            30.0);
-    }
     static long Settled(unsigned long window) {
         long before = -2;
         for (long now = DarkPixelsInBand(window, 0, 100000), i = 0; i < 100 && now != before; ++i) {
@@ -1471,6 +1462,11 @@ protected:
             now = DarkPixelsInBand(window, 0, 100000);
         }
         return before;
+    }
+    // Waits until the sheet shows its path field (with the sidebar beside the list, the window's
+    // count of dark pixels barely changes when the sheet covers the rows).
+    static bool WaitForSheet(unsigned long window) {
+        return WaitForField(window, [](const Picture&, const PathField&) { return true; });
     }
     // Waits until the sheet's path field shows what `shows` looks for.
     static bool WaitForField(unsigned long window,
@@ -1509,9 +1505,9 @@ TEST_F(PanelGotoDisplay, TypedPathCompletesAndReturnSelectsTheFile) {
     const unsigned long window = Start(panel);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(WaitForRows(window));
-    const long before = Settled(window);
+    Settled(window);
     ASSERT_TRUE(panel.type(window, "~"));
-    ASSERT_TRUE(WaitForDarkChange(window, before, 200)) << "no sheet drawn";
+    ASSERT_TRUE(WaitForSheet(window)) << "no sheet drawn";
     ASSERT_TRUE(panel.type(window, "/Doc"));
     // The pause's completion: the rest of the name, selected.
     int completed = -1;
@@ -1550,9 +1546,9 @@ TEST_F(PanelGotoDisplay, TabOpensTheListAndDownReturnPicks) {
     const unsigned long window = Start(panel);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(WaitForRows(window));
-    const long before = Settled(window);
+    Settled(window);
     ASSERT_TRUE(panel.type(window, "~"));
-    ASSERT_TRUE(WaitForDarkChange(window, before, 200)) << "no sheet drawn";
+    ASSERT_TRUE(WaitForSheet(window)) << "no sheet drawn";
     const int tilde = TextEndOnceShown(window);
     ASSERT_GT(tilde, 0) << "no text in the field";
     ASSERT_TRUE(panel.type(window, "/D"));
@@ -1581,9 +1577,9 @@ TEST_F(PanelGotoDisplay, SaveLeavesTheLastPartAsTheName) {
     const unsigned long window = Start(panel, "Save");
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(WaitForRows(window));
-    const long before = Settled(window);
+    Settled(window);
     ASSERT_TRUE(panel.keys(window, {"ctrl+l"}));
-    ASSERT_TRUE(WaitForDarkChange(window, before, 200)) << "no sheet drawn";
+    ASSERT_TRUE(WaitForSheet(window)) << "no sheet drawn";
     ASSERT_TRUE(panel.type(window, "~/Documents/new name.txt"));
     ASSERT_TRUE(panel.keys(window, {"Return"}));
     // The sheet closed and the list shows Documents' two files.
