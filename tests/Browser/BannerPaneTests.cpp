@@ -95,7 +95,8 @@ TEST_F(BannerPane, APublishedFolderShowsItsBannerAboveTheListUntilTheRetargetOut
     RV_TListView* list = pane.list()->listView();
     const QORect bannerFrame = InWindow(banner, banner->bounds());
     EXPECT_GT(bannerFrame.size.height, 0);
-    EXPECT_NEAR(bannerFrame.size.width, pane->view()->bounds().size.width, 1.0);
+    // As wide as the browser's part of the pane (the sidebar beside it).
+    EXPECT_NEAR(bannerFrame.size.width, pane->browserViewContainerController()->view()->bounds().size.width, 1.0);
     // Window coordinates grow upwards: every row, the first included, lies wholly below the
     // banner's bottom edge.
     ASSERT_GE(list->numberOfRows(), 2);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,13 +199,20 @@ TEST_F(WindowContainerHistory, AnEntryFollowsItsFolderMovedIntoAnotherFolder) {
     // Looked up again each time: a lookup made before the move is heard finds the item as a new
     // node, which the move's node replaces.
     const auto moved = [&] { return PathTo(fRoot / "Elsewhere" / "C"); };
+    // A path as the pane keeps it: the folders from its root on (with the sidebar shown, the
+    // places above a sidebar item's folder are left out).
+    const auto isMoved = [&](const TRENodeVector& path) {
+        const TRENodeVector whole = moved();
+        return !path.empty() && path.size() <= whole.size() &&
+               std::equal(path.rbegin(), path.rend(), whole.rbegin());
+    };
     EXPECT_TRUE(pane.SpinUntil([&] {
         RV_TWindowHistoryEntry* entry = history->entryAtPosition(2);
-        return entry && entry->targetPath() == moved();
+        return entry && isMoved(entry->targetPath());
     }, 30.0)) << history->entryCount() << " entries";
     EXPECT_EQ(moved().back(), c);
     pane->cmdForward(nullptr);
-    EXPECT_EQ(pane->targetPath(), moved());
+    EXPECT_TRUE(isMoved(pane->targetPath()));
     ASSERT_TRUE(pane.WaitPopulated());
 }
 

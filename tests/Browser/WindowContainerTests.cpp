@@ -622,8 +622,9 @@ TEST_F(WindowContainer, ASidebarNoticeReachesOnlyItsOwnPane) {
         QOSTR("SidebarDidChangeCollapsedStateNotification"), one->sidebarSplitViewController());
     EXPECT_EQ(one.delegate().contentChanged, oneBefore + 1);
     EXPECT_EQ(two.delegate().contentChanged, twoBefore);
-    // The pane that heard it wrote its own state (no sidebar: hidden).
-    EXPECT_FALSE(RV_TUserDefaults::boolForRegID(UDefaults::RegistryID(39)));
+    // The pane that heard it wrote its own state: shown unless its sidebar is collapsed.
+    EXPECT_EQ(RV_TUserDefaults::boolForRegID(UDefaults::RegistryID(39)),
+              !one->sidebarSplitViewController()->isSidebarColumnCollapsed());
     RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(39));
 }
 
