@@ -25,6 +25,17 @@ TGroupManager* GroupManagerOf(const TRENodeSortedMap::TComparatorPtr& comparator
     return comparator ? comparator->GroupManager() : nullptr;
 }
 
+// The stored sorting data of every node of the order, in that order (the index's own elements,
+// which stay where they are while the index is not changed).
+std::vector<const TNodeSortingData*> StoredData(const TRENodeVector& order,
+                                                const TRENodeSortedMap::TIndexMap& index) {
+    std::vector<const TNodeSortingData*> stored;
+    stored.reserve(order.size());
+    for (const TRENode& node : order)
+        stored.push_back(&index.find(node)->second.sortingData);
+    return stored;
+}
+
 // The positions of the nodes in sorted order, by the sorting data `data(i)` of node i, with
 // digests where the comparator supports them.
 template <class DataAt>
@@ -76,7 +87,9 @@ void Reorder(TRENodeVector& nodes, const std::vector<size_t>& positions) {
 
 } // namespace
 
-TRENodeSortedMap::TRENodeSortedMap(TComparatorPtr comparator) : fComparator(std::move(comparator)) {}
+TRENodeSortedMap::TRENodeSortedMap(TComparatorPtr comparator) : fComparator(std::move(comparator)) {
+    fIndex.max_load_factor(1.0f);
+}
 
 TRENodeSortedMap::TRENodeSortedMap(const TRENodeVector& nodes, TComparatorPtr comparator)
     : TRENodeSortedMap(std::move(comparator)) {
@@ -115,10 +128,10 @@ TRENodeSortedMap::TSortPath TRENodeSortedMap::LastSortPath() {
 bool TRENodeSortedMap::SortFunction(const TRENode& a, const TRENode& b) const {
     if (!fComparator) return a < b;
     if (a == b) return false;
-    const TMapData* da = DataForNode(a);
-    const TMapData* db = DataForNode(b);
-    QO_DEBUG_CHECK(da && db, "sorted map: compared a node it does not hold");
-    return fComparator->CompareNodes(a, da->sortingData, b, db->sortingData) == -1;
+    const auto ia = fIndex.find(a);
+    const auto ib = fIndex.find(b);
+    QO_DEBUG_CHECK(ia != fIndex.end() && ib != fIndex.end(), "sorted map: compared a node it does not hold");
+    return fComparator->CompareNodes(a, ia->second.sortingData, b, ib->second.sortingData) == -1;
 }
 
 std::vector<size_t> TRENodeSortedMap::SortNodes(TRENodeVector& nodes, const TRENodeComparator* comparator,
@@ -135,10 +148,10 @@ std::vector<size_t> TRENodeSortedMap::SortNodes(TRENodeVector& nodes, const TREN
 bool TRENodeSortedMap::UpdateIndexes(size_t from) {
     bool changed = false;
     for (size_t i = from; i < fOrder.size(); ++i) {
-        TMapData* entry = Lookup(fOrder[i]);
-        QO_DEBUG_CHECK(entry, "sorted map: a node of the order is not in the index");
-        if (entry->index != i) {
-            entry->index = i;
+        const auto it = fIndex.find(fOrder[i]);
+        QO_DEBUG_CHECK(it != fIndex.end(), "sorted map: a node of the order is not in the index");
+        if (it->second.index != i) {
+            it->second.index = i;
             changed = true;
         }
     }
@@ -154,18 +167,16 @@ bool TRENodeSortedMap::AddNodes(const TRENodeVector& nodes, TRENodeVector& added
     PrepareOptimizedComparator();
     const auto lock = TGroupManager::MakeLockGuard(GroupManagerOf(fComparator));
 
-    // A first fill takes every node (but repeats): its entries are made in place without slack.
-    // Later ones grow the entries as they come, since most of their nodes may be held already.
-    if (Empty()) Reserve(nodes.size());
+    fIndex.reserve(fIndex.size() + nodes.size());
     std::vector<TNodeSortingData> fetched =
         fComparator ? TRENodeSortHelper::FetchSortingDataForNodes(nodes, *fComparator)
                     : std::vector<TNodeSortingData>(nodes.size());
     QO_FATAL_CHECK(fetched.size() == nodes.size(), "sorted map: one sorting data per node");
     TRENodeVector newList;
     for (size_t i = 0; i < nodes.size(); ++i) {
-        const auto [entry, inserted] = Emplace(nodes[i]);
+        const auto [it, inserted] = fIndex.try_emplace(nodes[i]);
         if (!inserted) continue;
-        entry->sortingData = std::move(fetched[i]);
+        it->second.sortingData = std::move(fetched[i]);
         newList.push_back(nodes[i]);
     }
     const size_t n = fOrder.size(), m = newList.size(), t = n + m;
@@ -190,11 +201,8 @@ bool TRENodeSortedMap::AddNodes(const TRENodeVector& nodes, TRENodeVector& added
         fOrder = newList;
     else
         fOrder.insert(fOrder.end(), newList.begin(), newList.end());
-    // Sorted by the stored data itself: the entries do not move until the order is rebuilt.
-    std::vector<const TNodeSortingData*> stored;
-    stored.reserve(fOrder.size());
-    for (const TRENode& node : fOrder)
-        stored.push_back(&DataForNode(node)->sortingData);
+    // Sorted by the stored data itself: the index does not change until the order is rebuilt.
+    const std::vector<const TNodeSortingData*> stored = StoredData(fOrder, fIndex);
     Reorder(fOrder, SortedPositions(
                         fOrder.data(), fOrder.size(), fComparator.get(),
                         [data = stored.data()](size_t i) -> const TNodeSortingData& { return *data[i]; }));
@@ -222,7 +230,7 @@ bool TRENodeSortedMap::RemoveNodes(const TRENodeVector& nodes, TRENodeVector& re
     size_t kept = 0;
     for (size_t i = 0; i < fOrder.size(); ++i) {
         if (toRemove.count(fOrder[i])) {
-            Erase(fOrder[i]);
+            fIndex.erase(fOrder[i]);
             first = std::min(first, i);
             removed.push_back(std::move(fOrder[i]));
         } else {
@@ -232,7 +240,6 @@ bool TRENodeSortedMap::RemoveNodes(const TRENodeVector& nodes, TRENodeVector& re
     }
     if (removed.empty()) return false;
     fOrder.resize(kept);
-    ShrinkIfSparse();
     UpdateIndexes(first);
     return true;
 }
@@ -249,9 +256,9 @@ bool TRENodeSortedMap::ResortNodes(const TRENodeVector& nodes) {
     TRENodeVector changed;
     std::unordered_set<TRENode> isChanged;
     for (size_t i = 0; i < nodes.size(); ++i) {
-        TMapData* entry = Lookup(nodes[i]);
-        if (!entry || SortingRecordsAreEqual(entry->sortingData, fresh[i])) continue;
-        entry->sortingData = std::move(fresh[i]);
+        const auto it = fIndex.find(nodes[i]);
+        if (it == fIndex.end() || SortingRecordsAreEqual(it->second.sortingData, fresh[i])) continue;
+        it->second.sortingData = std::move(fresh[i]);
         if (isChanged.insert(nodes[i]).second) changed.push_back(nodes[i]);
     }
     if (changed.empty()) return false;
@@ -310,7 +317,7 @@ bool TRENodeSortedMap::ApplySortComparator(TComparatorPtr comparator, bool force
     const std::vector<size_t> positions = SortNodes(fOrder, fComparator.get(), fresh);
     bool changed = false;
     for (size_t i = 0; i < fOrder.size(); ++i) {
-        TMapData& entry = *Lookup(fOrder[i]);
+        TMapData& entry = fIndex.find(fOrder[i])->second;
         changed |= entry.index != i;
         entry.index = i;
         entry.sortingData = std::move(fresh[positions[i]]);
@@ -340,11 +347,11 @@ bool TRENodeSortedMap::Merge(const TRENodeSortedMap& other, TRENodeVector& added
     PrepareOptimizedComparator();
     const auto lock = TGroupManager::MakeLockGuard(fComparator->GroupManager());
     const auto otherLock = TGroupManager::MakeLockGuard(other.fComparator->GroupManager());
+    fIndex.reserve(fIndex.size() + other.fIndex.size());
     TRENodeVector newList;
     for (const TRENode& node : other.fOrder) {
-        const auto [entry, inserted] = Emplace(node);
-        if (!inserted) continue;
-        *entry = *other.DataForNode(node);
+        if (fIndex.count(node)) continue;
+        fIndex.emplace(node, other.fIndex.find(node)->second);
         newList.push_back(node);
     }
     if (newList.empty()) return false;
@@ -370,8 +377,8 @@ bool TRENodeSortedMap::Merge(const TRENodeSortedMap& other, TRENodeVector& added
 // -- Lookups.
 
 size_t TRENodeSortedMap::IndexForNode(const TRENode& node) const {
-    const uint32_t e = FindEntry(node);
-    return e == kNoEntry ? kNotFound : size_t(fEntries[e].data.index);
+    const auto it = fIndex.find(node);
+    return it == fIndex.end() ? kNotFound : size_t(it->second.index);
 }
 
 const TRENode& TRENodeSortedMap::NodeAtIndex(size_t index) const {
@@ -379,14 +386,12 @@ const TRENode& TRENodeSortedMap::NodeAtIndex(size_t index) const {
 }
 
 const TRENodeSortedMap::TMapData* TRENodeSortedMap::DataForNode(const TRENode& node) const {
-    const uint32_t e = FindEntry(node);
-    return e == kNoEntry ? nullptr : &fEntries[e].data;
+    const auto it = fIndex.find(node);
+    return it == fIndex.end() ? nullptr : &it->second;
 }
 
 void TRENodeSortedMap::Swap(TRENodeSortedMap& other) noexcept {
-    fEntries.swap(other.fEntries);
-    fTable.swap(other.fTable);
-    std::swap(fShift, other.fShift);
+    fIndex.swap(other.fIndex);
     fOrder.swap(other.fOrder);
     fComparator.swap(other.fComparator);
 }
@@ -395,92 +400,4 @@ bool TRENodeSortedMap::SortingRecordsAreEqual(const TNodeSortingData& a, const T
     const auto same = [](KFTypeRef x, KFTypeRef y) { return x == y || (x && y && CompareKFObjects(x, y)); };
     return a.fValue == b.fValue && same(a.fDisplayName.get(), b.fDisplayName.get()) &&
            same(a.fRawName.get(), b.fRawName.get());
-}
-
-// -- The index: the entries and the table of their numbers.
-
-uint32_t TRENodeSortedMap::FindEntry(const TRENode& node) const {
-    if (fEntries.empty()) return kNoEntry;
-    const size_t mask = fTable.size() - 1;
-    for (size_t i = Home(node);; i = (i + 1) & mask) {
-        const uint32_t e = fTable[i];
-        if (e == kNoEntry || fEntries[e].node == node) return e;
-    }
-}
-
-size_t TRENodeSortedMap::PlaceOf(const TRENode& node, uint32_t entry) const {
-    const size_t mask = fTable.size() - 1;
-    size_t i = Home(node);
-    while (fTable[i] != entry)
-        i = (i + 1) & mask;
-    return i;
-}
-
-std::pair<TRENodeSortedMap::TMapData*, bool> TRENodeSortedMap::Emplace(const TRENode& node) {
-    Reserve(Size() + 1);
-    const size_t mask = fTable.size() - 1;
-    for (size_t i = Home(node);; i = (i + 1) & mask) {
-        const uint32_t e = fTable[i];
-        if (e == kNoEntry) {
-            fTable[i] = static_cast<uint32_t>(fEntries.size());
-            fEntries.push_back(TEntry{node, TMapData()});
-            return {&fEntries.back().data, true};
-        }
-        if (fEntries[e].node == node) return {&fEntries[e].data, false};
-    }
-}
-
-void TRENodeSortedMap::Erase(const TRENode& node) {
-    const uint32_t e = FindEntry(node);
-    if (e == kNoEntry) return;
-    // Later places of the same run move back into the hole when their home is not between the
-    // hole and themselves, so that every lookup still meets its entry before a free place.
-    const size_t mask = fTable.size() - 1;
-    size_t hole = PlaceOf(node, e);
-    for (size_t i = (hole + 1) & mask; fTable[i] != kNoEntry; i = (i + 1) & mask) {
-        const size_t home = Home(fEntries[fTable[i]].node);
-        if (((i - home) & mask) >= ((i - hole) & mask)) {
-            fTable[hole] = fTable[i];
-            hole = i;
-        }
-    }
-    fTable[hole] = kNoEntry;
-    // The last entry takes the freed number.
-    const uint32_t last = static_cast<uint32_t>(fEntries.size() - 1);
-    if (e != last) {
-        fTable[PlaceOf(fEntries[last].node, last)] = e;
-        fEntries[e] = std::move(fEntries[last]);
-    }
-    fEntries.pop_back();
-}
-
-void TRENodeSortedMap::Reserve(size_t count) {
-    QO_FATAL_CHECK(count < kNoEntry, "sorted map: too many nodes");
-    if (count > fEntries.capacity())
-        fEntries.reserve(std::max(count, fEntries.capacity() + fEntries.capacity() / 2));
-    size_t capacity = std::max<size_t>(16, fTable.size());
-    while (count * 4 > capacity * 3)
-        capacity *= 2;
-    if (capacity != fTable.size()) RebuildTable(capacity);
-}
-
-void TRENodeSortedMap::ShrinkIfSparse() {
-    if (fEntries.capacity() < 64 || fEntries.size() * 4 > fEntries.capacity()) return;
-    fEntries.shrink_to_fit();
-    size_t capacity = 16;
-    while (fEntries.size() * 4 > capacity * 3)
-        capacity *= 2;
-    if (capacity < fTable.size()) RebuildTable(capacity);
-}
-
-void TRENodeSortedMap::RebuildTable(size_t capacity) {
-    std::vector<uint32_t>(capacity, kNoEntry).swap(fTable);
-    fShift = 64 - static_cast<unsigned>(__builtin_ctzll(capacity));
-    const size_t mask = capacity - 1;
-    for (size_t e = 0; e < fEntries.size(); ++e) {
-        size_t i = Home(fEntries[e].node);
-        while (fTable[i] != kNoEntry)
-            i = (i + 1) & mask;
-        fTable[i] = static_cast<uint32_t>(e);
-    }
 }

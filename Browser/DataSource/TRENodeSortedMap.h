@@ -1,10 +1,6 @@
 // TRENodeSortedMap: one container's visible children (or its group nodes, or one group's members)
-// in display order, with an index from node to position and each node's prefetched sorting data.
-//
-// The index keeps one entry per node in a dense array (the node, its position, its sorting data;
-// a removed entry's place is taken by the last one) and finds a node's entry through an
-// open-addressing table of 32-bit entry numbers (linear probing, at most three quarters full),
-// which compares the nodes in the entries themselves: about 8 bytes per node beside the entry.
+// in display order, with a hash index from node to position and each node's prefetched sorting
+// data.
 //
 // Four kinds of change keep the order correct: nodes added, nodes removed, nodes whose sorting
 // data changed, and a new comparator. Each is done either by sorting only the changed nodes and
@@ -15,8 +11,7 @@
 //
 // Between operations: the order and the index hold the same nodes, each once; every entry's
 // index is its position in the order; the order is sorted by the comparator over the stored
-// sorting data (by node identity without a comparator). An entry found by DataForNode stays where
-// it is until the map is next changed.
+// sorting data (by node identity without a comparator).
 //
 // Every operation that sorts, merges or fetches sorting data first calls
 // PrepareOptimizedComparator and holds the lock of its comparator's group manager for its whole
@@ -33,7 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 class TRENodeSortedMap {
@@ -43,6 +38,7 @@ public:
         TNodeSortingData sortingData;
     };
     using TComparatorPtr = std::shared_ptr<TRENodeComparator>;
+    using TIndexMap = std::unordered_map<TRENode, TMapData>;
 
     // The position IndexForNode answers for a node that is not in the map.
     static constexpr size_t kNotFound = 0x7FFFFFFFFFFFFFFF;
@@ -72,13 +68,13 @@ public:
     // With equal comparators the other map's sorting data is reused.
     bool Merge(const TRENodeSortedMap& other, TRENodeVector& added);
 
-    bool Empty() const { return fEntries.empty(); }
-    size_t Size() const { return fEntries.size(); }
+    bool Empty() const { return fIndex.empty(); }
+    size_t Size() const { return fIndex.size(); }
     // The node's position, or kNotFound.
     size_t IndexForNode(const TRENode& node) const;
     // The node at the position, or the nil node when the position is not below the size.
     const TRENode& NodeAtIndex(size_t index) const;
-    bool ContainsNode(const TRENode& node) const { return FindEntry(node) != kNoEntry; }
+    bool ContainsNode(const TRENode& node) const { return fIndex.find(node) != fIndex.end(); }
     void Swap(TRENodeSortedMap& other) noexcept;
 
     // The map's less-than over the stored sorting data (both nodes must be in the map): node
@@ -119,41 +115,7 @@ public:
                                          std::vector<TNodeSortingData>& sortingData);
 
 private:
-    struct TEntry {
-        TRENode node;
-        TMapData data;
-    };
-    static constexpr uint32_t kNoEntry = ~uint32_t(0);
-
-    // The number of the node's entry, or kNoEntry.
-    uint32_t FindEntry(const TRENode& node) const;
-    TMapData* Lookup(const TRENode& node) {
-        const uint32_t e = FindEntry(node);
-        return e == kNoEntry ? nullptr : &fEntries[e].data;
-    }
-    // The node's entry, made with empty data when missing (second: whether it was made).
-    std::pair<TMapData*, bool> Emplace(const TRENode& node);
-    // Removes the node's entry; the last entry takes its place.
-    void Erase(const TRENode& node);
-    // Room for `count` entries: the table grows to keep them at most three quarters full, the
-    // entries' array by half at least when it grows.
-    void Reserve(size_t count);
-    // Gives back the room of an array emptied to a quarter or less.
-    void ShrinkIfSparse();
-    // Remakes the table with `capacity` places (a power of two) over the entries.
-    void RebuildTable(size_t capacity);
-    size_t Home(const TRENode& node) const {
-        return static_cast<size_t>(
-            (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node.GetNodeRef())) * 0x9E3779B97F4A7C15ull) >>
-            fShift);
-    }
-    // The table's place that holds entry number `entry` of `node`.
-    size_t PlaceOf(const TRENode& node, uint32_t entry) const;
-
-    std::vector<TEntry> fEntries;
-    // Entry numbers, kNoEntry where free; empty or a power of two long.
-    std::vector<uint32_t> fTable;
-    unsigned fShift = 64;
+    TIndexMap fIndex;
     TRENodeVector fOrder;
     TComparatorPtr fComparator;
 };

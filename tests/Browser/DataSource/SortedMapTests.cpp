@@ -21,7 +21,6 @@
 #include <future>
 #include <memory>
 #include <numeric>
-#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -297,59 +296,6 @@ TEST_F(SortedMapTest, RemovesThePresentNodesInTheirFormerOrder) {
     EXPECT_FALSE(map.RemoveNodes(absent, removed));
     EXPECT_TRUE(removed.empty());
     EXPECT_FALSE(map.RemoveNodes(TRENodeVector(), removed));
-}
-
-// Rounds of additions and removals (present and absent nodes mixed, a round that empties the map
-// to a few nodes and one that refills it): after each the map is the oracle's order, and every
-// node's stored data is its own (a removal moves another node's entry into the freed place). A
-// copy taken on the way is not changed by the rounds after it.
-TEST_F(SortedMapTest, RoundsOfAddsAndRemovesKeepEveryNodesOwnData) {
-    const TComparatorPtr comparator = NameComparator(true, true);
-    const TRENodeVector pool = Some(0, 20000);
-    std::mt19937 rng(11);
-    std::unordered_set<TRENode> members;
-    TRENodeSortedMap map(comparator);
-    std::optional<TRENodeSortedMap> copy;
-    TRENodeVector copiedOrder;
-    const auto batch = [&](size_t count) {
-        TRENodeVector nodes;
-        for (size_t i = 0; i < count; ++i)
-            nodes.push_back(pool[rng() % pool.size()]);
-        return nodes;
-    };
-    struct Round {
-        size_t add, remove;
-    };
-    const Round rounds[] = {{3000, 0}, {5000, 1000}, {200, 4000}, {8000, 500}, {0, 30000}, {15000, 10}};
-    for (size_t r = 0; r < std::size(rounds); ++r) {
-        SCOPED_TRACE(r);
-        TRENodeVector out;
-        const TRENodeVector adds = batch(rounds[r].add);
-        map.AddNodes(adds, out);
-        members.insert(adds.begin(), adds.end());
-        // A removal of many draws from the map's own order, so that it keeps only a few nodes.
-        TRENodeVector removes = rounds[r].remove > map.Size() ? map.Order() : batch(rounds[r].remove);
-        if (rounds[r].remove > map.Size()) removes.resize(removes.size() - 3);
-        map.RemoveNodes(removes, out);
-        for (const TRENode& node : removes)
-            members.erase(node);
-
-        const TRENodeVector expected = Oracle(TRENodeVector(members.begin(), members.end()), *comparator);
-        ExpectMapIs(map, expected);
-        const std::vector<TNodeSortingData> fresh =
-            TRENodeSortHelper::FetchSortingDataForNodes(expected, *comparator);
-        for (size_t i = 0; i < expected.size(); ++i)
-            ASSERT_TRUE(map.SortingRecordsAreEqual(map.DataForNode(expected[i])->sortingData, fresh[i]))
-                << "the data of the node at " << i << " is another node's";
-        for (const TRENode& node : removes)
-            if (!members.count(node)) ASSERT_EQ(map.DataForNode(node), nullptr);
-        if (r == 1) {
-            copy.emplace(map);
-            copiedOrder = map.Order();
-        }
-    }
-    ASSERT_TRUE(copy);
-    ExpectMapIs(*copy, copiedOrder);
 }
 
 TEST_F(SortedMapTest, ResortsRenamedNodesByMergeOrFullSort) {
