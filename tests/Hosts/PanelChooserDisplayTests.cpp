@@ -1749,6 +1749,9 @@ TEST_F(PanelSidebarDisplay, ADividerDragLetGoNearTheOptimalWidthEndsThere) {
     int inset = -1; // where the split starts in the window, once known
     // Drags the divider to x and answers the width then stored (a change is waited for).
     auto dragTo = [&](int x) {
+        // The pointer rests where the last drag let go, which is where this one presses: moved
+        // away first, so that the move to the divider is a motion the server reports.
+        EXPECT_TRUE(paneltest::MovePointerAway());
         EXPECT_TRUE(panel.drag(window, divider, y, x, y));
         const double was = stored;
         for (int i = 0; i < 300 && stored == was; ++i) {
