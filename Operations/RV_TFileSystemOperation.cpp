@@ -60,8 +60,16 @@ RV_TFileSystemOperation*
 RV_TFileSystemOperation::initWithNodes_delegate(const TRENodeVector& nodes,
                                                 TFileSystemOperationDelegateProtocol* delegate) {
     RV_IAsyncNodeOperation::initWithNodes(nodes);
+    fMadeItsDelegate = !delegate;
     RV_IAsyncNodeOperation::setDelegate(delegate ? delegate : makeDelegate());
     return this;
+}
+
+RV_TFileSystemOperation::~RV_TFileSystemOperation() {
+    // A delegate made here holds itself until the operation completes; an operation let go
+    // without ever completing (never started) lets its delegate go with it.
+    if (fMadeItsDelegate)
+        if (TFileSystemOperationDelegateProtocol* d = delegate()) d->aboutToTearDown();
 }
 
 TFileSystemOperationDelegateProtocol* RV_TFileSystemOperation::makeDelegate() {

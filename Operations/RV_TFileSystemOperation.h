@@ -73,10 +73,11 @@ public:
     int _cancelCount() const { return fCancelCount; }
 
 protected:
-    ~RV_TFileSystemOperation() override = default;
+    ~RV_TFileSystemOperation() override;
 
 private:
     int fCancelCount = 0;
+    bool fMadeItsDelegate = false; // the delegate is makeDelegate's, not the caller's
 };
 
 // The unique-name function handed to the layer: asks the context's operation for a name.
