@@ -15,7 +15,7 @@
 
 namespace {
 
-const TRENode& NilNode() {
+const TRENode& SortingNilNode() {
     static const TRENode nilNode;
     return nilNode;
 }
@@ -109,8 +109,8 @@ bool RV_TBrowserViewController::nodeIsGroupNode(const TRENode& node) const {
 }
 
 const TRENode& RV_TBrowserViewController::groupNodeOfNode(const TRENode& node) {
-    if (!isGrouping() || !_dataSource) return NilNode();
+    if (!isGrouping() || !_dataSource) return SortingNilNode();
     for (const TRENode& group : _dataSource->sortedGroupNodesForContainerNode(target()))
         if (_dataSource->isNode_childOfContainerNode(node, group)) return group;
-    return NilNode();
+    return SortingNilNode();
 }

@@ -113,7 +113,7 @@ protected:
 QO_DEFINE_CLASS(RVBaseBrowserTestController, RV_TBaseBrowserViewController)
 QO_END_CLASS
 
-TQORef<RVBaseBrowserTestController> MakeController() {
+TQORef<RVBaseBrowserTestController> MakeBaseTestController() {
     TQORef<RVBaseBrowserTestController> controller = AdoptQORef(static_cast<RVBaseBrowserTestController*>(
         (new RVBaseBrowserTestController)->initWithNibName(nullptr)));
     controller->view(); // loads and configures the view
@@ -157,7 +157,7 @@ TRENodeVector Pick(const TRENodeVector& all, const char* letters) {
 // -- Sizes.
 
 TEST(BaseBrowserViewController, IconAndTextSizesAreFlooredAndKeptInRange) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     struct Case {
         double given;
         double iconStored;
@@ -175,7 +175,7 @@ TEST(BaseBrowserViewController, IconAndTextSizesAreFlooredAndKeptInRange) {
 }
 
 TEST(BaseBrowserViewController, ScaleFactorIsTheWindowsElseThePrimaryScreens) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     EXPECT_EQ(controller->scaleFactor(), RV_TScreen::primaryScreenGXScaleFactor());
     auto window = MakeWindow();
     window->contentView()->addSubview(controller->browserView());
@@ -188,7 +188,7 @@ TEST(BaseBrowserViewController, ScaleFactorIsTheWindowsElseThePrimaryScreens) {
 // Each step is the view's selection (view order A, B, C, ...) after a click, and the selection
 // the controller answers.
 TEST(BaseBrowserViewController, SelectionIsAnsweredInTheOrderTheUserMadeIt) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     const TRENodeVector all = Nodes("ABCD");
     struct Step {
         const char* view;
@@ -214,7 +214,7 @@ TEST(BaseBrowserViewController, SelectionIsAnsweredInTheOrderTheUserMadeIt) {
 }
 
 TEST(BaseBrowserViewController, MoreThanAHundredSelectedItemsAreAnsweredInViewOrder) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     TRENodeVector all;
     for (int i = 0; i < 101; ++i)
         all.push_back(VirtualNode(("n" + std::to_string(i)).c_str()));
@@ -238,7 +238,7 @@ TEST(BaseBrowserViewController, MoreThanAHundredSelectedItemsAreAnsweredInViewOr
 }
 
 TEST(BaseBrowserViewController, ALimitedRequestCopiesAtMostTheLimitAndAnswersTheFullCount) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     const TRENodeVector all = Nodes("ABC");
     controller->Select(Pick(all, "B"));
     controller->Select(Pick(all, "AB"));
@@ -257,7 +257,7 @@ TEST(BaseBrowserViewController, ALimitedRequestCopiesAtMostTheLimitAndAnswersThe
 }
 
 TEST(BaseBrowserViewController, TargetSelectionGivesTheTargetAloneForAnEmptySelectionWithInclude) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     const TRENodeVector all = Nodes("AB");
     controller->targetNode = VirtualNode("target");
 
@@ -276,7 +276,7 @@ TEST(BaseBrowserViewController, TargetSelectionGivesTheTargetAloneForAnEmptySele
 }
 
 TEST(BaseBrowserViewController, SelectionChangeUpdatesTheOrderBeforeThePreviewPanel) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     const TRENodeVector all = Nodes("AB");
     controller->Select(Pick(all, "B"));
     EXPECT_EQ(controller->calls, std::vector<std::string>{"updatePreviewPanel"});
@@ -284,7 +284,7 @@ TEST(BaseBrowserViewController, SelectionChangeUpdatesTheOrderBeforeThePreviewPa
 }
 
 TEST(BaseBrowserViewController, TasksSelectOrRenameTheirNodes) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     const TRENodeVector all = Nodes("AB");
     controller->selectNodesForTask_startEditing(all, false);
     EXPECT_EQ(controller->nowOrLater, all);
@@ -296,7 +296,7 @@ TEST(BaseBrowserViewController, TasksSelectOrRenameTheirNodes) {
 }
 
 TEST(BaseBrowserViewController, ContextMenuTargetsAreSelectedOnlyWhileAMenuIsOpen) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     const TRENodeVector all = Nodes("AB");
     controller->selectContextMenuTargetNodesForCommand(QOSel("cmdOpen:"));
     EXPECT_TRUE(controller->calls.empty());
@@ -311,7 +311,7 @@ TEST(BaseBrowserViewController, ContextMenuTargetsAreSelectedOnlyWhileAMenuIsOpe
 // -- Geometry.
 
 TEST(BaseBrowserViewController, ZoomRectangleNeedsHalfTheIconVisible) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     auto window = MakeWindow(QOMakePoint(100, 50));
     const TRENode node = VirtualNode("icon");
     // The view is 200 wide: an icon frame 20 wide at x = 190 shows exactly half of itself.
@@ -346,7 +346,7 @@ TEST(BaseBrowserViewController, ZoomRectangleNeedsHalfTheIconVisible) {
 }
 
 TEST(BaseBrowserViewController, ZoomImageIsNoneWithTheRectanglesOriginKept) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     QORect rect = QOMakeRect(5, 7, 30, 40);
     EXPECT_EQ(controller->zoomImageForNode_contentRect(VirtualNode("x"), &rect), nullptr);
     EXPECT_EQ(rect, QOMakeRect(5, 7, 0, 0));
@@ -360,7 +360,7 @@ IconSpatialData Record(int32_t x, int32_t y, int32_t reserved = -1, int16_t rese
 }
 
 TEST(BaseBrowserViewController, OffsetSpatialDataMovesSetPositionsByHalfTheIconSizeRoundedUp) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     struct Case {
         const char* what;
         double iconSize;
@@ -391,7 +391,7 @@ TEST(BaseBrowserViewController, OffsetSpatialDataMovesSetPositionsByHalfTheIconS
 // -- Searches and type-select.
 
 TEST(BaseBrowserViewController, SearchKindFlagsOfTargetAndFocus) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     struct Case {
         NodeKindFlags target, focus;
         bool targetIsSearch, focusedOnResults;
@@ -418,7 +418,7 @@ QOEvent* KeyDown(const char* characters) {
 
 TEST(BaseBrowserViewController, TypeSelectSkipsASpaceOnlyWithoutSearchText) {
     QOAutoreleasePool pool;
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     struct Case {
         const char* key;
         const char* search; // null: none
@@ -437,7 +437,7 @@ TEST(BaseBrowserViewController, TypeSelectSkipsASpaceOnlyWithoutSearchText) {
 // -- The window and the view.
 
 TEST(BaseBrowserViewController, WindowObserversMoveWithTheView) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     auto first = MakeWindow();
     auto second = MakeWindow();
     std::vector<std::string> expected;
@@ -472,7 +472,7 @@ TEST(BaseBrowserViewController, WindowObserversMoveWithTheView) {
 }
 
 TEST(BaseBrowserViewController, AMoveNoticeWithoutAWindowStopsTheWindowObservers) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     auto window = MakeWindow();
     QOAutoreleasePool pool;
     // Nothing under "New Window", or something that is not a window: a move to no window.
@@ -495,7 +495,7 @@ TEST(BaseBrowserViewController, AMoveNoticeWithoutAWindowStopsTheWindowObservers
 }
 
 TEST(BaseBrowserViewController, AppearanceAndBackingChangesReloadTheIcons) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     // The appearance is read at once when the view is configured.
     EXPECT_EQ(controller->reloadIcons, 1);
     EXPECT_FALSE(controller->isDarkBackground());
@@ -510,13 +510,13 @@ TEST(BaseBrowserViewController, AppearanceAndBackingChangesReloadTheIcons) {
 
 TEST(BaseBrowserViewController, TheModifierKeyMonitorIsInstalledHalfASecondLater) {
     rovantest::ScopedFakeClock clock;
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     const QOTimeInterval start = QOClockNow();
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return controller->monitorConfigured == 1; }));
     EXPECT_GE(QOClockNow(), start + 0.5);
 
     // Torn down before it is due: never installed.
-    auto early = MakeController();
+    auto early = MakeBaseTestController();
     early->aboutToTearDown();
     rovantest::SpinMainRunLoopFor(1.0);
     EXPECT_EQ(early->monitorConfigured, 0);
@@ -525,7 +525,7 @@ TEST(BaseBrowserViewController, TheModifierKeyMonitorIsInstalledHalfASecondLater
 // -- The container and tear-down.
 
 TEST(BaseBrowserViewController, TheContainerIsHeldWeakly) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     {
         QOAutoreleasePool pool;
         auto container = rovantest::MakeTestContainer();
@@ -546,7 +546,7 @@ TEST(BaseBrowserViewController, TheContainerIsHeldWeakly) {
 }
 
 TEST(BaseBrowserViewController, TearDownRunsOnceInOrderAndSilencesEverything) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     auto container = rovantest::MakeTestContainer();
     auto window = MakeWindow();
     TAutoRef<QOSharingServicePicker*> picker(
@@ -590,7 +590,7 @@ TEST(BaseBrowserViewController, TearDownRunsOnceInOrderAndSilencesEverything) {
 // The node to double-click outlives the node object it was given (the views make one for each
 // press and let it go with the turn), for the double-click interval: then it is let go.
 TEST(BaseBrowserViewController, TheNodeToDoubleClickIsHeldForTheDoubleClickInterval) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     const TRENode node = VirtualNode("double-clicked");
     const double was = QOEventDoubleClickInterval();
     QOEventSetDoubleClickInterval(0.05);
@@ -615,7 +615,7 @@ TEST(BaseBrowserViewController, TheNodeToDoubleClickIsHeldForTheDoubleClickInter
 }
 
 TEST(BaseBrowserViewController, FlushingNodeEventsRunsTheCompletionOnce) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     int runs = 0;
     controller->flushNodeEventsWithCompletion([&] { ++runs; });
     EXPECT_EQ(runs, 1);
@@ -626,7 +626,7 @@ TEST(BaseBrowserViewController, FlushingNodeEventsRunsTheCompletionOnce) {
 // The new name reaches the node layer's rename as typed (an undoable action, performed on the
 // layer's thread); a name of an existing sibling is refused by it and the sibling stays.
 TEST(BaseBrowserViewController, ANewTitleRenamesTheItemInPlace) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     const auto manager =
         TUndoableActionManager::Instance() ? nullptr : TUndoableActionManager::MakeInstance();
     rovantest::TempDir dir("base-rename");
@@ -658,7 +658,7 @@ TEST(BaseBrowserViewController, ANewTitleRenamesTheItemInPlace) {
 }
 
 TEST(ContextMenu, HoldsItsDelegateWeaklyAndHasNoItems) {
-    auto controller = MakeController();
+    auto controller = MakeBaseTestController();
     QOAutoreleasePool pool;
     RV_TContextMenu* menu = RV_TContextMenu::contextMenuWithDelegate(controller.get());
     EXPECT_EQ(menu->contextMenuDelegate(), static_cast<TContextMenuDelegate*>(controller.get()));
