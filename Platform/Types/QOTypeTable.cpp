@@ -25,6 +25,7 @@ constexpr TypeEntry kTable[] = {
     {"com.meridane.bundle", "public.directory", "", "", ""},
     {"public.symlink", "public.item", "inode/symlink", "", ""},
     {"com.meridane.alias-file", "public.data", "", "", ""},
+    {"com.meridane.rovan.clipping", "public.data", "", "rovanclip", ""},
     {"public.url", "public.data", "text/x-uri", "", "url "},
     {"public.file-url", "public.url", "", "", ""},
     {"public.url-shortcut", "public.url", "application/x-mswinurl", "url", ""},
