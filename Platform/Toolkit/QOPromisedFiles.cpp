@@ -149,4 +149,37 @@ int QOMovePromisedFile(int sourceDirFd, const std::string& name, int destination
     return 0;
 }
 
+std::vector<std::string> QOMovePromisedFilesInto(const std::vector<std::string>& promisedPaths, int destinationDirFd,
+                                                 size_t* failures) {
+    std::vector<std::string> names;
+    size_t failed = 0;
+    for (const std::string& path : promisedPaths) {
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+        const std::string name = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+        const size_t folderSlash = folder.rfind('/');
+        const std::string folderName = folderSlash == std::string::npos ? folder : folder.substr(folderSlash + 1);
+        if (path.empty() || path.front() != '/' || folderName.rfind("rovan-promise-", 0) != 0 ||
+            !QOIsPromisedFileNameAcceptable(name)) {
+            failed++;
+            continue;
+        }
+        const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (dirFd < 0 || fstat(dirFd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 0777) != 0700) {
+            if (dirFd >= 0) close(dirFd);
+            failed++;
+            continue;
+        }
+        std::string placed;
+        if (QOMovePromisedFile(dirFd, name, destinationDirFd, &placed) == 0)
+            names.push_back(placed);
+        else
+            failed++;
+        close(dirFd);
+    }
+    if (failures) *failures = failed;
+    return names;
+}
+
 void QOSetPromisedFileRenameOffForTesting(bool off) { gPromisedRenameOff = off; }

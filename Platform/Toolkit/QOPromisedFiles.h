@@ -26,5 +26,13 @@ std::string QOMakePromiseFolder(const std::string& parent, int* error);
 // not one component, EPERM for anything but a regular file, ENOENT when there is none.
 int QOMovePromisedFile(int sourceDirFd, const std::string& name, int destinationDirFd, std::string* placedName);
 
+// The promised files a source answered with (absolute paths, from its promised-file URLs), moved
+// into the folder `destinationDirFd` in order: each must stand directly in a private promise folder
+// (a real folder named as QOMakePromiseFolder names them, of this user, mode 0700), so that a source
+// can hand over only what it wrote for the drop. Answers the names placed, in order; a file
+// refused or that failed to move is left where it is and counted in `failures`.
+std::vector<std::string> QOMovePromisedFilesInto(const std::vector<std::string>& promisedPaths, int destinationDirFd,
+                                                 size_t* failures);
+
 // Turns off the no-replace rename, so the copy across file systems runs (tests).
 void QOSetPromisedFileRenameOffForTesting(bool off);

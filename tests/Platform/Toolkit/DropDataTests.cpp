@@ -242,3 +242,44 @@ TEST(PromisedFiles, CopyAcrossFileSystemsArrivesWholeUnderItsName) {
 }
 
 } // namespace
+
+namespace {
+
+// What a source answers is moved only from a private promise folder of this user.
+TEST(PromisedFiles, OnlyFilesOfAPrivatePromiseFolderMoveIn) {
+    TempDir base{"rovan-promise-base"};
+    TempDir destination{"rovan-promise-dst"};
+    int err = 0;
+    const std::string promise = QOMakePromiseFolder(base.path(), &err);
+    ASSERT_FALSE(promise.empty()) << err;
+    std::filesystem::create_directory(base / "rovan-promise-open");
+    chmod((base / "rovan-promise-open").c_str(), 0755);
+    std::filesystem::create_directory(base / "elsewhere");
+    chmod((base / "elsewhere").c_str(), 0700);
+    const auto write = [](const std::filesystem::path& p, const char* text) {
+        FILE* f = std::fopen(p.c_str(), "w");
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    write(std::filesystem::path(promise) / "one.txt", "1");
+    write(std::filesystem::path(promise) / "two.txt", "2");
+    write(base / "rovan-promise-open" / "open.txt", "o");
+    write(base / "elsewhere" / "secret.txt", "s");
+    std::filesystem::create_directory_symlink(promise, base / "rovan-promise-link");
+
+    const int dfd = open(destination.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t failures = 0;
+    const std::vector<std::string> names = QOMovePromisedFilesInto(
+        {promise + "/one.txt", (base / "rovan-promise-open/open.txt").string(), (base / "elsewhere/secret.txt").string(),
+         (base / "rovan-promise-link/two.txt").string(), promise + "/../elsewhere/secret.txt", promise + "/",
+         "relative/rovan-promise-x/a", promise + "/two.txt"},
+        dfd, &failures);
+    close(dfd);
+    EXPECT_EQ(names, (std::vector<std::string>{"one.txt", "two.txt"}));
+    EXPECT_EQ(failures, 6u);
+    EXPECT_EQ(rovantest::FolderListing(destination.path()), (std::set<std::string>{"one.txt", "two.txt"}));
+    EXPECT_EQ(rovantest::FileContents(base / "elsewhere" / "secret.txt"), "s");
+    EXPECT_EQ(rovantest::FileContents(base / "rovan-promise-open" / "open.txt"), "o");
+}
+
+} // namespace
