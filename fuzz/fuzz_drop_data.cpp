@@ -4,13 +4,18 @@
 //   0  `text/uri-list`: every local path is absolute with no NUL, every address an absolute URI of
 //      another scheme with no control character or space; each entry is named, kept as an address
 //      or counted as refused, exactly once; the paths written back as a list read back the same;
-//      a single entry's path is the one the list reader gives.
+//      a single entry's path is the one the list reader gives; the backend's pasteboard items of
+//      the list are one per path (its file URL naming exactly that path) and address, in order.
 //   1  text (`text/plain;charset=utf-8`): within its 1 MiB cap it becomes valid UTF-16 without NUL
 //      units (valid UTF-8 unchanged); an address taken from it is one the list reader keeps.
 #include "support/FuzzSupport.h"
 
 #include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/GTK/QOGtkDragData.h"
 #include "Platform/Toolkit/GTK/QOGtkText.h"
+#include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QODropData.h"
 
 #include <glib.h>
@@ -64,6 +69,20 @@ void DropDataFuzzURIList(std::string_view bytes) {
     for (const std::string& a : list.addresses) {
         QO_FATAL_CHECK(QOIsDropAddress(a), "an address that is no address");
         for (unsigned char c : a) QO_FATAL_CHECK(c > 0x20 && c != 0x7f, "an address with a control character");
+    }
+    // The items the backend makes of the same bytes (this machine's host name, not the one above).
+    const QOURIList local = QOReadURIList(bytes, QODropLocalHostName());
+    QOArray* items = nullptr;
+    std::string refusal;
+    QO_FATAL_CHECK(QOGtk::DropItemsOfOffer({{kQODropURIListMIMEType, std::string(bytes)}}, &items, &refusal),
+                   "a list within its bounds was refused");
+    QO_FATAL_CHECK(items->count() == local.filePaths.size() + local.addresses.size(), "an item per entry");
+    for (size_t i = 0; i < local.filePaths.size(); i++) {
+        auto* item = static_cast<QOPasteboardItem*>(items->objectAtIndex(i));
+        QOString* text = item->stringForType(QOPasteboardTypeFileURL);
+        std::string path;
+        QO_FATAL_CHECK(text && QOLocalPathOfFileURI(text->utf8(), "", &path) && path == local.filePaths[i],
+                       "a file item whose URL does not name its path");
     }
     const QOURIList again = QOReadURIList(QOWriteURIList(list.filePaths), "");
     QO_FATAL_CHECK(again.status == QOURIListStatus::OK && again.filePaths == list.filePaths && again.refused == 0 &&

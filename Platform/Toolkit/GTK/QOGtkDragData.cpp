@@ -120,10 +120,12 @@ bool DropItemsOfOffer(const std::map<std::string, std::string>& data, QOArray** 
             *refusal = QODropRefusalMessage(list.status);
             return false;
         }
+        // The URL text is written here, percent-encoded: a name on disk may be any bytes, not
+        // only UTF-8.
         for (const std::string& path : list.filePaths) {
-            QOURL* url = QOURL::fileURLWithPath(QOString::stringWithUTF8String(path.c_str()));
-            if (!url) continue;
-            itemAt(items->count())->setString_forType(url->absoluteString(), QOPasteboardTypeFileURL);
+            std::string uri = QOWriteURIList({path});
+            uri.resize(uri.size() - 2);
+            itemAt(items->count())->setString_forType(QOString::stringWithUTF8String(uri.c_str()), QOPasteboardTypeFileURL);
         }
         for (const std::string& address : list.addresses) {
             QOPasteboardItem* item = itemAt(items->count());

@@ -100,6 +100,10 @@ TEST(GtkDragData, OffersOfOtherProgramsNameOnlyLocalFilesAndRefuseWhatIsTooLarge
     }
     QOArray* items = nullptr;
     std::string refusal;
+    // A name on disk that is not UTF-8 still names its file.
+    ASSERT_TRUE(QOGtk::DropItemsOfOffer({{"text/uri-list", "file:///tmp/%FF%FEname\r\n"}}, &items, &refusal));
+    ASSERT_EQ(items->count(), 1u);
+    EXPECT_EQ(DragDataTestItemAt(items, 0)->stringForType(QOPasteboardTypeFileURL)->utf8(), "file:///tmp/%FF%FEname");
     ASSERT_TRUE(QOGtk::DropItemsOfOffer({{"text/plain;charset=utf-8", std::string("t\0ext\xff", 6)}}, &items, &refusal));
     // NUL dropped, the invalid byte replaced.
     EXPECT_EQ(DragDataTestItemAt(items, 0)->stringForType(QOPasteboardTypeString)->utf8(), "text\xef\xbf\xbd");
