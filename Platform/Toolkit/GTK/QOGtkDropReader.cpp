@@ -101,9 +101,9 @@ namespace QOGtk {
 
 bool DropTypeIsReadAtEntry(const std::string& mimeType) {
     if (mimeType == kQODropURIListMIMEType || mimeType == kQODropTextMIMEType) return true;
-    // The system's own types are reverse-DNS names; the promised-file ones wait for the drop.
+    // The system's own types are reverse-DNS names; a promised file's URL waits for the drop.
     if (mimeType.rfind("com.meridane.", 0) != 0) return false;
-    return mimeType.find("promised-file") == std::string::npos;
+    return mimeType.find("promised-file-url") == std::string::npos;
 }
 
 struct DropReader::State {

@@ -1,8 +1,8 @@
 // What a drag from another program offers, read before the model hears of it: when a drag enters
 // one of our windows, every offered type the model may read synchronously (`text/uri-list`, text,
 // the system's own types) is read at once, each within its byte cap (QODropData.h); a type whose
-// data has not come within the deadline (1 s) counts as absent. The promised-file types are left
-// unread: reading them asks the source to write its files, which only a drop may do.
+// data has not come within the deadline (1 s) counts as absent. A promised file's URL is left
+// unread: reading it asks the source to write its file, which only a drop may do.
 //
 // Main thread. The reader holds its drop until it is done or cancelled.
 #pragma once
