@@ -278,6 +278,11 @@ QODragOperation QODraggingBackend::dragMoved(QOInteger drag, QOPoint location, Q
     return state->moveTo(state->draggingDestinationWindow(), location, flags);
 }
 
+void QODraggingBackend::setOfferedOperations(QOInteger drag, QODragOperation offeredOperations) {
+    if (QODragState* state = QODragState::Find(drag); state && !state->beganHere())
+        state->setOfferedOperations(offeredOperations);
+}
+
 QODragOperation QODraggingBackend::dragModifiersChanged(QOInteger drag, QOEventModifierFlags flags) {
     QODragState* state = QODragState::Find(drag);
     return state ? state->modifiersChanged(flags) : QODragOperationNone;
