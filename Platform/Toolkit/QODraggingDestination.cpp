@@ -52,14 +52,6 @@ bool DragTypesMeet(QOArray* registered, QOArray* offered) {
     return false;
 }
 
-QODragOperation ApplyDragModifierRule(QODragOperation mask, QOEventModifierFlags flags) {
-    const bool command = flags & QOEventModifierFlagCommand, option = flags & QOEventModifierFlagOption;
-    if (command && option) return mask & QODragOperationLink;
-    if (command) return mask & (QODragOperationGeneric | QODragOperationMove);
-    if (option) return mask & QODragOperationCopy;
-    return mask;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -121,7 +113,7 @@ QODragState* QODragState::initWithPasteboard_offeredOperations(QOPasteboard* pas
 QODragOperation QODragState::draggingSourceOperationMask() {
     if (fSession)
         return fSession->_operationMaskForContext_modifiers(QODraggingContextWithinApplication, fFlags);
-    return ApplyDragModifierRule(fOffered, fFlags);
+    return QODragOperationMaskForModifiers(fOffered, fFlags);
 }
 
 QODragOperation QODragState::allowableActions() {

@@ -52,6 +52,15 @@ QOEventModifierFlags QODraggingModifierFlags(QOEventModifierFlags backendFlags) 
     return out;
 }
 
+QODragOperation QODragOperationMaskForModifiers(QODragOperation mask, QOEventModifierFlags dragFlags) {
+    const bool command = dragFlags & QOEventModifierFlagCommand,
+               option = dragFlags & QOEventModifierFlagOption;
+    if (command && option) return mask & QODragOperationLink;
+    if (command) return mask & (QODragOperationGeneric | QODragOperationMove);
+    if (option) return mask & QODragOperationCopy;
+    return mask;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Items
 
@@ -183,11 +192,7 @@ QODragOperation QODraggingSession::_operationMaskForContext_modifiers(QODragging
     const QODragOperation mask = _sourceMaskForContext(context);
     QODraggingSource* source = draggingSource();
     if (source && source->ignoreModifierKeysForDraggingSession(this)) return mask;
-    const bool command = flags & QOEventModifierFlagCommand, option = flags & QOEventModifierFlagOption;
-    if (command && option) return mask & QODragOperationLink;
-    if (command) return mask & (QODragOperationGeneric | QODragOperationMove);
-    if (option) return mask & QODragOperationCopy;
-    return mask;
+    return QODragOperationMaskForModifiers(mask, flags);
 }
 
 void QODraggingSession::_willBegin() {

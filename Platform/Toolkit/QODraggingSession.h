@@ -217,3 +217,7 @@ private:
 // Control key Option (copy forced), both together both (aliases); Shift and Option themselves
 // are left out, every other flag kept.
 QOEventModifierFlags QODraggingModifierFlags(QOEventModifierFlags backendFlags);
+
+// The modifier rule on a mask, for flags after the drag's mapping: Command alone keeps move and
+// generic, Option alone copy, both link; no modifier keeps the mask.
+QODragOperation QODragOperationMaskForModifiers(QODragOperation mask, QOEventModifierFlags dragFlags);
