@@ -60,6 +60,9 @@ public:
                                  QOPasteboard* pasteboard, QODragOperation offeredOperations,
                                  QODraggingSession* session, QODragOperation* outOperation);
     static QODragOperation dragMoved(QOInteger drag, QOPoint location, QOEventModifierFlags flags);
+    // The other program changed the actions it offers (TessenGetAllowableActions answers them; the
+    // destination hears of them at the next move).
+    static void setOfferedOperations(QOInteger drag, QODragOperation offeredOperations);
     // The seat's modifiers changed without a move: the destination hears draggingUpdated.
     static QODragOperation dragModifiersChanged(QOInteger drag, QOEventModifierFlags flags);
     // The pointer left the window without a drop: the destination hears draggingExited and the

@@ -52,14 +52,6 @@ bool DragTypesMeet(QOArray* registered, QOArray* offered) {
     return false;
 }
 
-QODragOperation ApplyDragModifierRule(QODragOperation mask, QOEventModifierFlags flags) {
-    const bool command = flags & QOEventModifierFlagCommand, option = flags & QOEventModifierFlagOption;
-    if (command && option) return mask & QODragOperationLink;
-    if (command) return mask & (QODragOperationGeneric | QODragOperationMove);
-    if (option) return mask & QODragOperationCopy;
-    return mask;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -121,7 +113,7 @@ QODragState* QODragState::initWithPasteboard_offeredOperations(QOPasteboard* pas
 QODragOperation QODragState::draggingSourceOperationMask() {
     if (fSession)
         return fSession->_operationMaskForContext_modifiers(QODraggingContextWithinApplication, fFlags);
-    return ApplyDragModifierRule(fOffered, fFlags);
+    return QODragOperationMaskForModifiers(fOffered, fFlags);
 }
 
 QODragOperation QODragState::allowableActions() {
@@ -276,6 +268,11 @@ QODragOperation QODraggingBackend::dragMoved(QOInteger drag, QOPoint location, Q
     QODragState* state = QODragState::Find(drag);
     if (!state || !state->draggingDestinationWindow()) return QODragOperationNone;
     return state->moveTo(state->draggingDestinationWindow(), location, flags);
+}
+
+void QODraggingBackend::setOfferedOperations(QOInteger drag, QODragOperation offeredOperations) {
+    if (QODragState* state = QODragState::Find(drag); state && !state->beganHere())
+        state->setOfferedOperations(offeredOperations);
 }
 
 QODragOperation QODraggingBackend::dragModifiersChanged(QOInteger drag, QOEventModifierFlags flags) {

@@ -50,6 +50,7 @@ public:
     QOEventModifierFlags mouseDownFlags() const { return fDownFlags; }
     QOEventModifierFlags mouseUpFlags() const { return fUpFlags; }
     QODragOperation allowableActions();
+    void setOfferedOperations(QODragOperation offered) { fOffered = offered; }
     void setDropActions(QODragOperation actions) {
         fDropActions = actions;
         fDropActionsSet = true;

@@ -52,6 +52,15 @@ QOEventModifierFlags QODraggingModifierFlags(QOEventModifierFlags backendFlags) 
     return out;
 }
 
+QODragOperation QODragOperationMaskForModifiers(QODragOperation mask, QOEventModifierFlags dragFlags) {
+    const bool command = dragFlags & QOEventModifierFlagCommand,
+               option = dragFlags & QOEventModifierFlagOption;
+    if (command && option) return mask & QODragOperationLink;
+    if (command) return mask & (QODragOperationGeneric | QODragOperationMove);
+    if (option) return mask & QODragOperationCopy;
+    return mask;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Items
 
@@ -172,6 +181,7 @@ QODraggingSession* QODraggingSession::_beginOnView(QOView* view, QOArray* items,
 }
 
 QODragOperation QODraggingSession::_sourceMaskForContext(QODraggingContext context) {
+    if (fEndedMasksKept) return fEndedMasks[context == QODraggingContextOutsideApplication ? 0 : 1];
     QODraggingSource* source = draggingSource();
     return source ? source->draggingSession_sourceOperationMaskForDraggingContext(this, context)
                   : QODragOperationNone;
@@ -182,11 +192,7 @@ QODragOperation QODraggingSession::_operationMaskForContext_modifiers(QODragging
     const QODragOperation mask = _sourceMaskForContext(context);
     QODraggingSource* source = draggingSource();
     if (source && source->ignoreModifierKeysForDraggingSession(this)) return mask;
-    const bool command = flags & QOEventModifierFlagCommand, option = flags & QOEventModifierFlagOption;
-    if (command && option) return mask & QODragOperationLink;
-    if (command) return mask & (QODragOperationGeneric | QODragOperationMove);
-    if (option) return mask & QODragOperationCopy;
-    return mask;
+    return QODragOperationMaskForModifiers(mask, flags);
 }
 
 void QODraggingSession::_willBegin() {
@@ -216,11 +222,24 @@ void QODraggingSession::_endedAt_operation(QOPoint screenPoint, QODragOperation 
     if (QODragState* state = QODragState::Find(fSequenceNumber)) state->leave();
     if (QODraggingSource* source = draggingSource())
         source->draggingSession_endedAtPoint_operation(this, screenPoint, operation);
+    // The drag is over: the source and its view are let go (the session may be kept longer); its
+    // masks stay as they were for those who ask after the end.
+    fEndedMasks[0] = _sourceMaskForContext(QODraggingContextOutsideApplication);
+    fEndedMasks[1] = _sourceMaskForContext(QODraggingContextWithinApplication);
+    fEndedMasksKept = true;
+    fSource = nullptr;
+    fSourceObject.reset();
+    fSourceView.reset();
 }
 
 bool QODraggingSession::_handleEvent(QOEvent* event) {
     if (!event || isEnded() || fRunByBackend) return false;
     switch (event->type()) {
+    case QOEventTypeLeftMouseDown:
+        // A press while the drag runs: its mouse-up was lost. The drag ends with nothing done and
+        // the press goes on to its window.
+        _endedAt_operation(fLocation, QODragOperationNone);
+        return false;
     case QOEventTypeLeftMouseDragged:
         trackMove(event);
         return true;
@@ -275,7 +294,8 @@ void QODraggingSession::_trackUntilEnded() {
             _endedAt_operation(fLocation, QODragOperationNone);
             break;
         }
-        if (!_handleEvent(next)) QOApp->sendEvent(next);
+        // Sent as any event: the application hands it to this session.
+        QOApp->sendEvent(next);
     }
 }
 

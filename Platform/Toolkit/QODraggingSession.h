@@ -140,6 +140,7 @@ public:
     QOPoint draggingLocation() const { return fLocation; }
     // The items in order (QODraggingItem).
     QOArray* draggingItems() const;
+    // The source and its view, until the drag ended.
     QODraggingSource* draggingSource() const;
     QOView* sourceView() const { return fSourceView.get(); }
     QOWindow* sourceWindow() const;
@@ -157,15 +158,16 @@ public:
     // drag's mapping) unless the source ignores the modifier keys: Command alone keeps move and
     // generic, Option alone copy, both link.
     QODragOperation _operationMaskForContext_modifiers(QODraggingContext context, QOEventModifierFlags flags);
-    // The source's own mask for a context, without modifiers.
+    // The source's own mask for a context, without modifiers (after the end: as it was then).
     QODragOperation _sourceMaskForContext(QODraggingContext context);
 
     // -- The drag running: in-process tracking, or the backend's reports (QODraggingBackend.h).
     // The session running now that this process began (null when none).
     static QODraggingSession* _current();
     // Hands an event of the application to the running session: left-mouse drags move it, the
-    // left-mouse-up drops it, a flags change updates the destination. Answers whether the session
-    // took the event (the window does not see it then).
+    // left-mouse-up drops it, a flags change updates the destination, a left-mouse-down (its up
+    // was lost) ends it with no operation. Answers whether the session took the event (the
+    // window does not see it then).
     bool _handleEvent(QOEvent* event);
     // For a drag begun inside a view's own tracking loop: pulls the application's left-mouse and
     // flags-changed events in the event-tracking mode until the drag ends.
@@ -206,6 +208,8 @@ private:
     QODragOperation fEndedOperation = QODragOperationNone;
     QOEventModifierFlags fDownFlags = 0;
     QOEventModifierFlags fUpFlags = 0;
+    QODragOperation fEndedMasks[2] = {QODragOperationNone, QODragOperationNone}; // outside, inside
+    bool fEndedMasksKept = false;
 };
 
 // The modifier flags of a drag over this application's windows, from the flags the backend
@@ -213,3 +217,7 @@ private:
 // Control key Option (copy forced), both together both (aliases); Shift and Option themselves
 // are left out, every other flag kept.
 QOEventModifierFlags QODraggingModifierFlags(QOEventModifierFlags backendFlags);
+
+// The modifier rule on a mask, for flags after the drag's mapping: Command alone keeps move and
+// generic, Option alone copy, both link; no modifier keeps the mask.
+QODragOperation QODragOperationMaskForModifiers(QODragOperation mask, QOEventModifierFlags dragFlags);

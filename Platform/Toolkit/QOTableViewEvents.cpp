@@ -18,6 +18,7 @@
 #include "Platform/Toolkit/QOAccessibility.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOClipView.h"
+#include "Platform/Toolkit/QODraggingSession.h"
 #include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOScrollView.h"
@@ -518,6 +519,7 @@ void QOTableView::mouseDown(QOEvent* event) {
 
     bool dragged = false;
     bool dragStarted = false;
+    QODraggingSession* const sessionBefore = QODraggingSession::_current();
     for (;;) {
         QOEvent* next = NextTrackingEvent(this, QOEventMaskLeftMouseUp | QOEventMaskLeftMouseDragged);
         if (!next || next->type() == QOEventTypeLeftMouseUp) break;
@@ -546,6 +548,14 @@ void QOTableView::mouseDown(QOEvent* event) {
                     if (fLastDrag->began && SessionRunner()) SessionRunner()(this, *fLastDrag);
                 }
             }
+        }
+        // A dragging session begun from here runs on the rest of the gesture, mouse-up included.
+        if (QODraggingSession* session = QODraggingSession::_current();
+            session && session != sessionBefore && !session->_isRunByBackend()) {
+            QOStrong<QODraggingSession> keepSession(session);
+            dragged = dragStarted = true;
+            session->_trackUntilEnded();
+            break;
         }
         if (dragStarted) continue; // the rest of the gesture belongs to the drag
         if (row < 0 && !fAllowsMultipleSelection) continue;

@@ -5,6 +5,7 @@
 // and modifiers, the drag's modifier mapping, the private drag framework's answers, drags the
 // window backend reports, and the cursor.
 
+#include "tests/Platform/Toolkit/TableTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
 #include "Platform/Object/QOArray.h"
@@ -280,6 +281,24 @@ TEST_F(ToolkitDragging, ADragEndingOverNoDestinationEndsWithNone) {
     ScriptDrag(window, {QOMakePoint(170, 50), QOMakePoint(2000, 2000)});
     EXPECT_EQ(log, (DragLog{"begun", "willBegin", "dest-entered", "dest-exited", "source-ended"}));
     EXPECT_EQ(source->endedOperation, QODragOperationNone);
+}
+
+// A press while the drag runs (its mouse-up was lost): the drag ends with none and the press
+// reaches its view.
+TEST_F(ToolkitDragging, APressWhileTheDragRunsEndsItWithNone) {
+    MakeOneWindow();
+    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDown, QOMakePoint(20, 20), window), false);
+    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDragged, QOMakePoint(30, 20), window), false);
+    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDragged, QOMakePoint(170, 50), window), false);
+    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDown, QOMakePoint(20, 20), window), false);
+    ASSERT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return source->session && source->session->isEnded(); }, 30));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return source->downs == 2; }, 30));
+    EXPECT_EQ(log, (DragLog{"begun", "willBegin", "dest-entered", "dest-exited", "source-ended"}));
+    EXPECT_EQ(source->endedOperation, QODragOperationNone);
+    EXPECT_EQ(QODraggingSession::_current(), nullptr);
+    QOApp->sendEvent(Mouse(QOEventTypeLeftMouseUp, QOMakePoint(20, 20), window));
+    EXPECT_EQ(source->ups, 1);
 }
 
 // The destination is the deepest view under the pointer registered for a type the pasteboard
@@ -583,6 +602,16 @@ TEST_F(ToolkitDragging, ADragFromAnotherProgramReachesTheDestinationThroughTheBa
     ASSERT_EQ(TessenGetAttributes(drag, &attributes), kTessenNoErr);
     EXPECT_EQ(attributes, 0u);
 
+    // The program offers copy alone now; then Shift held: the drag's move bit, seen in the
+    // toolkit's flags, and no operation left in the mask.
+    QODraggingBackend::setOfferedOperations(drag, QODragOperationCopy);
+    ASSERT_EQ(TessenGetAllowableActions(drag, &allowed), kTessenNoErr);
+    EXPECT_EQ(allowed, QODragOperationCopy);
+    EXPECT_EQ(QODraggingBackend::dragMoved(drag, QOMakePoint(172, 50), QOEventModifierFlagShift),
+              QODragOperationCopy);
+    EXPECT_EQ(destination->lastMask, QODragOperationNone);
+    QODraggingBackend::setOfferedOperations(drag, QODragOperationCopy | QODragOperationMove);
+    log.pop_back();
     // Shift held: the drag's move bit, seen in the mask and the toolkit's flags.
     EXPECT_EQ(QODraggingBackend::dragMoved(drag, QOMakePoint(175, 50), QOEventModifierFlagShift),
               QODragOperationCopy);
@@ -646,6 +675,52 @@ TEST_F(ToolkitDragging, ARunnerThatTakesTheSessionReportsItsMovesAndEnd) {
                             "dest-ended", "willBegin", "source-ended"}));
     EXPECT_EQ(source->endedOperation, QODragOperationCopy);
     QOApp->sendEvent(Mouse(QOEventTypeLeftMouseUp, QOMakePoint(170, 50), window));
+}
+
+// A table that begins a session from its own tracking loop (as a list does on a drag past the
+// threshold): the session takes the rest of the gesture from the loop, the drop lands, and the
+// table sends no action for the gesture.
+class TDDraggingTable : public QOTableView {
+    QO_CLASS(TDDraggingTable, QOTableView)
+public:
+    QOStrong<QODraggingSession> session;
+    TDSourceView* source = nullptr; // answers the session's questions
+    void _mouseDraggedInTrackingLoop(QOEvent* event) override {
+        if (session) return;
+        auto* item = static_cast<QODraggingItem*>(
+            (new QODraggingItem)
+                ->initWithPasteboardWriter(QOURL::fileURLWithPath(QOSTR("/tmp/row")))
+                ->autorelease());
+        session = beginDraggingSessionWithItems_event_source(QOArray::arrayWithObject(item), event, source);
+    }
+};
+QO_DEFINE_CLASS(TDDraggingTable, QOTableView)
+QO_END_CLASS
+
+TEST_F(ToolkitDragging, ASessionBegunInsideATableTrackingLoopTakesTheRestOfTheGesture) {
+    using namespace tabletest;
+    TableScene scene;
+    auto table =
+        Adopt(static_cast<TDDraggingTable*>((new TDDraggingTable)->initWithFrame({{0, 0}, {300, 200}})));
+    auto rowsSource = MakeObject<TTblSource>();
+    rowsSource->setRows({"a", "b", "c"});
+    scene.make(table, rowsSource, 1);
+    auto answering = MakeView<TDSourceView>(QOMakeRect(0, 0, 1, 1));
+    answering->log = &log;
+    table->source = answering;
+    destination = MakeView<TDDestinationView>(QOMakeRect(410, 0, 80, 600));
+    destination->log = &log;
+    destination->registerForDraggedTypes(QOArray::arrayWithObject(QOPasteboardTypeFileURL));
+    scene.window->contentView()->addSubview(destination);
+
+    const QOPoint from = scene.centreOfRow(0);
+    ClickDrag(scene, from, {450, from.y}, 0, 4);
+    ASSERT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return table->session && table->session->isEnded(); }, 30));
+    EXPECT_EQ(log.back(), "source-ended");
+    EXPECT_NE(std::find(log.begin(), log.end(), "dest-perform"), log.end());
+    EXPECT_EQ(answering->endedOperation, QODragOperationCopy);
+    EXPECT_EQ(QOApp->_queuedEventCount(), 0u);
 }
 
 // Dragging items: the frame, the components asked each time from the provider, or one component
