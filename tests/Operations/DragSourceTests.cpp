@@ -3,6 +3,7 @@
 #include "Nodes/TRENodeFactory.h"
 #include "Operations/RV_TRENodePasteboardItem.h"
 #include "Operations/TDragSource.h"
+#include "Operations/TPasteboard.h"
 #include "Operations/UDragging.h"
 #include "Platform/NodeServices/NodeClippings.h"
 #include "Platform/Object/QOData.h"
@@ -176,6 +177,14 @@ TEST_F(DragSourceDrags, ADragBeginsOnlyBeyondFourPointsAndRecordsItsNodesUntilIt
     ASSERT_TRUE(window);
     EXPECT_EQ(window->longLongValue(), fWindow->windowNumber());
     EXPECT_TRUE(DragWithinProcess(fView->session->draggingSequenceNumber()));
+    EXPECT_FALSE(DragWithinProcess(fView->session->draggingSequenceNumber() + 1000)) << "a drag nobody knows";
+    // The drop side's view of the drag's pasteboard, by the drag's number.
+    TPasteboard byNumber(fView->session->draggingSequenceNumber());
+    EXPECT_EQ(byNumber.GetQOPasteboard(), pasteboard);
+    EXPECT_EQ(byNumber.NumberOfItems(), 2u);
+    EXPECT_EQ(byNumber.PromisedNode(1), TRENode()) << "no promise";
+    TPasteboard unknown(fView->session->draggingSequenceNumber() + 1000);
+    EXPECT_EQ(unknown.GetPasteboardRef(), nullptr);
 
     DropOnNothing();
     EXPECT_EQ(fView->ends, 1);
