@@ -30,8 +30,6 @@ constexpr VolumeAttributes kDragSourceLimitedVolume = 0x10;
 constexpr QOUInteger kDragSourceCopy = 1, kDragSourceLink = 2, kDragSourceGeneric = 4, kDragSourceMove = 16,
                      kDragSourceDelete = 32;
 
-constexpr OSType kDragSourceTrashLocation = kTessenDropLocationTrash;
-constexpr OSType kDragSourceUnknownLocation = kTessenDropLocationUnknown;
 constexpr OSType kDragSourceEjectImage = 0x656A6563; // 'ejec'
 constexpr OSType kDragSourceBurnImage = 0x6275726E; // 'burn'
 
@@ -46,11 +44,6 @@ QOString* DragSourceLabel(const char* key) {
 void DragSourceSetTrash(TessenDragRef drag, OSType image, const char* label) {
     UDragging::SetDragTrashImage(drag, image);
     TessenSetTrashLabel(drag, DragSourceLabel(label));
-}
-
-// The drop on the launcher bar's Trash of a drag that ended there.
-void DragSourceDropOnTrash(TessenDragRef drag) {
-    (void)drag;
 }
 
 } // namespace
@@ -128,8 +121,10 @@ QODraggingSession* TDragSource::BeginDraggingNodes(const TRENodeVector& nodes, Q
 
     QODraggingSession* session = view ? view->beginDraggingSessionWithItems_event_source(items, mouseDown, source)
                                       : nullptr;
+    // No session, no drag: the current drag source (if any) stays.
+    if (!session) return nullptr;
     drag->fSession = TQORef<QOObject>(session);
-    if (session) ConfigureQuaylineForDrag(session->draggingSequenceNumber(), drag->fRestricted, eject, false, false, trash);
+    ConfigureQuaylineForDrag(session->draggingSequenceNumber(), drag->fRestricted, eject, false, false, trash);
     Current() = std::move(drag);
     return session;
 }
@@ -212,9 +207,8 @@ bool DragWithinProcess(TessenDragRef drag) {
 }
 
 void DraggingEndedCommon(TessenDragRef drag, bool restricted) {
-    OSType location = kDragSourceUnknownLocation;
-    if (TessenGetStandardDropLocation(drag, &location) != kTessenNoErr) location = kDragSourceUnknownLocation;
-    if (location == kDragSourceTrashLocation && !restricted) DragSourceDropOnTrash(drag);
+    (void)drag;
+    (void)restricted;
     QOCursor::arrowCursor()->set();
 }
 

@@ -186,6 +186,10 @@ TEST_F(DragSourceDrags, ADragBeginsOnlyBeyondFourPointsAndRecordsItsNodesUntilIt
     TPasteboard unknown(fView->session->draggingSequenceNumber() + 1000);
     EXPECT_EQ(unknown.GetPasteboardRef(), nullptr);
 
+    // A drag that cannot begin (no view) leaves the current one in place.
+    EXPECT_EQ(TDragSource::BeginDraggingNodes({a}, nullptr, fView.get(), nullptr, {}, {}), nullptr);
+    EXPECT_EQ(TDragSource::NodeInDragFromURL(b.URL().get()), b);
+
     DropOnNothing();
     EXPECT_EQ(fView->ends, 1);
     EXPECT_FALSE(TDragSource::IsInternalDrag());
