@@ -23,6 +23,7 @@
 class QOArray;
 class QODraggingItem;
 class QODraggingSession;
+class QODraggingSource;
 class QOEvent;
 class QOObject;
 class QOURL;
@@ -36,8 +37,9 @@ public:
     using ImageForNode = std::function<QOArray*(const TRENode& node, const TQOWeakPtr<QOView>& view)>;
 
     // Begins a drag of the nodes (in order) from the view: the new drag source replaces the
-    // current one (without its end handling). Answers the dragging session.
-    static QODraggingSession* BeginDraggingNodes(const TRENodeVector& nodes, QOEvent* mouseDown, QOObject* source,
+    // current one (without its end handling). Answers the dragging session; null, with nothing
+    // replaced, when no session begins (no view).
+    static QODraggingSession* BeginDraggingNodes(const TRENodeVector& nodes, QOEvent* mouseDown, QODraggingSource* source,
                                                  QOView* view, const FrameForNode& frame, const ImageForNode& image);
     // Ends the current drag, if any (its end handling, then it is discarded).
     static void DraggingEnded(QODraggingSession* session);
@@ -85,8 +87,7 @@ private:
 bool LoadClippingDataForNode(const TRENode& node, std::vector<TTypedData>& data);
 // Whether the drag stays inside this process (the drag framework's attribute 2).
 bool DragWithinProcess(TessenDragRef drag);
-// After a drag ended: a drop on the launcher bar's Trash for a drag that is not restricted, then
-// the arrow cursor.
+// After a drag ended: the arrow cursor.
 void DraggingEndedCommon(TessenDragRef drag, bool restricted);
 // The launcher bar's Trash for the drag: the eject image and label for volumes and servers, or
 // left as the Trash.
