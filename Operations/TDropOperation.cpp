@@ -108,7 +108,7 @@ template <class Container> Container& MakeDropCache() {
 // The pasteboard of the drag: the drag framework's, else the one the dragging info names.
 TPasteboard DropPasteboardOf(TDropOperation::DragRef dragRef, QODraggingInfo* info) {
     QOPasteboardRef ref = nullptr;
-    if (TessenGetPasteboardRef(dragRef, &ref) == 0 && ref) return TPasteboard(ref);
+    if (TessenGetPasteboardRef(dragRef, &ref) == 0 && ref) return TPasteboard(dragRef);
     return TPasteboard(info ? info->draggingPasteboard() : nullptr);
 }
 
@@ -375,8 +375,7 @@ bool TDropOperation::ContainsFlavorAtIndex(uint16_t index, const QOString* flavo
 uint32_t TDropOperation::GetDragRefFlags() const {
     ValidateCache();
     if (sCachedDragRefFlags) return sDragRefFlags;
-    uint32_t attributes = 0;
-    if (TessenGetAttributes(fDragRef, &attributes) != 0 || !(attributes & 0x2)) return 0;
+    if (!DragWithinProcess(fDragRef)) return 0;
     TPasteboard pasteboard = DropPasteboardOf(fDragRef, DraggingInfo());
     const QOUInteger count = std::min<QOUInteger>(pasteboard.NumberOfItems(), 2);
     uint32_t flags = 0;
