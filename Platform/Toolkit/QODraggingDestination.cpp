@@ -9,6 +9,7 @@
 #include "Platform/Toolkit/QODraggingBackend.h"
 #include "Platform/Toolkit/QODraggingPrivate.h"
 #include "Platform/Toolkit/QOPasteboard.h"
+#include "Platform/Toolkit/QOPromisedFiles.h"
 #include "Platform/Toolkit/QOTrackingArea.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOWindow.h"
@@ -57,9 +58,10 @@ bool DragTypesMeet(QOArray* registered, QOArray* offered) {
 // ---------------------------------------------------------------------------------------------
 // Dragging info defaults
 
+// Each promise's source writes its file into a private folder of its own when its URL is read;
+// the files are then moved in whole (QOPromisedFiles.h).
 QOArray* QODraggingInfo::namesOfPromisedFilesDroppedAtDestination(QOURL* dropDestination) {
-    (void)dropDestination;
-    return QOArray::array();
+    return QOReceivePromisedFiles(draggingPasteboard(), dropDestination);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -72,9 +72,10 @@ public:
         QODraggingItemEnumerationOptions options, QOView* view, const std::vector<const QOClass*>& classes,
         QODictionary* searchOptions, const DraggingItemBlock& block);
 
-    // The names (an autoreleased array of strings) of the promised files the source writes into
-    // `dropDestination`. None by default; the window backend's promise helper answers for drags
-    // that carry promises.
+    // The names (an autoreleased array of strings) of the promised files of the drag, placed in
+    // `dropDestination` (a file URL of a folder): each item's promised URL is read, which has its
+    // source write the file into a private folder, and the file is moved in whole, under a
+    // numbered name when its own is taken (QOPromisedFiles.h). Empty when nothing arrived.
     virtual QOArray* namesOfPromisedFilesDroppedAtDestination(QOURL* dropDestination);
 
     // The operation the current destination answered last (entered or updated), none when none:

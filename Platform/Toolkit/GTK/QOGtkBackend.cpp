@@ -863,6 +863,7 @@ bool QOGtkBackend::start() {
     st.portal->start();
     QOGtk::InstallMountQuestionDialog();
     QOGtk::InstallMountOperationProvider();
+    QOGtk::InstallDragRunner();
     return true;
 }
 

@@ -36,6 +36,17 @@ bool DragDataItemHasType(QOPasteboardItem* item, const QOString* type) {
 
 namespace QOGtk {
 
+std::string WireNameOfOwnType(const std::string& type) {
+    return "application/x-" + type;
+}
+
+std::string OwnTypeOfWireName(const std::string& mimeType) {
+    static const std::string kPrefix = "application/x-";
+    if (mimeType.rfind(kPrefix, 0) != 0) return {};
+    std::string type = mimeType.substr(kPrefix.size());
+    return DragDataIsOwnType(type) ? type : std::string();
+}
+
 std::vector<std::string> DragMIMETypesOfPasteboard(QOPasteboard* pasteboard) {
     bool list = false, text = false;
     std::vector<std::string> own;
@@ -54,7 +65,7 @@ std::vector<std::string> DragMIMETypesOfPasteboard(QOPasteboard* pasteboard) {
     std::vector<std::string> mime;
     if (list) mime.emplace_back(kQODropURIListMIMEType);
     if (text) mime.emplace_back(kQODropTextMIMEType);
-    mime.insert(mime.end(), own.begin(), own.end());
+    for (const std::string& type : own) mime.push_back(WireNameOfOwnType(type));
     return mime;
 }
 
@@ -86,9 +97,10 @@ bool DragValueOfPasteboard(QOPasteboard* pasteboard, const std::string& mimeType
                 }
         return false;
     }
-    if (!DragDataIsOwnType(mimeType)) return false;
+    const std::string own = OwnTypeOfWireName(mimeType);
+    if (own.empty()) return false;
     QOMutableArray* values = QOMutableArray::mutableArray();
-    QOString* type = QOString::stringWithUTF8String(mimeType.c_str());
+    QOString* type = QOString::stringWithUTF8String(own.c_str());
     bool any = false;
     for (QOPasteboardItem* item : items) {
         QOData* data = DragDataItemHasType(item, type) ? item->dataForType(type) : nullptr;
@@ -139,8 +151,9 @@ bool DropItemsOfOffer(const std::map<std::string, std::string>& data, QOArray** 
         if (!DragDataItemHasType(first, QOPasteboardTypeString))
             first->setString_forType(QOString::stringWithCharacters(text.data(), text.size()), QOPasteboardTypeString);
     }
-    for (const auto& [type, bytes] : data) {
-        if (!DragDataIsOwnType(type)) continue;
+    for (const auto& [wire, bytes] : data) {
+        const std::string type = OwnTypeOfWireName(wire);
+        if (type.empty()) continue;
         int32_t status = 0;
         QOObject* plist = QOPropertyList::newFromBytes(bytes.data(), bytes.size(), 0, &status, nullptr);
         QOArray* values = plist && plist->isKindOfClass(QOArray::Class()) ? static_cast<QOArray*>(plist) : nullptr;

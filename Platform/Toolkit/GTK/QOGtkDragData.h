@@ -1,7 +1,8 @@
 // The dragged items in the desktop's formats and back, as pure functions of a pasteboard and of
 // the bytes another program offers: file URLs as `text/uri-list` (addresses of other schemes in
 // the same list), text as `text/plain;charset=utf-8`, and the system's own types under their own
-// names, as a property list array holding each item's data in the items' order.
+// names (as "application/x-" and the name on the wire), as a property list array holding each
+// item's data in the items' order.
 //
 // Main thread (pasteboards are main-thread objects).
 #pragma once
@@ -14,6 +15,12 @@ class QOArray;
 class QOPasteboard;
 
 namespace QOGtk {
+
+// The window system serves only MIME-shaped names: the system's own types travel as
+// "application/x-" and the type's name.
+std::string WireNameOfOwnType(const std::string& type);
+// The own type of a wire name ("" when the name is not one of ours).
+std::string OwnTypeOfWireName(const std::string& mimeType);
 
 // The MIME types a drag of the pasteboard's items offers, in order of preference.
 std::vector<std::string> DragMIMETypesOfPasteboard(QOPasteboard* pasteboard);

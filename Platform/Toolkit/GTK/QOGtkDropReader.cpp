@@ -101,8 +101,9 @@ namespace QOGtk {
 
 bool DropTypeIsReadAtEntry(const std::string& mimeType) {
     if (mimeType == kQODropURIListMIMEType || mimeType == kQODropTextMIMEType) return true;
-    // The system's own types are reverse-DNS names; a promised file's URL waits for the drop.
-    if (mimeType.rfind("com.meridane.", 0) != 0) return false;
+    // The system's own types ("application/x-" and a reverse-DNS name); a promised file's URL
+    // waits for the drop.
+    if (mimeType.rfind("application/x-com.meridane.", 0) != 0) return false;
     return mimeType.find("promised-file-url") == std::string::npos;
 }
 
@@ -134,8 +135,10 @@ DropReader::DropReader(GdkDrop* drop, double deadlineSeconds, std::function<void
     const char* const* types = gdk_content_formats_get_mime_types(gdk_drop_get_formats(drop), &n);
     for (gsize i = 0; i < n; i++) s.offer.offeredTypes.emplace_back(types[i]);
     std::weak_ptr<State> weak = fState;
+    // A drag of this process reaches the model as its session: nothing is read of it.
+    const bool local = gdk_drop_get_drag(drop) != nullptr;
     for (const std::string& type : s.offer.offeredTypes) {
-        if (!DropTypeIsReadAtEntry(type)) continue;
+        if (local || !DropTypeIsReadAtEntry(type)) continue;
         s.pending++;
         StartDropTypeRead(drop, type, QODropByteCapForType(type), s.cancellable,
                           [weak, type](bool ok, bool overCap, std::string bytes) {

@@ -46,7 +46,12 @@ TEST(GtkDragData, OurItemsOfferTheDesktopsFormatsAndComeBackAsTheSameItems) {
     ASSERT_TRUE(board->writeObjects(QOArray::arrayWithObjects({first.get(), second.get(), third.get()})));
 
     const std::vector<std::string> types = QOGtk::DragMIMETypesOfPasteboard(board.get());
-    EXPECT_EQ(types, (std::vector<std::string>{"text/uri-list", "text/plain;charset=utf-8", kNodeType}));
+    // The system's own types go under a MIME-shaped name, which the window system serves.
+    EXPECT_EQ(types, (std::vector<std::string>{"text/uri-list", "text/plain;charset=utf-8",
+                                               "application/x-com.meridane.rovan.node"}));
+    EXPECT_EQ(QOGtk::OwnTypeOfWireName("application/x-com.meridane.rovan.node"), kNodeType);
+    EXPECT_EQ(QOGtk::OwnTypeOfWireName("application/x-other"), "");
+    EXPECT_EQ(QOGtk::OwnTypeOfWireName(kNodeType), "");
 
     std::map<std::string, std::string> offer;
     for (const std::string& type : types) ASSERT_TRUE(QOGtk::DragValueOfPasteboard(board.get(), type, &offer[type]));
@@ -87,7 +92,7 @@ TEST(GtkDragData, OffersOfOtherProgramsNameOnlyLocalFilesAndRefuseWhatIsTooLarge
          true},
         {"text alone is an item", {{"text/plain;charset=utf-8", std::string("t\0ext\xff", 6)}}, 1, true},
         {"empty text is none", {{"text/plain;charset=utf-8", ""}}, 0, true},
-        {"a broken list of the system's type adds nothing", {{kNodeType, "<plist>no"}}, 0, true},
+        {"a broken list of the system's type adds nothing", {{"application/x-com.meridane.rovan.node", "<plist>no"}}, 0, true},
         {"more URIs than the cap", {{"text/uri-list", tooMany}}, 0, false},
     };
     for (const Row& row : rows) {
