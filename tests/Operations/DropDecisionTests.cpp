@@ -159,9 +159,11 @@ TEST_F(DropDecision, BetweenVolumes) {
 
     // A disk mounted under /mnt, as the test's mount table says.
     fMnt = "/mnt/rovan-drop-" + std::to_string(getpid());
-    std::filesystem::create_directories(fMnt);
+    std::error_code made;
+    std::filesystem::create_directories(fMnt, made);
+    if (!made) std::filesystem::create_directories(fMnt + "-ro", made);
+    if (made) GTEST_SKIP() << "the volume rows need a folder under /mnt: " << made.message();
     const std::string table = (fDir / "mountinfo").string();
-    std::filesystem::create_directories(fMnt + "-ro");
     std::ofstream(table) << DropTestRootMountLine() << "\n"
                          << "71 1 8:209 / " << fMnt << " rw - vfat /dev/sdz1 rw\n"
                          << "72 1 8:210 / " << fMnt << "-ro ro - vfat /dev/sdz2 ro\n";
