@@ -1,7 +1,7 @@
 // File coordination: a coordinator asks for a coordinated read or write of an item and runs the
 // caller's accessor once no other party holds it. No Linux facility coordinates writers across
 // processes, and nothing in this process presents files, so no coordinated access ever waits:
-// the accessor runs at once on the calling thread. A cancel (from any thread) makes every later
+// the accessor runs at once on the calling thread, for reading as for writing. A cancel (from any thread) makes every later
 // coordination of the coordinator answer a cancelled error without running its accessor.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 
+class QOArray;
 class QOError;
 class QOURL;
 
@@ -29,9 +30,9 @@ using QOFileCoordinatorReadingOptions = unsigned long;
 enum : QOFileCoordinatorReadingOptions {
     QOFileCoordinatorReadingWithoutChanges = 1 << 0,
     QOFileCoordinatorReadingResolvesSymbolicLink = 1 << 1,
+    QOFileCoordinatorReadingImmediatelyAvailableMetadataOnly = 1 << 2,
+    QOFileCoordinatorReadingForUploading = 1 << 3,
 };
-
-class QOArray;
 
 // The status of a coordination given up by cancel (the user-cancelled status).
 inline constexpr long kQOFileCoordinatorCancelledStatus = -128;
@@ -54,14 +55,14 @@ public:
                                                              QOFileCoordinatorWritingOptions options,
                                                              QOError** error,
                                                              const std::function<void(QOURL*)>& accessor);
-    // The reading side, on the same terms: the accessor runs at once with the URL unless the
-    // coordinator was cancelled or the URL is null.
+    // The reading side, the same way: `accessor` runs with the URL at once, or not at all with
+    // the cancelled (or -50 for a null URL) error.
     void coordinateReadingItemAtURL_options_error_byAccessor(QOURL* url, QOFileCoordinatorReadingOptions options,
                                                              QOError** error,
                                                              const std::function<void(QOURL*)>& accessor);
-    // Prepares a batch of coordinated reads and writes: the accessor runs at once and is handed a
-    // completion handler to call when its accesses are done. A cancelled coordinator answers the
-    // cancelled error and does not run it. The URL arrays may be null.
+    // Prepares for reading and writing batches of items (arrays of URLs; either may be null):
+    // `accessor` runs at once with a completion handler it calls when it is done with the batch,
+    // unless the coordinator was cancelled (then the cancelled error, and no accessor).
     void prepareForReadingItemsAtURLs_options_writingItemsAtURLs_options_error_byAccessor(
         QOArray* readingURLs, QOFileCoordinatorReadingOptions readingOptions, QOArray* writingURLs,
         QOFileCoordinatorWritingOptions writingOptions, QOError** error,
