@@ -15,6 +15,8 @@ class QOString;
 class TPasteboard;
 
 using OSType = uint32_t;
+// The private drag framework's reference of a drag: its dragging info's sequence number.
+using TessenDragRef = QOInteger;
 
 // One datum of a clipping: a four-character type and its bytes.
 struct TTypedData {
@@ -97,4 +99,12 @@ public:
     // marked not to be saved (0x4); false when none is left.
     static bool GetNextClippingData(TypedDataIterator& iterator, TTypedData& record);
     static void DisposeClippingIter(TypedDataIterator& iterator);
+    // The image the launcher bar's Trash shows during the drag (a four-character icon type): kept
+    // for the drawing procedure, which is handed to the drag framework. The launcher bar gives no
+    // Trash drawing context on this platform, so the procedure draws nothing.
+    static void SetDragTrashImage(TessenDragRef drag, OSType iconType);
+    // The drag framework's behaviour bit 8: the window stays shown on the drop.
+    static void SetDontHideWindowOnDrop(TessenDragRef drag);
+    // The icon type last given to SetDragTrashImage (0 before).
+    static OSType DragTrashImageType();
 };
