@@ -25,7 +25,8 @@ RV_TDragAndDrop::DropMaker& DropMakerForTesting() {
 class TDraggedNodesDropOperation final : public TDropOperation {
 public:
     TDraggedNodesDropOperation(QODraggingInfo* info, TRENodeVector nodes)
-        : fInfo(info ? info->qoObject() : nullptr), fNodes(std::move(nodes)) {}
+        : TDropOperation(info ? info->draggingSequenceNumber() : 0, info),
+          fInfo(info ? info->qoObject() : nullptr), fNodes(std::move(nodes)) {}
     TRENodeVector AllNodes() const override { return fNodes; }
     QODraggingInfo* DraggingInfo() const override {
         return fInfo ? qo_protocol_cast<QODraggingInfo>(fInfo.get()) : nullptr;
