@@ -74,15 +74,15 @@ OSStatus TNodeOperations::CreateClipping(const TRENode& target, const TString& f
     TString name = fileName;
     folder.MakeValidName(name);
     name = name.AsDecomposedUnicode();
-    QOStrong<QOMutableDictionary> data = QOStrong<QOMutableDictionary>::Adopt(QOMutableDictionary::newMutableDictionary());
+    TQORef<QOMutableDictionary> data = AdoptQORef(QOMutableDictionary::newMutableDictionary());
     TTypedData record;
     for (bool more = iterator.first && iterator.first(iterator, record); more;
          more = iterator.next && iterator.next(iterator, record)) {
         const uint8_t code[4] = {uint8_t(record.type >> 24), uint8_t(record.type >> 16), uint8_t(record.type >> 8),
                                  uint8_t(record.type)};
-        QOStrong<QOData> key = QOStrong<QOData>::Adopt(QOData::newWithBytes(code, 4));
+        TQORef<QOData> key = AdoptQORef(QOData::newWithBytes(code, 4));
         if (data->objectForKey(key.get())) continue; // the first datum of a code is kept
-        QOStrong<QOData> value = QOStrong<QOData>::Adopt(QOData::newWithBytes(record.data.data(), record.data.size()));
+        TQORef<QOData> value = AdoptQORef(QOData::newWithBytes(record.data.data(), record.data.size()));
         data->setObject_forKey(value.get(), key.get());
     }
     if (iterator.dispose) iterator.dispose(iterator);
