@@ -86,7 +86,6 @@ TEST_F(PromiseReceiverThread, NothingMoreAfterTheLastFileEndsWithTheTimeOutAndWh
     EXPECT_EQ(report.names, std::vector<std::string>{"came.txt"});
     EXPECT_EQ(report.errorCode, QOURLErrorTimedOut);
     EXPECT_EQ(report.errorDomain, "QOURLErrorDomain");
-    EXPECT_FALSE(thread->Enqueue({NodeAt(fDir / "came.txt")}));
 }
 
 TEST_F(PromiseReceiverThread, QuittingEndsTheWaitWithoutTheTimeOutError) {

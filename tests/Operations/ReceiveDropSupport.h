@@ -28,9 +28,10 @@
 
 namespace receivedrop {
 
-// The keys of a drag as the desktop's file managers read them: Shift moves, Control copies.
+// The keys of a drag as the desktop's file managers read them, as the backend reports the seat's
+// keys: Shift moves, the Control key (the backend's Command flag) copies.
 inline constexpr QOEventModifierFlags kMoveKey = QOEventModifierFlagShift;
-inline constexpr QOEventModifierFlags kCopyKey = QOEventModifierFlagControl;
+inline constexpr QOEventModifierFlags kCopyKey = QOEventModifierFlagCommand;
 
 // The destination: it takes every drag and hands the drop to the test's function.
 class TReceiveDropView : public QOView {

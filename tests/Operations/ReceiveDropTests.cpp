@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -130,7 +131,8 @@ TEST_F(ReceiveDrop, AFolderOntoItselfIsRefusedSilently) {
 
 TEST_F(ReceiveDrop, AForcedCodeSkipsTheAddItemsTestsOfAPlainDrop) {
     ASSERT_EQ(chmod((fDir / "to").c_str(), 0555), 0);
-    {
+    // Permissions do not bind the superuser: only the forced drops are seen then.
+    if (geteuid() != 0) {
         receivedrop::TestDrag drag({fA});
         const auto [status, done] = drag.Receive(fTo, false);
         EXPECT_TRUE(status == 5 || status == 6) << status;
@@ -163,6 +165,7 @@ TEST_F(ReceiveDrop, ATagTargetTagsTheItemsOrRefusesWhenTagsCannotChange) {
     EXPECT_TRUE(ReceiveHasTag(fDir / "from/b.txt", "Blue Sky"));
 
     ASSERT_EQ(chmod((fDir / "from/b.txt").c_str(), 0444), 0);
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     receivedrop::TestDrag again({fA, fB});
     const TRENode other = ReceiveTagNode("Other");
     EXPECT_EQ(again.Drop()->ReceiveDropOnNode(other, nullptr, true).first, 6);
@@ -250,6 +253,7 @@ TEST_F(ReceiveDrop, OnTheTrashVolumesAreEjectedAndFilesTrashedUnlessOneMayNotBeT
         EXPECT_EQ(Heard(), std::vector<std::string>{"core/delo (1)"});
     }
     // A file in a folder the user may not change cannot go to the Trash: nothing is done.
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     rovantest::ClearRecordedRequests();
     fDir.file("fixed/stuck.txt", "s");
     ASSERT_EQ(chmod((fDir / "fixed").c_str(), 0555), 0);
