@@ -809,10 +809,3 @@ bool TDropOperation::StringsForStatus(const TRENode& target, int32_t status, TSt
     return true;
 }
 
-std::pair<int32_t, std::shared_ptr<TUndoableAction>>
-TDropOperation::ReceiveDropOnNode(const TRENode& target, std::shared_ptr<ISpawnOrigin> origin, bool onItem) {
-    (void)target;
-    (void)origin;
-    (void)onItem;
-    return {kDropNotHandled, nullptr};
-}

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 class ISpawnOrigin;
 class QODraggingInfo;
@@ -148,6 +149,22 @@ public:
     // Carries the drop out on the target; the status (first) is what callers return.
     virtual std::pair<int32_t, std::shared_ptr<TUndoableAction>>
     ReceiveDropOnNode(const TRENode& target, std::shared_ptr<ISpawnOrigin> origin, bool onItem);
+    // The drop-action code carried out on the target with the drag's items (status 0, 3, 6 or a
+    // clipping's; 4, an item onto itself, answers 6). A move answers its action.
+    std::pair<int32_t, std::shared_ptr<TUndoableAction>> HandleDropOnNode(bool onItem, int16_t code,
+                                                                          const TRENode& target);
+    // A clipping or location file made in the target from the item's data (pasteboard item id):
+    // 0 (with `node` the file, nil when the item has no clipping data) or 6.
+    int32_t HandleClippingDropOnNode(ItemID item, const TRENode& target, TRENode& node);
+    // A drop of this process's drag on the launcher bar's Trash: volumes ejected, the rest moved
+    // to the Trash; 6 (nothing done) when those may not be trashed, else 0.
+    int32_t DropOnTrash();
+    // False for a cloud library item; otherwise whether the first 10 nodes may be deleted at once
+    // or moved to the Trash.
+    static bool NodesCanBeTrashed(const TRENodeVector& nodes);
+    // The names of the promised files the dragging source writes into the paste location of the
+    // drag's pasteboard (empty when there is none, or no dragging information).
+    void GetRawNamesOfPromisedNodes(std::vector<TString>& names);
 
     // Tests: the node taken as the current drop target, and the modifier keys every drop reports
     // instead of the drag framework's (the nil node and 0 give the drag framework's back).

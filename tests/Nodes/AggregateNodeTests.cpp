@@ -500,26 +500,26 @@ TEST_F(AggregateNodeTest, ADropOfItsOwnChildrenIsRefusedAndAnyOtherHandedToThePr
     TDropOperation::SetDropStateForTesting(TRENode(), 0);
     EXPECT_EQ(aggregate->DropAction(own, 0), 0) << "not over the aggregate";
 
-    // Receiving: refused (6) and ended as received; with the option key handed on to the primary
-    // folder, which ends nothing.
+    // Receiving: its own children refused (6); with the option key, or items from elsewhere,
+    // handed on to the primary folder, whose drop (of no items on the test's pasteboard) has
+    // nothing to do (0). Either way the drop is received.
     struct Case {
         const char* what;
         const TTestDrop& drop;
         short modifiers;
-        bool refused;
+        int32_t status;
     };
     const Case cases[] = {
-        {"its own children", own, 0, true},
-        {"its own children with the option key", own, 0x800, false},
-        {"items from elsewhere", outside, 0, false},
+        {"its own children", own, 0, TDropOperation::kDropNotHandled},
+        {"its own children with the option key", own, 0x800, 0},
+        {"items from elsewhere", outside, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TDropOperation::SetDropStateForTesting(node, c.modifiers);
         TDragOperation::SetInTrackDragLoopForTesting(true);
-        EXPECT_EQ(aggregate->ReceiveDrag(const_cast<TTestDrop&>(c.drop), nullptr, true),
-                  TDropOperation::kDropNotHandled);
-        EXPECT_EQ(TDragOperation::InTrackDragLoop(), !c.refused);
+        EXPECT_EQ(aggregate->ReceiveDrag(const_cast<TTestDrop&>(c.drop), nullptr, true), c.status);
+        EXPECT_FALSE(TDragOperation::InTrackDragLoop());
     }
     TDropOperation::SetDropStateForTesting(TRENode(), 0);
     TDragOperation::SetInTrackDragLoopForTesting(false);

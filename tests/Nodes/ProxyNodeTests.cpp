@@ -259,7 +259,8 @@ TEST_F(ProxyNodes, DragsAndDropsAreAskedOfTheDropWithTheSource) {
     EXPECT_TRUE(proxy->AcceptsDrag(drop));
     EXPECT_EQ(drop.asked, folder);
     EXPECT_EQ(proxy->DropAction(drop, 0), 0);
-    EXPECT_EQ(proxy->ReceiveDrag(drop, nullptr, true), TDropOperation::kDropNotHandled);
+    // The source folder receives it: a drop of no items has nothing to do.
+    EXPECT_EQ(proxy->ReceiveDrag(drop, nullptr, true), 0);
 
     // The base accepts nothing, makes no clipping and ends the tracked drag when it receives one.
     auto plain = TCustomNode::MakeInstance<TEmptyCustomNode>();

@@ -136,11 +136,14 @@ TEST_F(NodePasteboardItem, ADropStateBeginsOnlyForADragThatCarriesANodeAndEndsWi
               QODragOperationGeneric);
 
     // Nothing a drop takes (the sidebar-item type alone, a text): none, and the last state goes.
+    // Each is a new drag (a new number): the caches of a drag belong to its number.
     drag->declareTypes_owner(QOArray::arrayWithObjects({kRovanSidebarItemPasteboardType}), nullptr);
+    ++info->sequence;
     EXPECT_EQ(RV_TDragAndDrop::beginDropWithDraggingInfo(info.get()), QODragOperationNone);
     EXPECT_FALSE(RV_TDragAndDrop::isDropInProgress());
     drag->clearContents();
     drag->setString_forType(QOSTR("/etc/passwd"), QOPasteboardTypeString);
+    ++info->sequence;
     EXPECT_EQ(RV_TDragAndDrop::beginDropWithDraggingInfo(info.get()), QODragOperationNone);
     EXPECT_EQ(RV_TDragAndDrop::beginDropWithDraggingInfo(nullptr), QODragOperationNone);
 
