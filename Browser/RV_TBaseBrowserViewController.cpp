@@ -3,6 +3,7 @@
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Commands/TContextMenuState.h"
 #include "Nodes/TRENodePropertyList.h"
+#include "Operations/RV_TDragAndDrop.h"
 #include "Operations/RV_TFileSystemOperation.h"
 #include "Operations/TNodeOperations.h"
 #include "Platform/Graphics/QOImage.h"
@@ -13,6 +14,8 @@
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOURL.h"
 #include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/Toolkit/QOPasteboard.h"
+#include "Platform/Types/QOTypeRegistry.h"
 #include "Platform/Toolkit/QOEventState.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOView.h"
@@ -28,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 QO_DEFINE_CLASS(RV_TBaseBrowserViewController, RV_TViewController)
 QO_ADOPTS(TBrowserViewDelegate)
@@ -58,6 +62,12 @@ QO_METHOD(windowDidBecomeKey, "windowDidBecomeKey:")
 QO_METHOD(windowDidResignKey, "windowDidResignKey:")
 QO_METHOD(optivSharedPreviewView, "optivSharedPreviewView")
 QO_RESPONDS("ignoreModifierKeysForDraggingSession:")
+QO_RESPONDS("draggingEntered:dropTargetView:")
+QO_RESPONDS("draggingExited:dropTargetView:")
+QO_RESPONDS("draggingEnded:dropTargetView:")
+QO_RESPONDS("performDragOperation:dropTargetView:")
+QO_RESPONDS("updateDraggingItemsForDrag:dropTargetView:")
+QO_RESPONDS("getDropTargetNode:fromDraggingInfo:inDropTargetView:")
 QO_METHOD(anchoringViewForSharingService, "anchoringViewForSharingService")
 QO_METHOD(setAnchoringViewForSharingService, "setAnchoringViewForSharingService:")
 QO_RESPONDS("globalZoomRectForNode:")
@@ -612,15 +622,137 @@ QOArray* RV_TBaseBrowserViewController::appCustomMenuItemsForNodes(const TRENode
                : nullptr;
 }
 
-// -- Drag and drop and the preview panel: these do nothing (answer false).
+// -- Drag and drop.
 
-// No modifier-key monitor can be installed: the platform offers no listen-only tap of the
-// session's flags-changed events, which is the case in which none is installed.
-void RV_TBaseBrowserViewController::configureModifierFlagsEventMonitor() {}
+namespace {
 
-void RV_TBaseBrowserViewController::tearDownModifierFlagsMonitor() {}
+// The installed modifier-key monitor: removed when this object goes.
+class RV_TBrowserModifierFlagsTap : public QOObject {
+    QO_CLASS(RV_TBrowserModifierFlagsTap, QOObject)
+public:
+    RV_TBrowserModifierFlagsTap* initWithToken(QOModifierFlagsMonitorToken token) {
+        fToken = token;
+        return this;
+    }
+    void invalidate() {
+        if (fToken) QOEventRemoveModifierFlagsMonitor(std::exchange(fToken, 0));
+    }
 
-void RV_TBaseBrowserViewController::configureDraggedTypes() {}
+protected:
+    ~RV_TBrowserModifierFlagsTap() override { invalidate(); }
+
+private:
+    QOModifierFlagsMonitorToken fToken = 0;
+};
+
+constexpr QOEventModifierFlags kBrowserDropFileModifiers = QOEventModifierFlagCommand | QOEventModifierFlagOption;
+
+} // namespace
+
+QO_DEFINE_CLASS(RV_TBrowserModifierFlagsTap, QOObject)
+QO_END_CLASS
+
+void RV_TBaseBrowserViewController::configureModifierFlagsEventMonitor() {
+    if (_modifierFlagsEventMonitor) return;
+    // The monitor's one reference to the controller, let go when the monitor is torn down.
+    TQORef<RV_TBaseBrowserViewController> controller(this);
+    const QOModifierFlagsMonitorToken token = QOEventAddModifierFlagsMonitor([controller](uint64_t flags) {
+        controller->setAllowsDraggingFilesIn((flags & kBrowserDropFileModifiers) != 0);
+    });
+    if (!token) return;
+    _modifierFlagsEventMonitor = AdoptQORef<QOObject>((new RV_TBrowserModifierFlagsTap)->initWithToken(token));
+}
+
+void RV_TBaseBrowserViewController::tearDownModifierFlagsMonitor() {
+    if (!_modifierFlagsEventMonitor) return;
+    if (auto* tap = qo_cast<RV_TBrowserModifierFlagsTap>(_modifierFlagsEventMonitor.get())) tap->invalidate();
+    _modifierFlagsEventMonitor = TQORef<QOObject>();
+    _modifierFlagsEventSource = TQORef<QOObject>();
+}
+
+void RV_TBaseBrowserViewController::setAllowsDraggingFilesIn(bool allows) {
+    if (allows == _allowsDraggingFilesIn) return;
+    _allowsDraggingFilesIn = allows;
+    configureDraggedTypes();
+}
+
+QOArray* RV_TBaseBrowserViewController::draggedTypesForDropTargetView(QOView* view) {
+    (void)view;
+    if (!_allowsDraggingFilesIn) return QOArray::array();
+    return QOArray::arrayWithObjects({kQOTypeContent, QOSTR("com.meridane.pasteboard.promised-file-url"),
+                                      QOFilenamesPboardType, QOSTR("com.meridane.rovan.node"),
+                                      QOSTR("com.meridane.rovan.RovanKit.itemURL"), kQOTypeURL,
+                                      QOPasteboardTypeURL});
+}
+
+void RV_TBaseBrowserViewController::configureDraggedTypes() {
+    QOView* view = browserView();
+    if (!view) return;
+    view->unregisterDraggedTypes();
+    view->registerForDraggedTypes(draggedTypesForDropTargetView(view));
+}
+
+QODragOperation RV_TBaseBrowserViewController::dragOperationWhenMovingInsideTargetAndCheckingModifiers() {
+    const QOEventModifierFlags flags =
+        QOEvent::modifierFlags(QOClassMsg{}) & (QOEventModifierFlagShift | QOEventModifierFlagControl |
+                                                QOEventModifierFlagOption | QOEventModifierFlagCommand);
+    if (flags == QOEventModifierFlagOption) return QODragOperationCopy;
+    if (flags == QOEventModifierFlagCommand) return QODragOperationMove;
+    if (flags & kBrowserDropFileModifiers) return QODragOperationLink;
+    return QODragOperationNone;
+}
+
+QODragOperation RV_TBaseBrowserViewController::draggingEntered_dropTargetView(QODraggingInfo* info, QOView*) {
+    return RV_TDragAndDrop::beginDropWithDraggingInfo(info);
+}
+
+void RV_TBaseBrowserViewController::draggingExited_dropTargetView(QODraggingInfo*, QOView*) {
+    RV_TDragAndDrop::endDrop();
+}
+
+void RV_TBaseBrowserViewController::draggingEnded_dropTargetView(QODraggingInfo*, QOView*) {
+    RV_TDragAndDrop::endDrop();
+}
+
+void RV_TBaseBrowserViewController::getDropTargetNode_fromDraggingInfo_inDropTargetView(TRENode& outNode,
+                                                                                        QODraggingInfo* info,
+                                                                                        QOView* view) {
+    outNode = TRENode();
+    QOView* browser = browserView();
+    const TRENode target = this->target();
+    if (view == browser || !browser || !info) {
+        outNode = target;
+        return;
+    }
+    const QOPoint point = browser->convertPoint_fromView(info->draggingLocation(), nullptr);
+    const TRENode node = nodeAtPoint_includeTarget(point, true);
+    TDropOperation* drop = RV_TDragAndDrop::isDropInProgress() ? RV_TDragAndDrop::currentDropOperation() : nullptr;
+    outNode = node && node != target && drop && drop->NodeAcceptsDrop(node) ? node : target;
+}
+
+bool RV_TBaseBrowserViewController::performDragOperation_dropTargetView(QODraggingInfo* info, QOView* view) {
+    (void)info;
+    (void)view;
+    return true;
+}
+
+QOSize RV_TBaseBrowserViewController::dragFlockingFrameSizeForDropTargetView(QOView*) {
+    return QOSize{iconSize(), iconSize()};
+}
+
+QORect RV_TBaseBrowserViewController::dragFlockingFrameForNode_dropTargetView(const TRENode& node, QOView* view) {
+    QORect frame = iconFrameForNode(node);
+    if (frame.size.width == 0 || frame.size.height == 0) frame.size = dragFlockingFrameSizeForDropTargetView(view);
+    QOView* browser = browserView();
+    if (!view || !browser || view == browser) return frame;
+    if (view->window() == browser->window()) return view->convertRect_fromView(frame, browser);
+    return ConvertRectFromScreen(view, ConvertRectToScreen(browser, frame));
+}
+
+QOArray* RV_TBaseBrowserViewController::dragFlockingImageComponentsForNode_dropTargetView(const TRENode&,
+                                                                                          QOView*) {
+    return QOArray::array();
+}
 
 void RV_TBaseBrowserViewController::updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info,
                                                                               QOView* view) {

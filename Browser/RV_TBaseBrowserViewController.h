@@ -247,11 +247,41 @@ public:
 
     // Empties the shared type-select buffer (this controller becomes its delegate).
     virtual void clearTypeSelectBuffer();
-    // -- Drag and drop and the preview panel: these do nothing (answer false; Browser/README.md
-    // lists them).
+    // -- Drag and drop.
+    // The modifier-key monitor: on every change of the modifier keys, dropping files in is
+    // allowed exactly while Command or Option is held (during a drag the toolkit's flags follow
+    // the desktop's drag keys: Shift gives Command, Control gives Option). While installed, the
+    // monitor holds one reference to the controller. Nothing when one is installed.
     virtual void configureModifierFlagsEventMonitor();
+    // Removes the monitor and lets its reference to the controller go; nothing without one.
     virtual void tearDownModifierFlagsMonitor();
+    // The browser view's drag types anew: draggedTypesForDropTargetView of the view.
     virtual void configureDraggedTypes();
+    // The types a browser view takes while dropping files in is allowed (content, promised
+    // files, file names, nodes, item URLs, URLs, in that order); else none.
+    virtual QOArray* draggedTypesForDropTargetView(QOView* view);
+    // The operation for items moved within the folder they are in, from the modifier keys held
+    // (Shift, Control, Option, Command): Option alone copies, Command alone moves, any other set
+    // with Option or Command links; otherwise none.
+    QODragOperation dragOperationWhenMovingInsideTargetAndCheckingModifiers();
+    // A drag over the view: the process's drop begins (its answer), or ends.
+    virtual QODragOperation draggingEntered_dropTargetView(QODraggingInfo* info, QOView* view);
+    virtual void draggingExited_dropTargetView(QODraggingInfo* info, QOView* view);
+    virtual void draggingEnded_dropTargetView(QODraggingInfo* info, QOView* view);
+    // Dragged items that stand for no node take the view's item size around the drop location;
+    // YES (the drop itself is the presentation's and the drop front end's).
+    virtual bool performDragOperation_dropTargetView(QODraggingInfo* info, QOView* view);
+    // The drop target: the shown folder for the browser view itself; for another view the node
+    // under the drag when the current drop accepts it, else the shown folder.
+    void getDropTargetNode_fromDraggingInfo_inDropTargetView(TRENode& outNode, QODraggingInfo* info,
+                                                             QOView* view) override;
+    // Flocking: items dragged over a view take the size of its items. The frame of a node's icon
+    // in `view` (the frame size when the node has none), and that size: the icon size squared.
+    QORect dragFlockingFrameForNode_dropTargetView(const TRENode& node, QOView* view);
+    QOSize dragFlockingFrameSizeForDropTargetView(QOView* view);
+    // The images of a node dragged over `view` (an array of dragging image components): none
+    // here; the presentations draw their items.
+    virtual QOArray* dragFlockingImageComponentsForNode_dropTargetView(const TRENode& node, QOView* view);
     virtual void updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view);
     virtual void
     updateDraggingItemsForDrag_dropTargetView_nodesToUpdate(QODraggingInfo* info, QOView* view,
@@ -274,7 +304,8 @@ public:
     virtual void setShowIconPreview(bool show) { _showIconPreview = show; }
     bool isEditingTags() const { return _isEditingTags; }
     bool allowsDraggingFilesIn() const { return _allowsDraggingFilesIn; }
-    void setAllowsDraggingFilesIn(bool allows) { _allowsDraggingFilesIn = allows; }
+    // A change registers the browser view's drag types anew.
+    void setAllowsDraggingFilesIn(bool allows);
     QOEvent* mouseDownEventForDrag() const { return _mouseDownEventForDrag.get(); }
     void setMouseDownEventForDrag(QOEvent* event);
     // The node pressed at the last mouse-down, held (its own reference) for the double-click

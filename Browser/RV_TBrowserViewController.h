@@ -448,7 +448,7 @@ public:
     // Empties nodesBeingDragged.
     void draggingSession_endedAtPoint_operation(QODraggingSession* session, QOPoint point,
                                                 QODragOperation operation);
-    QOArray* dragFlockingImageComponentsForNode_dropTargetView(const TRENode& node, QOView* view);
+    QOArray* dragFlockingImageComponentsForNode_dropTargetView(const TRENode& node, QOView* view) override;
     bool performDrop();
     // -- end: keys
 
