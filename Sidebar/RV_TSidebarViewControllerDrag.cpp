@@ -152,7 +152,8 @@ void RV_TSidebarViewController::updatePasteboardToMatchDragState_dropNode_dragRe
             AdoptQORef((new RV_TRENodePBWriterForDrag)->initWithNode(dropNode));
         if (writer) {
             writer->setIsSidebarItem(true);
-            writer->writeToPasteboard(pasteboard);
+            pasteboard->clearContents();
+            pasteboard->writeObjects(QOArray::arrayWithObject(writer.get()));
             return;
         }
     }
@@ -217,7 +218,7 @@ bool RV_TSidebarViewController::draggingLongEnough() const {
 
 bool RV_TSidebarViewController::isDragOverQuayline() const {
     const long number = QOWindow::windowNumberAtPoint_belowWindowWithWindowNumber(dragMouseScreenPoint(), 0);
-    return IsQuaylineWindow(QOWindow::windowWithWindowNumber(number));
+    return IsQuaylineWindow(number);
 }
 
 bool RV_TSidebarViewController::isDragInsideView() const {

@@ -52,6 +52,15 @@ TQORef<QOURL> TagURLForSingleTagOnPasteboard(QOPasteboard* pasteboard) {
     return TQORef<QOURL>(url);
 }
 
+TQORef<QOURL> TagURLForTagName(const TString& name) {
+    KFStringRef text = name;
+    if (!text || text->length() == 0) return {};
+    QOString* encoded = QOStringByAddingPercentEncoding(text, QOURLCharacterSet::kPathAllowed);
+    if (!encoded) return {};
+    QOString* whole = QOString::stringWithUTF8String((kTagURLScheme->utf8() + ":" + encoded->utf8()).c_str());
+    return TQORef<QOURL>(QOURL::URLWithString(whole));
+}
+
 TString TagNameFromURL(QOURL* url) {
     if (!url) return TString();
     QOString* scheme = url->scheme();

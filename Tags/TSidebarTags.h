@@ -36,6 +36,9 @@ bool TagNameIsAcceptable(const TString& name);
 // that parses as a URL of the tag scheme. (A pasteboard here holds one item; several dragged
 // URLs stand under the URL type as an array, which is no single tag.) Nil otherwise.
 TQORef<QOURL> TagURLForSingleTagOnPasteboard(QOPasteboard* pasteboard);
+// The tag URL of a tag name: the scheme, ":", and the name percent-encoded with the characters a
+// URL path allows (a space becomes "%20"). Nil for an empty name.
+TQORef<QOURL> TagURLForTagName(const TString& name);
 // The tag name of a tag URL: its resource specifier with the percent-encoding removed. Empty for
 // no URL, another scheme, a malformed escape, or a name TagNameIsAcceptable refuses.
 TString TagNameFromURL(QOURL* url);

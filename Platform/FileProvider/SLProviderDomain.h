@@ -21,6 +21,26 @@ inline QOString* const QO_StorlinkRootContainerItemIdentifier =
 inline QOString* const StorlinkErrorDomain = QOConstantString::Make("com.meridane.storlink.error", 27);
 inline QOString* const StorlinkInternalErrorDomain =
     QOConstantString::Make("com.meridane.storlink.internal-error", 36);
+// The key of the help address in a provider error's information.
+inline QOString* QO_SLHelpKey() {
+    return QOSTR("SLHelpURL");
+}
+
+// The action identifiers a provider would declare for removing an item's local copy, ignoring an
+// item, downloading a folder with its contents and downloading an item. No provider declares
+// them here: each answers null, and an action asked by a null identifier is one no item offers.
+inline QOString* SL_ActionEvict() {
+    return nullptr;
+}
+inline QOString* SL_ActionIgnore() {
+    return nullptr;
+}
+inline QOString* SL_ActionDownloadRecursively() {
+    return nullptr;
+}
+inline QOString* SL_ActionDownload() {
+    return nullptr;
+}
 
 // One account of a provider: its identifier, its display name and its states.
 class SLProviderDomain : public QOObject {

@@ -26,7 +26,15 @@ constexpr TypeEntry kTable[] = {
     {"public.symlink", "public.item", "inode/symlink", "", ""},
     {"com.meridane.alias-file", "public.data", "", "", ""},
     {"public.url", "public.data", "text/x-uri", "", "url "},
-    {"public.file-url", "public.url", "", "", ""},
+    {"public.file-url", "public.url", "", "", "furl"},
+    // The flavours a drag or a clipping carries under four-character codes: a node, the names of a
+    // clipping (display and file name, UTF-16 and the legacy 8-bit form) and of an address.
+    {"com.meridane.rovan.node", "public.data", "", "", "node"},
+    {"com.meridane.clipping.utf16-display-name", "public.data", "", "", "ucln"},
+    {"com.meridane.clipping.display-name", "public.data", "", "", "clnm"},
+    {"com.meridane.clipping.utf16-file-name", "public.data", "", "", "uclf"},
+    {"com.meridane.clipping.file-name", "public.data", "", "", "clfn"},
+    {"com.meridane.url-name", "public.data", "", "", "urln"},
     {"public.url-shortcut", "public.url", "application/x-mswinurl", "url", ""},
 
     // Applications and executables.
@@ -92,6 +100,7 @@ constexpr TypeEntry kTable[] = {
 
     // Images.
     {"public.image", "public.data public.content", "", "", ""},
+    {"com.meridane.pict", "public.image", "", "", "PICT"},
     {"public.jpeg", "public.image", "image/jpeg", "jpg jpeg", ""},
     {"public.png", "public.image", "image/png", "png", ""},
     {"public.tiff", "public.image", "image/tiff", "tif tiff", ""},
@@ -104,6 +113,7 @@ constexpr TypeEntry kTable[] = {
     // Sound and movies.
     {"public.audiovisual-content", "public.data public.content", "", "", ""},
     {"public.audio", "public.audiovisual-content", "", "", ""},
+    {"com.meridane.sound", "public.audio", "", "", "snd "},
     {"public.mp3", "public.audio", "audio/mpeg", "mp3", ""},
     {"public.mpeg-4-audio", "public.audio", "audio/mp4", "m4a", ""},
     {"com.meridane.protected-mpeg-4-audio", "public.audio", "", "", ""},

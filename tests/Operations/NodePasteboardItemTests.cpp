@@ -36,30 +36,36 @@ protected:
     rovantest::TempDir fDir;
 };
 
-TEST_F(NodePasteboardItem, ADragWritesTheFileURLAndASidebarDragItsMarkReadBackAsTheSameNode) {
+TEST_F(NodePasteboardItem, ADragWritesTheNodeAndItsURLsAndASidebarDragItsMarkReadBackAsTheSameNode) {
     // A name with a space and a letter outside ASCII: the URL is percent-encoded.
     const TRENode folder = NodeAt(fDir.dir("Café Menu"));
     QOPasteboard* pasteboard = QOPasteboard::generalPasteboard();
+    const std::string record = "com.meridane.rovan.RovanKit.sourceProcessInformation";
     struct Case {
         bool sidebar;
         std::vector<std::string> types;
     } cases[] = {
-        {false, {"public.file-url"}},
-        {true, {"public.file-url", "com.meridane.rovan.sidebarItem"}},
+        {false, {"com.meridane.rovan.node", "public.file-url", "public.url", record}},
+        {true, {"com.meridane.rovan.node", "public.file-url", "public.url", record, "com.meridane.rovan.sidebarItem"}},
     };
     for (const Case& c : cases) {
         TQORef<RV_TRENodePBWriterForDrag> writer =
             AdoptQORef((new RV_TRENodePBWriterForDrag)->initWithNode(folder));
         ASSERT_TRUE(writer);
         writer->setIsSidebarItem(c.sidebar);
-        EXPECT_TRUE(writer->writeToPasteboard(pasteboard)) << c.sidebar;
+        pasteboard->clearContents();
+        EXPECT_TRUE(pasteboard->writeObjects(QOArray::arrayWithObject(writer.get()))) << c.sidebar;
         EXPECT_EQ(TypesOf(pasteboard->types()), c.types) << c.sidebar;
-        EXPECT_EQ(pasteboard->_owner(), writer.get());
         QOString* text = qo_cast<QOString>(pasteboard->propertyListForType(QOPasteboardTypeFileURL));
         ASSERT_TRUE(text);
         EXPECT_EQ(text->utf8().find(' '), std::string::npos) << text->utf8();
         // Another view reads the pasteboard as a dragged item: the same folder.
         EXPECT_EQ(NodeForDraggingItem(pasteboard), folder) << c.sidebar;
+        EXPECT_EQ(NodeForDraggingItem(pasteboard->_itemAtIndex(0)), folder) << c.sidebar;
+        // Read back as node items.
+        QOArray* read = pasteboard->readObjectsForClasses_options({RV_TRENodePasteboardItem::Class()}, nullptr);
+        ASSERT_TRUE(read && read->count() == 1) << c.sidebar;
+        EXPECT_EQ(static_cast<RV_TRENodePasteboardItem*>(read->objectAtIndex(0))->node(), folder);
         // The writer itself, as this process's own dragged item, stands for its node.
         EXPECT_EQ(NodeForDraggingItem(writer.get()), folder);
     }
@@ -77,13 +83,16 @@ TEST_F(NodePasteboardItem, WhatADraggedItemStandsFor) {
     QOPasteboard* pasteboard = QOPasteboard::generalPasteboard();
     pasteboard->clearContents();
     EXPECT_FALSE(NodeForDraggingItem(pasteboard)) << "nothing on it";
-    pasteboard->declareTypes_owner(QOArray::arrayWithObjects({QOPasteboardTypeFileURL}), nullptr);
-    pasteboard->setPropertyList_forType(QOSTR("not a url"), QOPasteboardTypeFileURL);
+    pasteboard->declareTypes_owner(QOArray::arrayWithObjects({QOPasteboardTypeURL}), nullptr);
+    pasteboard->setPropertyList_forType(QOSTR("not a url"), QOPasteboardTypeURL);
     EXPECT_FALSE(NodeForDraggingItem(pasteboard)) << "a text that is no URL";
+    TQORef<QOPasteboardItem> item = AdoptQORef(new QOPasteboardItem);
+    item->setString_forType(QOSTR("hello"), QOPasteboardTypeString);
+    EXPECT_FALSE(NodeForDraggingItem(item.get())) << "an item without a URL type";
 
     // No writer for the nil node.
     EXPECT_EQ((new RV_TRENodePBWriterForDrag)->initWithNode(TRENode()), nullptr);
-    EXPECT_FALSE(IsQuaylineWindow(nullptr));
+    EXPECT_FALSE(IsQuaylineWindow(0));
 }
 
 // A drag over a view, as its destination learns of it: the drag pasteboard.
@@ -106,7 +115,7 @@ TEST_F(NodePasteboardItem, ADropStateBeginsOnlyForADragThatCarriesANodeAndEndsWi
         TQORef<RV_TRENodePBWriterForDrag> writer =
             AdoptQORef((new RV_TRENodePBWriterForDrag)->initWithNode(folder));
         writer->setIsSidebarItem(sidebar);
-        ASSERT_TRUE(writer->writeToPasteboard(drag));
+        ASSERT_TRUE(drag->writeObjects(QOArray::arrayWithObject(writer.get())));
     };
 
     write(false);

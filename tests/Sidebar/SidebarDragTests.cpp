@@ -396,7 +396,9 @@ TEST_F(SidebarDrag, AnItemLeavesTheSidebarOnlyFarEnoughLongEnoughAndWithoutComma
             EXPECT_EQ(typesAtEnd, std::vector<std::string>{"com.meridane.rovan.sidebarItem"});
         else
             EXPECT_EQ(typesAtEnd,
-                      (std::vector<std::string>{"public.file-url", "com.meridane.rovan.sidebarItem"}));
+                      (std::vector<std::string>{"com.meridane.rovan.node", "public.file-url", "public.url",
+                                                "com.meridane.rovan.RovanKit.sourceProcessInformation",
+                                                "com.meridane.rovan.sidebarItem"}));
         Settle();
         EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
             [&] {
@@ -459,7 +461,9 @@ TEST_F(SidebarDrag, AHeaderNeverRemovesAndAnItemThatMayNotMoveStartsNoDrag) {
         return out;
     };
     fController->updatePasteboardToMatchDragState_dropNode_dragRemove(drag, fFolders[0], false);
-    EXPECT_EQ(types(), (std::vector<std::string>{"public.file-url", "com.meridane.rovan.sidebarItem"}));
+    EXPECT_EQ(types(), (std::vector<std::string>{"com.meridane.rovan.node", "public.file-url", "public.url",
+                                                "com.meridane.rovan.RovanKit.sourceProcessInformation",
+                                                "com.meridane.rovan.sidebarItem"}));
     EXPECT_EQ(NodeForDraggingItem(drag), fFolders[0]);
     fController->updatePasteboardToMatchDragState_dropNode_dragRemove(drag, fFolders[0], true);
     EXPECT_EQ(types(), std::vector<std::string>{"com.meridane.rovan.sidebarItem"});
