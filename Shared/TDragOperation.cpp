@@ -1,17 +1,33 @@
 #include "Shared/TDragOperation.h"
 
 namespace {
-bool sInTrackDragLoop = false;
+// Main thread; plain values, nothing to destroy at exit.
+TDragOperation* sCurrentDragOperation = nullptr;
+bool sInTrackDrag = false;
+bool sDropReceived = false;
+} // namespace
+
+TDragOperation* TDragOperation::CurrentDragOperation() {
+    return sCurrentDragOperation;
 }
 
 bool TDragOperation::InTrackDragLoop() {
-    return sInTrackDragLoop;
+    return sInTrackDrag && !sDropReceived;
 }
 
 void TDragOperation::DropWasReceived() {
-    sInTrackDragLoop = false;
+    sDropReceived = true;
+}
+
+bool TDragOperation::DragIsDragFromAllMyFiles() {
+    return false;
 }
 
 void TDragOperation::SetInTrackDragLoopForTesting(bool tracking) {
-    sInTrackDragLoop = tracking;
+    sInTrackDrag = tracking;
+    sDropReceived = false;
+}
+
+bool TDragOperation::DropReceivedForTesting() {
+    return sDropReceived;
 }

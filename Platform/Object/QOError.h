@@ -10,6 +10,9 @@ class QODictionary;
 // Domains: status codes (0 for success, negative for failures) and POSIX error numbers.
 inline QOString* const QOOSStatusErrorDomain = QOConstantString::Make("QOOSStatusErrorDomain", 21);
 inline QOString* const QOPOSIXErrorDomain = QOConstantString::Make("QOPOSIXErrorDomain", 18);
+// The URL loading domain, and its code of a request that timed out.
+inline QOString* const QOURLErrorDomain = QOConstantString::Make("QOURLErrorDomain", 16);
+inline constexpr long QOURLErrorTimedOut = -1001;
 // User-info keys of the texts.
 inline QOString* const QOLocalizedDescriptionKey = QOConstantString::Make("QOLocalizedDescription", 22);
 inline QOString* const QOLocalizedFailureReasonErrorKey =

@@ -24,6 +24,15 @@ enum : QOFileCoordinatorWritingOptions {
     QOFileCoordinatorWritingContentIndependentMetadataOnly = 1 << 4,
 };
 
+// Reading options: the platform's bits, kept for callers that pass them.
+using QOFileCoordinatorReadingOptions = unsigned long;
+enum : QOFileCoordinatorReadingOptions {
+    QOFileCoordinatorReadingWithoutChanges = 1 << 0,
+    QOFileCoordinatorReadingResolvesSymbolicLink = 1 << 1,
+};
+
+class QOArray;
+
 // The status of a coordination given up by cancel (the user-cancelled status).
 inline constexpr long kQOFileCoordinatorCancelledStatus = -128;
 
@@ -45,6 +54,18 @@ public:
                                                              QOFileCoordinatorWritingOptions options,
                                                              QOError** error,
                                                              const std::function<void(QOURL*)>& accessor);
+    // The reading side, on the same terms: the accessor runs at once with the URL unless the
+    // coordinator was cancelled or the URL is null.
+    void coordinateReadingItemAtURL_options_error_byAccessor(QOURL* url, QOFileCoordinatorReadingOptions options,
+                                                             QOError** error,
+                                                             const std::function<void(QOURL*)>& accessor);
+    // Prepares a batch of coordinated reads and writes: the accessor runs at once and is handed a
+    // completion handler to call when its accesses are done. A cancelled coordinator answers the
+    // cancelled error and does not run it. The URL arrays may be null.
+    void prepareForReadingItemsAtURLs_options_writingItemsAtURLs_options_error_byAccessor(
+        QOArray* readingURLs, QOFileCoordinatorReadingOptions readingOptions, QOArray* writingURLs,
+        QOFileCoordinatorWritingOptions writingOptions, QOError** error,
+        const std::function<void(const std::function<void()>& completionHandler)>& accessor);
     // Any thread.
     void cancel() { fCancelled.store(true); }
     bool _isCancelled() const { return fCancelled.load(); }

@@ -46,6 +46,10 @@ public:
     QOString* title() const { return fTitle.get(); }
     void setTitle(QOString* title);
 
+    // The height of the menu bar across the top of the screen: 0, since no window of this
+    // toolkit's backends shows one there (each window carries its own menus).
+    double menuBarHeight() const { return 0; }
+
     // -- Items. Adding an item that belongs to another menu takes it out of that menu first.
     void addItem(QOMenuItem* item);
     // A new item with the title, action and key equivalent, added at the end (borrowed).
