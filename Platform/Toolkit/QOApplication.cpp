@@ -1,4 +1,5 @@
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QODraggingSession.h"
 
 #include "Platform/Toolkit/QOGestureRecognizer.h"
 #include "Platform/Toolkit/QOPopover.h"
@@ -185,6 +186,11 @@ void QOApplication::sendEvent(QOEvent* event) {
     if (isKey || QOEventTypeIsMouse(type) || type == QOEventTypeMouseEntered ||
         type == QOEventTypeMouseExited)
         QOEventSetCurrentModifierFlags(event->modifierFlags() & QOEventModifierFlagDeviceIndependentMask);
+    // A drag this application runs on its own takes the gesture's drags and mouse-up.
+    if (QODraggingSession* drag = QODraggingSession::_current(); drag && drag->_handleEvent(event)) {
+        fCurrentEvent = previous;
+        return;
+    }
     if (isKey) {
         window = fKeyWindow;
     } else {

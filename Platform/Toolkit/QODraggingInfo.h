@@ -1,12 +1,24 @@
 // What a dragging destination is told about a drag over it: where the drag is, what the source
-// allows, who the source is. No dragging session fills it in on screen; tables and outlines take
-// their drop model from it, and tests hand them a stand-in.
+// allows, who the source is, the pasteboard of the dragged items. A drag this process began
+// (QODraggingSession.h) and a drag from another program that the window backend delivers
+// (QODraggingBackend.h) both reach destinations as a QODraggingInfo; tables and outlines take
+// their drop model from it, and tests may hand them a stand-in.
 #pragma once
 
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Object/QOObject.h"
+#include "Platform/Object/QOString.h"
 
+#include <functional>
+#include <vector>
+
+class QOArray;
+class QOClass;
+class QODictionary;
+class QODraggingItem;
 class QOPasteboard;
+class QOURL;
+class QOView;
 class QOWindow;
 
 // The operations a drag can carry out (a bit mask).
@@ -22,12 +34,23 @@ enum : QODragOperation {
     QODragOperationEvery = ~QODragOperation(0),
 };
 
+// How dragged items are enumerated for a destination.
+using QODraggingItemEnumerationOptions = QOUInteger;
+enum : QODraggingItemEnumerationOptions {
+    QODraggingItemEnumerationConcurrent = 1 << 0, // accepted; the items are walked in order
+    QODraggingItemEnumerationClearNonenumeratedImages = 1 << 16,
+};
+
+// The accessibility notification posted on a destination view that performed a drop.
+inline QOString* const QOAccessibilityDragAcceptedNotification =
+    QOSTR("QOAccessibilityDragAcceptedNotification");
+
 class QODraggingInfo : public virtual QOProtocol {
     QO_PROTOCOL(QODraggingInfo)
 public:
     // The location of the drag in the destination window's base coordinates.
     virtual QOPoint draggingLocation() = 0;
-    // The operations the source allows.
+    // The operations the source allows, the modifier rule applied.
     virtual QODragOperation draggingSourceOperationMask() = 0;
     // The object that started the drag (null when it is in another application).
     virtual QOObject* draggingSource() { return nullptr; }
@@ -35,4 +58,26 @@ public:
     virtual QOInteger draggingSequenceNumber() { return 0; }
     // The pasteboard that holds the dragged items: the drag pasteboard by default.
     virtual QOPasteboard* draggingPasteboard();
+    // Where the dragged image is, in the destination window's base coordinates (the location by
+    // default).
+    virtual QOPoint draggedImageLocation() { return draggingLocation(); }
+
+    // Walks the pasteboard's items in order: each item that one of `classes` reads (the first
+    // class that does, as readObjectsForClasses_options reads) is handed to `block` as a dragging item
+    // whose `item` is the object made, with the item's index among all items; `*stop = true`
+    // ends the walk. Items no class reads are skipped (their index still counts). `view` and
+    // `searchOptions` are accepted and not consulted.
+    using DraggingItemBlock = std::function<void(QODraggingItem* item, QOInteger index, bool* stop)>;
+    virtual void enumerateDraggingItemsWithOptions_forView_classes_searchOptions_usingBlock(
+        QODraggingItemEnumerationOptions options, QOView* view, const std::vector<const QOClass*>& classes,
+        QODictionary* searchOptions, const DraggingItemBlock& block);
+
+    // The names (an autoreleased array of strings) of the promised files the source writes into
+    // `dropDestination`. None by default; the window backend's promise helper answers for drags
+    // that carry promises.
+    virtual QOArray* namesOfPromisedFilesDroppedAtDestination(QOURL* dropDestination);
+
+    // The operation the current destination answered last (entered or updated), none when none:
+    // what a destination that does not follow the updates goes on answering.
+    virtual QODragOperation _lastDestinationOperation() { return QODragOperationNone; }
 };

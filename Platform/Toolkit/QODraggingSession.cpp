@@ -1,3 +1,314 @@
 #include "Platform/Toolkit/QODraggingSession.h"
 
-QO_DEFINE_PROTOCOL(QODraggingSource, {})
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
+#include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/RunLoop/QOThread.h"
+#include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QODraggingBackend.h"
+#include "Platform/Toolkit/QODraggingPrivate.h"
+#include "Platform/Toolkit/QOPasteboard.h"
+#include "Platform/Toolkit/QOTableCellView.h"
+#include "Platform/Toolkit/QOView.h"
+#include "Platform/Toolkit/QOWindow.h"
+
+QO_DEFINE_PROTOCOL(QODraggingSource, {"draggingSession:sourceOperationMaskForDraggingContext:"})
+
+namespace {
+
+// The session running now (immortal: it may still be set while the process exits).
+QOStrong<QODraggingSession>& CurrentDraggingSession() {
+    static auto* sCurrent = new QOStrong<QODraggingSession>();
+    return *sCurrent;
+}
+
+QODraggingRunner*& DraggingRunnerSlot() {
+    static QODraggingRunner* sRunner = nullptr;
+    return sRunner;
+}
+
+// The window of this application under a screen point, and the point in its base coordinates.
+QOWindow* DragWindowUnderScreenPoint(QOPoint screen, QOPoint* outLocation) {
+    long number = QOWindow::windowNumberAtPoint_belowWindowWithWindowNumber(screen, 0);
+    QOWindow* window = number > 0 && QOApp ? QOApp->windowWithWindowNumber(number) : nullptr;
+    if (window) *outLocation = window->convertPointFromScreen(screen);
+    return window;
+}
+
+QOPoint DragEventScreenPoint(QOEvent* event) {
+    QOWindow* window =
+        event->windowNumber() > 0 && QOApp ? QOApp->windowWithWindowNumber(event->windowNumber()) : nullptr;
+    return window ? window->convertPointToScreen(event->locationInWindow()) : event->locationInWindow();
+}
+
+} // namespace
+
+QOEventModifierFlags QODraggingModifierFlags(QOEventModifierFlags backendFlags) {
+    QOEventModifierFlags out =
+        backendFlags & ~QOEventModifierFlags(QOEventModifierFlagShift | QOEventModifierFlagCommand |
+                                             QOEventModifierFlagOption);
+    if (backendFlags & QOEventModifierFlagShift) out |= QOEventModifierFlagCommand;
+    if (backendFlags & QOEventModifierFlagCommand) out |= QOEventModifierFlagOption;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Items
+
+QO_DEFINE_CLASS(QODraggingItem, QOObject)
+QO_END_CLASS
+
+QODraggingItem::QODraggingItem() = default;
+QODraggingItem::~QODraggingItem() = default;
+
+QODraggingItem* QODraggingItem::initWithPasteboardWriter(QOObject* writer) {
+    QOObject::init();
+    fItem = writer;
+    return this;
+}
+
+void QODraggingItem::setDraggingFrame_contents(QORect frame, QOObject* contents) {
+    fDraggingFrame = frame;
+    fContents = contents;
+    fProvider = nullptr;
+}
+
+void QODraggingItem::setImageComponentsProvider(ImageComponentsProvider provider) {
+    fProvider = std::move(provider);
+    fContents.reset();
+}
+
+QOArray* QODraggingItem::imageComponents() {
+    if (fProvider) {
+        QOArray* components = fProvider();
+        return components ? components : QOArray::array();
+    }
+    if (!fContents) return QOArray::array();
+    QODraggingImageComponent* component =
+        QODraggingImageComponent::draggingImageComponentWithKey(QODraggingImageComponentIconKey);
+    component->setContents(fContents.get());
+    component->setFrame({{0, 0}, fDraggingFrame.size});
+    return QOArray::arrayWithObject(component);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sessions
+
+QO_DEFINE_CLASS(QODraggingSession, QOObject)
+QO_END_CLASS
+
+QODraggingSession::QODraggingSession() = default;
+QODraggingSession::~QODraggingSession() = default;
+
+QOArray* QODraggingSession::draggingItems() const {
+    std::vector<const QOObject*> objects;
+    objects.reserve(fItems.size());
+    for (const auto& item : fItems)
+        objects.push_back(item.get());
+    return QOArray::arrayWithObjects_count(objects.data(), objects.size());
+}
+
+QODraggingSource* QODraggingSession::draggingSource() const {
+    return fSourceObject ? fSource : nullptr;
+}
+
+QOWindow* QODraggingSession::sourceWindow() const {
+    return fSourceWindow.lock().get();
+}
+
+QODraggingSession* QODraggingSession::_current() {
+    return CurrentDraggingSession().get();
+}
+
+QODraggingSession* QODraggingSession::_beginOnView(QOView* view, QOArray* items, QOEvent* event,
+                                                   QODraggingSource* source) {
+    QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
+    // A session still running is over: it ends where it is, with no operation.
+    if (QOStrong<QODraggingSession> previous = CurrentDraggingSession())
+        if (!previous->isEnded()) previous->_endedAt_operation(previous->fLocation, QODragOperationNone);
+
+    auto session = QOStrong<QODraggingSession>::Adopt(new QODraggingSession);
+    session->QOObject::init();
+    session->fSourceView = view;
+    session->fSourceWindow.set(view ? view->window() : nullptr);
+    session->fEvent = event;
+    if (source) {
+        session->fSourceObject = source->qoObject();
+        session->fSource = source;
+    }
+    const QOUInteger count = items ? items->count() : 0;
+    for (QOUInteger i = 0; i < count; ++i)
+        if (QOObject* item = items->objectAtIndex(i); item && item->isKindOfClass(QODraggingItem::Class()))
+            session->fItems.emplace_back(static_cast<QODraggingItem*>(item));
+
+    // The drag's own pasteboard, with each item's writer on it in order.
+    // The drag's own pasteboard, with each item's writer on it in order.
+    session->fPasteboard = QOPasteboard::pasteboardWithUniqueName();
+    std::vector<const QOObject*> writers;
+    for (const auto& item : session->fItems)
+        if (item->item()) writers.push_back(item->item());
+    session->fPasteboard->writeObjects(QOArray::arrayWithObjects_count(writers.data(), writers.size()));
+
+    // Frames go from the source view's coordinates to the screen's.
+    QOWindow* window = session->sourceWindow();
+    for (const auto& item : session->fItems) {
+        QORect frame = item->draggingFrame();
+        if (view && window) {
+            QOPoint origin = window->convertPointToScreen(view->convertPoint_toView(frame.origin, nullptr));
+            item->setDraggingFrame({origin, frame.size});
+        }
+    }
+    if (event) {
+        session->fLocation = DragEventScreenPoint(event);
+        session->fDownFlags = QODraggingModifierFlags(event->modifierFlags());
+    }
+
+    auto state = QOStrong<QODragState>::Adopt((new QODragState)->initWithSession(session));
+    session->fSequenceNumber = state->draggingSequenceNumber();
+    CurrentDraggingSession() = session;
+    if (QODraggingRunner* runner = DraggingRunnerSlot())
+        session->fRunByBackend = runner->beginDraggingSession(session, window, event);
+    return session.get();
+}
+
+QODragOperation QODraggingSession::_sourceMaskForContext(QODraggingContext context) {
+    QODraggingSource* source = draggingSource();
+    return source ? source->draggingSession_sourceOperationMaskForDraggingContext(this, context)
+                  : QODragOperationNone;
+}
+
+QODragOperation QODraggingSession::_operationMaskForContext_modifiers(QODraggingContext context,
+                                                                      QOEventModifierFlags flags) {
+    const QODragOperation mask = _sourceMaskForContext(context);
+    QODraggingSource* source = draggingSource();
+    if (source && source->ignoreModifierKeysForDraggingSession(this)) return mask;
+    const bool command = flags & QOEventModifierFlagCommand, option = flags & QOEventModifierFlagOption;
+    if (command && option) return mask & QODragOperationLink;
+    if (command) return mask & (QODragOperationGeneric | QODragOperationMove);
+    if (option) return mask & QODragOperationCopy;
+    return mask;
+}
+
+void QODraggingSession::_willBegin() {
+    if (fState != State::Begun) return;
+    fState = State::Running;
+    QOStrong<QODraggingSession> keep(this);
+    if (QODraggingSource* source = draggingSource())
+        source->draggingSession_willBeginAtPoint(this, fLocation);
+}
+
+void QODraggingSession::_movedTo(QOPoint screenPoint) {
+    if (isEnded()) return;
+    _willBegin();
+    fLocation = screenPoint;
+    QOStrong<QODraggingSession> keep(this);
+    if (QODraggingSource* source = draggingSource()) source->draggingSession_movedToPoint(this, screenPoint);
+}
+
+void QODraggingSession::_endedAt_operation(QOPoint screenPoint, QODragOperation operation) {
+    if (isEnded()) return;
+    _willBegin();
+    QOStrong<QODraggingSession> keep(this);
+    fLocation = screenPoint;
+    fState = State::Ended;
+    fEndedOperation = operation;
+    if (CurrentDraggingSession().get() == this) CurrentDraggingSession().reset();
+    if (QODragState* state = QODragState::Find(fSequenceNumber)) state->leave();
+    if (QODraggingSource* source = draggingSource())
+        source->draggingSession_endedAtPoint_operation(this, screenPoint, operation);
+}
+
+bool QODraggingSession::_handleEvent(QOEvent* event) {
+    if (!event || isEnded() || fRunByBackend) return false;
+    switch (event->type()) {
+    case QOEventTypeLeftMouseDragged:
+        trackMove(event);
+        return true;
+    case QOEventTypeLeftMouseUp:
+        trackDrop(event);
+        return true;
+    case QOEventTypeFlagsChanged:
+        if (QODragState* state = QODragState::Find(fSequenceNumber))
+            state->modifiersChanged(event->modifierFlags());
+        return false;
+    default:
+        return false;
+    }
+}
+
+void QODraggingSession::trackMove(QOEvent* event) {
+    QOStrong<QODraggingSession> keep(this);
+    _willBegin();
+    const QOPoint screen = DragEventScreenPoint(event);
+    QOEventSetCurrentMouseLocation(screen.x, screen.y);
+    QOPoint location{};
+    QOWindow* window = DragWindowUnderScreenPoint(screen, &location);
+    if (QODragState* state = QODragState::Find(fSequenceNumber))
+        state->moveTo(window, location, event->modifierFlags());
+    _movedTo(screen);
+}
+
+void QODraggingSession::trackDrop(QOEvent* event) {
+    QOStrong<QODraggingSession> keep(this);
+    _willBegin();
+    const QOPoint screen = DragEventScreenPoint(event);
+    QOEventSetCurrentMouseLocation(screen.x, screen.y);
+    QOPoint location{};
+    QOWindow* window = DragWindowUnderScreenPoint(screen, &location);
+    fUpFlags = QODraggingModifierFlags(event->modifierFlags());
+    QODragOperation operation = QODragOperationNone;
+    if (QODragState* state = QODragState::Find(fSequenceNumber))
+        operation = state->drop(window, location, event->modifierFlags());
+    // The view that took the mouse-down does not see this up: the drag took it.
+    if (QOWindow* source = sourceWindow()) source->_mouseUpTakenByDrag(event);
+    _endedAt_operation(screen, operation);
+}
+
+void QODraggingSession::_trackUntilEnded() {
+    QOStrong<QODraggingSession> keep(this);
+    while (!isEnded() && !fRunByBackend && QOApp) {
+        QOEvent* next = QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(
+            QOEventMaskLeftMouseUp | QOEventMaskLeftMouseDragged | QOEventMaskFlagsChanged, kQODistantFuture,
+            kQOEventTrackingRunLoopMode, true);
+        if (!next) {
+            // The loop was stopped without a mouse-up: the drag ends with nothing done.
+            _endedAt_operation(fLocation, QODragOperationNone);
+            break;
+        }
+        if (!_handleEvent(next)) QOApp->sendEvent(next);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The backend's side
+
+void QODraggingBackend::setRunner(QODraggingRunner* runner) {
+    DraggingRunnerSlot() = runner;
+}
+
+QODraggingRunner* QODraggingBackend::runner() {
+    return DraggingRunnerSlot();
+}
+
+void QODraggingBackend::sessionMovedTo(QODraggingSession* session, QOPoint screenPoint) {
+    if (session) session->_movedTo(screenPoint);
+}
+
+void QODraggingBackend::sessionEndedAt(QODraggingSession* session, QOPoint screenPoint,
+                                       QODragOperation operation) {
+    if (session) session->_endedAt_operation(screenPoint, operation);
+}
+
+QODragOperation QODraggingBackend::sessionOperationMask(QODraggingSession* session, bool withinApplication) {
+    return session ? session->_sourceMaskForContext(withinApplication ? QODraggingContextWithinApplication
+                                                                      : QODraggingContextOutsideApplication)
+                   : QODragOperationNone;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Views
+
+QODraggingSession* QOView::beginDraggingSessionWithItems_event_source(QOArray* items, QOEvent* event,
+                                                                      QODraggingSource* source) {
+    return QODraggingSession::_beginOnView(this, items, event, source);
+}

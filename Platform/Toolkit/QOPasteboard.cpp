@@ -500,6 +500,29 @@ bool QOPasteboard::writeObjects(QOArray* objects) {
     return true;
 }
 
+QOObject* QOPasteboard::_newObjectReadFromItem_classes(QOPasteboardItem* item,
+                                                       const std::vector<const QOClass*>& classes) {
+    if (!item) return nullptr;
+    QOStrong<QOPasteboardItem> keepItem(item);
+    for (const QOClass* cls : classes) {
+        if (!cls) continue;
+        const PasteboardForeignReader* foreign = PasteboardForeignReaderFor(cls);
+        const QOPasteboardReadingClass* reading = foreign ? foreign->reading : QOPasteboardReadingClass::Of(cls);
+        if (!reading) continue;
+        QOString* type = item->availableTypeFromArray(reading->readableTypesForPasteboard(this));
+        if (!type) continue;
+        QOStrong<QOString> keepType(type);
+        const QOPasteboardReadingOptions how = reading->readingOptionsForType_pasteboard(type, this);
+        QOObject* value = (how & QOPasteboardReadingAsString)         ? item->stringForType(type)
+                          : (how & QOPasteboardReadingAsPropertyList) ? item->propertyListForType(type)
+                                                                      : item->dataForType(type);
+        if (!value) continue;
+        QOObject* made = foreign ? foreign->make(value, type) : QOPasteboardReadingClass::newObjectOfClass(cls, value, type);
+        if (made) return made;
+    }
+    return nullptr;
+}
+
 QOArray* QOPasteboard::readObjectsForClasses_options(const std::vector<const QOClass*>& classes,
                                                       QODictionary* options) {
     (void)options;
@@ -509,24 +532,9 @@ QOArray* QOPasteboard::readObjectsForClasses_options(const std::vector<const QOC
     // Hold the items: a reader may change the pasteboard.
     std::vector<QOStrong<QOPasteboardItem>> items = fItems;
     for (QOStrong<QOPasteboardItem>& item : items) {
-        for (const QOClass* cls : classes) {
-            if (!cls) continue;
-            const PasteboardForeignReader* foreign = PasteboardForeignReaderFor(cls);
-            const QOPasteboardReadingClass* reading = foreign ? foreign->reading : QOPasteboardReadingClass::Of(cls);
-            if (!reading) continue;
-            QOString* type = item->availableTypeFromArray(reading->readableTypesForPasteboard(this));
-            if (!type) continue;
-            QOStrong<QOString> keepType(type);
-            const QOPasteboardReadingOptions how = reading->readingOptionsForType_pasteboard(type, this);
-            QOObject* value = (how & QOPasteboardReadingAsString)         ? item->stringForType(type)
-                              : (how & QOPasteboardReadingAsPropertyList) ? item->propertyListForType(type)
-                                                                          : item->dataForType(type);
-            if (!value) continue;
-            QOObject* made = foreign ? foreign->make(value, type) : QOPasteboardReadingClass::newObjectOfClass(cls, value, type);
-            if (!made) continue;
+        if (QOObject* made = _newObjectReadFromItem_classes(item, classes)) {
             objects->addObject(made);
             made->release();
-            break;
         }
     }
     return objects;

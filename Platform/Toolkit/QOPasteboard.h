@@ -214,6 +214,9 @@ public:
     // Autoreleased array of the objects made (empty when none); null for no classes.
     QOArray* readObjectsForClasses_options(const std::vector<const QOClass*>& classes, QODictionary* options);
     bool canReadObjectForClasses_options(const std::vector<const QOClass*>& classes, QODictionary* options);
+    // The object of the first class that reads one of the item's types and accepts its value,
+    // owned by the caller (+1); null when none (a drag's items are enumerated one by one).
+    QOObject* _newObjectReadFromItem_classes(QOPasteboardItem* item, const std::vector<const QOClass*>& classes);
     // A reading side for a class outside the toolkit (whose class object cannot derive from
     // QOPasteboardReadingClass): its readable types and the maker of objects from a value.
     using ReadingFactory = std::function<QOObject*(QOObject* propertyList, const QOString* type)>;

@@ -390,13 +390,13 @@ public:
     // -- Drops. From the drag's location the table proposes a row and an operation, asks the data
     // source to validate it (which may retarget it with setDropRow_dropOperation) and shows the
     // target; performDragOperation asks the data source to accept it.
-    virtual QODragOperation draggingEntered(QODraggingInfo* info);
-    virtual QODragOperation draggingUpdated(QODraggingInfo* info);
-    virtual void draggingExited(QODraggingInfo* info);
-    virtual bool performDragOperation(QODraggingInfo* info);
-    virtual void draggingEnded(QODraggingInfo* info);
-    virtual void updateDraggingItemsForDrag(QODraggingInfo* info);
-    virtual bool wantsPeriodicDraggingUpdates() const { return true; }
+    QODragOperation draggingEntered(QODraggingInfo* info) override;
+    QODragOperation draggingUpdated(QODraggingInfo* info) override;
+    void draggingExited(QODraggingInfo* info) override;
+    bool performDragOperation(QODraggingInfo* info) override;
+    void draggingEnded(QODraggingInfo* info) override;
+    void updateDraggingItemsForDrag(QODraggingInfo* info) override;
+    bool wantsPeriodicDraggingUpdates() const override { return true; }
     void setDropRow_dropOperation(QOInteger row, QOTableViewDropOperation operation);
     // The row a drag currently targets (-1: none, or the whole table for an "on" drop).
     virtual QOInteger _dropCandidateRow() const { return fDropRow; }

@@ -19,6 +19,7 @@
 #include "Platform/Graphics/QOShadow.h"
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QODraggingInfo.h"
 #include "Platform/Toolkit/QOLayer.h"
 #include "Platform/Toolkit/QOLayoutDirection.h"
 #include "Platform/Toolkit/QOLayoutTypes.h"
@@ -34,6 +35,8 @@ class QOArray;
 class QOBitmapImageRep;
 class QOCoder;
 class QODictionary;
+class QODraggingSession;
+class QODraggingSource;
 class QOEvent;
 class QOGraphicsContext;
 class QOLayer;
@@ -336,10 +339,42 @@ public:
     // (a string owner is the text), else toolTip. Null when none.
     QOString* _toolTipAtPoint(QOPoint point);
 
-    // -- Dragging destinations (types only; the dragging machinery comes later).
+    // -- Dragging sources. Begins a drag of the items (QODraggingItem, frames in this view's
+    // coordinates) from the mouse-down or drag event; the session runs once this returns
+    // (QODraggingSession.h). Answers the session, kept by the drag until it ends.
+    QODraggingSession* beginDraggingSessionWithItems_event_source(QOArray* items, QOEvent* event,
+                                                                  QODraggingSource* source);
+
+    // -- Dragging destinations. A drag over a window goes to the deepest view under the pointer
+    // registered for a type the drag's pasteboard holds. It hears draggingEntered when the drag
+    // comes over it, draggingUpdated at each move and modifier change, draggingExited when the
+    // drag leaves it or is dropped with no operation; a drop with an operation asks
+    // prepareForDragOperation, then performDragOperation, then concludeDragOperation once
+    // performed; draggingEnded comes last to the view the drop was on.
     void registerForDraggedTypes(QOArray* types);
     void unregisterDraggedTypes();
     QOArray* registeredDraggedTypes() const;
+    virtual QODragOperation draggingEntered(QODraggingInfo* info) {
+        (void)info;
+        return QODragOperationNone;
+    }
+    // What the view answered last, unless it follows the updates.
+    virtual QODragOperation draggingUpdated(QODraggingInfo* info) {
+        return info ? info->_lastDestinationOperation() : QODragOperationNone;
+    }
+    virtual void draggingExited(QODraggingInfo* info) { (void)info; }
+    virtual bool prepareForDragOperation(QODraggingInfo* info) {
+        (void)info;
+        return true;
+    }
+    virtual bool performDragOperation(QODraggingInfo* info) {
+        (void)info;
+        return false;
+    }
+    virtual void concludeDragOperation(QODraggingInfo* info) { (void)info; }
+    virtual void draggingEnded(QODraggingInfo* info) { (void)info; }
+    virtual void updateDraggingItemsForDrag(QODraggingInfo* info) { (void)info; }
+    virtual bool wantsPeriodicDraggingUpdates() const { return true; }
 
     // -- Accessibility (plain values).
     bool isAccessibilityElement() const;

@@ -854,6 +854,12 @@ void QOWindow::sendEvent(QOEvent* event) {
     _eventDidEnd();
 }
 
+void QOWindow::_mouseUpTakenByDrag(QOEvent* event) {
+    QOStrong<QOWindow> keep(this);
+    fMouseDownView[0].reset();
+    if (event && event->windowNumber() == windowNumber()) _updateTrackingAreas(event);
+}
+
 void QOWindow::routeMouse(QOEvent* event) {
     if (fIgnoresMouseEvents) return;
     const QOEventType type = event->type();

@@ -347,6 +347,9 @@ public:
     QOEvent* nextEventMatchingMask_untilDate_inMode_dequeue(QOEventMask mask, QOTimeInterval expiration,
                                                             const char* mode, bool dequeue);
     QOEvent* currentEvent() const;
+    // A drag this application runs took the left mouse-up of the gesture a view of this window
+    // began: the view that took the mouse-down lets go of the button without hearing the up.
+    void _mouseUpTakenByDrag(QOEvent* event);
     // The mouse location in window coordinates.
     QOPoint mouseLocationOutsideOfEventStream() const;
     bool performKeyEquivalent(QOEvent* event) override;
