@@ -55,6 +55,15 @@ TQORef<QOURL> TagURLForSingleTagOnPasteboard(QOPasteboard* pasteboard) {
 TQORef<QOURL> TagURLForTagName(const TString& name) {
     KFStringRef text = name;
     if (!text || text->length() == 0) return {};
+    // A lone surrogate has no UTF-8 form to escape.
+    const std::u16string_view units = text->view();
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+            ++i;
+        else if (unit >= 0xD800 && unit <= 0xDFFF)
+            return {};
+    }
     QOString* encoded = QOStringByAddingPercentEncoding(text, QOURLCharacterSet::kPathAllowed);
     if (!encoded) return {};
     QOString* whole = QOString::stringWithUTF8String((kTagURLScheme->utf8() + ":" + encoded->utf8()).c_str());

@@ -37,7 +37,8 @@ bool TagNameIsAcceptable(const TString& name);
 // URLs stand under the URL type as an array, which is no single tag.) Nil otherwise.
 TQORef<QOURL> TagURLForSingleTagOnPasteboard(QOPasteboard* pasteboard);
 // The tag URL of a tag name: the scheme, ":", and the name percent-encoded with the characters a
-// URL path allows (a space becomes "%20"). Nil for an empty name.
+// URL path allows (a space becomes "%20"). Nil for an empty name and for one holding a lone
+// surrogate (which has no UTF-8 form).
 TQORef<QOURL> TagURLForTagName(const TString& name);
 // The tag name of a tag URL: its resource specifier with the percent-encoding removed. Empty for
 // no URL, another scheme, a malformed escape, or a name TagNameIsAcceptable refuses.

@@ -1,5 +1,6 @@
 // Kind flags, hidden names, permissions for the current user, the name syntax hint.
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NodeClippings.h"
 #include "Platform/NodeServices/NSTrash.h"
 #include "Platform/Object/QOString.h"
 
@@ -137,6 +138,12 @@ NodeKindFlags KindFlags(NodeRef node, NodeKindFlags mask) {
     if ((mask & kNodeIsSavedQuery) && type == DT_REG && node != Boot() &&
         RawNameEndsWith(node, ".savedSearch"))
         flags |= kNodeIsSavedQuery;
+    if ((mask & kNodeIsClipping) && type == DT_REG && node != Boot() &&
+        RawNameEndsWith(node, std::string(".") + kClippingExtension))
+        flags |= kNodeIsClipping;
+    // Only a ".desktop" file is read, and only when the kind is asked.
+    if ((mask & kNodeIsLocation) && type == DT_REG && node != Boot() && IsLocationFile(node))
+        flags |= kNodeIsLocation;
     if ((mask & kNodeIsInsideTrash) && InsideTrash(node)) flags |= kNodeIsInsideTrash;
     if ((mask & kNodeIsPackage) && type == DT_DIR) {
         const NodeExtras* extras = FindNodeExtras(node);

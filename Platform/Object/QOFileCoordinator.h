@@ -1,7 +1,7 @@
 // File coordination: a coordinator asks for a coordinated read or write of an item and runs the
 // caller's accessor once no other party holds it. No Linux facility coordinates writers across
 // processes, and nothing in this process presents files, so no coordinated access ever waits:
-// the accessor runs at once on the calling thread. A cancel (from any thread) makes every later
+// the accessor runs at once on the calling thread, for reading as for writing. A cancel (from any thread) makes every later
 // coordination of the coordinator answer a cancelled error without running its accessor.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 
+class QOArray;
 class QOError;
 class QOURL;
 
@@ -29,6 +30,8 @@ using QOFileCoordinatorReadingOptions = unsigned long;
 enum : QOFileCoordinatorReadingOptions {
     QOFileCoordinatorReadingWithoutChanges = 1 << 0,
     QOFileCoordinatorReadingResolvesSymbolicLink = 1 << 1,
+    QOFileCoordinatorReadingImmediatelyAvailableMetadataOnly = 1 << 2,
+    QOFileCoordinatorReadingForUploading = 1 << 3,
 };
 
 class QOArray;

@@ -1,5 +1,12 @@
 #include "Platform/Toolkit/QOPromisedFiles.h"
 
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOData.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOURL.h"
+#include "Platform/Toolkit/QODropData.h"
+#include "Platform/Toolkit/QOPasteboard.h"
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <stdio.h>
@@ -71,6 +78,17 @@ int PromisedRenameNoReplace(int fromDir, const std::string& from, int toDir, con
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
+}
+
+// A folder QOMakePromiseFolder makes: "rovan-promise-" and mkdtemp's six letters or digits.
+bool PromiseFolderNameIsOurs(const std::string& name) {
+    static const std::string kPrefix = "rovan-promise-";
+    if (name.size() != kPrefix.size() + 6 || name.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+    for (size_t i = kPrefix.size(); i < name.size(); i++) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -147,6 +165,62 @@ int QOMovePromisedFile(int sourceDirFd, const std::string& name, int destination
     unlinkat(sourceDirFd, name.c_str(), 0);
     if (placedName) *placedName = placed;
     return 0;
+}
+
+std::vector<std::string> QOMovePromisedFilesInto(const std::vector<std::string>& promisedPaths, int destinationDirFd,
+                                                 size_t* failures) {
+    std::vector<std::string> names;
+    size_t failed = 0;
+    for (const std::string& path : promisedPaths) {
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+        const std::string name = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+        const size_t folderSlash = folder.rfind('/');
+        const std::string folderName = folderSlash == std::string::npos ? folder : folder.substr(folderSlash + 1);
+        if (path.empty() || path.front() != '/' || !PromiseFolderNameIsOurs(folderName) ||
+            !QOIsPromisedFileNameAcceptable(name)) {
+            failed++;
+            continue;
+        }
+        const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (dirFd < 0 || fstat(dirFd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 0777) != 0700) {
+            if (dirFd >= 0) close(dirFd);
+            failed++;
+            continue;
+        }
+        std::string placed;
+        if (QOMovePromisedFile(dirFd, name, destinationDirFd, &placed) == 0)
+            names.push_back(placed);
+        else
+            failed++;
+        close(dirFd);
+    }
+    if (failures) *failures = failed;
+    return names;
+}
+
+QOArray* QOReceivePromisedFiles(QOPasteboard* pasteboard, QOURL* destination) {
+    QOMutableArray* names = QOMutableArray::mutableArray();
+    QOString* folder = destination && destination->isFileURL() ? destination->path() : nullptr;
+    QOArray* items = pasteboard ? pasteboard->pasteboardItems() : nullptr;
+    if (!folder || !items) return names;
+    std::vector<std::string> paths;
+    for (QOUInteger i = 0; i < items->count(); i++) {
+        auto* item = static_cast<QOPasteboardItem*>(items->objectAtIndex(i));
+        if (!item->availableTypeFromArray(QOArray::arrayWithObject(QOPasteboardTypeFilePromiseURL))) continue;
+        QOData* data = item->dataForType(QOPasteboardTypeFilePromiseURL);
+        if (!data) continue;
+        std::string path;
+        const std::string_view uri(reinterpret_cast<const char*>(data->bytes()), data->length());
+        if (QOLocalPathOfFileURI(uri, QODropLocalHostName(), &path)) paths.push_back(std::move(path));
+    }
+    const int dirFd = open(folder->utf8().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return names;
+    for (const std::string& name : QOMovePromisedFilesInto(paths, dirFd, nullptr))
+        names->addObject(QOString::stringWithUTF8String(name.c_str()));
+    close(dirFd);
+    return names;
 }
 
 void QOSetPromisedFileRenameOffForTesting(bool off) { gPromisedRenameOff = off; }

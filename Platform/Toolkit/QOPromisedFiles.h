@@ -13,6 +13,10 @@
 #include <string_view>
 #include <vector>
 
+class QOArray;
+class QOPasteboard;
+class QOURL;
+
 // Whether `name` may be the name of a promised file.
 bool QOIsPromisedFileNameAcceptable(std::string_view name);
 
@@ -25,6 +29,20 @@ std::string QOMakePromiseFolder(const std::string& parent, int* error);
 // first free numbered name. Answers 0 with `placedName` set, or an errno: EINVAL for a name that is
 // not one component, EPERM for anything but a regular file, ENOENT when there is none.
 int QOMovePromisedFile(int sourceDirFd, const std::string& name, int destinationDirFd, std::string* placedName);
+
+// The promised files a source answered with (absolute paths, from its promised-file URLs), moved
+// into the folder `destinationDirFd` in order: each must stand directly in a private promise folder
+// (a real folder named exactly as QOMakePromiseFolder names them, of this user, mode 0700), so that a source
+// can hand over only what it wrote for the drop. Answers the names placed, in order; a file
+// refused or that failed to move is left where it is and counted in `failures`.
+std::vector<std::string> QOMovePromisedFilesInto(const std::vector<std::string>& promisedPaths, int destinationDirFd,
+                                                 size_t* failures);
+
+// The promised files of a drag's pasteboard, received into the folder `destination`: each item's
+// promised-file URL is read (which asks the source to write that file into its private folder
+// and answer once it is complete), then the files are moved in as above. Answers the names placed
+// (an autoreleased array of strings, in the items' order; empty when nothing arrived). Main thread.
+QOArray* QOReceivePromisedFiles(QOPasteboard* pasteboard, QOURL* destination);
 
 // Turns off the no-replace rename, so the copy across file systems runs (tests).
 void QOSetPromisedFileRenameOffForTesting(bool off);

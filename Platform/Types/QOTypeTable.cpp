@@ -25,6 +25,7 @@ constexpr TypeEntry kTable[] = {
     {"com.meridane.bundle", "public.directory", "", "", ""},
     {"public.symlink", "public.item", "inode/symlink", "", ""},
     {"com.meridane.alias-file", "public.data", "", "", ""},
+    {"com.meridane.rovan.clipping", "public.data", "", "rovanclip", ""},
     {"public.url", "public.data", "text/x-uri", "", "url "},
     {"public.file-url", "public.url", "", "", "furl"},
     // The flavours a drag or a clipping carries under four-character codes: a node, the names of a

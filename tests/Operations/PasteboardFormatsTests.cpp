@@ -306,6 +306,10 @@ TEST_F(NodePasteboardFormats, ATagWhoseNameHoldsASpaceTravelsPercentEncodedAndRe
     ASSERT_TRUE(written);
     EXPECT_EQ(NodeReadBack(written, QOPasteboardTypeURL), tag);
     EXPECT_EQ(NodeReadBack(writer->pasteboardPropertyListForType(kRovanNodePasteboardType), kRovanNodePasteboardType), tag);
+    // A name with a lone surrogate has no UTF-8 form, so no tag URL.
+    const char16_t lone[] = {u'R', 0xD800, u'd'};
+    EXPECT_FALSE(TagURLForTagName(TString(QOString::stringWithCharacters(lone, 3))));
+    EXPECT_FALSE(TagURLForTagName(TString()));
     // A tag URL of a tag the sidebar does not know gives no item.
     EXPECT_FALSE(NodeReadBack(TagURLForTagName(TString("Nobody Has This"))->absoluteString(), QOPasteboardTypeURL));
 }

@@ -1,6 +1,7 @@
 // The GTK 4 window backend: surfaces, presenting and painting, input, focus and modality, child
 // surfaces, sheets, cursors, screens, settings and the display going away.
 #include "Platform/Toolkit/GTK/QOGtkBackend.h"
+#include "Platform/Toolkit/GTK/QOGtkDragAndDrop.h"
 
 #include "Platform/Defaults/QOPreferences.h"
 #include "Platform/Graphics/GXImage.h"
@@ -1082,6 +1083,7 @@ void QOGtkBackend::realize(Surface& s) {
         g_signal_connect(keys, "event", G_CALLBACK(OnKeyEvent), &s);
         gtk_widget_add_controller(s.widget, keys);
         g_signal_connect(s.widget, "close-request", G_CALLBACK(OnCloseRequest), &s);
+        QOGtk::InstallDropTarget(s.area, s.number);
         g_signal_connect(s.widget, "notify::is-active", G_CALLBACK(OnActiveChanged), &s);
         if (s.modal) setSurfaceModal(window, true);
     }

@@ -27,6 +27,30 @@ QOEventModifierFlags ModifierFlags(unsigned gdkState, unsigned consumed) {
     return flags;
 }
 
+// The toolkit's operation bits (QODraggingInfo.h): copy 1, link 2, generic 4, move 16.
+unsigned DragActionsOfOperationMask(QOUInteger mask) {
+    unsigned actions = 0;
+    if (mask & 1) actions |= GDK_ACTION_COPY;
+    if (mask & 2) actions |= GDK_ACTION_LINK;
+    if (mask & (4 | 16)) actions |= GDK_ACTION_MOVE;
+    return actions;
+}
+
+QOUInteger OperationMaskOfDragActions(unsigned actions) {
+    QOUInteger mask = 0;
+    if (actions & GDK_ACTION_COPY) mask |= 1;
+    if (actions & GDK_ACTION_LINK) mask |= 2;
+    if (actions & GDK_ACTION_MOVE) mask |= 4 | 16;
+    return mask;
+}
+
+unsigned DragActionOfOperation(QOUInteger operation) {
+    if (operation & 1) return GDK_ACTION_COPY;
+    if (operation & 2) return GDK_ACTION_LINK;
+    if (operation & (4 | 16)) return GDK_ACTION_MOVE;
+    return 0;
+}
+
 unsigned ModifierBitOfKey(unsigned keyval) {
     switch (keyval) {
     case GDK_KEY_Shift_L:

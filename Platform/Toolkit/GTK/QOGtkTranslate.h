@@ -27,6 +27,16 @@ QOEventModifierFlags ModifierFlags(unsigned gdkState, unsigned consumed = 0);
 // The GDK modifier bit a modifier key sets (0 when the key value is not a modifier key's).
 unsigned ModifierBitOfKey(unsigned keyval);
 
+// -- Drags.
+// GDK's drag actions (GDK_ACTION_COPY 1, _MOVE 2, _LINK 4) and the toolkit's drag operations:
+// a mask's copy is copy, its link link, its move or generic move; the actions another program
+// offers are the mask of copy, link, and move with generic.
+unsigned DragActionsOfOperationMask(QOUInteger mask);
+QOUInteger OperationMaskOfDragActions(unsigned actions);
+// The one action a drop is finished with for the operation the model told (0: none): copy, link,
+// and move for move or generic, in that order where several bits are set.
+unsigned DragActionOfOperation(QOUInteger operation);
+
 // -- Keys.
 struct KeyInput {
     bool press = true;

@@ -2,6 +2,7 @@
 // a cancel before the date keeps its handler from running and lets the handler's captures go at
 // once; and the file coordinator, whose accessor runs at once until it is cancelled.
 #include "Platform/Object/QOError.h"
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOFileCoordinator.h"
 #include "Platform/Object/QOURL.h"
 #include "Platform/RunLoop/QODispatch.h"
@@ -11,6 +12,9 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include <atomic>
 #include <memory>
@@ -75,8 +79,34 @@ TEST(FileCoordinator, TheAccessorRunsAtOnceUntilTheCoordinatorIsCancelled) {
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->code(), -50);
 
+    // The reading side: a batch's accessor and each read in it run at once too.
+    std::vector<std::string> order;
+    coordinator->prepareForReadingItemsAtURLs_options_writingItemsAtURLs_options_error_byAccessor(
+        QOArray::arrayWithObject(url), 0, nullptr, 0, &error, [&](const std::function<void()>& done) {
+            order.push_back("batch");
+            coordinator->coordinateReadingItemAtURL_options_error_byAccessor(
+                url, QOFileCoordinatorReadingWithoutChanges, &error, [&](QOURL* u) {
+                    order.push_back(u == url ? "read" : "other");
+                });
+            done();
+            order.push_back("done");
+        });
+    EXPECT_EQ(order, (std::vector<std::string>{"batch", "read", "done"}));
+    EXPECT_EQ(error, nullptr);
+
     coordinator->cancel();
     coordinator->coordinateWritingItemAtURL_options_error_byAccessor(url, 0, &error, [&](QOURL*) { ++runs; });
+    EXPECT_EQ(runs, 0);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code(), kQOFileCoordinatorCancelledStatus);
+    // Cancelled, neither reads nor batches run.
+    error = nullptr;
+    coordinator->coordinateReadingItemAtURL_options_error_byAccessor(url, 0, &error, [&](QOURL*) { ++runs; });
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code(), kQOFileCoordinatorCancelledStatus);
+    error = nullptr;
+    coordinator->prepareForReadingItemsAtURLs_options_writingItemsAtURLs_options_error_byAccessor(
+        nullptr, 0, nullptr, 0, &error, [&](const std::function<void()>&) { ++runs; });
     EXPECT_EQ(runs, 0);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->code(), kQOFileCoordinatorCancelledStatus);

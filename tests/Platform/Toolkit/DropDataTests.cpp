@@ -1,6 +1,12 @@
 // Drag data from other programs: the `text/uri-list` reader with its bounds, and the move of
 // promised files out of their source's private folder, on real temporary folders.
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOObject.h"
+#include "Platform/Object/QOData.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOURL.h"
 #include "Platform/Toolkit/QODropData.h"
+#include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOPromisedFiles.h"
 
 #include "support/TestSupport.h"
@@ -239,6 +245,131 @@ TEST(PromisedFiles, CopyAcrossFileSystemsArrivesWholeUnderItsName) {
         close(dfd);
         std::filesystem::remove_all(dst);
     }
+}
+
+} // namespace
+
+namespace {
+
+// What a source answers is moved only from a private promise folder of this user.
+TEST(PromisedFiles, OnlyFilesOfAPrivatePromiseFolderMoveIn) {
+    TempDir base{"rovan-dnd-base"};
+    TempDir destination{"rovan-promise-dst"};
+    int err = 0;
+    const std::string promise = QOMakePromiseFolder(base.path(), &err);
+    ASSERT_FALSE(promise.empty()) << err;
+    std::filesystem::create_directory(base / "rovan-promise-open");
+    chmod((base / "rovan-promise-open").c_str(), 0755);
+    // Private, but not a name the promise folders have.
+    std::filesystem::create_directory(base / "rovan-promise-toolong");
+    chmod((base / "rovan-promise-toolong").c_str(), 0700);
+    std::filesystem::create_directory(base / "elsewhere");
+    chmod((base / "elsewhere").c_str(), 0700);
+    const auto write = [](const std::filesystem::path& p, const char* text) {
+        FILE* f = std::fopen(p.c_str(), "w");
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    write(std::filesystem::path(promise) / "one.txt", "1");
+    write(std::filesystem::path(promise) / "two.txt", "2");
+    write(base / "rovan-promise-open" / "open.txt", "o");
+    write(base / "rovan-promise-toolong" / "longer.txt", "l");
+    write(base / "elsewhere" / "secret.txt", "s");
+    std::filesystem::create_directory_symlink(promise, base / "rovan-promise-link");
+
+    const int dfd = open(destination.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t failures = 0;
+    const std::vector<std::string> names = QOMovePromisedFilesInto(
+        {promise + "/one.txt", (base / "rovan-promise-open/open.txt").string(), (base / "elsewhere/secret.txt").string(),
+         (base / "rovan-promise-toolong/longer.txt").string(),
+         (base / "rovan-promise-link/two.txt").string(), promise + "/../elsewhere/secret.txt", promise + "/",
+         "relative/rovan-promise-x/a", promise + "/two.txt"},
+        dfd, &failures);
+    close(dfd);
+    EXPECT_EQ(names, (std::vector<std::string>{"one.txt", "two.txt"}));
+    EXPECT_EQ(failures, 7u);
+    EXPECT_EQ(rovantest::FolderListing(destination.path()), (std::set<std::string>{"one.txt", "two.txt"}));
+    EXPECT_EQ(rovantest::FileContents(base / "elsewhere" / "secret.txt"), "s");
+    EXPECT_EQ(rovantest::FileContents(base / "rovan-promise-open" / "open.txt"), "o");
+}
+
+} // namespace
+
+// A source of promised files: asked for an item's promised URL, it writes that file into its
+// private folder and answers the file's URL (or, for the bad rows, a URL it should not).
+class DropTestPromiser : public QOObject, public QOPasteboardItemDataProvider {
+    QO_CLASS(DropTestPromiser, QOObject)
+public:
+    std::string folder;
+    std::vector<std::string> answers; // per item: a name to write, or "=URL" to answer as given
+    int asked = 0;
+    void pasteboard_item_provideDataForType(QOPasteboard* pasteboard, QOPasteboardItem* item, QOString* type) override {
+        asked++;
+        QOArray* items = pasteboard->pasteboardItems();
+        QOUInteger i = 0;
+        while (i < items->count() && items->objectAtIndex(i) != item) i++;
+        const std::string& answer = answers.at(i);
+        std::string url;
+        if (answer.rfind("=", 0) == 0) {
+            url = answer.substr(1);
+        } else {
+            FILE* f = std::fopen((folder + "/" + answer).c_str(), "w");
+            std::fputs(answer.c_str(), f);
+            std::fclose(f);
+            url = QOURL::fileURLWithPath(QOString::stringWithUTF8String((folder + "/" + answer).c_str()))
+                      ->absoluteString()
+                      ->utf8();
+        }
+        item->setData_forType(QOData::dataWithBytes(url.data(), url.size()), type);
+    }
+};
+
+QO_DEFINE_CLASS(DropTestPromiser, QOObject)
+QO_ADOPTS(QOPasteboardItemDataProvider)
+QO_END_CLASS
+
+namespace {
+
+TEST(PromisedFiles, ReceivingAsksEachPromiseAndMovesItsFileIn) {
+    QOAutoreleasePool pool;
+    TempDir base{"rovan-dnd-base"};
+    TempDir destination{"rovan-promise-dst"};
+    destination.file("one.txt", "already here");
+    const std::filesystem::path outside = base.file("outside.txt", "mine");
+    int err = 0;
+    QOStrong<DropTestPromiser> promiser = QOStrong<DropTestPromiser>::Adopt(new DropTestPromiser);
+    promiser->folder = QOMakePromiseFolder(base.path(), &err);
+    ASSERT_FALSE(promiser->folder.empty());
+    promiser->answers = {"one.txt", "=file://" + outside.string(), "two.txt", "=https://example.org/x", "three.txt"};
+    QOStrong<QOPasteboard> board = QOStrong<QOPasteboard>::Adopt(new QOPasteboard);
+    QOMutableArray* items = QOMutableArray::mutableArray();
+    for (size_t i = 0; i < promiser->answers.size(); i++) {
+        QOPasteboardItem* item = new QOPasteboardItem;
+        // The last item promises nothing: only its content type.
+        if (i + 1 < promiser->answers.size())
+            item->setDataProvider_forTypes(promiser.get(), QOArray::arrayWithObject(QOPasteboardTypeFilePromiseURL));
+        else
+            item->setString_forType(QOSTR("public.data"), QOPasteboardTypeFilePromiseContent);
+        items->addObject(item);
+        item->release();
+    }
+    ASSERT_TRUE(board->writeObjects(items));
+    EXPECT_EQ(promiser->asked, 0); // nothing written before the drop asks
+
+    QOArray* names = QOReceivePromisedFiles(
+        board.get(), QOURL::fileURLWithPath(QOString::stringWithUTF8String(destination.path().c_str())));
+    EXPECT_EQ(promiser->asked, 4);
+    std::vector<std::string> got;
+    for (QOUInteger i = 0; i < names->count(); i++) got.push_back(static_cast<QOString*>(names->objectAtIndex(i))->utf8());
+    EXPECT_EQ(got, (std::vector<std::string>{"one 2.txt", "two.txt"}));
+    EXPECT_EQ(rovantest::FileContents(destination / "one.txt"), "already here");
+    EXPECT_EQ(rovantest::FileContents(destination / "one 2.txt"), "one.txt");
+    EXPECT_EQ(rovantest::FileContents(outside), "mine"); // a file outside the source's folder stays
+    EXPECT_TRUE(rovantest::FolderListing(promiser->folder).empty());
+
+    // No destination, or one that is not a file URL: nothing is asked.
+    EXPECT_EQ(QOReceivePromisedFiles(board.get(), nullptr)->count(), 0u);
+    EXPECT_EQ(QOReceivePromisedFiles(board.get(), QOURL::URLWithString(QOSTR("https://example.org/")))->count(), 0u);
 }
 
 } // namespace

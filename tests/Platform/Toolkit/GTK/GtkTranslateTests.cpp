@@ -413,3 +413,29 @@ TEST(GtkTranslate, StartDebugFlagsTurnGLOffOnlyForTheCairoRenderer) {
         EXPECT_EQ(StartDebugFlags(c.renderer, c.debug), c.flags);
     }
 }
+
+// The model's operations as GDK's actions, both ways, and the one action a drop finishes with.
+TEST(GtkTranslate, DragActionsAndOperations) {
+    const struct {
+        QOUInteger mask;
+        unsigned actions;
+        unsigned chosen; // the action a drop told this mask finishes with
+    } actions[] = {
+        {0, 0, 0},
+        {1, GDK_ACTION_COPY, GDK_ACTION_COPY},
+        {2, GDK_ACTION_LINK, GDK_ACTION_LINK},
+        {4, GDK_ACTION_MOVE, GDK_ACTION_MOVE},
+        {16, GDK_ACTION_MOVE, GDK_ACTION_MOVE},
+        {19, GDK_ACTION_COPY | GDK_ACTION_LINK | GDK_ACTION_MOVE, GDK_ACTION_COPY},
+        {8 | 32, 0, 0},
+        {~QOUInteger(0), GDK_ACTION_COPY | GDK_ACTION_LINK | GDK_ACTION_MOVE, GDK_ACTION_COPY},
+    };
+    for (const auto& row : actions) {
+        SCOPED_TRACE(row.mask);
+        EXPECT_EQ(DragActionsOfOperationMask(row.mask), row.actions);
+        EXPECT_EQ(DragActionOfOperation(row.mask), row.chosen);
+    }
+    EXPECT_EQ(OperationMaskOfDragActions(GDK_ACTION_COPY | GDK_ACTION_MOVE), QOUInteger(1 | 4 | 16));
+    EXPECT_EQ(OperationMaskOfDragActions(GDK_ACTION_LINK), QOUInteger(2));
+    EXPECT_EQ(OperationMaskOfDragActions(GDK_ACTION_ASK), QOUInteger(0));
+}
