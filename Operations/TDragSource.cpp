@@ -1,6 +1,9 @@
 #include "Operations/TDragSource.h"
 
+#include "Platform/NodeServices/NodeClippings.h"
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOData.h"
+#include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
 
@@ -71,3 +74,24 @@ TRENodeVector TDragSource::OriginGroupNodes() {
     return drag ? drag->fOriginGroupNodes : TRENodeVector();
 }
 
+
+bool LoadClippingDataForNode(const TRENode& node, std::vector<TTypedData>& data) {
+    data.clear();
+    const TRENode file = TRENode::FileSystemNode(node);
+    if (!file || (!file.IsClipping() && !file.IsLocation())) return false;
+    OSType kind = 0;
+    KFDictionaryRef typed = nullptr;
+    if (GetNodeDataAsClipping(file.GetNodeRef(), &kind, &typed) != kNodeNoErr || !typed) return false;
+    for (const auto& [key, value] : typed->entries()) {
+        const auto* code = qo_cast<QOData>(key);
+        const auto* bytes = qo_cast<QOData>(value);
+        if (!code || code->length() != 4 || !bytes) continue;
+        const uint8_t* c = code->bytes();
+        TTypedData datum;
+        datum.type = (OSType(c[0]) << 24) | (OSType(c[1]) << 16) | (OSType(c[2]) << 8) | OSType(c[3]);
+        datum.data.assign(bytes->bytes(), bytes->bytes() + bytes->length());
+        data.push_back(std::move(datum));
+    }
+    typed->release();
+    return !data.empty();
+}
