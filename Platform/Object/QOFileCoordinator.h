@@ -34,8 +34,6 @@ enum : QOFileCoordinatorReadingOptions {
     QOFileCoordinatorReadingForUploading = 1 << 3,
 };
 
-class QOArray;
-
 // The status of a coordination given up by cancel (the user-cancelled status).
 inline constexpr long kQOFileCoordinatorCancelledStatus = -128;
 
