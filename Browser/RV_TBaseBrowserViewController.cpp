@@ -4,6 +4,8 @@
 #include "Commands/TContextMenuState.h"
 #include "Nodes/TRENodePropertyList.h"
 #include "Operations/RV_TDragAndDrop.h"
+#include "Operations/RV_TRENodePasteboardItem.h"
+#include "Operations/TDragSource.h"
 #include "Operations/RV_TFileSystemOperation.h"
 #include "Operations/TNodeOperations.h"
 #include "Platform/Graphics/QOImage.h"
@@ -14,7 +16,9 @@
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOURL.h"
 #include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/Toolkit/QODraggingSession.h"
 #include "Platform/Toolkit/QOPasteboard.h"
+#include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Types/QOTypeRegistry.h"
 #include "Platform/Toolkit/QOEventState.h"
 #include "Platform/Toolkit/QOScrollView.h"
@@ -62,6 +66,7 @@ QO_METHOD(windowDidBecomeKey, "windowDidBecomeKey:")
 QO_METHOD(windowDidResignKey, "windowDidResignKey:")
 QO_METHOD(optivSharedPreviewView, "optivSharedPreviewView")
 QO_RESPONDS("ignoreModifierKeysForDraggingSession:")
+QO_RESPONDS("draggingSession:sourceOperationMaskForDraggingContext:")
 QO_RESPONDS("draggingEntered:dropTargetView:")
 QO_RESPONDS("draggingExited:dropTargetView:")
 QO_RESPONDS("draggingEnded:dropTargetView:")
@@ -731,9 +736,80 @@ void RV_TBaseBrowserViewController::getDropTargetNode_fromDraggingInfo_inDropTar
 }
 
 bool RV_TBaseBrowserViewController::performDragOperation_dropTargetView(QODraggingInfo* info, QOView* view) {
-    (void)info;
-    (void)view;
+    if (!info || !view) return true;
+    const QOPoint location = view->convertPoint_fromView(info->draggingLocation(), nullptr);
+    info->enumerateDraggingItemsWithOptions_forView_classes_searchOptions_usingBlock(
+        0, view, {RV_TRENodePasteboardItem::Class(), QOURL::Class(), QOPasteboardItem::Class()}, nullptr,
+        [&](QODraggingItem* item, QOInteger, bool*) {
+            if (!item || nodeForDraggingItem(item)) return;
+            item->setDraggingFrame(
+                dragFlockingFrameForDraggingItem_dropTargetView_mouseLocationInView(item, view, location));
+        });
     return true;
+}
+
+TRENode RV_TBaseBrowserViewController::nodeForDraggingItem(QODraggingItem* item) {
+    return NodeForDraggingItem(item ? item->item() : nullptr);
+}
+
+QORect RV_TBaseBrowserViewController::dragFlockingFrameForDraggingItem_dropTargetView_mouseLocationInView(
+    QODraggingItem* item, QOView* view, QOPoint mouse) {
+    const QORect frame = item ? item->draggingFrame() : QORect{};
+    // An axis without extent keeps the pointer at the item's middle.
+    const double fx = frame.size.width > 0 ? (mouse.x - frame.origin.x) / frame.size.width : 0.5;
+    const double fy = frame.size.height > 0 ? (mouse.y - frame.origin.y) / frame.size.height : 0.5;
+    const QOSize size = dragFlockingFrameSizeForDropTargetView(view);
+    return QORect{{mouse.x - size.width * fx, mouse.y - size.height * fy}, size};
+}
+
+QODragOperation RV_TBaseBrowserViewController::draggingSession_sourceOperationMaskForDraggingContext(
+    QODraggingSession*, QODraggingContext context) {
+    return TDragSource::SourceOperationMaskForDraggingContext(context);
+}
+
+double ImageAspectRatioFromDraggingItem(QODraggingItem* item) {
+    QOArray* components = item ? item->imageComponents() : nullptr;
+    for (QOUInteger i = 0; components && i < components->count(); ++i) {
+        auto* component = qo_cast<QODraggingImageComponent>(components->objectAtIndex(i));
+        if (!component || !component->key() || !component->key()->isEqualToString(QODraggingImageComponentIconKey))
+            continue;
+        const QORect frame = component->frame();
+        return frame.size.height != 0 ? frame.size.width / frame.size.height : 0;
+    }
+    return 0;
+}
+
+void AdjustComponentsForAspectRatio(QOArray* components, double ratio) {
+    if (ratio == 0 || ratio == 1 || !components) return;
+    QODraggingImageComponent* icon = nullptr;
+    for (QOUInteger i = 0; i < components->count() && !icon; ++i) {
+        auto* component = qo_cast<QODraggingImageComponent>(components->objectAtIndex(i));
+        if (component && component->key() && component->key()->isEqualToString(QODraggingImageComponentIconKey))
+            icon = component;
+    }
+    if (!icon) return;
+    QORect frame = icon->frame();
+    if (frame.size.width == frame.size.height) {
+        if (ratio > 1) {
+            const double height = frame.size.height / ratio;
+            frame.origin.y += (frame.size.height - height) / 2;
+            frame.size.height = height;
+        } else {
+            const double width = frame.size.width * ratio;
+            frame.origin.x += (frame.size.width - width) / 2;
+            frame.size.width = width;
+        }
+    }
+    icon->setFrame(frame);
+    QOImage* old = qo_cast<QOImage>(icon->contents());
+    if (!old) return;
+    const QOSize oldSize = old->size();
+    const QOSize newSize = frame.size;
+    TQORef<QOImage> keep(old);
+    icon->setContents(QOImage::imageWithSize_flipped_drawingHandler(newSize, false, [keep, oldSize, newSize](QORect) {
+        keep->drawInRect(QORect{{(newSize.width - oldSize.width) / 2, (newSize.height - oldSize.height) / 2}, oldSize});
+        return true;
+    }));
 }
 
 QOSize RV_TBaseBrowserViewController::dragFlockingFrameSizeForDropTargetView(QOView*) {

@@ -54,6 +54,7 @@
 
 class QOArray;
 class QODraggingInfo;
+class QODraggingItem;
 class QOImage;
 class QOMenuItem;
 class QONotification;
@@ -62,6 +63,14 @@ class QOView;
 class QOWindow;
 class RV_TRenameOperation;
 class TRENodePropertyList;
+
+// The width-to-height ratio of the dragging item's icon component (0 without one, or when its
+// height is 0).
+double ImageAspectRatioFromDraggingItem(QODraggingItem* item);
+// Fits the icon component of square frame (in an array of dragging image components) to the
+// ratio: narrower or lower, centred in the old frame, its image drawn centred in the new frame.
+// Nothing for a ratio of 0 or 1, or without an icon component.
+void AdjustComponentsForAspectRatio(QOArray* components, double ratio);
 
 // The limit of an unlimited request of the operations whose names end in upTo.
 inline constexpr uint64_t kUnlimitedNodeCount = std::numeric_limits<uint64_t>::max();
@@ -129,6 +138,9 @@ public:
     virtual bool startEditingWithNode_renameOp(const TRENode& node, RV_TRenameOperation* renameOp);
     virtual bool waitingForThumbnailForNode(const TRENode& node);
     bool ignoreModifierKeysForDraggingSession(QODraggingSession* session) override;
+    // The drag source's operations for the context (0 outside the application, 1 inside).
+    QODragOperation draggingSession_sourceOperationMaskForDraggingContext(QODraggingSession* session,
+                                                                          QODraggingContext context) override;
     QOView* optivSharedPreviewView() override;
     virtual QOView* anchoringViewForSharingService_showRelativeToRect_preferredEdge(QOSharingService* service,
                                                                                     QORect* rect,
@@ -282,6 +294,13 @@ public:
     // The images of a node dragged over `view` (an array of dragging image components): none
     // here; the presentations draw their items.
     virtual QOArray* dragFlockingImageComponentsForNode_dropTargetView(const TRENode& node, QOView* view);
+    // The node a dragging item stands for (the nil node for other items).
+    TRENode nodeForDraggingItem(QODraggingItem* item);
+    // A frame of the flocking size for an item dragged over `view`, placed so that the pointer
+    // (`mouseLocation`, in the view) stays over the same relative point of the item (its centre
+    // when the item's frame has no width or height).
+    QORect dragFlockingFrameForDraggingItem_dropTargetView_mouseLocationInView(QODraggingItem* item, QOView* view,
+                                                                               QOPoint mouseLocation);
     virtual void updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view);
     virtual void
     updateDraggingItemsForDrag_dropTargetView_nodesToUpdate(QODraggingInfo* info, QOView* view,

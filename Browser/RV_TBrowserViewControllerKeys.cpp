@@ -6,6 +6,8 @@
 #include "Browser/RV_TOVPreviewWindowController.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOArray.h"
+#include "Platform/Graphics/QOImage.h"
+#include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOMenuItem.h"
@@ -255,9 +257,26 @@ void RV_TBrowserViewController::draggingSession_endedAtPoint_operation(QODraggin
 
 QOArray* RV_TBrowserViewController::dragFlockingImageComponentsForNode_dropTargetView(const TRENode& node,
                                                                                       QOView* view) {
-    (void)node;
-    (void)view;
-    return nullptr;
+    TQORef<QOMutableArray> components = AdoptQORef((new QOMutableArray)->initWithCapacity(2));
+    {
+        QOAutoreleasePool pool;
+        auto add = [&](QOImage* image, QORect frame, const QOString* key) {
+            if (!image || frame.size.width <= 0 || frame.size.height <= 0 || image->size().width <= 0 ||
+                image->size().height <= 0)
+                return;
+            QODraggingImageComponent* component = QODraggingImageComponent::draggingImageComponentWithKey(key);
+            component->setContents(image);
+            component->setFrame(frame);
+            components->addObject(component);
+        };
+        QORect labelFrame{};
+        QOImage* label = dragFlockLabelImageForNode_outFrame_inView(node, &labelFrame, view);
+        add(label, labelFrame, QODraggingImageComponentLabelKey);
+        const QORect iconFrame{{0, 0}, dragFlockingFrameSizeForDropTargetView(view)};
+        add(dragFlockIconImageForNode_atIconSize_inView(node, iconFrame.size.width, view), iconFrame,
+            QODraggingImageComponentIconKey);
+    }
+    return static_cast<QOArray*>(components.get()->retain()->autorelease());
 }
 
 bool RV_TBrowserViewController::performDrop() {

@@ -8,7 +8,10 @@
 #include "Nodes/TRENodeVector.h"
 #include "Operations/RV_TDragAndDrop.h"
 #include "Platform/Object/QOArray.h"
+#include "Platform/Graphics/QOImage.h"
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QODraggingSession.h"
+#include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Toolkit/QOEventState.h"
 #include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOWindow.h"
@@ -249,4 +252,51 @@ TEST_F(ListDragAndDrop, DraggedItemsFlockToTheIconFramesOfTheListsRows) {
     const TRENode elsewhere = nodetest::NodeAt(fs::canonical(fDir.path()));
     const QORect none = Controller()->dragFlockingFrameForNode_dropTargetView(elsewhere, browser);
     EXPECT_EQ(none.size, (QOSize{size, size}));
+}
+
+TEST_F(ListDragAndDrop, AForeignItemTakesTheListsItemSizeAndItsIconTheItemsOwnShape) {
+    // A 200 by 100 icon component of a picture from elsewhere, dragged with the pointer a quarter
+    // in from its left and half-way up.
+    QODraggingItem* item =
+        static_cast<QODraggingItem*>((new QODraggingItem)->initWithPasteboardWriter(QOSTR("x"))->autorelease());
+    item->setDraggingFrame(QORect{{100, 100}, {200, 100}});
+    QODraggingImageComponent* foreign = QODraggingImageComponent::draggingImageComponentWithKey(
+        QODraggingImageComponentIconKey);
+    foreign->setFrame(QORect{{0, 0}, {200, 100}});
+    item->setImageComponentsProvider([foreign] { return QOArray::arrayWithObject(foreign); });
+    EXPECT_EQ(ImageAspectRatioFromDraggingItem(item), 2.0);
+
+    Controller()->setIconSize(32);
+    const double size = Controller()->iconSize();
+    ASSERT_GT(size, 0);
+    QOView* browser = Controller()->browserView();
+    const QORect flocked =
+        Controller()->dragFlockingFrameForDraggingItem_dropTargetView_mouseLocationInView(item, browser, {150, 150});
+    EXPECT_EQ(flocked, (QORect{{150 - size * 0.25, 150 - size * 0.5}, {size, size}}));
+    // An item without extent keeps the pointer at its middle.
+    item->setDraggingFrame(QORect{{100, 100}, {0, 0}});
+    EXPECT_EQ(Controller()->dragFlockingFrameForDraggingItem_dropTargetView_mouseLocationInView(item, browser, {150, 150}),
+              (QORect{{150 - size / 2, 150 - size / 2}, {size, size}}));
+
+    // The list's own images of a node: a square icon of the icon size; fitted to the ratio it is
+    // half as high, a quarter of the size higher, and its image is of the new frame's size.
+    QOArray* components =
+        Controller()->dragFlockingImageComponentsForNode_dropTargetView(fHost->NodeOf("Alpha.txt"), browser);
+    QODraggingImageComponent* icon = nullptr;
+    for (QOObject* object : *components)
+        if (auto* c = qo_cast<QODraggingImageComponent>(object); c && c->key()->isEqualToString(QODraggingImageComponentIconKey))
+            icon = c;
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->frame(), (QORect{{0, 0}, {size, size}}));
+    AdjustComponentsForAspectRatio(components, 2.0);
+    const QORect fitted{{0, size / 4}, {size, size / 2}};
+    EXPECT_EQ(icon->frame(), fitted);
+    auto* image = qo_cast<QOImage>(icon->contents());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), fitted.size);
+    // A ratio of 1 or 0 changes nothing; a frame no longer square keeps its shape.
+    AdjustComponentsForAspectRatio(components, 1.0);
+    AdjustComponentsForAspectRatio(components, 0);
+    AdjustComponentsForAspectRatio(components, 0.5);
+    EXPECT_EQ(icon->frame(), fitted);
 }
