@@ -1,19 +1,57 @@
 #include "Operations/TDragSource.h"
 
+#include "Cloud/CloudLibraryBinding.h"
+#include "Nodes/TRENodeFactory.h"
+#include "Operations/RV_TRENodePasteboardItem.h"
 #include "Platform/NodeServices/NodeClippings.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/Toolkit/QODraggingSession.h"
+#include "Platform/Toolkit/QOTrackingArea.h"
+#include "Platform/Toolkit/QOWindow.h"
+#include "Platform/Toolkit/Tessen.h"
 
 #include <unordered_set>
 
 namespace {
 
+// Kind flags and volume attributes the drag source looks at.
+constexpr NodeKindFlags kDragSourceVolumeKind = 0x4;
+constexpr NodeKindFlags kDragSourceShareOrServerKinds = 0x81000000; // network share point, shared server
+constexpr NodeKindFlags kDragSourceNotTrashedKinds = 0x81000004;
+constexpr NodeKindFlags kDragSourceCloudLibraryKind = 0x1000000000000;
+constexpr VolumeAttributes kDragSourceLocalVolume = 0x1;
+constexpr VolumeAttributes kDragSourceLimitedVolume = 0x10;
+
 // Drag operation bits.
 constexpr QOUInteger kDragSourceCopy = 1, kDragSourceLink = 2, kDragSourceGeneric = 4, kDragSourceMove = 16,
                      kDragSourceDelete = 32;
+
+constexpr OSType kDragSourceTrashLocation = kTessenDropLocationTrash;
+constexpr OSType kDragSourceUnknownLocation = kTessenDropLocationUnknown;
+constexpr OSType kDragSourceEjectImage = 0x656A6563; // 'ejec'
+constexpr OSType kDragSourceBurnImage = 0x6275726E; // 'burn'
+
+// The label of a key of the main string table (the key itself when it has no entry).
+QOString* DragSourceLabel(const char* key) {
+    QOString* keyText = QOString::stringWithUTF8String(key);
+    KFStringRef text = TString::CopyLocalizedString(keyText, LocalizationTable(1));
+    if (!text) return keyText;
+    return static_cast<QOString*>(const_cast<QOString*>(text)->autorelease());
+}
+
+void DragSourceSetTrash(TessenDragRef drag, OSType image, const char* label) {
+    UDragging::SetDragTrashImage(drag, image);
+    TessenSetTrashLabel(drag, DragSourceLabel(label));
+}
+
+// The drop on the launcher bar's Trash of a drag that ended there.
+void DragSourceDropOnTrash(TessenDragRef drag) {
+    (void)drag;
+}
 
 } // namespace
 
@@ -37,6 +75,77 @@ TDragSource::TDragSource(const TRENodeVector& nodes) : fNodes(nodes) {
 }
 
 TDragSource::~TDragSource() = default;
+
+QODraggingSession* TDragSource::BeginDraggingNodes(const TRENodeVector& nodes, QOEvent* mouseDown, QODraggingSource* source,
+                                                   QOView* view, const FrameForNode& frame,
+                                                   const ImageForNode& image) {
+    std::unique_ptr<TDragSource> drag(new TDragSource(nodes));
+
+    std::unordered_set<TRENode> protectedNodes;
+    for (const TRENode& node : {TRENodeFactory::StartupDisk(), TRENodeFactory::Home().GetVolume(),
+                                TRENodeFactory::DesktopFolderNode(), TRENodeFactory::Documents()})
+        if (node) protectedNodes.insert(node);
+
+    const QOInteger windowNumber = view && view->window() ? view->window()->windowNumber() : 0;
+    bool eject = false, trash = false;
+    QOMutableArray* items = QOMutableArray::mutableArray();
+    for (const TRENode& node : nodes) {
+        if (TQORef<QOURL> url = node.URL()) drag->fURLMap[url] = node;
+        if (TQORef<QOURL> filePath = node.FilePathURL()) {
+            if (node.IsVaultineFault()) {
+                if (TQORef<QOURL> logical = LogicalURLForNode(node)) drag->fURLMap[logical] = node;
+            } else {
+                drag->fURLMap[filePath] = node;
+            }
+        }
+
+        TQORef<RV_TRENodePBWriterForDrag> writer = AdoptQORef((new RV_TRENodePBWriterForDrag)->initWithNode(node));
+        if (!writer) continue;
+        writer->setWindowNumber(windowNumber);
+        const TRENode dragNode = node.GetDragNode(false);
+        std::vector<TTypedData> clipping;
+        if (LoadClippingDataForNode(dragNode, clipping)) writer->setClippingData(clipping);
+
+        TQORef<QODraggingItem> item = AdoptQORef((new QODraggingItem)->initWithPasteboardWriter(writer.get()));
+        if (frame) item->setDraggingFrame_contents(frame(node, view), nullptr);
+        if (image) {
+            const TQOWeakPtr<QOView> weakView(view);
+            item->setImageComponentsProvider([image, node, weakView]() { return image(node, weakView); });
+        }
+        items->addObject(item.get());
+
+        const NodeKindFlags kinds = dragNode.NodeIs(~NodeKindFlags(0));
+        const VolumeAttributes volume = dragNode.VolumeIs(~VolumeAttributes(0));
+        if (!drag->fLinkOnly && (kinds & kDragSourceCloudLibraryKind)) drag->fLinkOnly = true;
+        if (protectedNodes.count(dragNode.GetSource()) || (kinds & kDragSourceCloudLibraryKind))
+            drag->fRestricted = true;
+        if (volume & kDragSourceLimitedVolume) drag->fVolumeLimited = true;
+        if ((kinds & kDragSourceShareOrServerKinds) ||
+            ((kinds & kDragSourceVolumeKind) && !(volume & kDragSourceLocalVolume)))
+            eject = true;
+        if (!(kinds & kDragSourceNotTrashedKinds)) trash = true;
+    }
+
+    QODraggingSession* session = view ? view->beginDraggingSessionWithItems_event_source(items, mouseDown, source)
+                                      : nullptr;
+    drag->fSession = TQORef<QOObject>(session);
+    if (session) ConfigureQuaylineForDrag(session->draggingSequenceNumber(), drag->fRestricted, eject, false, false, trash);
+    Current() = std::move(drag);
+    return session;
+}
+
+void TDragSource::DraggingEnded(QODraggingSession* session) {
+    (void)session;
+    std::unique_ptr<TDragSource>& current = Current();
+    if (!current) return;
+    current->DraggingEnded();
+    current.reset();
+}
+
+void TDragSource::DraggingEnded() const {
+    auto* session = static_cast<QODraggingSession*>(fSession.get());
+    DraggingEndedCommon(session ? session->draggingSequenceNumber() : 0, fRestricted);
+}
 
 bool TDragSource::IsInternalDrag() {
     return Current() != nullptr;
@@ -94,4 +203,25 @@ bool LoadClippingDataForNode(const TRENode& node, std::vector<TTypedData>& data)
     }
     typed->release();
     return !data.empty();
+}
+
+bool DragWithinProcess(TessenDragRef drag) {
+    uint32_t attributes = 0;
+    if (TessenGetAttributes(drag, &attributes) != kTessenNoErr) return false;
+    return (attributes & kTessenDragInsideSenderApplication) != 0;
+}
+
+void DraggingEndedCommon(TessenDragRef drag, bool restricted) {
+    OSType location = kDragSourceUnknownLocation;
+    if (TessenGetStandardDropLocation(drag, &location) != kTessenNoErr) location = kDragSourceUnknownLocation;
+    if (location == kDragSourceTrashLocation && !restricted) DragSourceDropOnTrash(drag);
+    QOCursor::arrowCursor()->set();
+}
+
+void ConfigureQuaylineForDrag(TessenDragRef drag, bool restricted, bool eject, bool burn, bool fourth, bool trash) {
+    if (restricted) return;
+    if (eject) return DragSourceSetTrash(drag, kDragSourceEjectImage, "N200");
+    if (burn) return DragSourceSetTrash(drag, kDragSourceBurnImage, "N198");
+    if (trash && !fourth) return;
+    DragSourceSetTrash(drag, kDragSourceEjectImage, "N199");
 }

@@ -23,6 +23,7 @@
 class QOArray;
 class QODraggingItem;
 class QODraggingSession;
+class QODraggingSource;
 class QOEvent;
 class QOObject;
 class QOURL;
@@ -37,7 +38,7 @@ public:
 
     // Begins a drag of the nodes (in order) from the view: the new drag source replaces the
     // current one (without its end handling). Answers the dragging session.
-    static QODraggingSession* BeginDraggingNodes(const TRENodeVector& nodes, QOEvent* mouseDown, QOObject* source,
+    static QODraggingSession* BeginDraggingNodes(const TRENodeVector& nodes, QOEvent* mouseDown, QODraggingSource* source,
                                                  QOView* view, const FrameForNode& frame, const ImageForNode& image);
     // Ends the current drag, if any (its end handling, then it is discarded).
     static void DraggingEnded(QODraggingSession* session);

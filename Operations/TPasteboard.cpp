@@ -6,6 +6,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
 #include "Platform/Toolkit/QOPasteboard.h"
+#include "Platform/Toolkit/Tessen.h"
 
 #include <cstring>
 #include <string>
@@ -22,6 +23,14 @@ const QOString* PasteboardFlavorOfCode(OSType code) {
 }
 
 } // namespace
+
+TPasteboard::TPasteboard(TessenDragRef drag) {
+    QOPasteboardRef pasteboard = nullptr;
+    if (TessenGetPasteboardRef(drag, &pasteboard) != kTessenNoErr || !pasteboard) return;
+    QOPasteboardRetain(pasteboard);
+    fPasteboard = pasteboard;
+    Synchronize();
+}
 
 TPasteboard::TPasteboard(QOPasteboard* pasteboard) {
     if (!pasteboard) return;

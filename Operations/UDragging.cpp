@@ -1,6 +1,7 @@
 #include "Operations/UDragging.h"
 
 #include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/Tessen.h"
 #include "Platform/Types/QOTypeRegistry.h"
 
 #include <cmath>
@@ -14,6 +15,15 @@ namespace {
 std::unordered_map<OSType, QOString*>& DraggingFlavorCache() {
     static auto* cache = new std::unordered_map<OSType, QOString*>;
     return *cache;
+}
+
+OSType gDragTrashImageType = 0;
+
+// Draws the remembered Trash image into the launcher bar's Trash drawing context: there is none on
+// this platform, so nothing is drawn.
+void DragTrashDrawCallback(TessenDragRef drag, void* context) {
+    (void)drag;
+    (void)context;
 }
 
 bool DraggingCodeByteIsPrintable(unsigned byte) {
@@ -63,4 +73,17 @@ uint16_t UDragging::TessenModifiersToSolenModifiers(uint32_t modifiers) {
 
 bool UDragging::CrossedDragThreshold(QOPoint mouseDown, QOPoint current) {
     return std::fabs(current.x - mouseDown.x) > 4 || std::fabs(current.y - mouseDown.y) > 4;
+}
+
+void UDragging::SetDragTrashImage(TessenDragRef drag, OSType iconType) {
+    gDragTrashImageType = iconType;
+    TessenSetTrashDrawProc(drag, &DragTrashDrawCallback, nullptr);
+}
+
+void UDragging::SetDontHideWindowOnDrop(TessenDragRef drag) {
+    TessenChangeBehaviors(drag, kTessenBehaviorDontHideWindowOnDrop, kTessenBehaviorNone);
+}
+
+OSType UDragging::DragTrashImageType() {
+    return gDragTrashImageType;
 }

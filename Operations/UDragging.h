@@ -13,6 +13,8 @@
 class QOString;
 
 using OSType = uint32_t;
+// The private drag framework's reference of a drag: its dragging info's sequence number.
+using TessenDragRef = QOInteger;
 
 // One datum of a clipping: a four-character type and its bytes.
 struct TTypedData {
@@ -39,4 +41,13 @@ public:
     // Whether the mouse has moved from the mouse-down point far enough to begin a drag: more than
     // 4 points along either axis.
     static bool CrossedDragThreshold(QOPoint mouseDown, QOPoint current);
+
+    // The image the launcher bar's Trash shows during the drag (a four-character icon type): kept
+    // for the drawing procedure, which is handed to the drag framework. The launcher bar gives no
+    // Trash drawing context on this platform, so the procedure draws nothing.
+    static void SetDragTrashImage(TessenDragRef drag, OSType iconType);
+    // The drag framework's behaviour bit 8: the window stays shown on the drop.
+    static void SetDontHideWindowOnDrop(TessenDragRef drag);
+    // The icon type last given to SetDragTrashImage (0 before).
+    static OSType DragTrashImageType();
 };
