@@ -67,6 +67,7 @@ QO_METHOD(windowDidResignKey, "windowDidResignKey:")
 QO_METHOD(optivSharedPreviewView, "optivSharedPreviewView")
 QO_RESPONDS("ignoreModifierKeysForDraggingSession:")
 QO_RESPONDS("draggingSession:sourceOperationMaskForDraggingContext:")
+QO_RESPONDS("draggingSession:endedAtPoint:operation:")
 QO_RESPONDS("draggingEntered:dropTargetView:")
 QO_RESPONDS("draggingExited:dropTargetView:")
 QO_RESPONDS("draggingEnded:dropTargetView:")
@@ -760,6 +761,32 @@ QORect RV_TBaseBrowserViewController::dragFlockingFrameForDraggingItem_dropTarge
     const double fy = frame.size.height > 0 ? (mouse.y - frame.origin.y) / frame.size.height : 0.5;
     const QOSize size = dragFlockingFrameSizeForDropTargetView(view);
     return QORect{{mouse.x - size.width * fx, mouse.y - size.height * fy}, size};
+}
+
+QODraggingSession* RV_TBaseBrowserViewController::beginDraggingNodes_mouseDownEvent(const TRENodeVector& nodes,
+                                                                                    QOEvent* event) {
+    return beginDraggingNodes_mouseDownEvent_dragSourceView(nodes, event, browserView());
+}
+
+QODraggingSession* RV_TBaseBrowserViewController::beginDraggingNodes_mouseDownEvent_dragSourceView(
+    const TRENodeVector& nodes, QOEvent* event, QOView* view) {
+    const TQOWeakPtr<RV_TBaseBrowserViewController> weakThis(this);
+    auto frame = [weakThis](const TRENode& node, QOView* target) {
+        TQORef<RV_TBaseBrowserViewController> strong = weakThis.LockRef();
+        return strong ? strong->dragFlockingFrameForNode_dropTargetView(node, target) : QORect{};
+    };
+    auto image = [weakThis](const TRENode& node, const TQOWeakPtr<QOView>& weakView) -> QOArray* {
+        TQORef<RV_TBaseBrowserViewController> strong = weakThis.LockRef();
+        TQORef<QOView> target = weakView.LockRef();
+        if (!strong || !target) return QOArray::array();
+        return strong->dragFlockingImageComponentsForNode_dropTargetView(node, target.get());
+    };
+    return TDragSource::BeginDraggingNodes(nodes, event, this, view, frame, image);
+}
+
+void RV_TBaseBrowserViewController::draggingSession_endedAtPoint_operation(QODraggingSession* session, QOPoint,
+                                                                           QODragOperation) {
+    TDragSource::DraggingEnded(session);
 }
 
 QODragOperation RV_TBaseBrowserViewController::draggingSession_sourceOperationMaskForDraggingContext(

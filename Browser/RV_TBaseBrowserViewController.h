@@ -138,6 +138,15 @@ public:
     virtual bool startEditingWithNode_renameOp(const TRENode& node, RV_TRenameOperation* renameOp);
     virtual bool waitingForThumbnailForNode(const TRENode& node);
     bool ignoreModifierKeysForDraggingSession(QODraggingSession* session) override;
+    // Begins a drag of the nodes from the mouse-down through the process's drag source, from the
+    // browser view or from `view`; the items' frames and images come from the flocking hooks,
+    // which hold the controller (and the view) weakly. Answers the session, or null.
+    QODraggingSession* beginDraggingNodes_mouseDownEvent(const TRENodeVector& nodes, QOEvent* event);
+    virtual QODraggingSession* beginDraggingNodes_mouseDownEvent_dragSourceView(const TRENodeVector& nodes,
+                                                                                QOEvent* event, QOView* view);
+    // The end of a drag this view began: the drag source's end.
+    void draggingSession_endedAtPoint_operation(QODraggingSession* session, QOPoint point,
+                                                QODragOperation operation) override;
     // The drag source's operations for the context (0 outside the application, 1 inside).
     QODragOperation draggingSession_sourceOperationMaskForDraggingContext(QODraggingSession* session,
                                                                           QODraggingContext context) override;

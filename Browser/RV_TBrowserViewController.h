@@ -441,13 +441,13 @@ public:
     const TRENodeVector& nodesBeingDragged() const { return _nodesBeingDragged; }
     void setNodesBeingDragged(const TRENodeVector& nodes) { _nodesBeingDragged = nodes; }
 
-    // Drags and drops: neutral until drag and drop (no drag begins, no drop is in progress;
-    // Browser/README.md).
+    // Drags: none of cloud items shared with the user in cloud-drive mode; a drag that begins
+    // records the tag groups its nodes were dragged from (grouped by tags; else none).
     QODraggingSession* beginDraggingNodes_mouseDownEvent_dragSourceView(const TRENodeVector& nodes,
-                                                                        QOEvent* event, QOView* view);
-    // Empties nodesBeingDragged.
+                                                                        QOEvent* event, QOView* view) override;
+    // The base's end of the drag, then nodesBeingDragged is emptied.
     void draggingSession_endedAtPoint_operation(QODraggingSession* session, QOPoint point,
-                                                QODragOperation operation);
+                                                QODragOperation operation) override;
     QOArray* dragFlockingImageComponentsForNode_dropTargetView(const TRENode& node, QOView* view) override;
     bool performDrop();
     // -- end: keys

@@ -4,6 +4,9 @@
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Browser/RV_TOVPreviewWindowController.h"
+#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Cloud/NimbraSharing.h"
+#include "Operations/TDragSource.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Graphics/QOImage.h"
@@ -235,23 +238,35 @@ void RV_TBrowserViewController::openPreviewPanelInFullScreen(bool fullScreen) {
     panel->showFullScreen(fullScreen);
 }
 
-// -- Drags and drops: no drag begins and no drop is in progress before drag and drop.
+// -- Drags and drops.
 
 QODraggingSession*
 RV_TBrowserViewController::beginDraggingNodes_mouseDownEvent_dragSourceView(const TRENodeVector& nodes,
                                                                             QOEvent* event, QOView* view) {
-    (void)nodes;
-    (void)event;
-    (void)view;
-    return nullptr;
+    // 1. Items shared with the user from the cloud drive are not dragged.
+    if (NimbraMode())
+        for (const TRENode& node : nodes)
+            if (NodeIsSharedWithMe(node, true, false)) return nullptr;
+    // 2.
+    QODraggingSession* session =
+        RV_TBaseBrowserViewController::beginDraggingNodes_mouseDownEvent_dragSourceView(nodes, event, view);
+    if (!session) return nullptr;
+    // 3. The tag groups the nodes were dragged from.
+    TRENodeVector origins;
+    if (groupingByTag())
+        if (RV_TBrowserViewDataSource* source = dataSource()) {
+            StQOReadLock lock(source);
+            for (const TRENode& node : nodes)
+                origins.push_back(groupNodeOfNode(node));
+        }
+    TDragSource::SetOriginGroupNodes(origins);
+    return session;
 }
 
 void RV_TBrowserViewController::draggingSession_endedAtPoint_operation(QODraggingSession* session,
                                                                        QOPoint point,
                                                                        QODragOperation operation) {
-    (void)session;
-    (void)point;
-    (void)operation;
+    RV_TBaseBrowserViewController::draggingSession_endedAtPoint_operation(session, point, operation);
     _nodesBeingDragged.clear();
 }
 

@@ -40,8 +40,8 @@ bool RV_TListViewController::outlineView_writeItems_toPasteboard(QOOutlineView*,
         pasteboard->declareTypes_owner(QOArray::arrayWithObject(QOPasteboardTypeFileURL), this);
         pasteboard->setPropertyList_forType(QOArray::array(), QOPasteboardTypeFileURL);
     }
-    // 5. No drag session begins from here: the answer is false.
-    return false;
+    // 5. The drag begins from the browser view with its own items.
+    return beginDraggingNodes_mouseDownEvent(nodes, mouseDownEventForDrag()) != nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "Nodes/TRENodeVector.h"
 #include "Operations/RV_TDragAndDrop.h"
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOIndexSet.h"
+#include "Platform/Object/QOURL.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QODraggingSession.h"
@@ -67,7 +69,35 @@ protected:
     ~RVListTestDraggingInfo() override = default;
 };
 
+// A view that takes dropped file URLs with a copy, recording the URLs, the source, the session
+// and whether the drop was performed.
+class RVListTestDropView : public QOView {
+    QO_CLASS(RVListTestDropView, QOView)
+public:
+    std::vector<std::string> paths;
+    QOObject* source = nullptr;
+    TQORef<QODraggingSession> session;
+    int performed = 0;
+    QODragOperation draggingEntered(QODraggingInfo*) override { return QODragOperationCopy; }
+    QODragOperation draggingUpdated(QODraggingInfo*) override { return QODragOperationCopy; }
+    bool performDragOperation(QODraggingInfo* info) override {
+        ++performed;
+        source = info->draggingSource();
+        session = QODraggingSession::_current();
+        QOArray* urls = info->draggingPasteboard()->readObjectsForClasses_options({QOURL::Class()}, nullptr);
+        for (QOUInteger i = 0; urls && i < urls->count(); ++i)
+            if (auto* url = qo_cast<QOURL>(urls->objectAtIndex(i))) paths.push_back(url->path()->utf8());
+        return true;
+    }
+
+protected:
+    ~RVListTestDropView() override = default;
+};
+
 } // namespace
+
+QO_DEFINE_CLASS(RVListTestDropView, QOView)
+QO_END_CLASS
 
 QO_DEFINE_CLASS(RVListTestDraggingInfo, QOObject)
 QO_ADOPTS(QODraggingInfo)
@@ -299,4 +329,47 @@ TEST_F(ListDragAndDrop, AForeignItemTakesTheListsItemSizeAndItsIconTheItemsOwnSh
     AdjustComponentsForAspectRatio(components, 0);
     AdjustComponentsForAspectRatio(components, 0.5);
     EXPECT_EQ(icon->frame(), fitted);
+}
+
+TEST_F(ListDragAndDrop, TwoSelectedRowsDraggedPastTheThresholdTravelAsTheirFilesAndTheSourceHearsTheOperation) {
+    const QOInteger alpha = fHost->RowOf("Alpha.txt");
+    const QOInteger beta = fHost->RowOf("Beta.txt");
+    QOMutableIndexSet* rows = QOMutableIndexSet::indexSet();
+    rows->addIndex(static_cast<QOUInteger>(alpha));
+    rows->addIndex(static_cast<QOUInteger>(beta));
+    Outline()->selectRowIndexes_byExtendingSelection(rows, false);
+    // A destination over the right part of the window.
+    QOView* content = fHost->window()->contentView();
+    const QORect bounds = content->bounds();
+    TQORef<RVListTestDropView> drop = AdoptQORef(static_cast<RVListTestDropView*>(
+        (new RVListTestDropView)->initWithFrame({{bounds.size.width - 80, 0}, {80, bounds.size.height}})));
+    drop->registerForDraggedTypes(QOArray::arrayWithObject(QOPasteboardTypeFileURL));
+    content->addSubview(drop.get());
+
+    // Pressed on Alpha's name, moved 3 points (no drag yet), then on to the destination.
+    RV_TListNameCellView* cell = Outline()->nameCellViewAtRow(alpha);
+    ASSERT_TRUE(cell);
+    QOView* field = cell->nameTextField();
+    const QORect b = field->bounds();
+    const QOPoint down = field->convertPoint_toView({b.origin.x + 8, b.origin.y + b.size.height / 2}, nullptr);
+    const QOPoint over = drop->convertPoint_toView({40, bounds.size.height / 2}, nullptr);
+    QOWindow* window = fHost->window();
+    for (QOEvent* event :
+         {toolkittest::Mouse(QOEventTypeLeftMouseDown, down, window),
+          toolkittest::Mouse(QOEventTypeLeftMouseDragged, {down.x + 3, down.y}, window),
+          toolkittest::Mouse(QOEventTypeLeftMouseDragged, {down.x + 12, down.y}, window),
+          toolkittest::Mouse(QOEventTypeLeftMouseDragged, {(down.x + over.x) / 2, over.y}, window),
+          toolkittest::Mouse(QOEventTypeLeftMouseDragged, over, window),
+          toolkittest::Mouse(QOEventTypeLeftMouseUp, over, window)})
+        QOApp->postEvent_atStart(event, false);
+    ASSERT_TRUE(ListViewHost::SpinUntil([&] { return QOApp->_queuedEventCount() == 0 && drop->session &&
+                                                      drop->session->isEnded(); }));
+    EXPECT_EQ(drop->performed, 1);
+    EXPECT_EQ(drop->source, static_cast<QOObject*>(Controller()));
+    EXPECT_EQ(drop->paths, (std::vector<std::string>{(fFolder / "Alpha.txt").string(), (fFolder / "Beta.txt").string()}));
+    EXPECT_EQ(drop->session->endedOperation(), QODragOperationCopy);
+    // The drag is over: the controller keeps no dragged nodes.
+    EXPECT_TRUE(Controller()->nodesBeingDragged().empty());
+    EXPECT_TRUE(Controller()->nodesBeingDraggedAreAllAtTheRootLevel());
+    drop->removeFromSuperview();
 }
