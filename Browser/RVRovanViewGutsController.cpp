@@ -31,6 +31,7 @@
 #include "Operations/TNodeOperations.h"
 #include "Operations/TNodeTask.h"
 #include "Operations/TUndoableAction.h"
+#include "Shared/TDropOperation.h"
 #include "Operations/UAlerts.h"
 #include "Platform/Object/QOException.h"
 #include "Platform/Object/QONotificationCenter.h"
@@ -194,6 +195,7 @@ void TearDownServices() {
         UndoManager().reset();
         TNodeTask::ShutDownProgressNotificationHandling();
         // Drop operations.
+        TDropOperation::Finalize();
         TThread::CancelPendingThreads();
         TIconFetcher::Finalize();
         TThumbnailCache::Finalize();

@@ -8,6 +8,7 @@
 namespace {
 std::atomic<uint16_t (*)(KFURLRef, KFURLRef)> gCanMoveURLToURLForTesting{nullptr};
 std::atomic<bool (*)(const TRENode&, const TRENode&)> gCanMoveNodeToNodeForTesting{nullptr};
+std::atomic<bool (*)(const TRENode&, const TRENode&)> gAppLibraryAcceptsDropForTesting{nullptr};
 
 // What the library answers for an item URL that does not offer its capability question.
 constexpr uint16_t kNimbraMoveUnknownCapability = 1;
@@ -41,4 +42,16 @@ bool VTCanMoveNodeToNode(const TRENode& item, const TRENode& folder) {
     const TQORef<QOURL> itemURL = item.URL();
     const TQORef<QOURL> folderURL = folder.URL();
     return VTMoveCapabilityAllowsMove(VTCanMoveURLToURL(itemURL.get(), folderURL.get()));
+}
+
+void SetAppLibraryNodeAcceptsDropForTesting(bool (*answer)(const TRENode&, const TRENode&)) {
+    gAppLibraryAcceptsDropForTesting.store(answer, std::memory_order_release);
+}
+
+bool AppLibraryNodeAcceptsDrop(const TRENode& target, const TRENode& item) {
+    if (auto answer = gAppLibraryAcceptsDropForTesting.load(std::memory_order_acquire))
+        return answer(target, item);
+    // Only a folder of a cloud container (OriginalCloudContainerForNode) asks its application, and
+    // no container exists on this platform.
+    return true;
 }

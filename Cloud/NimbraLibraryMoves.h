@@ -19,6 +19,12 @@ bool VTMoveCapabilityAllowsMove(uint16_t capability);
 // for the two nodes' URLs, judged as above (a node without URL judges capability 1).
 bool VTCanMoveNodeToNode(const TRENode& item, const TRENode& folder);
 
+// Whether a cloud application-library folder takes the dropped item (its application handles the
+// item's type): true when the target belongs to no cloud container, which is every target here.
+bool AppLibraryNodeAcceptsDrop(const TRENode& target, const TRENode& item);
+
 // Tests: what VTCanMoveURLToURL and VTCanMoveNodeToNode answer instead (null: their own answers).
 void SetVTCanMoveURLToURLForTesting(uint16_t (*answer)(KFURLRef itemURL, KFURLRef folderURL));
 void SetVTCanMoveNodeToNodeForTesting(bool (*answer)(const TRENode& item, const TRENode& folder));
+// Tests: what AppLibraryNodeAcceptsDrop answers instead (null: its own answer).
+void SetAppLibraryNodeAcceptsDropForTesting(bool (*answer)(const TRENode& target, const TRENode& item));

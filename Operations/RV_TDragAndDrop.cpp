@@ -1,10 +1,11 @@
 #include "Operations/RV_TDragAndDrop.h"
 
-#include "Nodes/TRENodeVector.h"
-#include "Operations/RV_TRENodePasteboardItem.h"
-#include "Platform/Object/QOArray.h"
-#include "Platform/Toolkit/QOPasteboard.h"
-#include "Shared/TRef.h"
+#include "Nodes/TRENode.h"
+#include "Operations/UDragging.h"
+#include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOMenu.h"
+#include "Platform/Toolkit/QOTrackingArea.h"
+#include "Shared/Tavin/RV_TScreen.h"
 
 #include <utility>
 
@@ -21,44 +22,18 @@ RV_TDragAndDrop::DropMaker& DropMakerForTesting() {
     return *sMaker;
 }
 
-// The drop state of a drag read from its pasteboard: the nodes of its file URLs.
-class TDraggedNodesDropOperation final : public TDropOperation {
-public:
-    TDraggedNodesDropOperation(QODraggingInfo* info, TRENodeVector nodes)
-        : fInfo(info ? info->qoObject() : nullptr), fNodes(std::move(nodes)) {}
-    TRENodeVector AllNodes() const override { return fNodes; }
-    QODraggingInfo* DraggingInfo() const override {
-        return fInfo ? qo_protocol_cast<QODraggingInfo>(fInfo.get()) : nullptr;
-    }
-
-private:
-    TQORef<QOObject> fInfo;
-    TRENodeVector fNodes;
-};
-
-std::shared_ptr<TDropOperation> DropFromPasteboard(QODraggingInfo* info) {
-    QOPasteboard* pasteboard = info ? info->draggingPasteboard() : nullptr;
-    if (!pasteboard) return nullptr;
-    TRENodeVector nodes;
-    if (TRENode node = NodeForDraggingItem(pasteboard)) nodes.push_back(node);
-    QOArray* types = pasteboard->types();
-    const bool promises = types && types->containsObject(QOSTR("com.meridane.pasteboard.promised-file-url"));
-    if (nodes.empty() && !promises) return nullptr;
-    return std::make_shared<TDraggedNodesDropOperation>(info, std::move(nodes));
+// The drop state of the drag when it carries anything a drop takes (nodes, clipping flavours or
+// promised files, asked in that order), else null.
+std::shared_ptr<TDropOperation> MakeDropFromDrag(QODraggingInfo* info) {
+    const QOInteger drag = info ? info->draggingSequenceNumber() : 0;
+    UDragging::SetDontHideWindowOnDrop(drag);
+    auto drop = std::make_shared<TDropOperation>(drag, info);
+    if (drop->ContainsAnyNodeFlavors() || drop->ContainsAnyClippingFlavors() || drop->ContainsAnyPromiseStrataFlavors())
+        return drop;
+    return nullptr;
 }
 
 } // namespace
-
-QODragOperation RV_TDragAndDrop::beginDropWithDraggingInfo(QODraggingInfo* info) {
-    const DropMaker& maker = DropMakerForTesting();
-    std::shared_ptr<TDropOperation> drop = maker ? maker(info) : DropFromPasteboard(info);
-    CurrentDrop() = std::move(drop);
-    return CurrentDrop() ? QODragOperationMove : QODragOperationNone;
-}
-
-void RV_TDragAndDrop::endDrop() {
-    CurrentDrop().reset();
-}
 
 bool RV_TDragAndDrop::isDropInProgress() {
     return CurrentDrop() != nullptr;
@@ -66,6 +41,61 @@ bool RV_TDragAndDrop::isDropInProgress() {
 
 TDropOperation* RV_TDragAndDrop::currentDropOperation() {
     return CurrentDrop().get();
+}
+
+QODragOperation RV_TDragAndDrop::beginDropWithDraggingInfo(QODraggingInfo* info) {
+    const DropMaker& maker = DropMakerForTesting();
+    std::shared_ptr<TDropOperation> drop = maker ? maker(info) : MakeDropFromDrag(info);
+    // A drag that carries nothing a drop takes leaves no drop current either.
+    CurrentDrop() = std::move(drop);
+    return CurrentDrop() ? QODragOperationMove : QODragOperationNone;
+}
+
+QODragOperation RV_TDragAndDrop::updateDropOnNode_withDraggingInfo_actionsAllowed_showDisallowedCursor(
+    const TRENode* node, QODraggingInfo*, uint32_t allowed, bool showDisallowedCursor) {
+    TDropOperation* drop = CurrentDrop().get();
+    if (!drop || drop->ContainsAnySidebarItems()) return QODragOperationNone;
+    if (node && *node && drop->NodeAcceptsDrop(*node)) {
+        drop->SetCurrentDropTargetItem(*node);
+        return drop->IndicateDropActionsForNode(*node, allowed);
+    }
+    if (showDisallowedCursor) TDropOperation::IndicateAllowedActions(0);
+    return QODragOperationNone;
+}
+
+QODragOperation RV_TDragAndDrop::updateDropOnTarget_altTarget_withDraggingInfo_outDropTargetAcceptsDrop(
+    const TRENode* target, const TRENode* alt, QODraggingInfo* info, bool* outAccepts) {
+    TDropOperation* drop = CurrentDrop().get();
+    if (!drop) return QODragOperationNone;
+    TRENode use;
+    if (target && *target) {
+        const bool accepts = drop->NodeAcceptsDrop(*target);
+        if (outAccepts) *outAccepts = accepts;
+        use = accepts ? *target : (alt ? *alt : TRENode());
+    } else {
+        if (outAccepts) *outAccepts = false;
+        use = alt ? *alt : TRENode();
+    }
+    return updateDropOnNode_withDraggingInfo_actionsAllowed_showDisallowedCursor(&use, info, 0xFFFFFFFF, true);
+}
+
+void RV_TDragAndDrop::endDrop() {
+    TDropOperation* drop = CurrentDrop().get();
+    if (!drop) {
+        QOCursor::arrowCursor()->set();
+        return;
+    }
+    drop->SetCurrentDropTargetItem(TRENode());
+    TDropOperation::IndicateAllowedActions(4);
+    CurrentDrop().reset();
+}
+
+bool RV_TDragAndDrop::isDragOverMenuBar(QOPoint point) {
+    const QORect frame = RV_TScreen::primaryScreenFrame();
+    QOMenu* menu = QOApplication::sharedApplication() ? QOApplication::sharedApplication()->mainMenu() : nullptr;
+    const double height = menu ? menu->menuBarHeight() : 0;
+    const QORect bar{{frame.origin.x, frame.origin.y + frame.size.height - height + 1}, {frame.size.width, height}};
+    return QOPointInRect(point, bar);
 }
 
 void RV_TDragAndDrop::SetCurrentDropOperationForTesting(std::shared_ptr<TDropOperation> drop) {

@@ -6,6 +6,7 @@
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodePropertyList.h"
 #include "Nodes/TRENodeVector.h"
+#include "Operations/UDragging.h"
 #include "Platform/Events/MEDesc.h"
 #include "Platform/NodeServices/NodeOperations.h"
 #include "Shared/TRef.h"
@@ -16,6 +17,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+class TDropOperation;
 
 class IOperationCompletionNotification;
 class QOObject;
@@ -234,6 +237,27 @@ public:
     // number, within the hint's length; always 0.
     static OSStatus NumericUniqueNameProc(const OperationName* firstName, const OperationName* secondName,
                                           const NodeNameSyntaxHint* hint, OperationName* ioName);
+    // A location file for the URL text in the folder `target` browses as (its file-system node;
+    // -50 when it has none or the text makes no URL), named `fileName` made valid for the folder
+    // (NodeCreateNewLocation, a name in use numbered by NumericUniqueNameProc). `outNode` is the
+    // new file's node as the storage provider shows it, nil on failure.
+    // Whether a location file can be made on `target` (which takes items) of the drop's item:
+    // UDragging::AddURLFlavorForItem on the drop's pasteboard, which fills the scheme code and the
+    // URL text.
+    static bool CanCreateURL(const TRENode& target, TDropOperation& drop, std::uintptr_t item, uint32_t& flavor,
+                             TString& urlText);
+    // A location file when CanCreateURL (named by the item's name flavours, else by the address),
+    // else a clipping file of the item's typed data; the status of CreateURL or CreateClipping.
+    static OSStatus CreateClippingOrURL(const TRENode& target, TDropOperation& drop, std::uintptr_t item,
+                                        TRENode& outNode);
+    static OSStatus CreateURL(const TRENode& target, const TString& urlText, const TString& fileName,
+                              const TRENodePropertyList& properties, TRENode& outNode);
+    // A clipping file of the iterator's typed data (the first datum of each code) under its main
+    // kind in the folder `target` browses as, named `fileName` made valid and decomposed
+    // (NodeCreateNewClipping); as CreateURL otherwise.
+    static OSStatus CreateClipping(const TRENode& target, const TString& fileName,
+                                   UDragging::TypedDataIterator& iterator, const TRENodePropertyList& properties,
+                                   TRENode& outNode);
     // Starts making aliases of the nodes (RV_TNewAliasOperation): into the destination, or beside
     // each node when it is nil; one property list per node or none; with `allowRedirection` into
     // the desktop when a target folder cannot take them. The status of the first request.

@@ -6,11 +6,13 @@
 #pragma once
 
 #include "Platform/Object/QOGeometry.h"
+#include "Shared/TString.h"
 
 #include <cstdint>
 #include <vector>
 
 class QOString;
+class TPasteboard;
 
 using OSType = uint32_t;
 // The private drag framework's reference of a drag: its dragging info's sequence number.
@@ -42,6 +44,61 @@ public:
     // 4 points along either axis.
     static bool CrossedDragThreshold(QOPoint mouseDown, QOPoint current);
 
+    // -- Clippings and URL data from drops.
+    // The main kinds of an item besides the clipping kinds: a file-system object (the file-URL
+    // flavour 'furl'), a promised file.
+    static constexpr OSType kFileObjectFlavor = 'hfs ';
+    static constexpr OSType kPromisedFileFlavor = 'phfs';
+    // The characters a name made from drag data loses at its start: slash, space, tab, line feed,
+    // carriage return, form feed, full stop.
+    static const TString& FileURLLeadingCharsToSkip();
+
+    // The item's main kind: kFileObjectFlavor, kPromisedFileFlavor, or (walking its flavours in
+    // order from 'clpu') 'clpt' for text ('TEXT', 'utxt'), going on, and at once 'clpp' for 'PICT',
+    // 'clps' for 'snd ', 'ilge' for 'url '.
+    static OSType GetMainFlavor(TPasteboard& pasteboard, std::uintptr_t item);
+    // A name from a name flavour of the item: 'ucln' and 'uclf' as UTF-16 without a byte-order
+    // mark, others as UTF-8 (or, with allowLegacy and no UTF-8, a length-prefixed name in the
+    // legacy encoding); 'ucln' and 'clnm' wrapped in the "N181" text; the leading run of
+    // FileURLLeadingCharsToSkip removed unless it is the whole name. `length` is not used.
+    static TString GetPossibleFileName(TPasteboard& pasteboard, std::uintptr_t item, long length, const QOString* flavor,
+                                       bool allowLegacy);
+    // The name of a location file made from the item: its 'uclf', 'urln' or cleaned 'url ' name,
+    // else its legacy 'urln' name cut to 50 characters (possibly empty).
+    static TString GetURLFileNameForItem(TPasteboard& pasteboard, std::uintptr_t item);
+    // The address an item carries: an address item ('ilge') answers its 'url ' text cleaned (or
+    // as it stands, scheme 'ilge'); a text item ('clpt') whose 'TEXT' cleans into a URL answers it
+    // and, unless noAdd, gains a 'url ' flavour of it. Fills the scheme code and the URL text;
+    // false for anything else.
+    static bool AddURLFlavorForItem(TPasteboard& pasteboard, std::uintptr_t item, uint32_t& scheme, TString& url,
+                                    bool noAdd);
+    // The name of a clipping made from the item of that main kind: its name flavours, its text
+    // (from 'utxt' at most 28 characters), or the kind's text ("N182" pictures, "N183" text,
+    // "N184" sounds); "N180" when that is empty or only full stops; at most 128 characters.
+    static TString GetClippingFileNameForItem(TPasteboard& pasteboard, std::uintptr_t item, OSType kind);
+
+    // Typed-data iteration over an item's flavours, for a clipping file.
+    struct ClippingDragInfo {
+        TPasteboard* pasteboard = nullptr;
+        std::uintptr_t item = 0;
+        uint16_t index = 0; // of the next flavour
+        uint16_t count = 0; // the item's number of flavours
+    };
+    struct TypedDataIterator {
+        ClippingDragInfo* info = nullptr;
+        OSType mainKind = 0;
+        bool (*first)(TypedDataIterator& iterator, TTypedData& record) = nullptr;
+        bool (*next)(TypedDataIterator& iterator, TTypedData& record) = nullptr;
+        void (*dispose)(TypedDataIterator& iterator) = nullptr;
+    };
+    // An iterator over the info's item, of the main kind.
+    static TypedDataIterator MakeClippingIterator(ClippingDragInfo& info, OSType mainKind);
+    // From the first flavour again.
+    static bool GetFirstClippingData(TypedDataIterator& iterator, TTypedData& record);
+    // The next flavour whose data can be copied and that is neither translated (0x2, 0x100) nor
+    // marked not to be saved (0x4); false when none is left.
+    static bool GetNextClippingData(TypedDataIterator& iterator, TTypedData& record);
+    static void DisposeClippingIter(TypedDataIterator& iterator);
     // The image the launcher bar's Trash shows during the drag (a four-character icon type): kept
     // for the drawing procedure, which is handed to the drag framework. The launcher bar gives no
     // Trash drawing context on this platform, so the procedure draws nothing.

@@ -491,10 +491,11 @@ TEST_F(AggregateNodeTest, ADropOfItsOwnChildrenIsRefusedAndAnyOtherHandedToThePr
     EXPECT_TRUE(aggregate->IsParentOfAny(TRENodeVector{node})) << "an aggregate inside itself";
 
     // Over the aggregate, its own children get action 8; with the option key, or elsewhere, the
-    // primary folder's answer (none here).
+    // primary folder's answer (a forced copy with the option key; without keys none, since the
+    // test's drop carries no pasteboard the decision reads).
     TDropOperation::SetDropStateForTesting(node, 0);
     EXPECT_EQ(aggregate->DropAction(own, 0), 8);
-    EXPECT_EQ(aggregate->DropAction(own, 0x800), 0);
+    EXPECT_EQ(aggregate->DropAction(own, 0x800), 6);
     EXPECT_EQ(aggregate->DropAction(outside, 0), 0);
     TDropOperation::SetDropStateForTesting(TRENode(), 0);
     EXPECT_EQ(aggregate->DropAction(own, 0), 0) << "not over the aggregate";

@@ -101,6 +101,8 @@ class TPbDraggingInfo : public QOObject, public QODraggingInfo {
 public:
     QOPoint draggingLocation() override { return {}; }
     QODragOperation draggingSourceOperationMask() override { return QODragOperationEvery; }
+    QOInteger draggingSequenceNumber() override { return sequence; }
+    QOInteger sequence = 1 << 22;
 };
 QO_DEFINE_CLASS(TPbDraggingInfo, QOObject)
 QO_ADOPTS(QODraggingInfo)
@@ -116,6 +118,7 @@ TEST_F(NodePasteboardItem, ADropStateBeginsOnlyForADragThatCarriesANodeAndEndsWi
             AdoptQORef((new RV_TRENodePBWriterForDrag)->initWithNode(folder));
         writer->setIsSidebarItem(sidebar);
         ASSERT_TRUE(drag->writeObjects(QOArray::arrayWithObject(writer.get())));
+        ++info->sequence;
     };
 
     write(false);
@@ -124,8 +127,8 @@ TEST_F(NodePasteboardItem, ADropStateBeginsOnlyForADragThatCarriesANodeAndEndsWi
     TDropOperation* drop = RV_TDragAndDrop::currentDropOperation();
     EXPECT_EQ(drop->AllNodes(), TRENodeVector{folder});
     EXPECT_EQ(drop->DraggingInfo(), static_cast<QODraggingInfo*>(info.get()));
-    EXPECT_FALSE(drop->NodeAcceptsDrop(folder)) << "nothing receives drops";
-    EXPECT_EQ(drop->DropActionsForNode(folder, QODragOperationEvery), QODragOperationNone);
+    EXPECT_FALSE(drop->NodeAcceptsDrop(folder)) << "a dragged folder does not take itself";
+    EXPECT_TRUE(drop->NodeAcceptsDrop(NodeAt(fDir.dir("Other"))));
     // A sidebar item's drag: generic, whatever the node.
     write(true);
     EXPECT_EQ(RV_TDragAndDrop::beginDropWithDraggingInfo(info.get()), QODragOperationMove);
