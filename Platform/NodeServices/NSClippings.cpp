@@ -107,8 +107,7 @@ OSStatus ClipLocCreateFile(NodeRef folder, const QOString* name, NodeNameConflic
     DirFdRef dir = OpenDir(folder, &status);
     if (!dir) return status;
     const std::string parentPath = AbsolutePath(folder);
-    const OperationName first = ClipLocOperationName(name);
-    OperationName tried = first;
+    OperationName tried = ClipLocOperationName(name);
     QOStrong<QOString> current(const_cast<QOString*>(name));
     for (int attempt = 0;; ++attempt) {
         std::string nameBytes;
@@ -122,8 +121,9 @@ OSStatus ClipLocCreateFile(NodeRef folder, const QOString* name, NodeNameConflic
             if (error != EEXIST || !uniqueName || attempt >= kClipLocUniqueNameRetries) return StatusFromErrno(error);
             NodeNameSyntaxHint hint;
             hint.maximumNameLength = 255;
-            OperationName next = tried;
-            if (uniqueName(&first, &first, &hint, &next) != 0 || next.length == 0) return kNodeDuplicateNameErr;
+            // The procedure counts on from the name just refused (its extension kept).
+            OperationName next;
+            if (uniqueName(&tried, &tried, &hint, &next) != 0 || next.length == 0) return kNodeDuplicateNameErr;
             if (next.length == tried.length && std::equal(next.unicode, next.unicode + next.length, tried.unicode))
                 return kNodeDuplicateNameErr; // the procedure offers nothing new
             tried = next;

@@ -28,8 +28,8 @@ inline constexpr size_t kMaxLocationFileSize = size_t(64) << 10;
 // `name` plus ".desktop" (kept when it ends so already). The name is one component (kNodeBadNameErr
 // for "", ".", "..", or one holding "/" or NUL); a URL whose text holds a control character makes
 // no file (kNodeParamErr). The file is made with O_EXCL relative to the folder, no link followed;
-// while its name is taken, `uniqueName` (handed the name as first and second name) gives the
-// next one to try (at most 255 times; without it, kNodeDuplicateNameErr). Kind kNodeIsLocation.
+// while its name is taken, `uniqueName` (handed the name just refused as first and second name)
+// gives the next one to try (at most 255 times; without it, kNodeDuplicateNameErr). Kind kNodeIsLocation.
 OSStatus NodeCreateNewLocation(NodeRef folder, KFStringRef name, NodeNameConflictProc uniqueName,
                                NodePropertyListRef properties, KFURLRef url, NodeRef* outNode, uint32_t options);
 // A clipping file in `folder`, named `name`, a full stop and kClippingExtension, made as a

@@ -211,6 +211,17 @@ TEST(ClippingFiles, TypedDataRoundTripsExactly) {
     EXPECT_EQ(rovantest::FileContents(folder.dir / ClipTestName(made)), first);
     ASSERT_EQ(GetNodeDataAsClipping(second, &kind, nullptr), kNodeNoErr);
     EXPECT_EQ(kind, OSType('clpt'));
+    // Every further clash gets a number of its own.
+    const std::string ext = std::string(".") + kClippingExtension;
+    EXPECT_EQ(secondName, "My text 2" + ext);
+    for (const char* expected : {"My text 3", "My text 4"}) {
+        NodeRef next = nullptr;
+        ASSERT_EQ(NodeCreateNewClipping(folder.node, QOSTR("My text"), &TNodeOperations::NumericUniqueNameProc,
+                                        nullptr, 'clpt', data, &next, 0),
+                  kNodeNoErr);
+        EXPECT_EQ(ClipTestName(next), expected + ext);
+        DisposeNode(next);
+    }
     DisposeNode(made);
     DisposeNode(second);
 
@@ -220,7 +231,7 @@ TEST(ClippingFiles, TypedDataRoundTripsExactly) {
     for (QODictionary* bad : {notData, badKey})
         EXPECT_EQ(NodeCreateNewClipping(folder.node, QOSTR("bad"), nullptr, nullptr, 'clpt', bad, &made, 0),
                   kNodeParamErr);
-    EXPECT_EQ(rovantest::FolderListing(folder.dir.path()).size(), 2u);
+    EXPECT_EQ(rovantest::FolderListing(folder.dir.path()).size(), 4u);
 }
 
 TEST(ClippingFiles, MalformedOrOversizedFilesReadAsAStatus) {
