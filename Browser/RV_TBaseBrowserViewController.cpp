@@ -864,9 +864,50 @@ void RV_TBaseBrowserViewController::updateDraggingItemsForDrag_dropTargetView(QO
 
 void RV_TBaseBrowserViewController::updateDraggingItemsForDrag_dropTargetView_nodesToUpdate(
     QODraggingInfo* info, QOView* view, const std::unordered_set<TRENode>* nodes) {
-    (void)info;
-    (void)view;
-    (void)nodes;
+    // 1. This view's own items keep their images; nothing without a drop.
+    if (!info || !view || info->draggingSource() == this || !RV_TDragAndDrop::isDropInProgress()) return;
+    TDropOperation* drop = RV_TDragAndDrop::currentDropOperation();
+    // 2. Sidebar items keep theirs.
+    if (!drop || drop->ContainsAnySidebarItems()) return;
+    // 3. Promised files pile up.
+    if (drop->ContainsAnyPromiseStrataFlavors()) {
+        SetDraggingFormationOfDrag(info, QODraggingFormationPile);
+        return;
+    }
+    // 4. The other items take this view's look.
+    const QOPoint location = view->convertPoint_fromView(info->draggingLocation(), nullptr);
+    size_t remaining = nodes ? nodes->size() : 0;
+    const TQOWeakPtr<RV_TBaseBrowserViewController> weakThis(this);
+    const TQOWeakPtr<QOView> weakView(view);
+    info->enumerateDraggingItemsWithOptions_forView_classes_searchOptions_usingBlock(
+        0, view, {RV_TRENodePasteboardItem::Class(), QOURL::Class(), QOPasteboardItem::Class()}, nullptr,
+        [&](QODraggingItem* item, QOInteger, bool* stop) {
+            const TRENode node = nodeForDraggingItem(item);
+            if (!node) return;
+            if (nodes) {
+                if (!nodes->count(node)) return;
+                if (--remaining == 0) *stop = true;
+            }
+            const bool internal = TDragSource::IsInternalDrag();
+            if (!internal && waitingForThumbnailForNode(node)) return;
+            item->setDraggingFrame(
+                dragFlockingFrameForDraggingItem_dropTargetView_mouseLocationInView(item, view, location));
+            const double ratio = !internal && showIconPreview() ? ImageAspectRatioFromDraggingItem(item) : 0;
+            item->setImageComponentsProvider([weakThis, weakView, node, ratio]() -> QOArray* {
+                TQORef<RV_TBaseBrowserViewController> strong = weakThis.LockRef();
+                TQORef<QOView> target = weakView.LockRef();
+                if (!strong || !target) return QOArray::array();
+                QOArray* components = strong->dragFlockingImageComponentsForNode_dropTargetView(node, target.get());
+                AdjustComponentsForAspectRatio(components, ratio);
+                return components;
+            });
+        });
+}
+
+void SetDraggingFormationOfDrag(QODraggingInfo* info, QODraggingFormation formation) {
+    QODraggingSession* session = QODraggingSession::_current();
+    if (info && session && session->draggingSequenceNumber() == info->draggingSequenceNumber())
+        session->setDraggingFormation(formation);
 }
 
 void RV_TBaseBrowserViewController::becomeActiveOVWindowController() {}

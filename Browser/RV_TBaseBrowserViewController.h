@@ -72,6 +72,10 @@ double ImageAspectRatioFromDraggingItem(QODraggingItem* item);
 // Nothing for a ratio of 0 or 1, or without an icon component.
 void AdjustComponentsForAspectRatio(QOArray* components, double ratio);
 
+// Sets how the dragged images gather, for a drag this process runs (other programs' drags keep
+// their own).
+void SetDraggingFormationOfDrag(QODraggingInfo* info, QODraggingFormation formation);
+
 // The limit of an unlimited request of the operations whose names end in upTo.
 inline constexpr uint64_t kUnlimitedNodeCount = std::numeric_limits<uint64_t>::max();
 
@@ -310,6 +314,9 @@ public:
     // when the item's frame has no width or height).
     QORect dragFlockingFrameForDraggingItem_dropTargetView_mouseLocationInView(QODraggingItem* item, QOView* view,
                                                                                QOPoint mouseLocation);
+    // A drag from elsewhere over `view`: its items take the view's item size and images (the
+    // nodes in the set only, when one is given); promised files pile up; sidebar items, and this
+    // view's own drags, are left as they are.
     virtual void updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view);
     virtual void
     updateDraggingItemsForDrag_dropTargetView_nodesToUpdate(QODraggingInfo* info, QOView* view,

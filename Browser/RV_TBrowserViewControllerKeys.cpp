@@ -6,9 +6,12 @@
 #include "Browser/RV_TOVPreviewWindowController.h"
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Cloud/NimbraSharing.h"
+#include "Operations/RV_TDragAndDrop.h"
 #include "Operations/TDragSource.h"
+#include "Shared/DebugPrint.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOException.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/RunLoop/QOClock.h"
@@ -295,15 +298,26 @@ QOArray* RV_TBrowserViewController::dragFlockingImageComponentsForNode_dropTarge
 }
 
 bool RV_TBrowserViewController::performDrop() {
+    try {
+        TDropOperation* drop = RV_TDragAndDrop::currentDropOperation();
+        if (!drop) return false;
+        const TRENode target = drop->GetCurrentDropTargetItem();
+        if (!drop->NodeAcceptsDrop(target)) return false;
+        return ReceiveDrag(drop, this, target, !isContainerOpen(target)).first;
+    } catch (QOException* exception) {
+        LogAndAbort(exception);
+    }
     return false;
 }
 
 std::pair<bool, std::shared_ptr<TUndoableAction>> ReceiveDrag(TDropOperation* drop,
                                                               RV_TBrowserViewController* controller,
                                                               const TRENode& target, bool targetNotOpen) {
-    (void)drop;
-    (void)controller;
-    (void)target;
-    (void)targetNotOpen;
-    return {false, nullptr};
+    if (!drop) return {false, nullptr};
+    if (controller) controller->receivingDrag();
+    drop->SetDelegate(controller);
+    auto [status, action] = drop->ReceiveDropOnNode(target, nullptr, targetNotOpen);
+    const bool accepted = status == 0 || status == 7;
+    if (!accepted) drop->ReportStatus(target, status);
+    return {accepted, action};
 }

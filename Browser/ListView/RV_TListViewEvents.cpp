@@ -1,6 +1,7 @@
 // RV_TListView: keys, mouse, context menu, cursor, drag start, hit testing, live resize, header
 // row upkeep, drag destination and drop feedback.
 #include "Browser/ListView/RV_TListView.h"
+#include "Browser/RV_TBaseBrowserViewController.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/ListView/RV_TListHeaderRowView.h"
@@ -471,6 +472,7 @@ void RV_TListView::draggingEnded(QODraggingInfo* info) {
 }
 
 void RV_TListView::updateDraggingItemsForDrag(QODraggingInfo* info) {
+    SetDraggingFormationOfDrag(info, QODraggingFormationList);
     if (TQORef<TListViewDelegate> d = ListViewDropDelegate(fDelegate, "updateDraggingItemsForDrag:dropTargetView:"))
         d->updateDraggingItemsForDrag_dropTargetView(info, this);
 }

@@ -373,3 +373,4 @@ TEST_F(ListDragAndDrop, TwoSelectedRowsDraggedPastTheThresholdTravelAsTheirFiles
     EXPECT_TRUE(Controller()->nodesBeingDraggedAreAllAtTheRootLevel());
     drop->removeFromSuperview();
 }
+
