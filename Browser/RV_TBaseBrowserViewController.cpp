@@ -3,6 +3,9 @@
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Commands/TContextMenuState.h"
 #include "Nodes/TRENodePropertyList.h"
+#include "Operations/RV_TDragAndDrop.h"
+#include "Operations/RV_TRENodePasteboardItem.h"
+#include "Operations/TDragSource.h"
 #include "Operations/RV_TFileSystemOperation.h"
 #include "Operations/TNodeOperations.h"
 #include "Platform/Graphics/QOImage.h"
@@ -13,6 +16,10 @@
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOURL.h"
 #include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/Toolkit/QODraggingSession.h"
+#include "Platform/Toolkit/QOPasteboard.h"
+#include "Platform/Toolkit/QOTableCellView.h"
+#include "Platform/Types/QOTypeRegistry.h"
 #include "Platform/Toolkit/QOEventState.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOView.h"
@@ -28,6 +35,7 @@
 #include <chrono>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 QO_DEFINE_CLASS(RV_TBaseBrowserViewController, RV_TViewController)
 QO_ADOPTS(TBrowserViewDelegate)
@@ -58,6 +66,14 @@ QO_METHOD(windowDidBecomeKey, "windowDidBecomeKey:")
 QO_METHOD(windowDidResignKey, "windowDidResignKey:")
 QO_METHOD(optivSharedPreviewView, "optivSharedPreviewView")
 QO_RESPONDS("ignoreModifierKeysForDraggingSession:")
+QO_RESPONDS("draggingSession:sourceOperationMaskForDraggingContext:")
+QO_RESPONDS("draggingSession:endedAtPoint:operation:")
+QO_RESPONDS("draggingEntered:dropTargetView:")
+QO_RESPONDS("draggingExited:dropTargetView:")
+QO_RESPONDS("draggingEnded:dropTargetView:")
+QO_RESPONDS("performDragOperation:dropTargetView:")
+QO_RESPONDS("updateDraggingItemsForDrag:dropTargetView:")
+QO_RESPONDS("getDropTargetNode:fromDraggingInfo:inDropTargetView:")
 QO_METHOD(anchoringViewForSharingService, "anchoringViewForSharingService")
 QO_METHOD(setAnchoringViewForSharingService, "setAnchoringViewForSharingService:")
 QO_RESPONDS("globalZoomRectForNode:")
@@ -612,15 +628,234 @@ QOArray* RV_TBaseBrowserViewController::appCustomMenuItemsForNodes(const TRENode
                : nullptr;
 }
 
-// -- Drag and drop and the preview panel: these do nothing (answer false).
+// -- Drag and drop.
 
-// No modifier-key monitor can be installed: the platform offers no listen-only tap of the
-// session's flags-changed events, which is the case in which none is installed.
-void RV_TBaseBrowserViewController::configureModifierFlagsEventMonitor() {}
+namespace {
 
-void RV_TBaseBrowserViewController::tearDownModifierFlagsMonitor() {}
+// The installed modifier-key monitor: removed when this object goes.
+class RV_TBrowserModifierFlagsTap : public QOObject {
+    QO_CLASS(RV_TBrowserModifierFlagsTap, QOObject)
+public:
+    RV_TBrowserModifierFlagsTap* initWithToken(QOModifierFlagsMonitorToken token) {
+        fToken = token;
+        return this;
+    }
+    void invalidate() {
+        if (fToken) QOEventRemoveModifierFlagsMonitor(std::exchange(fToken, 0));
+    }
 
-void RV_TBaseBrowserViewController::configureDraggedTypes() {}
+protected:
+    ~RV_TBrowserModifierFlagsTap() override { invalidate(); }
+
+private:
+    QOModifierFlagsMonitorToken fToken = 0;
+};
+
+constexpr QOEventModifierFlags kBrowserDropFileModifiers = QOEventModifierFlagCommand | QOEventModifierFlagOption;
+
+} // namespace
+
+QO_DEFINE_CLASS(RV_TBrowserModifierFlagsTap, QOObject)
+QO_END_CLASS
+
+void RV_TBaseBrowserViewController::configureModifierFlagsEventMonitor() {
+    if (_modifierFlagsEventMonitor) return;
+    // The monitor's one reference to the controller, let go when the monitor is torn down.
+    TQORef<RV_TBaseBrowserViewController> controller(this);
+    const QOModifierFlagsMonitorToken token = QOEventAddModifierFlagsMonitor([controller](uint64_t flags) {
+        controller->setAllowsDraggingFilesIn((flags & kBrowserDropFileModifiers) != 0);
+    });
+    if (!token) return;
+    _modifierFlagsEventMonitor = AdoptQORef<QOObject>((new RV_TBrowserModifierFlagsTap)->initWithToken(token));
+}
+
+void RV_TBaseBrowserViewController::tearDownModifierFlagsMonitor() {
+    if (!_modifierFlagsEventMonitor) return;
+    if (auto* tap = qo_cast<RV_TBrowserModifierFlagsTap>(_modifierFlagsEventMonitor.get())) tap->invalidate();
+    _modifierFlagsEventMonitor = TQORef<QOObject>();
+    _modifierFlagsEventSource = TQORef<QOObject>();
+}
+
+void RV_TBaseBrowserViewController::setAllowsDraggingFilesIn(bool allows) {
+    if (allows == _allowsDraggingFilesIn) return;
+    _allowsDraggingFilesIn = allows;
+    configureDraggedTypes();
+}
+
+QOArray* RV_TBaseBrowserViewController::draggedTypesForDropTargetView(QOView* view) {
+    (void)view;
+    if (!_allowsDraggingFilesIn) return QOArray::array();
+    return QOArray::arrayWithObjects({kQOTypeContent, QOSTR("com.meridane.pasteboard.promised-file-url"),
+                                      QOFilenamesPboardType, QOSTR("com.meridane.rovan.node"),
+                                      QOSTR("com.meridane.rovan.RovanKit.itemURL"), kQOTypeURL,
+                                      QOPasteboardTypeURL});
+}
+
+void RV_TBaseBrowserViewController::configureDraggedTypes() {
+    QOView* view = browserView();
+    if (!view) return;
+    view->unregisterDraggedTypes();
+    view->registerForDraggedTypes(draggedTypesForDropTargetView(view));
+}
+
+QODragOperation RV_TBaseBrowserViewController::dragOperationWhenMovingInsideTargetAndCheckingModifiers() {
+    const QOEventModifierFlags flags =
+        QOEvent::modifierFlags(QOClassMsg{}) & (QOEventModifierFlagShift | QOEventModifierFlagControl |
+                                                QOEventModifierFlagOption | QOEventModifierFlagCommand);
+    if (flags == QOEventModifierFlagOption) return QODragOperationCopy;
+    if (flags == QOEventModifierFlagCommand) return QODragOperationMove;
+    if (flags & kBrowserDropFileModifiers) return QODragOperationLink;
+    return QODragOperationNone;
+}
+
+QODragOperation RV_TBaseBrowserViewController::draggingEntered_dropTargetView(QODraggingInfo* info, QOView*) {
+    return RV_TDragAndDrop::beginDropWithDraggingInfo(info);
+}
+
+void RV_TBaseBrowserViewController::draggingExited_dropTargetView(QODraggingInfo*, QOView*) {
+    RV_TDragAndDrop::endDrop();
+}
+
+void RV_TBaseBrowserViewController::draggingEnded_dropTargetView(QODraggingInfo*, QOView*) {
+    RV_TDragAndDrop::endDrop();
+}
+
+void RV_TBaseBrowserViewController::getDropTargetNode_fromDraggingInfo_inDropTargetView(TRENode& outNode,
+                                                                                        QODraggingInfo* info,
+                                                                                        QOView* view) {
+    outNode = TRENode();
+    QOView* browser = browserView();
+    const TRENode target = this->target();
+    if (view == browser || !browser || !info) {
+        outNode = target;
+        return;
+    }
+    const QOPoint point = browser->convertPoint_fromView(info->draggingLocation(), nullptr);
+    const TRENode node = nodeAtPoint_includeTarget(point, true);
+    TDropOperation* drop = RV_TDragAndDrop::isDropInProgress() ? RV_TDragAndDrop::currentDropOperation() : nullptr;
+    outNode = node && node != target && drop && drop->NodeAcceptsDrop(node) ? node : target;
+}
+
+bool RV_TBaseBrowserViewController::performDragOperation_dropTargetView(QODraggingInfo* info, QOView* view) {
+    if (!info || !view) return true;
+    const QOPoint location = view->convertPoint_fromView(info->draggingLocation(), nullptr);
+    info->enumerateDraggingItemsWithOptions_forView_classes_searchOptions_usingBlock(
+        0, view, {RV_TRENodePasteboardItem::Class(), QOURL::Class(), QOPasteboardItem::Class()}, nullptr,
+        [&](QODraggingItem* item, QOInteger, bool*) {
+            if (!item || nodeForDraggingItem(item)) return;
+            item->setDraggingFrame(
+                dragFlockingFrameForDraggingItem_dropTargetView_mouseLocationInView(item, view, location));
+        });
+    return true;
+}
+
+TRENode RV_TBaseBrowserViewController::nodeForDraggingItem(QODraggingItem* item) {
+    return NodeForDraggingItem(item ? item->item() : nullptr);
+}
+
+QORect RV_TBaseBrowserViewController::dragFlockingFrameForDraggingItem_dropTargetView_mouseLocationInView(
+    QODraggingItem* item, QOView* view, QOPoint mouse) {
+    const QORect frame = item ? item->draggingFrame() : QORect{};
+    // An axis without extent keeps the pointer at the item's middle.
+    const double fx = frame.size.width > 0 ? (mouse.x - frame.origin.x) / frame.size.width : 0.5;
+    const double fy = frame.size.height > 0 ? (mouse.y - frame.origin.y) / frame.size.height : 0.5;
+    const QOSize size = dragFlockingFrameSizeForDropTargetView(view);
+    return QORect{{mouse.x - size.width * fx, mouse.y - size.height * fy}, size};
+}
+
+QODraggingSession* RV_TBaseBrowserViewController::beginDraggingNodes_mouseDownEvent(const TRENodeVector& nodes,
+                                                                                    QOEvent* event) {
+    return beginDraggingNodes_mouseDownEvent_dragSourceView(nodes, event, browserView());
+}
+
+QODraggingSession* RV_TBaseBrowserViewController::beginDraggingNodes_mouseDownEvent_dragSourceView(
+    const TRENodeVector& nodes, QOEvent* event, QOView* view) {
+    const TQOWeakPtr<RV_TBaseBrowserViewController> weakThis(this);
+    auto frame = [weakThis](const TRENode& node, QOView* target) {
+        TQORef<RV_TBaseBrowserViewController> strong = weakThis.LockRef();
+        return strong ? strong->dragFlockingFrameForNode_dropTargetView(node, target) : QORect{};
+    };
+    auto image = [weakThis](const TRENode& node, const TQOWeakPtr<QOView>& weakView) -> QOArray* {
+        TQORef<RV_TBaseBrowserViewController> strong = weakThis.LockRef();
+        TQORef<QOView> target = weakView.LockRef();
+        if (!strong || !target) return QOArray::array();
+        return strong->dragFlockingImageComponentsForNode_dropTargetView(node, target.get());
+    };
+    return TDragSource::BeginDraggingNodes(nodes, event, this, view, frame, image);
+}
+
+void RV_TBaseBrowserViewController::draggingSession_endedAtPoint_operation(QODraggingSession* session, QOPoint,
+                                                                           QODragOperation) {
+    TDragSource::DraggingEnded(session);
+}
+
+QODragOperation RV_TBaseBrowserViewController::draggingSession_sourceOperationMaskForDraggingContext(
+    QODraggingSession*, QODraggingContext context) {
+    return TDragSource::SourceOperationMaskForDraggingContext(context);
+}
+
+double ImageAspectRatioFromDraggingItem(QODraggingItem* item) {
+    QOArray* components = item ? item->imageComponents() : nullptr;
+    for (QOUInteger i = 0; components && i < components->count(); ++i) {
+        auto* component = qo_cast<QODraggingImageComponent>(components->objectAtIndex(i));
+        if (!component || !component->key() || !component->key()->isEqualToString(QODraggingImageComponentIconKey))
+            continue;
+        const QORect frame = component->frame();
+        return frame.size.height != 0 ? frame.size.width / frame.size.height : 0;
+    }
+    return 0;
+}
+
+void AdjustComponentsForAspectRatio(QOArray* components, double ratio) {
+    if (ratio == 0 || ratio == 1 || !components) return;
+    QODraggingImageComponent* icon = nullptr;
+    for (QOUInteger i = 0; i < components->count() && !icon; ++i) {
+        auto* component = qo_cast<QODraggingImageComponent>(components->objectAtIndex(i));
+        if (component && component->key() && component->key()->isEqualToString(QODraggingImageComponentIconKey))
+            icon = component;
+    }
+    if (!icon) return;
+    QORect frame = icon->frame();
+    if (frame.size.width == frame.size.height) {
+        if (ratio > 1) {
+            const double height = frame.size.height / ratio;
+            frame.origin.y += (frame.size.height - height) / 2;
+            frame.size.height = height;
+        } else {
+            const double width = frame.size.width * ratio;
+            frame.origin.x += (frame.size.width - width) / 2;
+            frame.size.width = width;
+        }
+    }
+    icon->setFrame(frame);
+    QOImage* old = qo_cast<QOImage>(icon->contents());
+    if (!old) return;
+    const QOSize oldSize = old->size();
+    const QOSize newSize = frame.size;
+    TQORef<QOImage> keep(old);
+    icon->setContents(QOImage::imageWithSize_flipped_drawingHandler(newSize, false, [keep, oldSize, newSize](QORect) {
+        keep->drawInRect(QORect{{(newSize.width - oldSize.width) / 2, (newSize.height - oldSize.height) / 2}, oldSize});
+        return true;
+    }));
+}
+
+QOSize RV_TBaseBrowserViewController::dragFlockingFrameSizeForDropTargetView(QOView*) {
+    return QOSize{iconSize(), iconSize()};
+}
+
+QORect RV_TBaseBrowserViewController::dragFlockingFrameForNode_dropTargetView(const TRENode& node, QOView* view) {
+    QORect frame = iconFrameForNode(node);
+    if (frame.size.width == 0 || frame.size.height == 0) frame.size = dragFlockingFrameSizeForDropTargetView(view);
+    QOView* browser = browserView();
+    if (!view || !browser || view == browser) return frame;
+    if (view->window() == browser->window()) return view->convertRect_fromView(frame, browser);
+    return ConvertRectFromScreen(view, ConvertRectToScreen(browser, frame));
+}
+
+QOArray* RV_TBaseBrowserViewController::dragFlockingImageComponentsForNode_dropTargetView(const TRENode&,
+                                                                                          QOView*) {
+    return QOArray::array();
+}
 
 void RV_TBaseBrowserViewController::updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info,
                                                                               QOView* view) {
@@ -629,9 +864,50 @@ void RV_TBaseBrowserViewController::updateDraggingItemsForDrag_dropTargetView(QO
 
 void RV_TBaseBrowserViewController::updateDraggingItemsForDrag_dropTargetView_nodesToUpdate(
     QODraggingInfo* info, QOView* view, const std::unordered_set<TRENode>* nodes) {
-    (void)info;
-    (void)view;
-    (void)nodes;
+    // 1. This view's own items keep their images; nothing without a drop.
+    if (!info || !view || info->draggingSource() == this || !RV_TDragAndDrop::isDropInProgress()) return;
+    TDropOperation* drop = RV_TDragAndDrop::currentDropOperation();
+    // 2. Sidebar items keep theirs.
+    if (!drop || drop->ContainsAnySidebarItems()) return;
+    // 3. Promised files pile up.
+    if (drop->ContainsAnyPromiseStrataFlavors()) {
+        SetDraggingFormationOfDrag(info, QODraggingFormationPile);
+        return;
+    }
+    // 4. The other items take this view's look.
+    const QOPoint location = view->convertPoint_fromView(info->draggingLocation(), nullptr);
+    size_t remaining = nodes ? nodes->size() : 0;
+    const TQOWeakPtr<RV_TBaseBrowserViewController> weakThis(this);
+    const TQOWeakPtr<QOView> weakView(view);
+    info->enumerateDraggingItemsWithOptions_forView_classes_searchOptions_usingBlock(
+        0, view, {RV_TRENodePasteboardItem::Class(), QOURL::Class(), QOPasteboardItem::Class()}, nullptr,
+        [&](QODraggingItem* item, QOInteger, bool* stop) {
+            const TRENode node = nodeForDraggingItem(item);
+            if (!node) return;
+            if (nodes) {
+                if (!nodes->count(node)) return;
+                if (--remaining == 0) *stop = true;
+            }
+            const bool internal = TDragSource::IsInternalDrag();
+            if (!internal && waitingForThumbnailForNode(node)) return;
+            item->setDraggingFrame(
+                dragFlockingFrameForDraggingItem_dropTargetView_mouseLocationInView(item, view, location));
+            const double ratio = !internal && showIconPreview() ? ImageAspectRatioFromDraggingItem(item) : 0;
+            item->setImageComponentsProvider([weakThis, weakView, node, ratio]() -> QOArray* {
+                TQORef<RV_TBaseBrowserViewController> strong = weakThis.LockRef();
+                TQORef<QOView> target = weakView.LockRef();
+                if (!strong || !target) return QOArray::array();
+                QOArray* components = strong->dragFlockingImageComponentsForNode_dropTargetView(node, target.get());
+                AdjustComponentsForAspectRatio(components, ratio);
+                return components;
+            });
+        });
+}
+
+void SetDraggingFormationOfDrag(QODraggingInfo* info, QODraggingFormation formation) {
+    QODraggingSession* session = QODraggingSession::_current();
+    if (info && session && session->draggingSequenceNumber() == info->draggingSequenceNumber())
+        session->setDraggingFormation(formation);
 }
 
 void RV_TBaseBrowserViewController::becomeActiveOVWindowController() {}

@@ -54,6 +54,7 @@
 
 class QOArray;
 class QODraggingInfo;
+class QODraggingItem;
 class QOImage;
 class QOMenuItem;
 class QONotification;
@@ -62,6 +63,18 @@ class QOView;
 class QOWindow;
 class RV_TRenameOperation;
 class TRENodePropertyList;
+
+// The width-to-height ratio of the dragging item's icon component (0 without one, or when its
+// height is 0).
+double ImageAspectRatioFromDraggingItem(QODraggingItem* item);
+// Fits the icon component of square frame (in an array of dragging image components) to the
+// ratio: narrower or lower, centred in the old frame, its image drawn centred in the new frame.
+// Nothing for a ratio of 0 or 1, or without an icon component.
+void AdjustComponentsForAspectRatio(QOArray* components, double ratio);
+
+// Sets how the dragged images gather, for a drag this process runs (other programs' drags keep
+// their own).
+void SetDraggingFormationOfDrag(QODraggingInfo* info, QODraggingFormation formation);
 
 // The limit of an unlimited request of the operations whose names end in upTo.
 inline constexpr uint64_t kUnlimitedNodeCount = std::numeric_limits<uint64_t>::max();
@@ -129,6 +142,18 @@ public:
     virtual bool startEditingWithNode_renameOp(const TRENode& node, RV_TRenameOperation* renameOp);
     virtual bool waitingForThumbnailForNode(const TRENode& node);
     bool ignoreModifierKeysForDraggingSession(QODraggingSession* session) override;
+    // Begins a drag of the nodes from the mouse-down through the process's drag source, from the
+    // browser view or from `view`; the items' frames and images come from the flocking hooks,
+    // which hold the controller (and the view) weakly. Answers the session, or null.
+    QODraggingSession* beginDraggingNodes_mouseDownEvent(const TRENodeVector& nodes, QOEvent* event);
+    virtual QODraggingSession* beginDraggingNodes_mouseDownEvent_dragSourceView(const TRENodeVector& nodes,
+                                                                                QOEvent* event, QOView* view);
+    // The end of a drag this view began: the drag source's end.
+    void draggingSession_endedAtPoint_operation(QODraggingSession* session, QOPoint point,
+                                                QODragOperation operation) override;
+    // The drag source's operations for the context (0 outside the application, 1 inside).
+    QODragOperation draggingSession_sourceOperationMaskForDraggingContext(QODraggingSession* session,
+                                                                          QODraggingContext context) override;
     QOView* optivSharedPreviewView() override;
     virtual QOView* anchoringViewForSharingService_showRelativeToRect_preferredEdge(QOSharingService* service,
                                                                                     QORect* rect,
@@ -247,11 +272,51 @@ public:
 
     // Empties the shared type-select buffer (this controller becomes its delegate).
     virtual void clearTypeSelectBuffer();
-    // -- Drag and drop and the preview panel: these do nothing (answer false; Browser/README.md
-    // lists them).
+    // -- Drag and drop.
+    // The modifier-key monitor: on every change of the modifier keys, dropping files in is
+    // allowed exactly while Command or Option is held (during a drag the toolkit's flags follow
+    // the desktop's drag keys: Shift gives Command, Control gives Option). While installed, the
+    // monitor holds one reference to the controller. Nothing when one is installed.
     virtual void configureModifierFlagsEventMonitor();
+    // Removes the monitor and lets its reference to the controller go; nothing without one.
     virtual void tearDownModifierFlagsMonitor();
+    // The browser view's drag types anew: draggedTypesForDropTargetView of the view.
     virtual void configureDraggedTypes();
+    // The types a browser view takes while dropping files in is allowed (content, promised
+    // files, file names, nodes, item URLs, URLs, in that order); else none.
+    virtual QOArray* draggedTypesForDropTargetView(QOView* view);
+    // The operation for items moved within the folder they are in, from the modifier keys held
+    // (Shift, Control, Option, Command): Option alone copies, Command alone moves, any other set
+    // with Option or Command links; otherwise none.
+    QODragOperation dragOperationWhenMovingInsideTargetAndCheckingModifiers();
+    // A drag over the view: the process's drop begins (its answer), or ends.
+    virtual QODragOperation draggingEntered_dropTargetView(QODraggingInfo* info, QOView* view);
+    virtual void draggingExited_dropTargetView(QODraggingInfo* info, QOView* view);
+    virtual void draggingEnded_dropTargetView(QODraggingInfo* info, QOView* view);
+    // Dragged items that stand for no node take the view's item size around the drop location;
+    // YES (the drop itself is the presentation's and the drop front end's).
+    virtual bool performDragOperation_dropTargetView(QODraggingInfo* info, QOView* view);
+    // The drop target: the shown folder for the browser view itself; for another view the node
+    // under the drag when the current drop accepts it, else the shown folder.
+    void getDropTargetNode_fromDraggingInfo_inDropTargetView(TRENode& outNode, QODraggingInfo* info,
+                                                             QOView* view) override;
+    // Flocking: items dragged over a view take the size of its items. The frame of a node's icon
+    // in `view` (the frame size when the node has none), and that size: the icon size squared.
+    QORect dragFlockingFrameForNode_dropTargetView(const TRENode& node, QOView* view);
+    QOSize dragFlockingFrameSizeForDropTargetView(QOView* view);
+    // The images of a node dragged over `view` (an array of dragging image components): none
+    // here; the presentations draw their items.
+    virtual QOArray* dragFlockingImageComponentsForNode_dropTargetView(const TRENode& node, QOView* view);
+    // The node a dragging item stands for (the nil node for other items).
+    TRENode nodeForDraggingItem(QODraggingItem* item);
+    // A frame of the flocking size for an item dragged over `view`, placed so that the pointer
+    // (`mouseLocation`, in the view) stays over the same relative point of the item (its centre
+    // when the item's frame has no width or height).
+    QORect dragFlockingFrameForDraggingItem_dropTargetView_mouseLocationInView(QODraggingItem* item, QOView* view,
+                                                                               QOPoint mouseLocation);
+    // A drag from elsewhere over `view`: its items take the view's item size and images (the
+    // nodes in the set only, when one is given); promised files pile up; sidebar items, and this
+    // view's own drags, are left as they are.
     virtual void updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view);
     virtual void
     updateDraggingItemsForDrag_dropTargetView_nodesToUpdate(QODraggingInfo* info, QOView* view,
@@ -274,7 +339,8 @@ public:
     virtual void setShowIconPreview(bool show) { _showIconPreview = show; }
     bool isEditingTags() const { return _isEditingTags; }
     bool allowsDraggingFilesIn() const { return _allowsDraggingFilesIn; }
-    void setAllowsDraggingFilesIn(bool allows) { _allowsDraggingFilesIn = allows; }
+    // A change registers the browser view's drag types anew.
+    void setAllowsDraggingFilesIn(bool allows);
     QOEvent* mouseDownEventForDrag() const { return _mouseDownEventForDrag.get(); }
     void setMouseDownEventForDrag(QOEvent* event);
     // The node pressed at the last mouse-down, held (its own reference) for the double-click

@@ -441,14 +441,16 @@ public:
     const TRENodeVector& nodesBeingDragged() const { return _nodesBeingDragged; }
     void setNodesBeingDragged(const TRENodeVector& nodes) { _nodesBeingDragged = nodes; }
 
-    // Drags and drops: neutral until drag and drop (no drag begins, no drop is in progress;
-    // Browser/README.md).
+    // Drags: none of cloud items shared with the user in cloud-drive mode; a drag that begins
+    // records the tag groups its nodes were dragged from (grouped by tags; else none).
     QODraggingSession* beginDraggingNodes_mouseDownEvent_dragSourceView(const TRENodeVector& nodes,
-                                                                        QOEvent* event, QOView* view);
-    // Empties nodesBeingDragged.
+                                                                        QOEvent* event, QOView* view) override;
+    // The base's end of the drag, then nodesBeingDragged is emptied.
     void draggingSession_endedAtPoint_operation(QODraggingSession* session, QOPoint point,
-                                                QODragOperation operation);
-    QOArray* dragFlockingImageComponentsForNode_dropTargetView(const TRENode& node, QOView* view);
+                                                QODragOperation operation) override;
+    QOArray* dragFlockingImageComponentsForNode_dropTargetView(const TRENode& node, QOView* view) override;
+    // The current drop on the node it is over, when the drop accepts that node (ReceiveDrag, told
+    // whether the node is not open in this view); whether it was accepted.
     bool performDrop();
     // -- end: keys
 
@@ -514,7 +516,8 @@ protected:
 };
 
 // Receives a drop on the target node for the controller: whether it was accepted, and the drop's
-// undoable action (none). Neutral until drag and drop: nothing is accepted.
+// undoable action. The controller is told first (receivingDrag) and becomes the drop's delegate;
+// statuses 0 and 7 are accepted, any other is explained to the user.
 class TUndoableAction;
 std::pair<bool, std::shared_ptr<TUndoableAction>> ReceiveDrag(TDropOperation* drop,
                                                               RV_TBrowserViewController* controller,

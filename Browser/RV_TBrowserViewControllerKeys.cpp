@@ -4,8 +4,16 @@
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Browser/RV_TOVPreviewWindowController.h"
+#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Cloud/NimbraSharing.h"
+#include "Operations/RV_TDragAndDrop.h"
+#include "Operations/TDragSource.h"
+#include "Shared/DebugPrint.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOException.h"
+#include "Platform/Graphics/QOImage.h"
+#include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOMenuItem.h"
@@ -233,43 +241,83 @@ void RV_TBrowserViewController::openPreviewPanelInFullScreen(bool fullScreen) {
     panel->showFullScreen(fullScreen);
 }
 
-// -- Drags and drops: no drag begins and no drop is in progress before drag and drop.
+// -- Drags and drops.
 
 QODraggingSession*
 RV_TBrowserViewController::beginDraggingNodes_mouseDownEvent_dragSourceView(const TRENodeVector& nodes,
                                                                             QOEvent* event, QOView* view) {
-    (void)nodes;
-    (void)event;
-    (void)view;
-    return nullptr;
+    // 1. Items shared with the user from the cloud drive are not dragged.
+    if (NimbraMode())
+        for (const TRENode& node : nodes)
+            if (NodeIsSharedWithMe(node, true, false)) return nullptr;
+    // 2.
+    QODraggingSession* session =
+        RV_TBaseBrowserViewController::beginDraggingNodes_mouseDownEvent_dragSourceView(nodes, event, view);
+    if (!session) return nullptr;
+    // 3. The tag groups the nodes were dragged from.
+    TRENodeVector origins;
+    if (groupingByTag())
+        if (RV_TBrowserViewDataSource* source = dataSource()) {
+            StQOReadLock lock(source);
+            for (const TRENode& node : nodes)
+                origins.push_back(groupNodeOfNode(node));
+        }
+    TDragSource::SetOriginGroupNodes(origins);
+    return session;
 }
 
 void RV_TBrowserViewController::draggingSession_endedAtPoint_operation(QODraggingSession* session,
                                                                        QOPoint point,
                                                                        QODragOperation operation) {
-    (void)session;
-    (void)point;
-    (void)operation;
+    RV_TBaseBrowserViewController::draggingSession_endedAtPoint_operation(session, point, operation);
     _nodesBeingDragged.clear();
 }
 
 QOArray* RV_TBrowserViewController::dragFlockingImageComponentsForNode_dropTargetView(const TRENode& node,
                                                                                       QOView* view) {
-    (void)node;
-    (void)view;
-    return nullptr;
+    TQORef<QOMutableArray> components = AdoptQORef((new QOMutableArray)->initWithCapacity(2));
+    {
+        QOAutoreleasePool pool;
+        auto add = [&](QOImage* image, QORect frame, const QOString* key) {
+            if (!image || frame.size.width <= 0 || frame.size.height <= 0 || image->size().width <= 0 ||
+                image->size().height <= 0)
+                return;
+            QODraggingImageComponent* component = QODraggingImageComponent::draggingImageComponentWithKey(key);
+            component->setContents(image);
+            component->setFrame(frame);
+            components->addObject(component);
+        };
+        QORect labelFrame{};
+        QOImage* label = dragFlockLabelImageForNode_outFrame_inView(node, &labelFrame, view);
+        add(label, labelFrame, QODraggingImageComponentLabelKey);
+        const QORect iconFrame{{0, 0}, dragFlockingFrameSizeForDropTargetView(view)};
+        add(dragFlockIconImageForNode_atIconSize_inView(node, iconFrame.size.width, view), iconFrame,
+            QODraggingImageComponentIconKey);
+    }
+    return static_cast<QOArray*>(components.get()->retain()->autorelease());
 }
 
 bool RV_TBrowserViewController::performDrop() {
+    try {
+        TDropOperation* drop = RV_TDragAndDrop::currentDropOperation();
+        if (!drop) return false;
+        const TRENode target = drop->GetCurrentDropTargetItem();
+        if (!drop->NodeAcceptsDrop(target)) return false;
+        return ReceiveDrag(drop, this, target, !isContainerOpen(target)).first;
+    } catch (QOException* exception) {
+        LogAndAbort(exception);
+    }
     return false;
 }
 
 std::pair<bool, std::shared_ptr<TUndoableAction>> ReceiveDrag(TDropOperation* drop,
                                                               RV_TBrowserViewController* controller,
                                                               const TRENode& target, bool targetNotOpen) {
-    (void)drop;
-    (void)controller;
-    (void)target;
-    (void)targetNotOpen;
-    return {false, nullptr};
+    if (!drop) return {false, nullptr};
+    if (controller) controller->receivingDrag();
+    drop->SetDelegate(controller);
+    auto [status, action] = drop->ReceiveDropOnNode(target, nullptr, targetNotOpen);
+    const bool accepted = status == 0 || status == 7;
+    if (!accepted) drop->ReportStatus(target, status);
+    return {accepted, action};
 }

@@ -152,6 +152,30 @@ public:
         (void)node;
         return false;
     }
+    // The drag destination's first stops, with the list as drop target; the list asks them
+    // only when the delegate answers their selectors ("draggingEntered:dropTargetView:", …).
+    virtual QODragOperation draggingEntered_dropTargetView(QODraggingInfo* info, QOView* view) {
+        (void)info;
+        (void)view;
+        return QODragOperationNone;
+    }
+    virtual bool performDragOperation_dropTargetView(QODraggingInfo* info, QOView* view) {
+        (void)info;
+        (void)view;
+        return false;
+    }
+    virtual void draggingExited_dropTargetView(QODraggingInfo* info, QOView* view) {
+        (void)info;
+        (void)view;
+    }
+    virtual void draggingEnded_dropTargetView(QODraggingInfo* info, QOView* view) {
+        (void)info;
+        (void)view;
+    }
+    virtual void updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view) {
+        (void)info;
+        (void)view;
+    }
     // The rows may have changed (rowsChangeCount moved on); called before the outline changes.
     virtual void listViewRowsMayHaveChanged() {}
     // "nodeBeingReloaded", "setNodeBeingReloaded:": the node whose row is being reloaded.
@@ -434,7 +458,8 @@ public:
     // -- Spring-loading: at most three levels below the level where it began.
     bool _shouldContinueExpandAtLevel_beganAtLevel(QOInteger level, QOInteger beganLevel) override;
 
-    // -- Drag destination: the outline's own handling.
+    // -- Drag destination: the delegate first (with the list as drop target), then the
+    // outline's own handling; a drag that leaves clears the drop node.
     QODragOperation draggingEntered(QODraggingInfo* info) override;
     bool performDragOperation(QODraggingInfo* info) override;
     void draggingExited(QODraggingInfo* info) override;

@@ -72,6 +72,21 @@ public:
     bool rowsAfterTheHeaderRowAreOrdinary() const override { return !isGrouping(); }
     void setGrouping(bool grouping) override { RV_TBrowserViewController::setGrouping(grouping); }
     bool groupingByTag() override { return RV_TBrowserViewController::groupingByTag(); }
+    QODragOperation draggingEntered_dropTargetView(QODraggingInfo* info, QOView* view) override {
+        return RV_TBrowserViewController::draggingEntered_dropTargetView(info, view);
+    }
+    bool performDragOperation_dropTargetView(QODraggingInfo* info, QOView* view) override {
+        return RV_TBrowserViewController::performDragOperation_dropTargetView(info, view);
+    }
+    void draggingExited_dropTargetView(QODraggingInfo* info, QOView* view) override {
+        RV_TBrowserViewController::draggingExited_dropTargetView(info, view);
+    }
+    void draggingEnded_dropTargetView(QODraggingInfo* info, QOView* view) override {
+        RV_TBrowserViewController::draggingEnded_dropTargetView(info, view);
+    }
+    void updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view) override {
+        RV_TBrowserViewController::updateDraggingItemsForDrag_dropTargetView(info, view);
+    }
     bool nodeIsGroupNode(const TRENode& node) const override {
         return RV_TBrowserViewController::nodeIsGroupNode(node);
     }

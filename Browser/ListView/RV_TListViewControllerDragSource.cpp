@@ -1,11 +1,15 @@
 // RV_TListViewController: rows dragged out of the list (the nodes, whether they all lie in the
-// target, the placeholder on the outline's pasteboard), drops onto the list, and columns the user
-// moves in the header row.
+// target, the placeholder on the outline's pasteboard, the drag begun from the browser view),
+// drops onto the list (retargeted to a row's node or the folder it is listed in, and performed
+// on the target fixed then), and columns the user moves in the header row.
 #include "Browser/ListView/RV_TListViewController.h"
 
 #include "Browser/DataSource/TSortBy.h"
 #include "Browser/ListView/RV_TListView.h"
 #include "Browser/RV_TNodeViewSettings.h"
+#include "Nodes/TMDQueryAliasNode.h"
+#include "Nodes/TRENodeFactory.h"
+#include "Operations/RV_TDragAndDrop.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QONotificationCenter.h"
@@ -16,6 +20,7 @@
 #include "Shared/TValueConverter.h"
 
 #include <algorithm>
+#include <optional>
 
 // ---------------------------------------------------------------------------------------------
 // Drag source
@@ -40,21 +45,99 @@ bool RV_TListViewController::outlineView_writeItems_toPasteboard(QOOutlineView*,
         pasteboard->declareTypes_owner(QOArray::arrayWithObject(QOPasteboardTypeFileURL), this);
         pasteboard->setPropertyList_forType(QOArray::array(), QOPasteboardTypeFileURL);
     }
-    // 5. No drag session begins from here: the answer is false.
-    return false;
+    // 5. The drag begins from the browser view with its own items.
+    return beginDraggingNodes_mouseDownEvent(nodes, mouseDownEventForDrag()) != nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Drops: none is ever in progress; validation answers none and acceptance false.
+// Drops onto the list
 
 QODragOperation RV_TListViewController::outlineView_validateDrop_proposedItem_proposedChildIndex(
-    QOOutlineView*, QODraggingInfo*, QOObject*, QOInteger) {
-    return QODragOperationNone;
+    QOOutlineView*, QODraggingInfo* info, QOObject* item, QOInteger childIndex) {
+    // 1. Only a drop in progress is validated.
+    if (!RV_TDragAndDrop::isDropInProgress() || !info) return QODragOperationNone;
+    TDropOperation* drop = RV_TDragAndDrop::currentDropOperation();
+    RV_TListView* outline = listView();
+    if (!drop || !outline) return QODragOperationNone;
+    const TRENode target = this->target();
+    auto rowUnderDrag = [&] {
+        return outline->rowAtPoint(outline->convertPoint_fromView(info->draggingLocation(), nullptr));
+    };
+
+    // 2. The proposed item's node; grouped by tags without one, the row under the drag's.
+    TRENode itemNode = ListViewItemNode(item);
+    if (!item && groupingByTag())
+        if (const QOInteger row = rowUnderDrag(); row >= 0) itemNode = nodeAtIndex(row);
+
+    TRENode dropNode;
+    QODragOperation operation = QODragOperationNone;
+    if (itemNode && childIndex != -1) {
+        // 3. Between rows: no drop.
+    } else if (itemNode) {
+        // 4. On a row: the row's node, else the folder it is listed in.
+        dropNode = itemNode;
+        TRENode alternative;
+        if (!targetIsSearch() && !drop->ContainsNode(dropNode))
+            alternative = splitNodeGetBrowserIdentity(itemNode.GetParent());
+        if (isGrouping() && !nodeIsGroupNode(dropNode))
+            if (const QOInteger row = rowUnderDrag(); row >= 0) {
+                const TRENode rowNode = nodeAtIndex(row);
+                const TRENode candidate = nodeIsGroupNode(rowNode)
+                                              ? rowNode
+                                              : ListViewItemNode(outline->parentForItem(outline->itemAtRow(row)));
+                if (candidate && drop->NodeAcceptsDrop(candidate)) alternative = candidate;
+            }
+        if (std::optional<TRENode> aggregate = TRENodeFactory::MapToVirtualAggNode(alternative, 3, 10);
+            aggregate && *aggregate)
+            alternative = *aggregate;
+        else if (TMDQueryAliasNode* query = TMDQueryAliasNode::ForNode(target); query && query->IsTagSearch())
+            alternative = target;
+        bool dropNodeAccepts = false;
+        operation = RV_TDragAndDrop::updateDropOnTarget_altTarget_withDraggingInfo_outDropTargetAcceptsDrop(
+            &dropNode, alternative ? &alternative : nullptr, info, &dropNodeAccepts);
+        if (dropNodeAccepts) {
+            outline->setCurrentDropNode(itemNode);
+            outline->setDropItem_dropChildIndex(ListViewItemForNode(itemNode), -1);
+        } else if (alternative) {
+            outline->setCurrentDropNode(alternative);
+            outline->setDropItem_dropChildIndex(alternative == target ? nullptr : ListViewItemForNode(alternative),
+                                                -1);
+        }
+    } else {
+        // 5. No proposed item: the folder the row under the drag is listed in.
+        const QOInteger row = rowUnderDrag();
+        TRENode highlighted;
+        if (row < 0) {
+            dropNode = target;
+        } else {
+            const TRENode container = outline->levelForRow(row) <= 1
+                                          ? target
+                                          : splitNodeGetBrowserIdentity(nodeAtIndex(row).GetParent());
+            if (container == target) {
+                dropNode = target;
+            } else {
+                std::optional<TRENode> aggregate = TRENodeFactory::MapToVirtualAggNode(container, 3, 10);
+                dropNode = aggregate && *aggregate ? *aggregate : container;
+                highlighted = dropNode;
+            }
+        }
+        outline->setDropItem_dropChildIndex(highlighted ? ListViewItemForNode(highlighted) : nullptr, -1);
+        outline->setCurrentDropNode(highlighted);
+        operation = RV_TDragAndDrop::updateDropOnNode_withDraggingInfo_actionsAllowed_showDisallowedCursor(
+            &dropNode, info, 0xFFFFFFFF, true);
+    }
+
+    // 6. Rows of the shown folder moved within it: the modifier keys decide.
+    if (info->draggingSource() == this && nodesBeingDraggedAreAllAtTheRootLevel() &&
+        (operation == QODragOperationGeneric || (operation == QODragOperationMove && dropNode == target)))
+        operation = dragOperationWhenMovingInsideTargetAndCheckingModifiers();
+    return operation;
 }
 
 bool RV_TListViewController::outlineView_acceptDrop_item_childIndex(QOOutlineView*, QODraggingInfo*,
                                                                     QOObject*, QOInteger) {
-    return false;
+    if (RV_TListView* outline = listView()) outline->setCurrentDropNode(TRENode());
+    return performDrop();
 }
 
 // ---------------------------------------------------------------------------------------------

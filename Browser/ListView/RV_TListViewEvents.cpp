@@ -1,6 +1,7 @@
 // RV_TListView: keys, mouse, context menu, cursor, drag start, hit testing, live resize, header
 // row upkeep, drag destination and drop feedback.
 #include "Browser/ListView/RV_TListView.h"
+#include "Browser/RV_TBaseBrowserViewController.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/ListView/RV_TListHeaderRowView.h"
@@ -433,30 +434,51 @@ bool RV_TListView::_shouldContinueExpandAtLevel_beganAtLevel(QOInteger level, QO
     return level - beganLevel < kSpringLoadingLevels;
 }
 
-// -- Drag destination: the outline's own handling until the drag-and-drop machinery comes.
+// -- Drag destination.
+
+namespace {
+
+// The delegate when it answers the selector, else null.
+TQORef<TListViewDelegate> ListViewDropDelegate(const TQOWeakPtr<TListViewDelegate>& weak, const char* selector) {
+    TQORef<TListViewDelegate> d = weak.LockRef();
+    if (!d || !d->qoObject()->respondsToSelector(QOSel(selector))) return {};
+    return d;
+}
+
+} // namespace
 
 QODragOperation RV_TListView::draggingEntered(QODraggingInfo* info) {
+    if (TQORef<TListViewDelegate> d = ListViewDropDelegate(fDelegate, "draggingEntered:dropTargetView:"))
+        if (d->draggingEntered_dropTargetView(info, this) == QODragOperationNone) return QODragOperationNone;
     return QOOutlineView::draggingEntered(info);
 }
 
 bool RV_TListView::performDragOperation(QODraggingInfo* info) {
+    if (TQORef<TListViewDelegate> d = ListViewDropDelegate(fDelegate, "performDragOperation:dropTargetView:"))
+        if (!d->performDragOperation_dropTargetView(info, this)) return false;
     return QOOutlineView::performDragOperation(info);
 }
 
 void RV_TListView::draggingExited(QODraggingInfo* info) {
+    if (TQORef<TListViewDelegate> d = ListViewDropDelegate(fDelegate, "draggingExited:dropTargetView:"))
+        d->draggingExited_dropTargetView(info, this);
+    setCurrentDropNode(TRENode());
     QOOutlineView::draggingExited(info);
 }
 
 void RV_TListView::draggingEnded(QODraggingInfo* info) {
-    QOOutlineView::draggingEnded(info);
+    if (TQORef<TListViewDelegate> d = ListViewDropDelegate(fDelegate, "draggingEnded:dropTargetView:"))
+        d->draggingEnded_dropTargetView(info, this);
 }
 
 void RV_TListView::updateDraggingItemsForDrag(QODraggingInfo* info) {
-    QOOutlineView::updateDraggingItemsForDrag(info);
+    SetDraggingFormationOfDrag(info, QODraggingFormationList);
+    if (TQORef<TListViewDelegate> d = ListViewDropDelegate(fDelegate, "updateDraggingItemsForDrag:dropTargetView:"))
+        d->updateDraggingItemsForDrag_dropTargetView(info, this);
 }
 
 bool RV_TListView::shouldCollapseAutoExpandedItemsForDeposited(bool deposited) {
-    return QOOutlineView::shouldCollapseAutoExpandedItemsForDeposited(deposited);
+    return deposited || QOOutlineView::shouldCollapseAutoExpandedItemsForDeposited(false);
 }
 
 // -- Drop feedback on tag groups.

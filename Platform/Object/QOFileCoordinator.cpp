@@ -33,18 +33,18 @@ void QOFileCoordinator::coordinateWritingItemAtURL_options_error_byAccessor(
 
 void QOFileCoordinator::coordinateReadingItemAtURL_options_error_byAccessor(
     QOURL* url, QOFileCoordinatorReadingOptions, QOError** error, const std::function<void(QOURL*)>& accessor) {
-    // Nothing coordinates writers here: a read waits for no one, exactly as a write.
+    // No writer is ever coordinated against on this platform: the same terms as a write.
     coordinateWritingItemAtURL_options_error_byAccessor(url, 0, error, accessor);
 }
 
 void QOFileCoordinator::prepareForReadingItemsAtURLs_options_writingItemsAtURLs_options_error_byAccessor(
     QOArray*, QOFileCoordinatorReadingOptions, QOArray*, QOFileCoordinatorWritingOptions, QOError** error,
-    const std::function<void(const std::function<void()>&)>& accessor) {
+    const std::function<void(const std::function<void()>& completionHandler)>& accessor) {
     if (error) *error = nullptr;
     if (fCancelled.load()) {
         if (error)
-            *error = QOError::errorWithDomain_code_userInfo(QOOSStatusErrorDomain, kQOFileCoordinatorCancelledStatus,
-                                                            nullptr);
+            *error = QOError::errorWithDomain_code_userInfo(QOOSStatusErrorDomain,
+                                                             kQOFileCoordinatorCancelledStatus, nullptr);
         return;
     }
     if (accessor) accessor([] {});

@@ -55,14 +55,14 @@ public:
                                                              QOFileCoordinatorWritingOptions options,
                                                              QOError** error,
                                                              const std::function<void(QOURL*)>& accessor);
-    // The reading side, the same way: `accessor` runs with the URL at once, or not at all with
-    // the cancelled (or -50 for a null URL) error.
+    // The reading side, on the same terms: the accessor runs at once with the URL unless the
+    // coordinator was cancelled or the URL is null.
     void coordinateReadingItemAtURL_options_error_byAccessor(QOURL* url, QOFileCoordinatorReadingOptions options,
                                                              QOError** error,
                                                              const std::function<void(QOURL*)>& accessor);
-    // Prepares for reading and writing batches of items (arrays of URLs; either may be null):
-    // `accessor` runs at once with a completion handler it calls when it is done with the batch,
-    // unless the coordinator was cancelled (then the cancelled error, and no accessor).
+    // Prepares a batch of coordinated reads and writes: the accessor runs at once and is handed a
+    // completion handler to call when its accesses are done. A cancelled coordinator answers the
+    // cancelled error and does not run it. The URL arrays may be null.
     void prepareForReadingItemsAtURLs_options_writingItemsAtURLs_options_error_byAccessor(
         QOArray* readingURLs, QOFileCoordinatorReadingOptions readingOptions, QOArray* writingURLs,
         QOFileCoordinatorWritingOptions writingOptions, QOError** error,

@@ -1,6 +1,12 @@
 #include "Platform/Toolkit/QOEventState.h"
 
+#include "Platform/RunLoop/QOThread.h"
+
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 std::atomic<uint64_t> gModifierFlags{0};
@@ -9,6 +15,22 @@ std::atomic<double> gMouseX{0};
 std::atomic<double> gMouseY{0};
 std::atomic<double> gKeyRepeatDelay{0.5};
 std::atomic<double> gKeyRepeatInterval{0.083};
+
+struct QOModifierFlagsMonitorEntry {
+    QOModifierFlagsMonitorToken token;
+    std::shared_ptr<std::function<void(uint64_t)>> handler;
+};
+
+// Never destroyed: monitors may be removed while the process exits.
+std::mutex& ModifierMonitorsMutex() {
+    static std::mutex* const sMutex = new std::mutex;
+    return *sMutex;
+}
+std::vector<QOModifierFlagsMonitorEntry>& ModifierMonitors() {
+    static auto* const sMonitors = new std::vector<QOModifierFlagsMonitorEntry>;
+    return *sMonitors;
+}
+QOModifierFlagsMonitorToken gNextModifierMonitorToken = 1; // under ModifierMonitorsMutex
 } // namespace
 
 uint64_t QOEventCurrentModifierFlags() {
@@ -16,7 +38,43 @@ uint64_t QOEventCurrentModifierFlags() {
 }
 
 void QOEventSetCurrentModifierFlags(uint64_t flags) {
-    gModifierFlags.store(flags, std::memory_order_relaxed);
+    const uint64_t previous = gModifierFlags.exchange(flags, std::memory_order_relaxed);
+    if (previous == flags || !QOIsMainThread()) return;
+    std::vector<QOModifierFlagsMonitorEntry> monitors;
+    {
+        std::lock_guard<std::mutex> lock(ModifierMonitorsMutex());
+        monitors = ModifierMonitors();
+    }
+    for (const QOModifierFlagsMonitorEntry& monitor : monitors) {
+        bool stillThere = false;
+        {
+            std::lock_guard<std::mutex> lock(ModifierMonitorsMutex());
+            for (const QOModifierFlagsMonitorEntry& entry : ModifierMonitors())
+                stillThere = stillThere || entry.token == monitor.token;
+        }
+        if (stillThere) (*monitor.handler)(flags);
+    }
+}
+
+QOModifierFlagsMonitorToken QOEventAddModifierFlagsMonitor(std::function<void(uint64_t flags)> handler) {
+    if (!handler) return 0;
+    std::lock_guard<std::mutex> lock(ModifierMonitorsMutex());
+    const QOModifierFlagsMonitorToken token = gNextModifierMonitorToken++;
+    ModifierMonitors().push_back({token, std::make_shared<std::function<void(uint64_t)>>(std::move(handler))});
+    return token;
+}
+
+void QOEventRemoveModifierFlagsMonitor(QOModifierFlagsMonitorToken token) {
+    std::vector<QOModifierFlagsMonitorEntry> removed; // handlers let go outside the lock
+    std::lock_guard<std::mutex> lock(ModifierMonitorsMutex());
+    auto& monitors = ModifierMonitors();
+    for (auto it = monitors.begin(); it != monitors.end();)
+        if (it->token == token) {
+            removed.push_back(std::move(*it));
+            it = monitors.erase(it);
+        } else {
+            ++it;
+        }
 }
 
 double QOEventDoubleClickInterval() {

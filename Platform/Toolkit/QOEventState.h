@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 enum : uint64_t {
     QOEventModifierFlagCapsLock = 0x10000,
@@ -17,9 +18,18 @@ enum : uint64_t {
     QOEventModifierFlagDeviceIndependentMask = 0xFFFF0000,
 };
 
-// The modifier flags held now. Any thread.
+// The modifier flags held now. Any thread. The application sets them from each key and mouse
+// event it sends; while a drag is over one of the application's windows the backend sets them
+// from the seat's modifiers.
 uint64_t QOEventCurrentModifierFlags();
 void QOEventSetCurrentModifierFlags(uint64_t flags);
+
+// Monitors of the modifier flags: a handler told the new flags after each change made on the main
+// thread (changes made on other threads are not told), synchronously, in the order the monitors
+// were added. A monitor may be removed from its own handler. The token is never 0.
+using QOModifierFlagsMonitorToken = uint64_t;
+QOModifierFlagsMonitorToken QOEventAddModifierFlagsMonitor(std::function<void(uint64_t flags)> handler);
+void QOEventRemoveModifierFlagsMonitor(QOModifierFlagsMonitorToken token);
 
 // The user's double-click interval in seconds (0.4 s until the backend reads the desktop's
 // setting). Any thread.

@@ -8,6 +8,7 @@
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOSortDescriptor.h"
 #include "Platform/Object/QOValue.h"
+#include "Platform/Toolkit/QODraggingSession.h"
 #include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
@@ -546,6 +547,14 @@ void QOTableView::mouseDown(QOEvent* event) {
                     deferSingle = false;
                     fLastDrag->began = _dragWillBeginWithRecord(*fLastDrag);
                     if (fLastDrag->began && SessionRunner()) SessionRunner()(this, *fLastDrag);
+                    // A dragging session the data source began takes the rest of the gesture.
+                    if (QODraggingSession* session = QODraggingSession::_current();
+                        fLastDrag->began && !SessionRunner() && session && !session->isEnded() &&
+                        !session->_isRunByBackend()) {
+                        QOStrong<QODraggingSession> keep(session);
+                        session->_trackUntilEnded();
+                        break;
+                    }
                 }
             }
         }

@@ -36,6 +36,8 @@
 #include "tests/Nodes/NodeEventTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
+#include "Platform/Toolkit/QODraggingSession.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -534,33 +536,38 @@ TEST_F(SidebarDrag, AFileFromElsewhereMayJoinTheFavouritesByItsKindAndTheModifie
     Sidebar();
     const TRENode document = NodeAt(*fDir / "notes.txt");
     const TRENode folder = NodeAt(fDir->dir("Inbox"));
+    // The keys as the seat holds them (the backend's flags: the Control key is the Command bit);
+    // over the window the toolkit's flags follow the drag's keys: Shift is Command, Ctrl Option.
+    constexpr QOEventModifierFlags kSeatShift = QOEventModifierFlagShift;
+    constexpr QOEventModifierFlags kSeatCtrl = QOEventModifierFlagCommand;
     struct Case {
         const char* what;
         TRENode node;
-        QOEventModifierFlags modifiers;
+        QOEventModifierFlags seat;
         QODragOperation answer;
     } cases[] = {
-        {"a document, no modifiers", document, 0, QODragOperationNone},
-        {"a document, Command alone", document, QOEventModifierFlagCommand, QODragOperationMove},
-        {"a document, Command and Shift", document, QOEventModifierFlagCommand | QOEventModifierFlagShift,
+        {"a document, no keys", document, 0, QODragOperationNone},
+        {"a document, Shift (Command alone)", document, kSeatShift, QODragOperationMove},
+        {"a document, Ctrl (Option alone)", document, kSeatCtrl, QODragOperationNone},
+        {"a document, Ctrl and Shift (Command and Option)", document, kSeatCtrl | kSeatShift,
          QODragOperationNone},
-        {"a document, Command and Option", document, QOEventModifierFlagCommand | QOEventModifierFlagOption,
-         QODragOperationNone},
-        {"a folder, no modifiers", folder, 0, QODragOperationMove},
+        {"a document, Shift and Caps Lock (Command alone)", document, kSeatShift | QOEventModifierFlagCapsLock,
+         QODragOperationMove},
+        {"a folder, no keys", folder, 0, QODragOperationMove},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DragInFromElsewhere({c.node});
-        QOEventSetCurrentModifierFlags(c.modifiers);
+        QOEventSetCurrentModifierFlags(QODraggingModifierFlags(c.seat));
         EXPECT_EQ(Validate(Header(2), 0), c.answer);
         QOEventSetCurrentModifierFlags(0);
         fController->sidebarView_draggingExited(Outline(), fInfo.get());
         EXPECT_FALSE(RV_TDragAndDrop::isDropInProgress());
     }
 
-    // Let go with Command: the document is a favourite before the first bookmark.
+    // Let go with Shift: the document is a favourite before the first bookmark.
     DragInFromElsewhere({document});
-    QOEventSetCurrentModifierFlags(QOEventModifierFlagCommand);
+    QOEventSetCurrentModifierFlags(QODraggingModifierFlags(kSeatShift));
     const QOInteger at =
         QOInteger(std::find(fController->zoneList(2).begin(), fController->zoneList(2).end(), Favorite("A")) -
                   fController->zoneList(2).begin());

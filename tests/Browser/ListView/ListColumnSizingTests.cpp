@@ -754,8 +754,8 @@ TEST_F(ListColumnSizing, ADragRecordsItsNodesTheRootLevelFlagAndThePlaceholder) 
         QOArray* items = QOArray::array();
         for (QOObject* item : k.items)
             items = items->arrayByAddingObject(item);
-        // The drag session comes with drag and drop: nothing begins yet.
-        EXPECT_FALSE(c->outlineView_writeItems_toPasteboard(outline, items, pasteboard));
+        // A drag of the nodes begins from the browser view.
+        EXPECT_TRUE(c->outlineView_writeItems_toPasteboard(outline, items, pasteboard));
         EXPECT_EQ(c->nodesBeingDragged(), k.nodes);
         EXPECT_EQ(c->nodesBeingDraggedAreAllAtTheRootLevel(), k.atRoot);
         QOArray* types = pasteboard->types();
@@ -765,6 +765,9 @@ TEST_F(ListColumnSizing, ADragRecordsItsNodesTheRootLevelFlagAndThePlaceholder) 
         auto* placeholder = qo_cast<QOArray>(pasteboard->propertyListForType(QOPasteboardTypeFileURL));
         ASSERT_NE(placeholder, nullptr);
         EXPECT_EQ(placeholder->count(), 0u);
+        // Let go: the drag ends and the controller keeps no dragged nodes.
+        QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseUp, QOZeroPoint, nullptr));
+        EXPECT_TRUE(c->nodesBeingDragged().empty());
     }
 
     // Nothing to drag: refused, the flag down, the pasteboard untouched.
@@ -775,7 +778,7 @@ TEST_F(ListColumnSizing, ADragRecordsItsNodesTheRootLevelFlagAndThePlaceholder) 
     EXPECT_TRUE(c->nodesBeingDragged().empty());
     EXPECT_FALSE(c->nodesBeingDraggedAreAllAtTheRootLevel());
     EXPECT_EQ(pasteboard->types()->count(), 0u);
-    // No drop is in progress before drag and drop.
+    // No drop is in progress.
     EXPECT_EQ(c->outlineView_validateDrop_proposedItem_proposedChildIndex(outline, nullptr, nullptr, -1),
               QODragOperationNone);
     EXPECT_FALSE(c->outlineView_acceptDrop_item_childIndex(outline, nullptr, nullptr, -1));

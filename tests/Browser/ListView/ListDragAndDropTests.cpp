@@ -1,0 +1,376 @@
+// The list's drags and drops in a real pane on a real folder: the modifier keys that let files be
+// dropped in (flags-changed events through the application), the operation for moves inside the
+// shown folder, the drop target under the pointer, and the flocking frames of dragged items.
+#include "Browser/ListView/RV_TListView.h"
+
+#include "Browser/ListView/RV_TListNameCellView.h"
+#include "Browser/ListView/RV_TListViewController.h"
+#include "Nodes/TRENodeVector.h"
+#include "Operations/RV_TDragAndDrop.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOIndexSet.h"
+#include "Platform/Object/QOURL.h"
+#include "Platform/Graphics/QOImage.h"
+#include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QODraggingSession.h"
+#include "Platform/Toolkit/QOTableCellView.h"
+#include "Platform/Toolkit/QOEventState.h"
+#include "Platform/Toolkit/QOPasteboard.h"
+#include "Platform/Toolkit/QOWindow.h"
+#include "Platform/Types/QOTypeRegistry.h"
+#include "Shared/TRef.h"
+#include "support/ListViewTestSupport.h"
+#include "support/RunLoopSupport.h"
+#include "support/TestSupport.h"
+#include "tests/Nodes/NodeTestSupport.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using rovantest::ListViewHost;
+
+namespace {
+
+constexpr QOEventModifierFlags kShift = QOEventModifierFlagShift;
+constexpr QOEventModifierFlags kControl = QOEventModifierFlagControl;
+constexpr QOEventModifierFlags kOption = QOEventModifierFlagOption;
+constexpr QOEventModifierFlags kCommand = QOEventModifierFlagCommand;
+
+// A drop state whose nodes, and the targets it accepts, the test names.
+class TListTestDrop final : public TDropOperation {
+public:
+    TRENodeVector nodes;
+    TRENodeVector accepted;
+    TRENodeVector AllNodes() const override { return nodes; }
+    bool NodeAcceptsDrop(const TRENode& target) const override {
+        return std::find(accepted.begin(), accepted.end(), target) != accepted.end();
+    }
+};
+
+// A dragging information at a point of the window.
+class RVListTestDraggingInfo : public QOObject, public QODraggingInfo {
+    QO_CLASS(RVListTestDraggingInfo, QOObject)
+public:
+    QOPoint location{};
+    QOWindow* window = nullptr;
+    QOPoint draggingLocation() override { return location; }
+    QODragOperation draggingSourceOperationMask() override { return QODragOperationEvery; }
+    QOWindow* draggingDestinationWindow() override { return window; }
+
+protected:
+    ~RVListTestDraggingInfo() override = default;
+};
+
+// A view that takes dropped file URLs with a copy, recording the URLs, the source, the session
+// and whether the drop was performed.
+class RVListTestDropView : public QOView {
+    QO_CLASS(RVListTestDropView, QOView)
+public:
+    std::vector<std::string> paths;
+    QOObject* source = nullptr;
+    TQORef<QODraggingSession> session;
+    int performed = 0;
+    QODragOperation draggingEntered(QODraggingInfo*) override { return QODragOperationCopy; }
+    QODragOperation draggingUpdated(QODraggingInfo*) override { return QODragOperationCopy; }
+    bool performDragOperation(QODraggingInfo* info) override {
+        ++performed;
+        source = info->draggingSource();
+        session = QODraggingSession::_current();
+        QOArray* urls = info->draggingPasteboard()->readObjectsForClasses_options({QOURL::Class()}, nullptr);
+        for (QOUInteger i = 0; urls && i < urls->count(); ++i)
+            if (auto* url = qo_cast<QOURL>(urls->objectAtIndex(i))) paths.push_back(url->path()->utf8());
+        return true;
+    }
+
+protected:
+    ~RVListTestDropView() override = default;
+};
+
+} // namespace
+
+QO_DEFINE_CLASS(RVListTestDropView, QOView)
+QO_END_CLASS
+
+QO_DEFINE_CLASS(RVListTestDraggingInfo, QOObject)
+QO_ADOPTS(QODraggingInfo)
+QO_END_CLASS
+
+namespace {
+
+// The folder "shown": "Alpha.txt", "Beta.txt" and the folder "Gamma", listed by name.
+class ListDragAndDrop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        toolkittest::ResetApplication();
+        QOEventSetCurrentModifierFlags(0);
+        fFolder = fs::canonical(fDir.path()) / "shown";
+        fs::create_directory(fFolder);
+        for (const char* name : {"Alpha.txt", "Beta.txt"})
+            std::ofstream(fFolder / name) << name;
+        fs::create_directory(fFolder / "Gamma");
+        fHost = std::make_unique<ListViewHost>(nodetest::NodeAt(fFolder));
+        ASSERT_TRUE(fHost->OpenAndWait());
+        fHost->Realise();
+    }
+    void TearDown() override {
+        RV_TDragAndDrop::SetCurrentDropOperationForTesting(nullptr);
+        SendFlags(0);
+        if (fHost) fHost->Close();
+        fHost.reset();
+        rovantest::DrainMainRunLoop();
+        QOEventSetCurrentModifierFlags(0);
+        toolkittest::ResetApplication();
+    }
+    RV_TListView* Outline() const { return fHost->outline(); }
+    RV_TListViewController* Controller() const { return fHost->controller(); }
+    // A flags-changed event through the application, as the keyboard sends it.
+    void SendFlags(QOEventModifierFlags flags) {
+        QOApp->sendEvent(toolkittest::Key(0, flags, fHost ? fHost->window() : nullptr, QOEventTypeFlagsChanged));
+    }
+    std::vector<std::string> RegisteredTypes() const {
+        std::vector<std::string> types;
+        for (QOObject* type : *Outline()->registeredDraggedTypes())
+            types.push_back(qo_cast<QOString>(type)->utf8());
+        return types;
+    }
+    // Until the controller's modifier monitor (installed shortly after the view is configured)
+    // answers the keys.
+    bool WaitForModifierMonitor() {
+        return ListViewHost::SpinUntil([&] {
+            SendFlags(kOption);
+            const bool answered = !RegisteredTypes().empty();
+            SendFlags(0);
+            return answered;
+        });
+    }
+    TQORef<RVListTestDraggingInfo> InfoAt(QOPoint inWindow) {
+        TQORef<RVListTestDraggingInfo> info = AdoptQORef(new RVListTestDraggingInfo);
+        info->location = inWindow;
+        info->window = fHost->window();
+        return info;
+    }
+    QOPoint RowCenterInWindow(QOInteger row) const {
+        const QORect r = Outline()->rectOfRow(row);
+        return Outline()->convertPoint_toView({r.origin.x + 40, r.origin.y + r.size.height / 2}, nullptr);
+    }
+
+    rovantest::TempDir fDir;
+    fs::path fFolder;
+    std::unique_ptr<ListViewHost> fHost;
+};
+
+} // namespace
+
+TEST_F(ListDragAndDrop, FilesMayBeDroppedInOnlyWhileCommandOrOptionIsHeld) {
+    // A new list takes no drags.
+    EXPECT_TRUE(RegisteredTypes().empty());
+    ASSERT_TRUE(WaitForModifierMonitor());
+    const std::vector<std::string> accepted = {"public.content",
+                                               "com.meridane.pasteboard.promised-file-url",
+                                               QOFilenamesPboardType->utf8(),
+                                               "com.meridane.rovan.node",
+                                               "com.meridane.rovan.RovanKit.itemURL",
+                                               "public.url"};
+    struct Case {
+        const char* what;
+        QOEventModifierFlags flags;
+        bool allowed;
+    } cases[] = {
+        {"Option", kOption, true},
+        {"nothing", 0, false},
+        {"Command", kCommand, true},
+        {"Command and Shift", kCommand | kShift, true},
+        {"Shift", kShift, false},
+        {"Control", kControl, false},
+        {"Option and Control", kOption | kControl, true},
+        {"released", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendFlags(c.flags);
+        EXPECT_EQ(Controller()->allowsDraggingFilesIn(), c.allowed);
+        EXPECT_EQ(RegisteredTypes(), c.allowed ? accepted : std::vector<std::string>{});
+    }
+    // Torn down, the monitor no longer answers the keys.
+    RV_TListView* outline = Outline();
+    TQORef<RV_TListView> keep(outline);
+    fHost->Close();
+    QOApp->sendEvent(toolkittest::Key(0, kOption, nullptr, QOEventTypeFlagsChanged));
+    EXPECT_TRUE(outline->registeredDraggedTypes()->count() == 0);
+    QOApp->sendEvent(toolkittest::Key(0, 0, nullptr, QOEventTypeFlagsChanged));
+}
+
+TEST_F(ListDragAndDrop, MovesInsideTheShownFolderTakeTheirOperationFromTheModifierKeys) {
+    struct Case {
+        const char* what;
+        QOEventModifierFlags flags;
+        QODragOperation operation;
+    } cases[] = {
+        {"no keys", 0, QODragOperationNone},
+        {"Option alone", kOption, QODragOperationCopy},
+        {"Command alone", kCommand, QODragOperationMove},
+        {"Option and Command", kOption | kCommand, QODragOperationLink},
+        {"Shift and Option", kShift | kOption, QODragOperationLink},
+        {"Control and Command", kControl | kCommand, QODragOperationLink},
+        {"Shift alone", kShift, QODragOperationNone},
+        {"Control and Shift", kControl | kShift, QODragOperationNone},
+        {"Caps Lock and Option", QOEventModifierFlagCapsLock | kOption, QODragOperationCopy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendFlags(c.flags);
+        EXPECT_EQ(Controller()->dragOperationWhenMovingInsideTargetAndCheckingModifiers(), c.operation);
+    }
+}
+
+TEST_F(ListDragAndDrop, TheDropTargetIsTheRowUnderTheDragWhenTheDropAcceptsItElseTheShownFolder) {
+    const TRENode shown = fHost->folder();
+    const TRENode gamma = fHost->NodeOf("Gamma");
+    const TRENode alpha = fHost->NodeOf("Alpha.txt");
+    ASSERT_TRUE(gamma && alpha);
+    auto drop = std::make_shared<TListTestDrop>();
+    drop->nodes = {alpha};
+    drop->accepted = {gamma};
+    const QOPoint overGamma = RowCenterInWindow(fHost->RowOf("Gamma"));
+    const QOPoint overAlpha = RowCenterInWindow(fHost->RowOf("Alpha.txt"));
+    QOView* browser = Controller()->browserView();
+    struct Case {
+        const char* what;
+        QOPoint at;
+        QOView* view;
+        bool dropInProgress;
+        TRENode expected;
+    } cases[] = {
+        {"the browser view itself: its background", overGamma, browser, true, shown},
+        {"a folder row the drop accepts", overGamma, nullptr, true, gamma},
+        {"a row the drop refuses", overAlpha, nullptr, true, shown},
+        {"an accepted row with no drop in progress", overGamma, nullptr, false, shown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RV_TDragAndDrop::SetCurrentDropOperationForTesting(c.dropInProgress ? drop : nullptr);
+        TQORef<RVListTestDraggingInfo> info = InfoAt(c.at);
+        // Another view than the browser view: the window's content view.
+        QOView* view = c.view ? c.view : fHost->window()->contentView();
+        TRENode out = alpha;
+        Controller()->getDropTargetNode_fromDraggingInfo_inDropTargetView(out, info.get(), view);
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+TEST_F(ListDragAndDrop, DraggedItemsFlockToTheIconFramesOfTheListsRows) {
+    const TRENode alpha = fHost->NodeOf("Alpha.txt");
+    QOView* browser = Controller()->browserView();
+    const QORect icon = Controller()->iconFrameForNode(alpha);
+    ASSERT_GT(icon.size.width, 0);
+    const double size = Controller()->iconSize();
+    EXPECT_EQ(Controller()->dragFlockingFrameSizeForDropTargetView(browser), (QOSize{size, size}));
+    // Over the list: the row's icon frame; over another view of the window, the same place in it.
+    EXPECT_EQ(Controller()->dragFlockingFrameForNode_dropTargetView(alpha, browser), icon);
+    QOView* content = fHost->window()->contentView();
+    EXPECT_EQ(Controller()->dragFlockingFrameForNode_dropTargetView(alpha, content),
+              content->convertRect_fromView(icon, browser));
+    // A node without a row: the icon size at the frame's origin.
+    const TRENode elsewhere = nodetest::NodeAt(fs::canonical(fDir.path()));
+    const QORect none = Controller()->dragFlockingFrameForNode_dropTargetView(elsewhere, browser);
+    EXPECT_EQ(none.size, (QOSize{size, size}));
+}
+
+TEST_F(ListDragAndDrop, AForeignItemTakesTheListsItemSizeAndItsIconTheItemsOwnShape) {
+    // A 200 by 100 icon component of a picture from elsewhere, dragged with the pointer a quarter
+    // in from its left and half-way up.
+    QODraggingItem* item =
+        static_cast<QODraggingItem*>((new QODraggingItem)->initWithPasteboardWriter(QOSTR("x"))->autorelease());
+    item->setDraggingFrame(QORect{{100, 100}, {200, 100}});
+    QODraggingImageComponent* foreign = QODraggingImageComponent::draggingImageComponentWithKey(
+        QODraggingImageComponentIconKey);
+    foreign->setFrame(QORect{{0, 0}, {200, 100}});
+    item->setImageComponentsProvider([foreign] { return QOArray::arrayWithObject(foreign); });
+    EXPECT_EQ(ImageAspectRatioFromDraggingItem(item), 2.0);
+
+    Controller()->setIconSize(32);
+    const double size = Controller()->iconSize();
+    ASSERT_GT(size, 0);
+    QOView* browser = Controller()->browserView();
+    const QORect flocked =
+        Controller()->dragFlockingFrameForDraggingItem_dropTargetView_mouseLocationInView(item, browser, {150, 150});
+    EXPECT_EQ(flocked, (QORect{{150 - size * 0.25, 150 - size * 0.5}, {size, size}}));
+    // An item without extent keeps the pointer at its middle.
+    item->setDraggingFrame(QORect{{100, 100}, {0, 0}});
+    EXPECT_EQ(Controller()->dragFlockingFrameForDraggingItem_dropTargetView_mouseLocationInView(item, browser, {150, 150}),
+              (QORect{{150 - size / 2, 150 - size / 2}, {size, size}}));
+
+    // The list's own images of a node: a square icon of the icon size; fitted to the ratio it is
+    // half as high, a quarter of the size higher, and its image is of the new frame's size.
+    QOArray* components =
+        Controller()->dragFlockingImageComponentsForNode_dropTargetView(fHost->NodeOf("Alpha.txt"), browser);
+    QODraggingImageComponent* icon = nullptr;
+    for (QOObject* object : *components)
+        if (auto* c = qo_cast<QODraggingImageComponent>(object); c && c->key()->isEqualToString(QODraggingImageComponentIconKey))
+            icon = c;
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->frame(), (QORect{{0, 0}, {size, size}}));
+    AdjustComponentsForAspectRatio(components, 2.0);
+    const QORect fitted{{0, size / 4}, {size, size / 2}};
+    EXPECT_EQ(icon->frame(), fitted);
+    auto* image = qo_cast<QOImage>(icon->contents());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), fitted.size);
+    // A ratio of 1 or 0 changes nothing; a frame no longer square keeps its shape.
+    AdjustComponentsForAspectRatio(components, 1.0);
+    AdjustComponentsForAspectRatio(components, 0);
+    AdjustComponentsForAspectRatio(components, 0.5);
+    EXPECT_EQ(icon->frame(), fitted);
+}
+
+TEST_F(ListDragAndDrop, TwoSelectedRowsDraggedPastTheThresholdTravelAsTheirFilesAndTheSourceHearsTheOperation) {
+    const QOInteger alpha = fHost->RowOf("Alpha.txt");
+    const QOInteger beta = fHost->RowOf("Beta.txt");
+    QOMutableIndexSet* rows = QOMutableIndexSet::indexSet();
+    rows->addIndex(static_cast<QOUInteger>(alpha));
+    rows->addIndex(static_cast<QOUInteger>(beta));
+    Outline()->selectRowIndexes_byExtendingSelection(rows, false);
+    // A destination over the right part of the window.
+    QOView* content = fHost->window()->contentView();
+    const QORect bounds = content->bounds();
+    TQORef<RVListTestDropView> drop = AdoptQORef(static_cast<RVListTestDropView*>(
+        (new RVListTestDropView)->initWithFrame({{bounds.size.width - 80, 0}, {80, bounds.size.height}})));
+    drop->registerForDraggedTypes(QOArray::arrayWithObject(QOPasteboardTypeFileURL));
+    content->addSubview(drop.get());
+
+    // Pressed on Alpha's name, moved 3 points (no drag yet), then on to the destination.
+    RV_TListNameCellView* cell = Outline()->nameCellViewAtRow(alpha);
+    ASSERT_TRUE(cell);
+    QOView* field = cell->nameTextField();
+    const QORect b = field->bounds();
+    const QOPoint down = field->convertPoint_toView({b.origin.x + 8, b.origin.y + b.size.height / 2}, nullptr);
+    const QOPoint over = drop->convertPoint_toView({40, bounds.size.height / 2}, nullptr);
+    QOWindow* window = fHost->window();
+    for (QOEvent* event :
+         {toolkittest::Mouse(QOEventTypeLeftMouseDown, down, window),
+          toolkittest::Mouse(QOEventTypeLeftMouseDragged, {down.x + 3, down.y}, window),
+          toolkittest::Mouse(QOEventTypeLeftMouseDragged, {down.x + 12, down.y}, window),
+          toolkittest::Mouse(QOEventTypeLeftMouseDragged, {(down.x + over.x) / 2, over.y}, window),
+          toolkittest::Mouse(QOEventTypeLeftMouseDragged, over, window),
+          toolkittest::Mouse(QOEventTypeLeftMouseUp, over, window)})
+        QOApp->postEvent_atStart(event, false);
+    ASSERT_TRUE(ListViewHost::SpinUntil([&] { return QOApp->_queuedEventCount() == 0 && drop->session &&
+                                                      drop->session->isEnded(); }));
+    EXPECT_EQ(drop->performed, 1);
+    EXPECT_EQ(drop->source, static_cast<QOObject*>(Controller()));
+    EXPECT_EQ(drop->paths, (std::vector<std::string>{(fFolder / "Alpha.txt").string(), (fFolder / "Beta.txt").string()}));
+    EXPECT_EQ(drop->session->endedOperation(), QODragOperationCopy);
+    // The drag is over: the controller keeps no dragged nodes.
+    EXPECT_TRUE(Controller()->nodesBeingDragged().empty());
+    EXPECT_TRUE(Controller()->nodesBeingDraggedAreAllAtTheRootLevel());
+    drop->removeFromSuperview();
+}
+
