@@ -1686,7 +1686,7 @@ protected:
 
 // The sidebar shows with the favourites; Ctrl+Alt+S hides and shows it; a click on a favourite
 // shows its folder in the list and leaves the keyboard with the list, so that Down and Return
-// choose its first file.
+// choose its first file; a bookmark another program appends meanwhile shows as a new row.
 TEST_F(PanelSidebarDisplay, AClickOnAFavouriteShowsItsFolderAndTheKeysStayWithTheList) {
     PanelProcess panel({fRoot}, fEnv);
     const unsigned long window = Start(panel);
@@ -1725,6 +1725,15 @@ TEST_F(PanelSidebarDisplay, AClickOnAFavouriteShowsItsFolderAndTheKeysStayWithTh
         if (!shown) usleep(200 * 1000);
     }
     ASSERT_TRUE(shown) << "the list does not show the favourite's folder";
+
+    // Another program appends a bookmark to the file in place: a new row shows in the sidebar,
+    // and the keys are still the list's.
+    const Picture clicked = SettledPicture(window);
+    const size_t rows = SidebarBands(clicked, FindListArea(clicked)).size();
+    const std::string later = fs::canonical(fPlaces.dir("Later")).string();
+    const std::string append = "printf 'file://%s Later plans\\n' '" + later + "' >> '" + Bookmarks().string() + "'";
+    ASSERT_EQ(std::system(append.c_str()), 0);
+    EXPECT_TRUE(WaitForSidebar(window, true, rows + 1, &picture)) << "no row shows for the appended bookmark";
     ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
     const ProgramRun run = panel.finish();
     EXPECT_EQ(run.status, 0) << run.err;
