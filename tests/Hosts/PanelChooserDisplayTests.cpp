@@ -1740,9 +1740,9 @@ TEST_F(PanelSidebarDisplay, AClickOnAFavouriteShowsItsFolderAndTheKeysStayWithTh
     EXPECT_EQ(run.out, fProjects + "/plan-1.txt\n");
 }
 
-// A drag of the divider let go within 9 points of the width the sidebar's rows need ends at that
-// width; let go 11 points away it stays where it was let go. The widths are read from what the
-// program stores.
+// The sidebar opens as wide as its rows need; a drag of the divider let go within 9 points of the
+// width the sidebar's rows need ends at that width; let go 11 points away it stays where it was
+// let go. The widths are read from what the program stores.
 TEST_F(PanelSidebarDisplay, ADividerDragLetGoNearTheOptimalWidthEndsThere) {
     PanelProcess panel({fRoot}, fEnv);
     const unsigned long window = Start(panel);
@@ -1754,6 +1754,7 @@ TEST_F(PanelSidebarDisplay, ADividerDragLetGoNearTheOptimalWidthEndsThere) {
     const int y = (area.top + area.bottom) / 2;
     // The divider is the column just left of the browser column.
     int divider = area.left - 1;
+    const int opened = divider;
     double stored = StoredSidebarWidth(ConfigHome());
     int inset = -1; // where the split starts in the window, once known
     // Drags the divider to x and answers the width then stored (a change is waited for).
@@ -1798,6 +1799,9 @@ TEST_F(PanelSidebarDisplay, ADividerDragLetGoNearTheOptimalWidthEndsThere) {
     }
     ASSERT_GE(optimal, 0) << "no drag snapped";
     const int o = int(optimal);
+    // Nothing was stored when it opened: the sidebar opened as wide as its rows need (the widest
+    // zone's rows with some room to spare), not at its minimum with names cut.
+    EXPECT_GE(opened - inset, o - 1) << "the sidebar opened narrower than its rows need";
     struct Case {
         int away;
         double ends;
