@@ -526,6 +526,33 @@ TEST_F(SidebarDrag, AZoneHeaderGoesBeforeOrAfterAZoneNeverOnItsMiddleOrNextToIts
     EXPECT_LT(std::find(stored.begin(), stored.end(), 1), std::find(stored.begin(), stored.end(), 2));
 }
 
+// A zone header dragged with the mouse (pressed on the header's text, which only labels the row):
+// the outline starts the drag of the header, and let go before the tags the favourites go after
+// the devices.
+TEST_F(SidebarDrag, AZoneHeaderDraggedWithTheMouseReordersTheZones) {
+    Sidebar();
+    ASSERT_EQ(fController->localZones(), (std::vector<TSidebarZone>{2, 1, 3}));
+    const QOInteger row = Outline()->rowForItem(Header(2));
+    auto* label = qo_cast<QOTextField>(Outline()->viewAtColumn_row_makeIfNecessary(0, row, false));
+    ASSERT_TRUE(label) << "a header's row is its text field";
+    ASSERT_EQ(Outline()->hitTest(Outline()->superview()->convertPoint_fromView(RowPoint(row), nullptr)),
+              static_cast<QOView*>(label))
+        << "the press lands on the header's text";
+    bool accepted = false;
+    const bool began = DragRow(row, {{0.1, 0, 40}}, QODragOperationMove, false, [&] {
+        ASSERT_EQ(Validate(Header(3), -1), QODragOperationMove);
+        accepted = Accept(nullptr, Outline()->_dropChildIndex());
+    });
+    ASSERT_TRUE(began) << "the header's drag did not begin";
+    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Settle();
+            return fController->localZones() == std::vector<TSidebarZone>{1, 2, 3};
+        },
+        30));
+}
+
 TEST_F(SidebarDrag, AFileFromElsewhereMayJoinTheFavouritesByItsKindAndTheModifierKeys) {
     Sidebar();
     const TRENode document = NodeAt(*fDir / "notes.txt");
