@@ -298,7 +298,8 @@ TEST_F(SidebarSplitView, TheSidebarOpensAtItsStoredWidthAtLeast128AndAtLeastItsM
         const double minimum = sidebar->minimumSidebarWidth();
         // The optimal width, measured while the sidebar is collapsed (its outline narrower than
         // the rows' indentation), is the one measured at any width.
-        const double expected = std::max(c.opensAt > 0 ? c.opensAt : fController->sidebarOptimalWidth(), minimum);
+        const double expected =
+            std::max(c.opensAt > 0 ? c.opensAt : fController->sidebarOptimalWidth(), minimum);
         EXPECT_EQ(fController->sidebarColumnExpandedWidth(), expected) << "collapsed, the width cache";
 
         fSidebarNotes->count = 0;

@@ -775,6 +775,14 @@ TEST_F(PanelChooserDisplay, TheSelectedRowScrollsIntoThePartBetweenTheBars) {
 // The column titles stand over their columns after the window is made wider (the name column
 // takes the width, the others move).
 TEST_F(PanelChooserDisplay, TheColumnTitlesFollowAResizeOfTheWindow) {
+    // The sidebar at its narrowest, so that the list's columns fit the window before it grows.
+    {
+        const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) / "rovan";
+        fs::create_directories(config);
+        std::ofstream(config / "com.meridane.rovan.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+               "\t<key>RK_SidebarWidth</key>\n\t<real>128</real>\n</dict>\n</plist>\n";
+    }
     PanelProcess panel({fRoot}, kOnTheDisplay);
     const unsigned long window = Start(panel);
     ASSERT_NE(window, 0u);
@@ -1731,9 +1739,11 @@ TEST_F(PanelSidebarDisplay, AClickOnAFavouriteShowsItsFolderAndTheKeysStayWithTh
     const Picture clicked = SettledPicture(window);
     const size_t rows = SidebarBands(clicked, FindListArea(clicked)).size();
     const std::string later = fs::canonical(fPlaces.dir("Later")).string();
-    const std::string append = "printf 'file://%s Later plans\\n' '" + later + "' >> '" + Bookmarks().string() + "'";
+    const std::string append =
+        "printf 'file://%s Later plans\\n' '" + later + "' >> '" + Bookmarks().string() + "'";
     ASSERT_EQ(std::system(append.c_str()), 0);
-    EXPECT_TRUE(WaitForSidebar(window, true, rows + 1, &picture)) << "no row shows for the appended bookmark";
+    EXPECT_TRUE(WaitForSidebar(window, true, rows + 1, &picture))
+        << "no row shows for the appended bookmark";
     ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
     const ProgramRun run = panel.finish();
     EXPECT_EQ(run.status, 0) << run.err;
