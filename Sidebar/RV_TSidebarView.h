@@ -109,6 +109,9 @@ public:
         return rectOfColumn(0).size.width - intercellSpacing().width - _leadingInsetForColumn_row(0, row);
     }
 
+    // A zone header's name starts after the row's disclosure triangle, as an item's cell does.
+    double _leadingInsetForGroupRow(QOInteger row) override;
+
 protected:
     // Stops the inline editor first.
     ~RV_TSidebarView() override;
