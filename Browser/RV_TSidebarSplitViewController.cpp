@@ -419,8 +419,20 @@ void RV_TSidebarSplitViewController::splitViewDidResizeSubviews(QONotification* 
     // the window must not store 0 as the user's width.
     if (!isSidebarColumnCollapsed() && sidebarColumnView()) {
         const double width = sidebarColumnWidth();
-        if (width != _sidebarColumnWidthCache)
+        RV_TSplitView* split = splitView();
+        if (width == _sidebarColumnWidthCache) {
+            fSidebarWidthOwed = false;
+        } else if (split && !split->window()) {
+            // A split view outside any window has a size of no one's choosing (a pane not yet
+            // placed): what it leaves the sidebar is not the user's width.
+            fSidebarWidthOwed = true;
+        } else if (fSidebarWidthOwed && !byUser) {
+            fSidebarWidthOwed = false;
+            setSidebarColumnWidth(_sidebarColumnWidthCache);
+        } else {
+            fSidebarWidthOwed = false;
             saveSidebarColumnWidthToDisk_didUserResizeSidebar(width, byUser);
+        }
     }
     if (byUser && isSidebarColumnCollapsed() != _isSidebarCollapsed) {
         _isSidebarCollapsed = isSidebarColumnCollapsed();

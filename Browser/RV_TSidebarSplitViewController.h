@@ -172,5 +172,8 @@ private:
     TNotificationCenterObserver _sidebarPreferredScrollerStyleObserver;
     bool _isSidebarCollapsed = true;
     bool _springLoaded = false;
+    // The sidebar was squeezed by a split view outside any window: its width cache is applied
+    // once the split view lays out in a window.
+    bool fSidebarWidthOwed = false;
     TQORef<RV_TBrowserViewContainerController> _browserViewContainerController;
 };

@@ -280,7 +280,17 @@ void RV_TSidebarItemCell::setEnabled(bool enabled) {
 double RV_TSidebarItemCell::optimalWidthForHeight(double) {
     auto* text = qo_cast<RV_TTextField>(_textFieldControl());
     if (!text) return 0;
-    return text->frame().origin.x + text->idealSize().width;
+    // The whole name, and the room the cell keeps around it: the template's margins before and
+    // after the name, and a visible button's.
+    const TSidebarItemCellNibAttributes a = GetItemCellCachedNibAttributes(nullptr);
+    const double margins = a.textFieldFrame.origin.x + (a.bounds.size.width - QORectGetMaxX(a.textFieldFrame));
+    return std::ceil(margins + buttonRoomBesideName() + text->idealSize().width);
+}
+
+double RV_TSidebarItemCell::buttonRoomBesideName() const {
+    if (!_button || _button->isHidden()) return 0;
+    const bool doubleScale = window() && window()->backingScaleFactor() == 2.0;
+    return std::max(kButtonSide, _button->frame().size.width) + (doubleScale ? 1 : 0);
 }
 
 double RV_TSidebarItemCell::textFieldFirstBaselineOffsetFromTop() {
@@ -311,10 +321,8 @@ QORect RV_TSidebarItemCell::_textFieldFrame() {
     QORect frame = a.textFieldFrame;
     frame.size.width = std::max(0.0, bounds().size.width - frame.origin.x - trailing);
     if (_button && !_button->isHidden()) {
-        const double room = std::max(kButtonSide, _button->frame().size.width);
-        const bool doubleScale = window() && window()->backingScaleFactor() == 2.0;
-        frame.size.width = std::max(0.0, frame.size.width - room - (doubleScale ? 1 : 0));
-        if (!IsLTRLocalization(this)) frame.origin.x = room;
+        frame.size.width = std::max(0.0, frame.size.width - buttonRoomBesideName());
+        if (!IsLTRLocalization(this)) frame.origin.x = std::max(kButtonSide, _button->frame().size.width);
     }
     return backingAlignedRect_options(frame, QOAlignAllEdgesInward);
 }

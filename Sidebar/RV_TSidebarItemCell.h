@@ -98,8 +98,11 @@ public:
     MouseState actionButtonMouseState() const { return _button ? _button->mouseState() : 0; }
 
     // -- Geometry.
-    // The text field's x origin plus its ideal width.
+    // The cell's width that shows the whole name: the text field's ideal width and the room the
+    // cell keeps around it (its margins and a visible button's room), in whole points.
     double optimalWidthForHeight(double height);
+    // The room a visible action button takes from the name's width (0 without one).
+    double buttonRoomBesideName() const;
     double textFieldFirstBaselineOffsetFromTop();
     QORect imageRectForBounds(QORect rect) const;
     QORect titleRectForBounds(QORect rect);

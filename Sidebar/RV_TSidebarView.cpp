@@ -16,6 +16,8 @@
 #include "Sidebar/RV_TSidebarItemCell.h"
 #include "Sidebar/RV_TSidebarViewController.h"
 
+#include <cmath>
+
 QO_DEFINE_PROTOCOL(TSidebarViewDelegate, {"rowHit:", "axRowHit:", "sidebarView:draggingEntered:",
                                           "sidebarView:draggingExited:", "sidebarView:draggingEnded:"})
 
@@ -247,6 +249,16 @@ void RV_TSidebarView::_drawClearForSelectionArea(QORect dirtyRect) {
     // Kept while the split view takes a picture of the sidebar.
     if (_suppressSelectionClearForScreenCapture) return;
     QOOutlineView::_drawClearForSelectionArea(dirtyRect);
+}
+
+double RV_TSidebarView::_leadingInsetForGroupRow(QOInteger row) {
+    const QORect triangle = frameOfOutlineCellAtRow(row);
+    if (QORectIsEmpty(triangle)) return 0;
+    // In whole points, as the name's field takes its frame.
+    const QORect rowRect = rectOfRow(row);
+    if (userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft)
+        return std::ceil(QORectGetMaxX(rowRect) - triangle.origin.x);
+    return std::ceil(QORectGetMaxX(triangle) - rowRect.origin.x);
 }
 
 QORect RV_TSidebarView::selectionRect() {

@@ -102,6 +102,15 @@ public:
     void setSuppressSelectionClearForScreenCapture(bool flag) {
         _suppressSelectionClearForScreenCapture = flag;
     }
+    // The width of the cell of `row` in column 0 as the column lays it out (its width less the
+    // spacing and the row's indentation), not clamped at none as a cell's frame is in an outline
+    // narrower than its indentation.
+    double laidOutCellWidthAtRow(QOInteger row) {
+        return rectOfColumn(0).size.width - intercellSpacing().width - _leadingInsetForColumn_row(0, row);
+    }
+
+    // A zone header's name starts after the row's disclosure triangle, as an item's cell does.
+    double _leadingInsetForGroupRow(QOInteger row) override;
 
 protected:
     // Stops the inline editor first.

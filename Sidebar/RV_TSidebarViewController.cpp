@@ -430,13 +430,18 @@ TSidebarZone RV_TSidebarViewController::zoneForItem(QOObject* item) const {
     if (itemIsZoneHeader(item)) return SidebarHeaderZone(item);
     const TRENode node = nodeForItem(item);
     if (!node) return 0;
-    for (TSidebarZone zone : _localDataSourceCopyZones) {
-        auto it = _localDataSourceCopy.find(zone);
-        if (it != _localDataSourceCopy.end() &&
-            std::find(it->second.begin(), it->second.end(), node) != it->second.end())
-            return zone;
+    if (!fZoneOfNodeValid) {
+        fZoneOfNode.clear();
+        for (TSidebarZone zone : _localDataSourceCopyZones) {
+            auto it = _localDataSourceCopy.find(zone);
+            if (it == _localDataSourceCopy.end()) continue;
+            for (const TRENode& each : it->second)
+                fZoneOfNode.emplace(each, zone); // the first zone in the order keeps it
+        }
+        fZoneOfNodeValid = true;
     }
-    return 0;
+    auto found = fZoneOfNode.find(node);
+    return found == fZoneOfNode.end() ? 0 : found->second;
 }
 
 bool RV_TSidebarViewController::itemIsZoneHeader(QOObject* item) {
@@ -582,6 +587,7 @@ void RV_TSidebarViewController::reloadOneZone_zoneKind(const TRENodeVector& list
                                          zone);
     }
     _localDataSourceCopy[zone] = list;
+    fZoneOfNodeValid = false;
 }
 
 void RV_TSidebarViewController::loadContentsReadZoneOrderFromPrefs(bool force) {
@@ -596,6 +602,7 @@ void RV_TSidebarViewController::loadContentsReadZoneOrderFromPrefs(bool force) {
 void RV_TSidebarViewController::unloadContents() {
     _localDataSourceCopyZones.clear();
     _localDataSourceCopy.clear();
+    fZoneOfNodeValid = false;
 }
 
 void RV_TSidebarViewController::unloadContentsForZone(TSidebarZone zone) {
@@ -603,6 +610,7 @@ void RV_TSidebarViewController::unloadContentsForZone(TSidebarZone zone) {
         std::remove(_localDataSourceCopyZones.begin(), _localDataSourceCopyZones.end(), zone),
         _localDataSourceCopyZones.end());
     _localDataSourceCopy.erase(zone);
+    fZoneOfNodeValid = false;
 }
 
 void RV_TSidebarViewController::reloadContentsReadZoneOrderFromPrefs_zone(bool force, TSidebarZone zone) {

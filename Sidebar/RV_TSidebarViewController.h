@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class QONotification;
@@ -322,6 +323,10 @@ protected:
     TQOWeakPtr<QOObject> _delegate;
     std::vector<TSidebarZone> _localDataSourceCopyZones;
     TLocalCopy _localDataSourceCopy;
+    // Each node of the local copy with the first shown zone holding it (`zoneForItem` per row
+    // stays constant-time); made when first asked after a change of the local copy.
+    mutable std::unordered_map<TRENode, TSidebarZone> fZoneOfNode;
+    mutable bool fZoneOfNodeValid = false;
     bool _observingShared = false;
     bool _repopulating = false;
     bool _suppressSelectionUpdate = false;

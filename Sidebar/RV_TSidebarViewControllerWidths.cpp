@@ -13,15 +13,17 @@
 namespace {
 
 // The widest item row of the outline, as the outline would be wide to show it whole; only rows
-// whose item `counts` are measured. 0 when none is.
-template <class Counts> double SidebarWidestItemRow(QOOutlineView* outline, const Counts& counts) {
+// whose item `counts` are measured. 0 when none is. The room around a cell is read from the
+// column's geometry, not from the cell's frame: a collapsed sidebar's outline is narrower than its
+// indentation and gives its cells no width.
+template <class Counts> double SidebarWidestItemRow(RV_TSidebarView* outline, const Counts& counts) {
     double widest = 0;
     if (!outline) return widest;
     // The number of rows is read for each row: making a row's view may change it.
     for (QOInteger row = 0; row < outline->numberOfRows(); ++row) {
         auto* cell = qo_cast<RV_TSidebarItemCell>(outline->viewAtColumn_row_makeIfNecessary(0, row, true));
         if (!cell || !counts(outline->itemAtRow(row))) continue;
-        const double candidate = outline->frame().size.width - cell->frame().size.width +
+        const double candidate = outline->frame().size.width - outline->laidOutCellWidthAtRow(row) +
                                  cell->optimalWidthForHeight(outline->rowHeight());
         widest = std::max(widest, candidate);
     }
@@ -43,7 +45,7 @@ double RV_TSidebarViewController::optionalScrollbarWidth() {
 }
 
 double RV_TSidebarViewController::optimalWidthNoScrollbar() {
-    QOOutlineView* outline = sidebar();
+    RV_TSidebarView* outline = sidebar();
     if (!outline) return 0.0;
     if (_optimalWidthCache > 0 && outline->effectiveRowSizeStyle() == _rowSizeStyleForOptimalWidthCache)
         return _optimalWidthCache;

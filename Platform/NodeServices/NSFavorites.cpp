@@ -449,12 +449,15 @@ private:
     }
 
     // Registers the store's handler on the nodes it follows (and lets go of those it no longer
-    // does): the files' folders and their parents, the library root (the mounts) and each
-    // favourite's folder.
+    // does): the files' folders and their parents, the bookmarks file itself (a line appended in
+    // place changes no listing), the library root (the mounts) and each favourite's folder.
     void WatchLocked(std::vector<std::pair<NodeRef, NodeNotificationOptions>> wanted) {
         for (const std::string& path : {fBookmarksFolder, ParentOf(fBookmarksFolder), fListFolder})
             if (NodeRef n = path.empty() ? nullptr : CopyNodeForPath(path, false, nullptr))
                 wanted.emplace_back(n, kNodeNotifyChildren);
+        if (!fBookmarksFolder.empty())
+            if (NodeRef n = CopyNodeForPath(fBookmarksFolder + "/bookmarks", false, nullptr))
+                wanted.emplace_back(n, kNodeNotifyNode);
         wanted.emplace_back(CopyNodeRef(GetRootNode()), kNodeNotifyChildren);
         for (auto& [node, options] : wanted) {
             auto it = std::find(fWatched.begin(), fWatched.end(), std::make_pair(node, options));

@@ -532,8 +532,22 @@ OSStatus ReadProperty(NodeRef node, OSType code, NodeRequestRef request, NodeReq
         else
             return kNodePropertyNotFoundErr;
         return kNodeNoErr;
-    case NodeType::kVirtual:
-        return ReadVirtualProperty(node, code, out);
+    case NodeType::kVirtual: {
+        const OSStatus status = ReadVirtualProperty(node, code, out);
+        // A sidebar item without a sidebar icon of its own shows its target's.
+        if (status == kNodePropertyNotFoundErr && code == kNodePropertySidebarIcon) {
+            NodeRef target = nullptr;
+            OSStatus resolved = kNodeNotFoundErr;
+            if (AnswerSidebarAlias(node, &target, &resolved) && target) {
+                const OSStatus read = target->fType == NodeType::kVirtual
+                                          ? kNodePropertyNotFoundErr
+                                          : ReadProperty(target, code, request, options, out);
+                DisposeNode(target);
+                return read;
+            }
+        }
+        return status;
+    }
     case NodeType::kFile: {
         StatData data;
         if (OSStatus status = GetStat(node, data)) return status;

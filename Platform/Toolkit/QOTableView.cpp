@@ -490,6 +490,10 @@ double QOTableView::_leadingInsetForColumn_row(QOInteger, QOInteger) {
     return 0;
 }
 
+double QOTableView::_leadingInsetForGroupRow(QOInteger) {
+    return 0;
+}
+
 void QOTableView::_decorateRowView_forRow(QOTableRowView*, QOInteger) {}
 
 bool QOTableView::_handleHorizontalArrow(QOEvent*, bool) {
@@ -1309,8 +1313,11 @@ void QOTableView::Impl::placeCells(QOInteger row, Row& entry) {
     auto& slots = view->_cellViews();
     const QORect rowRect = table->rectOfRow(row);
     if (entry.group) {
-        if (!slots.empty() && slots[0])
-            slots[0]->setFrame({{0, 0}, {rowRect.size.width, rowRect.size.height}});
+        if (!slots.empty() && slots[0]) {
+            const double inset = std::clamp(table->_leadingInsetForGroupRow(row), 0.0, rowRect.size.width);
+            const bool rtl = table->userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
+            slots[0]->setFrame({{rtl ? 0 : inset, 0}, {rowRect.size.width - inset, rowRect.size.height}});
+        }
         return;
     }
     for (size_t c = 0; c < slots.size(); c++) {

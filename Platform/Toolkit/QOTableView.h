@@ -529,6 +529,8 @@ protected:
     virtual void _cacheRespondsToSelectors();
     // The cell frame's leading inset in the outline column (0 here).
     virtual double _leadingInsetForColumn_row(QOInteger column, QOInteger row);
+    // The leading room a group row keeps before its full-width view (0 here: the whole row).
+    virtual double _leadingInsetForGroupRow(QOInteger row);
     // Extra views an outline puts into a realised row view (its disclosure triangle).
     virtual void _decorateRowView_forRow(QOTableRowView* rowView, QOInteger row);
     // Left and right arrows (the outline collapses and expands); answers whether it took the key.

@@ -539,8 +539,9 @@ void QOTableView::mouseDown(QOEvent* event) {
                 if (canDragRowsWithIndexes_atPoint(rows, start)) {
                     if (!isRowSelected(row)) _applyUserSelection(rows, true);
                     fLastDrag = std::make_unique<QOTableViewDragRecord>();
-                    fLastDrag->rows =
-                        QOStrong<QOIndexSet>::Adopt((new QOIndexSet)->initWithIndexSet(fSelectedRows));
+                    // A row the delegate keeps out of the selection (a group row) drags alone.
+                    fLastDrag->rows = QOStrong<QOIndexSet>::Adopt(
+                        (new QOIndexSet)->initWithIndexSet(isRowSelected(row) ? fSelectedRows.get() : rows));
                     fLastDrag->point = start;
                     fLastDrag->event = down;
                     dragStarted = true;

@@ -849,6 +849,12 @@ void QOTextField::mouseDown(QOEvent* event) {
         QOControl::mouseDown(event);
         return;
     }
+    // A label (neither editable nor selectable) has nothing to track: the view it labels, or
+    // the row it stands in, takes the click and any drag starting from it.
+    if (!isEditable() && !isSelectable()) {
+        QOResponder::mouseDown(event);
+        return;
+    }
     const QOCellHitResult hit = c->hitTestForEvent_inRect_ofView(event, bounds(), this);
     if (hit & QOCellHitEditableTextArea) {
         beginEditing(event, {0, 0});

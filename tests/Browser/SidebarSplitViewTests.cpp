@@ -296,19 +296,19 @@ TEST_F(SidebarSplitView, TheSidebarOpensAtItsStoredWidthAtLeast128AndAtLeastItsM
         WaitForSidebarRows();
         RV_TSidebarViewController* sidebar = fController->sidebarViewController();
         const double minimum = sidebar->minimumSidebarWidth();
-        double expected = std::max(c.opensAt > 0 ? c.opensAt : fController->sidebarOptimalWidth(), minimum);
-        // The rows' widths are measured against the outline's frame of the moment, which moves a
-        // few points between the first measure and now: the optimal width is the one of then.
-        if (c.opensAt == 0) {
-            EXPECT_NEAR(fController->sidebarColumnExpandedWidth(), expected, 8);
-            expected = fController->sidebarColumnExpandedWidth();
-        }
+        // The optimal width, measured while the sidebar is collapsed (its outline narrower than
+        // the rows' indentation), is the one measured at any width.
+        const double expected =
+            std::max(c.opensAt > 0 ? c.opensAt : fController->sidebarOptimalWidth(), minimum);
         EXPECT_EQ(fController->sidebarColumnExpandedWidth(), expected) << "collapsed, the width cache";
 
         fSidebarNotes->count = 0;
         Expand();
         EXPECT_FALSE(fController->isSidebarColumnCollapsed());
         EXPECT_EQ(fController->sidebarColumnWidth(), expected);
+        if (c.opensAt == 0)
+            EXPECT_EQ(std::max(fController->sidebarOptimalWidth(), minimum), expected)
+                << "measured again at the sidebar's width";
         EXPECT_DOUBLE_EQ(fController->browserColumnView()->frame().size.width, 800 - expected - 1)
             << "the browser column gives up the sidebar's width and the divider's";
         EXPECT_EQ(fSidebarNotes->count, 1);
@@ -316,6 +316,31 @@ TEST_F(SidebarSplitView, TheSidebarOpensAtItsStoredWidthAtLeast128AndAtLeastItsM
         // Nothing stored by opening: the stored value, or none, is as it was.
         EXPECT_EQ(RV_TUserDefaults::doubleForRegID(kSidebarWidthID), c.stored);
     }
+}
+
+// A pane expanded while its split view is still outside any window, at a placeholder size too
+// narrow for the sidebar: nothing is stored, and once the split view lays out in a window the
+// sidebar has the width it opened with, as wide as its rows need.
+TEST_F(SidebarSplitView, ASidebarExpandedBeforeItsPaneIsPlacedOpensAtItsWidthOnceInAWindow) {
+    RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, kSidebarWidthID);
+    Build(Placement::kOffscreen, QOMakeRect(0, 0, 100, 400));
+    WaitForSidebarRows();
+    const double opensAt = fController->sidebarColumnExpandedWidth();
+    ASSERT_GT(opensAt, 100);
+    Expand();
+    EXPECT_LT(fController->sidebarColumnWidth(), opensAt) << "squeezed by the placeholder size";
+    EXPECT_EQ(RV_TUserDefaults::doubleForRegID(kSidebarWidthID), -1) << "no width of the user's stored";
+
+    fWindow = rvtabletest::MakeWindow(QOMakeRect(100, 100, 800, 400),
+                                      QOWindowStyleMaskTitled | QOWindowStyleMaskResizable);
+    QOView* split = fController->view();
+    fWindow->contentView()->addSubview(split);
+    split->setFrame(fWindow->contentView()->bounds());
+    ResizeWithSuperview(split, TString(), kViewEdgeAll);
+    fWindow->makeKeyAndOrderFront(nullptr);
+    fWindow->layoutIfNeeded();
+    EXPECT_EQ(fController->sidebarColumnWidth(), opensAt);
+    EXPECT_EQ(RV_TUserDefaults::doubleForRegID(kSidebarWidthID), -1);
 }
 
 TEST_F(SidebarSplitView, TheOptimalWidthIsTheWidestOfTheFavoritesDevicesAndTagsZones) {

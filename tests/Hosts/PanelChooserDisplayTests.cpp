@@ -775,6 +775,14 @@ TEST_F(PanelChooserDisplay, TheSelectedRowScrollsIntoThePartBetweenTheBars) {
 // The column titles stand over their columns after the window is made wider (the name column
 // takes the width, the others move).
 TEST_F(PanelChooserDisplay, TheColumnTitlesFollowAResizeOfTheWindow) {
+    // The sidebar at its narrowest, so that the list's columns fit the window before it grows.
+    {
+        const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) / "rovan";
+        fs::create_directories(config);
+        std::ofstream(config / "com.meridane.rovan.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+               "\t<key>RK_SidebarWidth</key>\n\t<real>128</real>\n</dict>\n</plist>\n";
+    }
     PanelProcess panel({fRoot}, kOnTheDisplay);
     const unsigned long window = Start(panel);
     ASSERT_NE(window, 0u);
@@ -1686,7 +1694,7 @@ protected:
 
 // The sidebar shows with the favourites; Ctrl+Alt+S hides and shows it; a click on a favourite
 // shows its folder in the list and leaves the keyboard with the list, so that Down and Return
-// choose its first file.
+// choose its first file; a bookmark another program appends meanwhile shows as a new row.
 TEST_F(PanelSidebarDisplay, AClickOnAFavouriteShowsItsFolderAndTheKeysStayWithTheList) {
     PanelProcess panel({fRoot}, fEnv);
     const unsigned long window = Start(panel);
@@ -1725,15 +1733,26 @@ TEST_F(PanelSidebarDisplay, AClickOnAFavouriteShowsItsFolderAndTheKeysStayWithTh
         if (!shown) usleep(200 * 1000);
     }
     ASSERT_TRUE(shown) << "the list does not show the favourite's folder";
+
+    // Another program appends a bookmark to the file in place: a new row shows in the sidebar,
+    // and the keys are still the list's.
+    const Picture clicked = SettledPicture(window);
+    const size_t rows = SidebarBands(clicked, FindListArea(clicked)).size();
+    const std::string later = fs::canonical(fPlaces.dir("Later")).string();
+    const std::string append =
+        "printf 'file://%s Later plans\\n' '" + later + "' >> '" + Bookmarks().string() + "'";
+    ASSERT_EQ(std::system(append.c_str()), 0);
+    EXPECT_TRUE(WaitForSidebar(window, true, rows + 1, &picture))
+        << "no row shows for the appended bookmark";
     ASSERT_TRUE(panel.keys(window, {"Down", "Return"}));
     const ProgramRun run = panel.finish();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, fProjects + "/plan-1.txt\n");
 }
 
-// A drag of the divider let go within 9 points of the width the sidebar's rows need ends at that
-// width; let go 11 points away it stays where it was let go. The widths are read from what the
-// program stores.
+// The sidebar opens as wide as its rows need; a drag of the divider let go within 9 points of the
+// width the sidebar's rows need ends at that width; let go 11 points away it stays where it was
+// let go. The widths are read from what the program stores.
 TEST_F(PanelSidebarDisplay, ADividerDragLetGoNearTheOptimalWidthEndsThere) {
     PanelProcess panel({fRoot}, fEnv);
     const unsigned long window = Start(panel);
@@ -1745,6 +1764,7 @@ TEST_F(PanelSidebarDisplay, ADividerDragLetGoNearTheOptimalWidthEndsThere) {
     const int y = (area.top + area.bottom) / 2;
     // The divider is the column just left of the browser column.
     int divider = area.left - 1;
+    const int opened = divider;
     double stored = StoredSidebarWidth(ConfigHome());
     int inset = -1; // where the split starts in the window, once known
     // Drags the divider to x and answers the width then stored (a change is waited for).
@@ -1789,6 +1809,9 @@ TEST_F(PanelSidebarDisplay, ADividerDragLetGoNearTheOptimalWidthEndsThere) {
     }
     ASSERT_GE(optimal, 0) << "no drag snapped";
     const int o = int(optimal);
+    // Nothing was stored when it opened: the sidebar opened as wide as its rows need (the widest
+    // zone's rows with some room to spare), not at its minimum with names cut.
+    EXPECT_GE(opened - inset, o - 1) << "the sidebar opened narrower than its rows need";
     struct Case {
         int away;
         double ends;

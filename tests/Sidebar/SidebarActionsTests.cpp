@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -457,3 +458,27 @@ TEST_F(SidebarActions, TheSidebarsPictureLeftToRightAndRightToLeft) {
 }
 
 } // namespace
+
+// The favourites' rows show their folders' icons: an item of the favourites is no file, and shows
+// its target's sidebar icon.
+TEST_F(SidebarActions, TheFavouritesRowsShowTheirFoldersIcons) {
+    std::filesystem::create_directories(fDir.path() / "Fresh");
+    Fill('favs', {Item(nodetest::NodeAt(fDir / "Fresh")), Item(fFolders[0])});
+    Show();
+    const auto iconsShown = [&] {
+        size_t shown = 0;
+        for (size_t i = 0; i < 2; ++i) {
+            const QOInteger row = fController->rowForNode(ItemOf(2, i));
+            auto* cell = qo_cast<RV_TSidebarItemCell>(Outline()->viewAtColumn_row_makeIfNecessary(0, row, false));
+            if (cell && cell->imageView() && cell->imageView()->image()) ++shown;
+        }
+        return shown;
+    };
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Settle(0.05);
+            return iconsShown() == 2;
+        },
+        30))
+        << iconsShown() << " of the 2 favourites show an icon";
+}

@@ -532,6 +532,33 @@ TEST_F(SidebarDrag, AZoneHeaderGoesBeforeOrAfterAZoneNeverOnItsMiddleOrNextToIts
     EXPECT_LT(std::find(stored.begin(), stored.end(), 1), std::find(stored.begin(), stored.end(), 2));
 }
 
+// A zone header dragged with the mouse (pressed on the header's text, which only labels the row):
+// the outline starts the drag of the header, and let go before the tags the favourites go after
+// the devices.
+TEST_F(SidebarDrag, AZoneHeaderDraggedWithTheMouseReordersTheZones) {
+    Sidebar();
+    ASSERT_EQ(fController->localZones(), (std::vector<TSidebarZone>{2, 1, 3}));
+    const QOInteger row = Outline()->rowForItem(Header(2));
+    auto* label = qo_cast<QOTextField>(Outline()->viewAtColumn_row_makeIfNecessary(0, row, false));
+    ASSERT_TRUE(label) << "a header's row is its text field";
+    ASSERT_EQ(Outline()->hitTest(Outline()->superview()->convertPoint_fromView(RowPoint(row), nullptr)),
+              static_cast<QOView*>(label))
+        << "the press lands on the header's text";
+    bool accepted = false;
+    const bool began = DragRow(row, {{0.1, 0, 40}}, QODragOperationMove, false, [&] {
+        ASSERT_EQ(Validate(Header(3), -1), QODragOperationMove);
+        accepted = Accept(nullptr, Outline()->_dropChildIndex());
+    });
+    ASSERT_TRUE(began) << "the header's drag did not begin";
+    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Settle();
+            return fController->localZones() == std::vector<TSidebarZone>{1, 2, 3};
+        },
+        30));
+}
+
 TEST_F(SidebarDrag, AFileFromElsewhereMayJoinTheFavouritesByItsKindAndTheModifierKeys) {
     Sidebar();
     const TRENode document = NodeAt(*fDir / "notes.txt");
@@ -799,6 +826,86 @@ TEST_F(SidebarDrag, TheOptimalWidthIsMeasuredAgainForANewRowSizeStyle) {
     EXPECT_GT(fController->optimalWidthForZone(3), scroller);
     EXPECT_EQ(fController->optimalWidthForZone(5), scroller);
     EXPECT_EQ(fController->optimalWidthForZone(4), scroller);
+}
+
+// The sidebar made as wide as it measures shows the longest favourite's name whole, with the
+// scroller's room beside it; with an overlay scroller two points narrower cuts it (a legacy
+// scroller's room is kept whether or not the scroller shows).
+TEST_F(SidebarDrag, AtTheOptimalWidthTheLongestNameShowsWhole) {
+    Sidebar();
+    const std::string name = "The quarterly projects under way, with some to come";
+    fs::create_directories(fDir->path() / name);
+    fModel->AddFavoriteNode(NodeAt(fDir->path() / name), -1);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Settle();
+            return Bookmarked().size() == 6;
+        },
+        30));
+    auto* scrollView = qo_cast<QOScrollView>(fController->view());
+    ASSERT_TRUE(scrollView && scrollView->verticalScroller());
+    for (const QOScrollerStyle style : {QOScrollerStyleOverlay, QOScrollerStyleLegacy}) {
+        SCOPED_TRACE(style == QOScrollerStyleLegacy ? "legacy scroller" : "overlay scroller");
+        scrollView->verticalScroller()->setScrollerStyle(style);
+        fController->invalidateOptimalWidthCache();
+        const double optimal = fController->optimalWidth();
+        std::vector<double> widths = {optimal};
+        if (style == QOScrollerStyleOverlay) widths.push_back(optimal - 2);
+        for (const double width : widths) {
+            scrollView->setFrameSize({width, scrollView->frame().size.height});
+            Settle();
+            fWindow->display();
+            const QOInteger row = fController->rowForNode(Favorite(name));
+            ASSERT_GE(row, 0);
+            auto* cell = qo_cast<RV_TSidebarItemCell>(Outline()->viewAtColumn_row_makeIfNecessary(0, row, true));
+            ASSERT_TRUE(cell && cell->textField() && cell->textField()->cell());
+            const double whole = cell->textField()->cell()->cellSizeForBounds({{0, 0}, {100000, 100}}).width;
+            const double shown = cell->textField()->frame().size.width;
+            if (width == optimal)
+                EXPECT_GE(shown, whole) << "cut at the optimal width " << optimal;
+            else
+                EXPECT_LT(shown, whole) << "room to spare at " << width;
+        }
+    }
+}
+
+// Every zone header's name starts after its disclosure triangle, left to right and right to left,
+// level with the items' cells; a reload lays them out alike.
+TEST_F(SidebarDrag, AZoneHeadersNameStartsAfterItsDisclosureTriangle) {
+    Sidebar({220, 600});
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        Outline()->setUserInterfaceLayoutDirection(rtl ? QOUserInterfaceLayoutDirectionRightToLeft
+                                                       : QOUserInterfaceLayoutDirectionLeftToRight);
+        fController->repopulateReadZoneOrderFromPrefs(false);
+        Settle();
+        fWindow->display();
+        int headers = 0;
+        for (QOInteger row = 0; row < Outline()->numberOfRows(); ++row) {
+            if (!fController->itemIsZoneHeader(Outline()->itemAtRow(row))) continue;
+            ++headers;
+            SCOPED_TRACE("header row " + std::to_string(row));
+            auto* field = qo_cast<QOTextField>(Outline()->viewAtColumn_row_makeIfNecessary(0, row, false));
+            ASSERT_TRUE(field);
+            const QORect triangle = Outline()->frameOfOutlineCellAtRow(row);
+            ASSERT_FALSE(QORectIsEmpty(triangle));
+            const QORect name = field->convertRect_toView(field->bounds(), Outline());
+            EXPECT_FALSE(QOIntersectsRect(name, triangle)) << "the triangle draws over the name";
+            if (rtl)
+                EXPECT_LE(QORectGetMaxX(name), triangle.origin.x);
+            else
+                EXPECT_GE(name.origin.x, QORectGetMaxX(triangle));
+            EXPECT_GT(name.size.width, 100);
+            // The items' cells start where the names do (within the half point a name's whole
+            // point origin takes).
+            ASSERT_LT(row + 1, Outline()->numberOfRows());
+            ASSERT_FALSE(fController->itemIsZoneHeader(Outline()->itemAtRow(row + 1)));
+            const QORect item = Outline()->frameOfCellAtColumn_row(0, row + 1);
+            EXPECT_NEAR(rtl ? QORectGetMaxX(name) : name.origin.x, rtl ? QORectGetMaxX(item) : item.origin.x, 0.5);
+        }
+        EXPECT_EQ(headers, 3);
+    }
+    Outline()->setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
 }
 
 TEST_F(SidebarDrag, AnEmptySidebarIsNoWidthAndTwoPointsHigh) {

@@ -1,8 +1,8 @@
 // The sidebar's item cell and action button on the offscreen backend and the fake clock: the
 // template cell's geometry read once, the rough button rectangle, the progress pie removed once
 // (at once when it is full, else at its completion or after 1.5 animation durations), the name's
-// frame beside the button left to right and right to left at scale 1 and 2, the disabled look,
-// and a drag picture drawn without the button.
+// frame beside the button left to right and right to left at scale 1 and 2, the width that shows
+// the name whole, the disabled look, and a drag picture drawn without the button.
 
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOImage.h"
@@ -193,6 +193,52 @@ TEST_F(SidebarItemCell, TheNameLeavesRoomForTheButtonOnEitherSideAndOnePointMore
         cell->setAction(0);
         EXPECT_TRUE(cell->button()->isHidden());
         EXPECT_EQ(cell->_textFieldFrame().size.width, plain);
+        window->orderOut(nullptr);
+    }
+}
+
+// The width the cell measures for itself shows its name whole once the cell is laid out at it,
+// beside a visible button too; two points narrower cuts the name.
+TEST_F(SidebarItemCell, AtItsOptimalWidthTheLaidOutNameShowsWhole) {
+    struct Case {
+        const char* name;
+        double scale;
+        bool rtl, button;
+    };
+    const Case cases[] = {{"1x, no button", 1, false, false},
+                          {"1x, button", 1, false, true},
+                          {"2x, button", 2, false, true},
+                          {"2x, right to left, button", 2, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QOScreen::setScreens(
+            QOArray::arrayWithObject(toolkittest::MakeScreen({{0, 0}, {800, 600}}, c.scale, 1)));
+        QOSetApplicationUserInterfaceLayoutDirection(c.rtl ? QOUserInterfaceLayoutDirectionRightToLeft
+                                                           : QOUserInterfaceLayoutDirectionLeftToRight);
+        auto window = toolkittest::MakeWindow({{100, 100}, {600, 100}});
+        RV_TSidebarItemCell* cell = cellWithButton(100);
+        if (!c.button) cell->setAction(0);
+        window->contentView()->addSubview(cell);
+        window->orderFront(nullptr);
+        cell->setStringValue(QOSTR("The quarterly projects under way, and those planned"));
+        auto* text = qo_cast<QOTextField>(cell->textField());
+        ASSERT_TRUE(text && text->cell());
+        const double whole = text->cell()->cellSizeForBounds({{0, 0}, {100000, 100}}).width;
+        const double optimal = cell->optimalWidthForHeight(24);
+        EXPECT_GT(optimal, whole);
+        for (const double width : {optimal, optimal - 2}) {
+            cell->setFrameSize({width, cell->frame().size.height});
+            window->display(); // the display pass lays the cell out
+            const QORect laidOut = text->frame();
+            if (width == optimal)
+                EXPECT_GE(laidOut.size.width, whole) << "cut at the optimal width " << optimal;
+            else
+                EXPECT_LT(laidOut.size.width, whole) << "room to spare at " << width;
+            if (c.button) {
+                const QORect b = cell->button()->frame();
+                EXPECT_FALSE(QOIntersectsRect(b, laidOut)) << "the button stands on the name";
+            }
+        }
         window->orderOut(nullptr);
     }
 }

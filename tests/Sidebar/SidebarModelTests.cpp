@@ -1080,6 +1080,39 @@ TEST_F(SidebarModel, AFavouriteAddedByAnotherProcessReachesTheModel) {
     ns::UseScriptedSidebarContainerForTesting('favs', true);
 }
 
+// Another program appends a line to the bookmarks file in place (its folder's listing does not
+// change): the model lists the new favourite and posts the favourites' zone, so that the sidebar
+// shows its row.
+TEST_F(SidebarModel, ABookmarkLineAppendedByAnotherProgramIsListedAndPosted) {
+    const fs::path config = std::getenv("XDG_CONFIG_HOME");
+    const fs::path bookmarks = config / "gtk-3.0" / "bookmarks";
+    fs::remove(fs::path(std::getenv("XDG_DATA_HOME")) / "rovan" / "sidebar-favorites.plist");
+    const fs::path later = fDir.dir("Later Plans");
+    WriteFileBytes(bookmarks, ns::FileURIOfPath((fDir / "A").string()) + "\n");
+    ns::UseScriptedSidebarContainerForTesting('favs', false);
+    TSidebarController& model = Model();
+    ASSERT_EQ(Names(model.FavoriteNodes(false)).back(), "A");
+    PostRecorder posts;
+    const std::string line = ns::FileURIOfPath(later.string()) + " Later\n";
+    ASSERT_EQ(std::system(("printf '%s' '" + line + "' >> '" + bookmarks.string() + "'").c_str()), 0);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            return Names(model.FavoriteNodes(false)).back() == "Later";
+        },
+        30));
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Drain();
+            for (const Posted& p : posts.Added())
+                if (!p.hasInfo || p.zone == 2) return true;
+            return false;
+        },
+        30))
+        << "the favourites' zone is posted";
+    ns::UseScriptedSidebarContainerForTesting('favs', true);
+}
+
 // Two processes: another process hides the ejectable media ('SDB6', which reaches this one
 // through the volumes container) and the storage providers (which every process hears as
 // "sidebarMiscVisibilityChanged"): this model hears it, its devices lose the disc and the

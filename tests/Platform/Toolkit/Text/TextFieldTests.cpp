@@ -80,6 +80,17 @@ QO_METHOD(cancelOperation, "cancelOperation:")
 QO_METHOD(fieldAction, "fieldAction:")
 QO_END_CLASS
 
+// Counts the mouse-downs that reach it (from the views inside it that pass them on).
+class TFMousePane : public QOView {
+    QO_CLASS(TFMousePane, QOView)
+public:
+    int downs = 0;
+    void mouseDown(QOEvent*) override { ++downs; }
+};
+
+QO_DEFINE_CLASS(TFMousePane, QOView)
+QO_END_CLASS
+
 // Reads only digits: partial texts with anything else are refused; "bad" at the end fails.
 class TFDigitsFormatter : public QOFormatter {
     QO_CLASS(TFDigitsFormatter, QOFormatter)
@@ -416,4 +427,31 @@ TEST_F(TextField, AKeyChildPanelLeavesItsParentLookingKey) {
     plain->contentView()->addSubview(field.get());
     plain->sendEvent(Mouse(QOEventTypeLeftMouseDown, {10, 10}, plain.get()));
     EXPECT_TRUE(plain->isKeyWindow());
+}
+
+// A label (neither editable nor selectable) passes a mouse-down to the view it stands in, so that
+// a row or a control under it takes the click and any drag from it; a field that edits or selects
+// its text keeps it.
+TEST_F(TextField, ALabelPassesTheMouseDownToTheViewItStandsIn) {
+    struct Case {
+        bool editable, selectable, reachesPane;
+    } const cases[] = {{false, false, true}, {false, true, false}, {true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("editable ") + (c.editable ? "yes" : "no") + ", selectable " +
+                     (c.selectable ? "yes" : "no"));
+        QOStrong<QOWindow> window = MakeWindow(QOMakeRect(100, 100, 300, 100));
+        QOStrong<TFMousePane> pane = MakeView<TFMousePane>(QOMakeRect(0, 0, 300, 100));
+        window->contentView()->addSubview(pane.get());
+        QOStrong<QOTextField> field = MakeView<QOTextField>(QOMakeRect(20, 40, 200, 22));
+        field->setStringValue(QOSTR("Favourites"));
+        field->setEditable(c.editable);
+        field->setSelectable(c.selectable);
+        field->setBezeled(false);
+        field->setDrawsBackground(false);
+        pane->addSubview(field.get());
+        window->makeKeyAndOrderFront(nullptr);
+        Click(field->convertPoint_toView({30, 11}, nullptr), window.get());
+        EXPECT_EQ(pane->downs, c.reachesPane ? 1 : 0);
+        window->orderOut(nullptr);
+    }
 }
