@@ -141,7 +141,8 @@ void RV_TSidebarSplitViewController::addSidebarColumn_containerLayoutManager(
 
     _sidebarColumnWidthCache = width;
     if (!hasStoredWidth) {
-        const double optimal = sidebarOptimalWidth();
+        // Whole points, so that the views beside the sidebar stand on whole pixels.
+        const double optimal = std::ceil(sidebarOptimalWidth());
         if (optimal > 0) {
             _sidebarColumnWidthCache = optimal;
         } else {
@@ -190,7 +191,7 @@ void RV_TSidebarSplitViewController::sidebarItemsFirstUpdated() {
     if (!sidebar) return;
     const double minimum = sidebar->minimumSidebarWidth();
     if (minimum >= _sidebarColumnWidthCache)
-        _sidebarColumnWidthCache = std::max(minimum, sidebarOptimalWidth());
+        _sidebarColumnWidthCache = std::max(minimum, std::ceil(sidebarOptimalWidth()));
     setSidebarColumnWidth(_sidebarColumnWidthCache);
     // Last: this drops the function object that called us.
     sidebar->setSidebarUpdateCallback(nullptr);

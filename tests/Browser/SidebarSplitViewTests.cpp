@@ -297,9 +297,10 @@ TEST_F(SidebarSplitView, TheSidebarOpensAtItsStoredWidthAtLeast128AndAtLeastItsM
         RV_TSidebarViewController* sidebar = fController->sidebarViewController();
         const double minimum = sidebar->minimumSidebarWidth();
         // The optimal width, measured while the sidebar is collapsed (its outline narrower than
-        // the rows' indentation), is the one measured at any width.
+        // the rows' indentation), is the one measured at any width; the sidebar opens at it rounded
+        // up to whole points, so that the views beside it stand on whole pixels.
         const double expected =
-            std::max(c.opensAt > 0 ? c.opensAt : fController->sidebarOptimalWidth(), minimum);
+            std::max(c.opensAt > 0 ? c.opensAt : std::ceil(fController->sidebarOptimalWidth()), minimum);
         EXPECT_EQ(fController->sidebarColumnExpandedWidth(), expected) << "collapsed, the width cache";
 
         fSidebarNotes->count = 0;
@@ -307,7 +308,7 @@ TEST_F(SidebarSplitView, TheSidebarOpensAtItsStoredWidthAtLeast128AndAtLeastItsM
         EXPECT_FALSE(fController->isSidebarColumnCollapsed());
         EXPECT_EQ(fController->sidebarColumnWidth(), expected);
         if (c.opensAt == 0)
-            EXPECT_EQ(std::max(fController->sidebarOptimalWidth(), minimum), expected)
+            EXPECT_EQ(std::max(std::ceil(fController->sidebarOptimalWidth()), minimum), expected)
                 << "measured again at the sidebar's width";
         EXPECT_DOUBLE_EQ(fController->browserColumnView()->frame().size.width, 800 - expected - 1)
             << "the browser column gives up the sidebar's width and the divider's";
