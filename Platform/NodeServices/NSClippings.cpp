@@ -130,17 +130,7 @@ OSStatus ClipLocCreateFile(NodeRef folder, const QOString* name, NodeNameConflic
             current = QOStrong<QOString>::Adopt(QOString::newWithCharacters(next.unicode, next.length));
             continue;
         }
-        size_t done = 0;
-        int error = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error = n < 0 ? errno : EIO;
-                break;
-            }
-            done += size_t(n);
-        }
+        int error = WriteAllToFd(fd, bytes);
         if (close(fd) != 0 && !error) error = errno;
         if (error) {
             // Nothing half written stays behind.
@@ -169,34 +159,6 @@ OSStatus ClipLocFinish(NodeRef folder, const std::string& nameBytes, NodePropert
     else
         DisposeNode(node);
     return kNodeNoErr;
-}
-
-// Reads a regular file of at most `limit` bytes through its folder, no link followed.
-OSStatus ClipReadFile(NodeRef node, size_t limit, std::string& out) {
-    OSStatus status = kNodeNoErr;
-    DirFdRef dir = OpenParentDir(node, &status);
-    if (!dir) return status;
-    const std::string name = RawName(node);
-    const int fd = openat(dir->fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return StatusFromErrno(errno);
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-        status = StatusFromErrno(errno);
-    else if (!S_ISREG(st.st_mode))
-        status = kNodeParamErr;
-    else if (size_t(st.st_size) > limit)
-        status = kNodeClippingTooLargeErr;
-    char buffer[16384];
-    while (status == kNodeNoErr) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) status = StatusFromErrno(errno);
-        if (n <= 0) break;
-        out.append(buffer, size_t(n));
-        if (out.size() > limit) status = kNodeClippingTooLargeErr; // it grew meanwhile
-    }
-    close(fd);
-    return status;
 }
 
 } // namespace
@@ -306,7 +268,7 @@ OSStatus ParseClipping(std::string_view bytes, OSType* outKind, QODictionary** o
 bool IsLocationFile(NodeRef node) {
     if (!RawNameEndsWith(node, ".desktop")) return false;
     std::string bytes;
-    if (ClipReadFile(node, kMaxLocationFileSize, bytes) != kNodeNoErr) return false;
+    if (ReadRegularFileOfNode(node, kMaxLocationFileSize, bytes, kNodeParamErr, kNodeClippingTooLargeErr) != kNodeNoErr) return false;
     return ParseLocationEntry(bytes, nullptr, nullptr);
 }
 
@@ -363,7 +325,7 @@ OSStatus GetNodeDataAsClipping(NodeRef node, OSType* outKind, KFDictionaryRef* o
     if (!node) return kNodeInvalidNodeErr;
     if (!IsFileNode(node)) return kNodeParamErr;
     std::string bytes;
-    if (OSStatus s = ClipReadFile(node, kMaxClippingFileSize, bytes)) return s;
+    if (OSStatus s = ReadRegularFileOfNode(node, kMaxClippingFileSize, bytes, kNodeParamErr, kNodeClippingTooLargeErr)) return s;
     QODictionary* data = nullptr;
     const OSStatus status = ParseClipping(bytes, outKind, &data);
     if (outData)

@@ -73,33 +73,6 @@ const std::unordered_map<std::string_view, const char*>& CategoryTable() {
     return *table;
 }
 
-// Reads a regular file of at most kMaxDesktopEntrySize bytes through its folder.
-OSStatus ReadSmallFile(NodeRef node, std::string& out) {
-    OSStatus status = kNodeNoErr;
-    DirFdRef dir = OpenParentDir(node, &status);
-    if (!dir) return status;
-    const std::string name = RawName(node);
-    const int fd = openat(dir->fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return StatusFromErrno(errno);
-    struct stat st;
-    status = kNodeNoErr;
-    if (fstat(fd, &st) != 0)
-        status = StatusFromErrno(errno);
-    else if (!S_ISREG(st.st_mode) || size_t(st.st_size) > kMaxDesktopEntrySize)
-        status = kNodePropertyNotFoundErr;
-    char buffer[8192];
-    while (status == kNodeNoErr) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) status = StatusFromErrno(errno);
-        if (n <= 0) break;
-        out.append(buffer, size_t(n));
-        if (out.size() > kMaxDesktopEntrySize) status = kNodePropertyNotFoundErr; // it grew meanwhile
-    }
-    close(fd);
-    return status;
-}
-
 } // namespace
 
 bool DesktopEntryCategories(std::string_view bytes, std::vector<std::string>& out) {
@@ -149,7 +122,7 @@ OSStatus ReadApplicationCategories(NodeRef node, const StatData& data, Value& ou
         !QOTypeConformsTo(QOTypeIdentifierForFilenameExtension(extension), kQOTypeApplicationFile))
         return kNodePropertyNotFoundErr;
     std::string bytes;
-    OSStatus status = ReadSmallFile(node, bytes);
+    OSStatus status = ReadRegularFileOfNode(node, kMaxDesktopEntrySize, bytes, kNodePropertyNotFoundErr, kNodePropertyNotFoundErr);
     if (status) return status;
     std::vector<std::string> categories;
     if (!DesktopEntryCategories(bytes, categories)) return kNodePropertyNotFoundErr;
@@ -163,4 +136,35 @@ OSStatus ReadApplicationCategories(NodeRef node, const StatData& data, Value& ou
     return kNodeNoErr;
 }
 
+// Reads the regular file of the node, of at most `limit` bytes, through its folder with no link
+// followed: `notRegular` for anything but a regular file, `tooLarge` past the limit (also when it
+// grows past it while read).
+OSStatus ReadRegularFileOfNode(NodeRef node, size_t limit, std::string& out, OSStatus notRegular, OSStatus tooLarge) {
+    OSStatus status = kNodeNoErr;
+    DirFdRef dir = OpenParentDir(node, &status);
+    if (!dir) return status;
+    const std::string name = RawName(node);
+    const int fd = openat(dir->fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return StatusFromErrno(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        status = StatusFromErrno(errno);
+    else if (!S_ISREG(st.st_mode))
+        status = notRegular;
+    else if (size_t(st.st_size) > limit)
+        status = tooLarge;
+    char buffer[16384];
+    while (status == kNodeNoErr) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) status = StatusFromErrno(errno);
+        if (n <= 0) break;
+        out.append(buffer, size_t(n));
+        if (out.size() > limit) status = tooLarge;
+    }
+    close(fd);
+    return status;
+}
+
 } // namespace ns
+

@@ -43,6 +43,9 @@ inline constexpr OSType kNodePropertyVisibility = 'vsbl';
 
 // The status of an errno value.
 OSStatus StatusFromErrno(int error);
+// Writes all of `bytes` to `fd` (interrupted writes resumed); the errno value of a failure (EIO
+// for a write that writes nothing), 0 when all is written.
+int WriteAllToFd(int fd, std::string_view bytes);
 
 // ---------------------------------------------------------------------------------------------
 // What statx tells about an item
@@ -370,6 +373,9 @@ using DirFdRef = std::shared_ptr<DirFd>;
 DirFdRef OpenDir(NodeRef folder, OSStatus* status);
 // The descriptor of the folder the node is in (its file-system parent).
 DirFdRef OpenParentDir(NodeRef node, OSStatus* status);
+// Reads the regular file of the node, of at most `limit` bytes, through its folder with no link
+// followed: `notRegular` for anything but a regular file, `tooLarge` past the limit.
+OSStatus ReadRegularFileOfNode(NodeRef node, size_t limit, std::string& out, OSStatus notRegular, OSStatus tooLarge);
 // Whether the node is a symbolic link that leads (through any chain of links) to a folder: such a
 // link is shown as its folder (its type and icon), while its kind flags stay a link's.
 bool IsLinkToFolder(NodeRef node, const StatData& data);

@@ -144,15 +144,7 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes, unsig
     if (fd < 0) return EEXIST;
     int error = 0;
     if (fchmod(fd, mode) != 0) error = errno;
-    for (size_t done = 0; !error && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += size_t(n);
-    }
+    if (!error) error = WriteAllToFd(fd, bytes);
     if (!error && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && !error) error = errno;
     if (!error && rename(temp.c_str(), path.c_str()) != 0) error = errno;
