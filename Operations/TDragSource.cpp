@@ -13,6 +13,7 @@
 #include "Platform/Toolkit/QOTrackingArea.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Platform/Toolkit/Tessen.h"
+#include "Shared/TDropOperation.h"
 
 #include <unordered_set>
 
@@ -207,8 +208,14 @@ bool DragWithinProcess(TessenDragRef drag) {
 }
 
 void DraggingEndedCommon(TessenDragRef drag, bool restricted) {
-    (void)drag;
-    (void)restricted;
+    OSType location = 'unkn';
+    if (TessenGetStandardDropLocation(drag, &location) != kTessenNoErr) location = 'unkn';
+    // Let go on the launcher bar's Trash: the dragged items go there (volumes are ejected).
+    if (location == 'trsh' && !restricted) {
+        TDropOperation drop(drag, nullptr);
+        drop.DropOnTrash();
+        drop.SetCurrentDropTargetItem(TRENode());
+    }
     QOCursor::arrowCursor()->set();
 }
 

@@ -18,15 +18,22 @@
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Platform/Toolkit/Tessen.h"
+#include "support/OperationRequestSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
+#include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarStores.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
+#include "tests/Operations/DropTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace drag_source_test {
@@ -228,6 +235,58 @@ TEST_F(DragSourceDrags, TheOperationsADragAllowsOutsideAndInsideTheApplication) 
         EXPECT_EQ(fView->session->_sourceMaskForContext(QODraggingContextOutsideApplication), c.outside);
         EXPECT_EQ(fView->session->_sourceMaskForContext(QODraggingContextWithinApplication), c.inside);
         DropOnNothing();
+        EXPECT_FALSE(TDragSource::IsInternalDrag());
+    }
+}
+
+TEST_F(DragSourceDrags, ADragLetGoOnTheLauncherBarsTrashEjectsItsVolumeUnlessTheDragIsRestricted) {
+    nodetest::CustomNodeReleases releases;
+    // A disk mounted under /mnt, as the test's mount table says (the root's drags are restricted).
+    const std::string mnt = "/mnt/rovan-trash-drag-" + std::to_string(getpid());
+    std::error_code made;
+    std::filesystem::create_directories(mnt, made);
+    if (made) GTEST_SKIP() << "a disk needs a folder under /mnt: " << made.message();
+    const std::string table = (fDir / "mountinfo").string();
+    std::ofstream(table) << droptest::RootMountLine() << "\n71 1 8:209 / " << mnt << " rw - vfat /dev/sdz1 rw\n";
+    ns::SetMountInfoPathForTesting(table.c_str());
+    ns::ReloadVolumes();
+    ns::ResetVolumesForTesting();
+    struct PutBack {
+        std::string mnt;
+        ~PutBack() {
+            ns::SetMountInfoPathForTesting(nullptr);
+            ns::ReloadVolumes();
+            ns::ResetVolumesForTesting();
+            std::filesystem::remove_all(mnt);
+        }
+    } putBack{mnt};
+    const TRENode volume = NodeAt(mnt);
+    ASSERT_TRUE(volume.IsVolume());
+    const TRENode documents = TRENodeFactory::Documents();
+    ASSERT_TRUE(documents);
+    const struct {
+        const char* what;
+        OSType location;
+        TRENodeVector nodes;
+        size_t requests;
+    } cases[] = {
+        {"a volume let go on the Trash", 'trsh', {volume}, 1},
+        {"a volume let go where nothing is known", 'unkn', {volume}, 0},
+        {"a restricted drag (the documents folder beside a volume)", 'trsh', {volume, documents}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rovantest::ClearRecordedRequests();
+        TessenSetStandardDropLocationForTesting(c.location);
+        fView->nodes = c.nodes;
+        fView->session = TQORef<QODraggingSession>();
+        PressAndMove(10);
+        ASSERT_TRUE(fView->session);
+        DropOnNothing();
+        TessenSetStandardDropLocationForTesting(0);
+        const auto requests = rovantest::RecordedRequests();
+        ASSERT_EQ(requests.size(), c.requests);
+        if (c.requests) EXPECT_EQ(requests[0].nodes, TRENodeVector{volume}) << "the volume is ejected";
         EXPECT_FALSE(TDragSource::IsInternalDrag());
     }
 }

@@ -50,12 +50,6 @@ std::filesystem::path OtherVolumeFolder(const std::filesystem::path& near) {
 }
 
 // The machine's root mount, as the mount table lists it.
-std::string DropTestRootMountLine() {
-    std::ifstream in("/proc/self/mountinfo");
-    for (std::string line; std::getline(in, line);)
-        if (line.find(" / / ") != std::string::npos) return line;
-    return "1 0 254:1 / / rw - ext4 /dev/vda1 rw";
-}
 
 class DropDecision : public nodetest::NodeFactoryTest {
 protected:
@@ -164,7 +158,7 @@ TEST_F(DropDecision, BetweenVolumes) {
     if (!made) std::filesystem::create_directories(fMnt + "-ro", made);
     if (made) GTEST_SKIP() << "the volume rows need a folder under /mnt: " << made.message();
     const std::string table = (fDir / "mountinfo").string();
-    std::ofstream(table) << DropTestRootMountLine() << "\n"
+    std::ofstream(table) << droptest::RootMountLine() << "\n"
                          << "71 1 8:209 / " << fMnt << " rw - vfat /dev/sdz1 rw\n"
                          << "72 1 8:210 / " << fMnt << "-ro ro - vfat /dev/sdz2 ro\n";
     ns::SetMountInfoPathForTesting(table.c_str());

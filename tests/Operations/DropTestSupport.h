@@ -14,6 +14,7 @@
 #include "Platform/Toolkit/QOPasteboardClassic.h"
 #include "Shared/TRef.h"
 
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,5 +87,14 @@ private:
     QOPasteboardRef fRef = nullptr;
     TQORef<TDropTestDraggingInfo> fInfo;
 };
+
+
+// The mount table line of the root file system (a made-up one when the process's table has none).
+inline std::string RootMountLine() {
+    std::ifstream in("/proc/self/mountinfo");
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" / / ") != std::string::npos) return line;
+    return "1 0 254:1 / / rw - ext4 /dev/vda1 rw";
+}
 
 } // namespace droptest
