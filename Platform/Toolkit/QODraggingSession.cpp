@@ -255,13 +255,22 @@ bool QODraggingSession::_handleEvent(QOEvent* event) {
     }
 }
 
+namespace {
+// The pointer of a drag's event: its screen point (the current mouse location from now on), and
+// the window under it with the point in that window's coordinates (null: none of ours).
+QOWindow* DragEventWindow(QOEvent* event, QOPoint* screen, QOPoint* location) {
+    *screen = DragEventScreenPoint(event);
+    QOEventSetCurrentMouseLocation(screen->x, screen->y);
+    *location = QOPoint{};
+    return DragWindowUnderScreenPoint(*screen, location);
+}
+} // namespace
+
 void QODraggingSession::trackMove(QOEvent* event) {
     QOStrong<QODraggingSession> keep(this);
     _willBegin();
-    const QOPoint screen = DragEventScreenPoint(event);
-    QOEventSetCurrentMouseLocation(screen.x, screen.y);
-    QOPoint location{};
-    QOWindow* window = DragWindowUnderScreenPoint(screen, &location);
+    QOPoint screen{}, location{};
+    QOWindow* window = DragEventWindow(event, &screen, &location);
     if (QODragState* state = QODragState::Find(fSequenceNumber))
         state->moveTo(window, location, event->modifierFlags());
     _movedTo(screen);
@@ -270,10 +279,8 @@ void QODraggingSession::trackMove(QOEvent* event) {
 void QODraggingSession::trackDrop(QOEvent* event) {
     QOStrong<QODraggingSession> keep(this);
     _willBegin();
-    const QOPoint screen = DragEventScreenPoint(event);
-    QOEventSetCurrentMouseLocation(screen.x, screen.y);
-    QOPoint location{};
-    QOWindow* window = DragWindowUnderScreenPoint(screen, &location);
+    QOPoint screen{}, location{};
+    QOWindow* window = DragEventWindow(event, &screen, &location);
     fUpFlags = QODraggingModifierFlags(event->modifierFlags());
     QODragOperation operation = QODragOperationNone;
     if (QODragState* state = QODragState::Find(fSequenceNumber))
