@@ -8,6 +8,7 @@
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "Shared/Tavin/RV_TCommandValidation.h"
 #include "support/AlertSupport.h"
+#include "support/MeridaneEventSupport.h"
 #include "support/PrivateBusSupport.h"
 #include "tests/Browser/BrowserViewControllerTestSupport.h"
 
@@ -24,22 +25,13 @@ using namespace bvctest;
 
 namespace {
 
-std::string EventCode(uint32_t code) {
-    std::string out(4, ' ');
-    for (int i = 0; i < 4; ++i)
-        out[size_t(i)] = char((code >> (8 * (3 - i))) & 0xFF);
-    return out;
-}
-
 // "clas/id (items)" and, for a deletion, whether it is immediate.
 std::string EventSummary(const MEDesc& event) {
     MEEventAttributes attributes;
     MEGetEventAttributes(&event, &attributes);
-    std::string out = EventCode(attributes.eventClass) + "/" + EventCode(attributes.eventID);
-    StMEDesc items;
-    MEGetParamDesc(&event, kMEKeyDirectObject, kMETypeWildCard, &items);
-    long count = items.descriptorType == kMETypeNull ? 0 : 1;
-    if (items.descriptorType == kMETypeList) MECountItems(&items, &count);
+    std::string out =
+        rovantest::FourCCText(attributes.eventClass) + "/" + rovantest::FourCCText(attributes.eventID);
+    const long count = rovantest::DirectObjectItemCount(event);
     out += " (" + std::to_string(count) + ")";
     StMEDesc now;
     if (MEGetParamDesc(&event, kMEImmediatelyKey, kMETypeBoolean, &now) == 0) {

@@ -9,6 +9,7 @@
 #include "Platform/Toolkit/QOApplication.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "support/AlertSupport.h"
+#include "support/MeridaneEventSupport.h"
 #include "support/PrivateBusSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
@@ -22,13 +23,6 @@
 #include <vector>
 
 namespace {
-
-std::string Code(uint32_t code) {
-    std::string out(4, ' ');
-    for (int i = 0; i < 4; ++i)
-        out[size_t(i)] = char((code >> (8 * (3 - i))) & 0xFF);
-    return out;
-}
 
 std::string Bytes(const MEDesc& desc) {
     std::string out(MEGetDescDataSize(&desc), '\0');
@@ -52,20 +46,21 @@ std::string Describe(const MEDesc& desc) {
     const std::string bytes = Bytes(desc);
     if (desc.descriptorType == kMETypeBoolean)
         return "bool:" + std::to_string(bytes.empty() ? -1 : int(bytes[0]));
-    return Code(desc.descriptorType) + ":" + bytes;
+    return rovantest::FourCCText(desc.descriptorType) + ":" + bytes;
 }
 
 // One event as it arrived: "clas/id" then each parameter "keyword=descriptor", in order.
 std::string Describe(const MEDesc& event, bool) {
     MEEventAttributes attributes;
     MEGetEventAttributes(&event, &attributes);
-    std::string out = Code(attributes.eventClass) + "/" + Code(attributes.eventID);
+    std::string out =
+        rovantest::FourCCText(attributes.eventClass) + "/" + rovantest::FourCCText(attributes.eventID);
     std::vector<MEKeyword> keywords;
     MEGetParamKeywords(&event, &keywords);
     for (MEKeyword keyword : keywords) {
         StMEDesc param;
         MEGetParamDesc(&event, keyword, kMETypeWildCard, &param);
-        out += " " + Code(keyword) + "=" + Describe(param);
+        out += " " + rovantest::FourCCText(keyword) + "=" + Describe(param);
     }
     return out;
 }
@@ -242,7 +237,7 @@ TEST(StMEDesc, GetParamDescDetailsReadsOptionalRequiredAndRecordParameters) {
         {'reco', kMETypeRecord, false, 0, kMETypeRecord},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Code(c.keyword) + " as " + Code(c.desired));
+        SCOPED_TRACE(rovantest::FourCCText(c.keyword) + " as " + rovantest::FourCCText(c.desired));
         StMEDesc out(true); // whatever it held is replaced
         int32_t thrown = 0;
         try {

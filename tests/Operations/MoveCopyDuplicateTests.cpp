@@ -19,6 +19,7 @@
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/TBaseFormatter.h"
 #include "support/AlertSupport.h"
+#include "support/MeridaneEventSupport.h"
 #include "support/PrivateBusSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
@@ -39,26 +40,17 @@ using nodetest::NodeAt;
 constexpr char16_t kMoveReturn = u'\r';
 constexpr char16_t kMoveEscape = 0x1B;
 
-std::string MoveFourCC(uint32_t code) {
-    std::string out(4, ' ');
-    for (int i = 0; i < 4; ++i)
-        out[size_t(i)] = char((code >> (8 * (3 - i))) & 0xFF);
-    return out;
-}
-
 // An event as "clas/id keyword…" with the number of items of its direct object.
 std::string MoveEventSummary(const MEDesc& event) {
     MEEventAttributes attributes;
     MEGetEventAttributes(&event, &attributes);
-    std::string out = MoveFourCC(attributes.eventClass) + "/" + MoveFourCC(attributes.eventID);
+    std::string out =
+        rovantest::FourCCText(attributes.eventClass) + "/" + rovantest::FourCCText(attributes.eventID);
     std::vector<MEKeyword> keywords;
     MEGetParamKeywords(&event, &keywords);
     for (MEKeyword keyword : keywords)
-        out += " " + MoveFourCC(keyword);
-    StMEDesc items;
-    MEGetParamDesc(&event, kMEKeyDirectObject, kMETypeWildCard, &items);
-    long count = items.descriptorType == kMETypeNull ? 0 : 1;
-    if (items.descriptorType == kMETypeList) MECountItems(&items, &count);
+        out += " " + rovantest::FourCCText(keyword);
+    const long count = rovantest::DirectObjectItemCount(event);
     return out + " (" + std::to_string(count) + ")";
 }
 

@@ -12,6 +12,7 @@
 #include "Operations/UMeridaneEvents.h"
 #include "Platform/Events/MEEvents.h"
 #include "support/AlertSupport.h"
+#include "support/MeridaneEventSupport.h"
 #include "support/OperationRequestSupport.h"
 #include "support/PrivateBusSupport.h"
 #include "support/RunLoopSupport.h"
@@ -32,22 +33,13 @@ namespace {
 
 using nodetest::NodeAt;
 
-std::string ReceiveFourCC(uint32_t code) {
-    std::string out(4, ' ');
-    for (int i = 0; i < 4; ++i)
-        out[size_t(i)] = char((code >> (8 * (3 - i))) & 0xFF);
-    return out;
-}
-
 // An event as "clas/id" with the number of items of its direct object.
 std::string ReceiveEventSummary(const MEDesc& event) {
     MEEventAttributes attributes;
     MEGetEventAttributes(&event, &attributes);
-    std::string out = ReceiveFourCC(attributes.eventClass) + "/" + ReceiveFourCC(attributes.eventID);
-    StMEDesc items;
-    MEGetParamDesc(&event, kMEKeyDirectObject, kMETypeWildCard, &items);
-    long count = items.descriptorType == kMETypeNull ? 0 : 1;
-    if (items.descriptorType == kMETypeList) MECountItems(&items, &count);
+    std::string out =
+        rovantest::FourCCText(attributes.eventClass) + "/" + rovantest::FourCCText(attributes.eventID);
+    const long count = rovantest::DirectObjectItemCount(event);
     return out + " (" + std::to_string(count) + ")";
 }
 
