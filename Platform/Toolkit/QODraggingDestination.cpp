@@ -46,10 +46,16 @@ void ForgetFinishedDrags(bool beganHere) {
     }
 }
 
+// A file URL is a URL: a view registered for URLs takes a drag of file URLs also when the
+// items offer only the file URL type (as another program's file list comes from the backend).
 bool DragTypesMeet(QOArray* registered, QOArray* offered) {
     if (!registered || !offered) return false;
-    for (QOUInteger i = 0; i < registered->count(); ++i)
-        if (offered->containsObject(registered->objectAtIndex(i))) return true;
+    const bool offersFileURL = offered->containsObject(QOPasteboardTypeFileURL);
+    for (QOUInteger i = 0; i < registered->count(); ++i) {
+        QOObject* type = registered->objectAtIndex(i);
+        if (offered->containsObject(type)) return true;
+        if (offersFileURL && QOPasteboardTypeURL->isEqual(type)) return true;
+    }
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/Object/QOURL.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QODraggingBackend.h"
 #include "Platform/Toolkit/QODraggingSession.h"
 #include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Toolkit/QOEventState.h"
@@ -20,6 +21,7 @@
 #include "Platform/Types/QOTypeRegistry.h"
 #include "Shared/TRef.h"
 #include "support/ListViewTestSupport.h"
+#include "support/PrivateBusSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
@@ -374,3 +376,64 @@ TEST_F(ListDragAndDrop, TwoSelectedRowsDraggedPastTheThresholdTravelAsTheirFiles
     drop->removeFromSuperview();
 }
 
+
+// The same list with the file manager, started by the bus, performing the moves and copies.
+class ListDropFromAnotherProgram : public ListDragAndDrop {
+protected:
+    void SetUp() override {
+        if (rovantest::UsePrivateSessionBus(ROVAN_TEST_SERVICES_DIR).empty()) GTEST_SKIP() << "no dbus-daemon";
+        ListDragAndDrop::SetUp();
+    }
+};
+
+TEST_F(ListDropFromAnotherProgram, AFileOnTheFolderRowIsCopiedWithCtrlMovedWithShiftAndRefusedWithNoKey) {
+    ASSERT_TRUE(WaitForModifierMonitor());
+    const fs::path elsewhere = fs::canonical(fDir.path()) / "elsewhere";
+    fs::create_directory(elsewhere);
+    const fs::path gamma = fFolder / "Gamma";
+    const QOPoint overGamma = RowCenterInWindow(fHost->RowOf("Gamma"));
+    // The seat's keys as the window backend reports them (the Control key comes as Command), held
+    // from the entry or pressed over the row.
+    struct Case {
+        const char* what;
+        QOEventModifierFlags atEntry, seat;
+        QODragOperation told;
+        bool inGamma, leftBehind;
+    } cases[] = {
+        {"no key", 0, 0, QODragOperationNone, false, true},
+        {"Ctrl pressed over the row", 0, kCommand, QODragOperationCopy, true, true},
+        {"Shift held from the entry", kShift, kShift, QODragOperationMove, true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Dragged" + std::to_string(++n) + ".txt";
+        std::ofstream(elsewhere / name) << c.what;
+        // The other program's file list as the window backend hands it over: an item of the file's URL.
+        TQORef<QOPasteboard> pasteboard(QOPasteboard::pasteboardWithUniqueName());
+        TQORef<QOPasteboardItem> item = AdoptQORef(static_cast<QOPasteboardItem*>((new QOPasteboardItem)->init()));
+        item->setString_forType(
+            QOURL::fileURLWithPath(QOString::stringWithUTF8String((elsewhere / name).c_str()))->absoluteString(),
+            QOPasteboardTypeFileURL);
+        pasteboard->_replaceItemsFromOutside(QOArray::arrayWithObject(item.get()));
+        QODragOperation entered = 0;
+        const QOInteger drag = QODraggingBackend::dragEntered(
+            fHost->window(), overGamma, c.atEntry, pasteboard.get(),
+            QODragOperationCopy | QODragOperationMove | QODragOperationLink | QODragOperationGeneric, nullptr,
+            &entered);
+        if (c.seat != c.atEntry) QODraggingBackend::dragModifiersChanged(drag, c.seat);
+        QODraggingBackend::dragMoved(drag, {overGamma.x + 1, overGamma.y}, c.seat);
+        const QODragOperation told = QODraggingBackend::dragDropped(drag, {overGamma.x + 1, overGamma.y}, c.seat);
+        EXPECT_EQ(told, c.told);
+        if (c.inGamma)
+            EXPECT_TRUE(ListViewHost::SpinUntil([&] {
+                return fs::exists(gamma / name) && fs::exists(elsewhere / name) == c.leftBehind;
+            }));
+        else
+            rovantest::DrainMainRunLoop();
+        EXPECT_EQ(fs::exists(gamma / name), c.inGamma);
+        EXPECT_EQ(fs::exists(elsewhere / name), c.leftBehind);
+        EXPECT_FALSE(fs::exists(fFolder / name));
+        QODraggingBackend::dragFinished(drag);
+    }
+}
