@@ -287,11 +287,14 @@ TDropOperation::HandleDropOnNode(bool onItem, int16_t code, const TRENode& targe
     switch (code) {
     case 1:
     case 5: {
+        // Only a move the file manager was told of (or that a sheet still asks about) is reported
+        // to the source.
+        bool sent = false;
         auto action = TNodeOperations::Move(target, nodes, propertyLists, noCompletion, true, 'ask ', onItem, false,
                                             false, ReceiveTaskDelegate(delegate), false, false,
-                                            DragAppManagedFilesInfo(), DraggingSourceWindow(), MEDesc{});
-        TessenSetDropActions(GetDragRef(), QODragOperationMove);
-        return {0, action};
+                                            DragAppManagedFilesInfo(), DraggingSourceWindow(), MEDesc{}, &sent);
+        TessenSetDropActions(GetDragRef(), sent ? QODragOperationMove : QODragOperationNone);
+        return {sent ? 0 : 6, action};
     }
     case 2:
     case 6: {

@@ -106,14 +106,18 @@ public:
     // (unless `skipConfirmations`), then about leaving the cloud drive or changing who items are
     // shared with, as a sheet on `window` while it is open, else modally. Only the destination,
     // the nodes, `completion`, `skipConfirmations` and `window` have an effect (the placement is
-    // not forwarded). Answers no action: the file manager's move is not undone here.
+    // not forwarded). Answers no action: the file manager's move is not undone here. `outSent`
+    // (when given) says whether the move's event went out: true also while a sheet still asks
+    // (the move goes out when the user confirms); false when there was nothing to move, the user
+    // turned it down at once, no file manager runs or the send failed.
     static std::shared_ptr<TUndoableAction>
     Move(const TRENode& destination, const TRENodeVector& nodes,
          const std::vector<TRENodePropertyList>& propertyLists,
          const std::shared_ptr<IOperationCompletionNotification>& completion, bool flag,
          OSType conflictResolution, bool flag2, bool flag3, bool flag4,
          TNodeTaskDelegateProtocol* taskDelegate, bool skipConfirmations, bool flag5,
-         const TAppManagedFilesInfo& appManagedInfo, QOWindow* window, const MEDesc& placement);
+         const TAppManagedFilesInfo& appManagedInfo, QOWindow* window, const MEDesc& placement,
+         bool* outSent = nullptr);
     // Moves the nodes into the destination without a question, then makes the completion call.
     static void SetParent(const TRENode& destination, const TRENodeVector& nodes,
                           const std::vector<TRENodePropertyList>& propertyLists,
@@ -142,7 +146,8 @@ public:
     // (UMeridaneEvents). When no file manager runs the system beeps and nothing else happens; a
     // failed send shows the standard error message (nothing for -128). Main thread.
     // 'core'/'move': the nodes into the destination; `placement` is sent when it is not empty.
-    static void SendMoveMeridaneEventToRovan(const TRENode& destination, const TRENodeVector& nodes,
+    // Answers whether the event was sent.
+    static bool SendMoveMeridaneEventToRovan(const TRENode& destination, const TRENodeVector& nodes,
                                              const MEDesc& placement);
     // 'core'/'clon' with a destination: a copy of the nodes into it. Answers whether the event
     // was sent.

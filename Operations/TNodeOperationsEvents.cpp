@@ -31,9 +31,9 @@ bool SendToRovan(MEEventClass eventClass, MEEventID eventID,
 
 } // namespace
 
-void TNodeOperations::SendMoveMeridaneEventToRovan(const TRENode& destination, const TRENodeVector& nodes,
+bool TNodeOperations::SendMoveMeridaneEventToRovan(const TRENode& destination, const TRENodeVector& nodes,
                                                    const MEDesc& placement) {
-    SendToRovan(kMECoreEventClass, kMEMoveEventID, [&](StMEDesc& event) {
+    return SendToRovan(kMECoreEventClass, kMEMoveEventID, [&](StMEDesc& event) {
         StMEDesc items(nodes, StMEDesc::ForRecording{});
         StMEDesc target(TRENodeVector{destination}, StMEDesc::ForRecording{});
         StMEDesc already(true);

@@ -307,7 +307,8 @@ TNodeOperations::Move(const TRENode& destination, const TRENodeVector& nodes,
                       const std::vector<TRENodePropertyList>&,
                       const std::shared_ptr<IOperationCompletionNotification>& completion, bool, OSType, bool,
                       bool, bool, TNodeTaskDelegateProtocol*, bool skipConfirmations, bool,
-                      const TAppManagedFilesInfo&, QOWindow* window, const MEDesc&) {
+                      const TAppManagedFilesInfo&, QOWindow* window, const MEDesc&, bool* outSent) {
+    if (outSent) *outSent = false;
     if (nodes.empty() || HoldsOnlyTheDestination(nodes, destination)) {
         MakeCompletionCall(completion);
         return nullptr;
@@ -315,10 +316,18 @@ TNodeOperations::Move(const TRENode& destination, const TRENodeVector& nodes,
     const bool writeOnly = !skipConfirmations &&
                            destination.GetPermissions(kMoveSeeInsidePermission) != kMoveSeeInsidePermission;
     const TQOWeakPtr<QOWindow> weakWindow(window);
-    const TCancelStep cancel = [completion] { MakeCompletionCall(completion); };
+    // How the request has ended so far: still asking (a sheet waits for the user), sent, or not
+    // sent (turned down, or the event could not go out).
+    enum class TMoveOutcome { asking, sent, notSent };
+    auto outcome = std::make_shared<TMoveOutcome>(TMoveOutcome::asking);
+    const TCancelStep cancel = [completion, outcome] {
+        *outcome = TMoveOutcome::notSent;
+        MakeCompletionCall(completion);
+    };
     // The placement is not forwarded: the file manager places what it moves.
-    const TPerformStep sendMove = [destination, nodes]() -> std::shared_ptr<TUndoableAction> {
-        SendMoveMeridaneEventToRovan(destination, nodes, StMEDesc::KNullDesc());
+    const TPerformStep sendMove = [destination, nodes, outcome]() -> std::shared_ptr<TUndoableAction> {
+        *outcome = SendMoveMeridaneEventToRovan(destination, nodes, StMEDesc::KNullDesc()) ? TMoveOutcome::sent
+                                                                                          : TMoveOutcome::notSent;
         return nullptr;
     };
     const TPerformStep cloudStage = [destination, nodes, skipConfirmations, weakWindow, sendMove,
@@ -346,6 +355,7 @@ TNodeOperations::Move(const TRENode& destination, const TRENodeVector& nodes,
                 cancelStep();
         },
         cloudStage, cancel);
+    if (outSent) *outSent = *outcome != TMoveOutcome::notSent;
     return nullptr;
 }
 

@@ -172,13 +172,16 @@ protected:
         fReceived.clear();
         return heard;
     }
-    // A move as the drop side asks for one.
-    void Move(const TRENode& destination, const TRENodeVector& nodes, bool skipConfirmations = false,
+    // A move as the drop side asks for one; answers whether it says its event went out (or will
+    // when a sheet is confirmed).
+    bool Move(const TRENode& destination, const TRENodeVector& nodes, bool skipConfirmations = false,
               QOWindow* window = nullptr, const MEDesc& placement = StMEDesc::KNullDesc()) {
+        bool sent = true;
         EXPECT_EQ(TNodeOperations::Move(destination, nodes, {}, fCompletion, true, 'ask ', false, false,
                                         false, nullptr, skipConfirmations, false, TAppManagedFilesInfo(nodes),
-                                        window, placement),
+                                        window, placement, &sent),
                   nullptr);
+        return sent;
     }
     void UseTestCloud() {
         SetInNimbraDriveForTesting(InTestCloud);
@@ -217,9 +220,10 @@ TEST_F(MoveCopyDuplicate, NothingToDoOrOntoItselfOnlyMakesTheCompletionCall) {
         int completions;
     };
     bool copied = true;
+    bool moved = true;
     const Case cases[] = {
-        {"move of nothing", [&] { Move(fFolder, {}); }, 1},
-        {"move onto itself", [&] { Move(fFolder, {fFolder}); }, 1},
+        {"move of nothing", [&] { moved = Move(fFolder, {}); }, 1},
+        {"move onto itself", [&] { moved = moved || Move(fFolder, {fFolder}); }, 1},
         {"place onto itself",
          [&] {
              TNodeOperations::SetParent(fFolder, {fFolder}, {}, fCompletion, true, 'ask ', false, false,
@@ -244,6 +248,7 @@ TEST_F(MoveCopyDuplicate, NothingToDoOrOntoItselfOnlyMakesTheCompletionCall) {
         EXPECT_EQ(fCompletion->calls, c.completions);
     }
     EXPECT_FALSE(copied);
+    EXPECT_FALSE(moved);
     EXPECT_EQ(fAlerts.Count(), 0u);
 }
 
@@ -251,7 +256,7 @@ TEST_F(MoveCopyDuplicate, EachRequestIsOneEventAndOnlyTheSentCopyCountsAsCopied)
     // A placement is not forwarded.
     StMEDesc placement;
     ASSERT_EQ(MECreateList(&placement), 0);
-    Move(fFolder, {fA, fB}, false, nullptr, placement);
+    EXPECT_TRUE(Move(fFolder, {fA, fB}, false, nullptr, placement));
     EXPECT_EQ(Heard(), std::vector<std::string>{kMoveOfTwo});
     EXPECT_EQ(fCompletion->calls, 0) << "the file manager ends a move it was sent";
 
@@ -267,10 +272,12 @@ TEST_F(MoveCopyDuplicate, EachRequestIsOneEventAndOnlyTheSentCopyCountsAsCopied)
     TNodeOperations::Duplicate({fA}, {}, nullptr, true, 'ask ', true, false, false, nullptr);
     EXPECT_EQ(Heard(), (std::vector<std::string>{"core/clon ---- insh (2)", "core/clon ---- (1)"}));
 
-    // A failed send says so and is no copy; nor is one no file manager heard of.
+    // A failed send says so and is no copy or move; nor is one no file manager heard of.
     MESetSendStatusForTesting(-36);
     EXPECT_FALSE(copy());
     ASSERT_EQ(fAlerts.Count(), 1u);
+    EXPECT_FALSE(Move(fFolder, {fA}, true));
+    ASSERT_EQ(fAlerts.Count(), 2u);
     MESetSendStatusForTesting(std::nullopt);
     fServer.reset();
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
@@ -281,8 +288,9 @@ TEST_F(MoveCopyDuplicate, EachRequestIsOneEventAndOnlyTheSentCopyCountsAsCopied)
         30));
     const long beeps = QOApp->_beepCount();
     EXPECT_FALSE(copy());
-    EXPECT_EQ(QOApp->_beepCount(), beeps + 1);
-    EXPECT_EQ(fAlerts.Count(), 1u);
+    EXPECT_FALSE(Move(fFolder, {fA}, true));
+    EXPECT_EQ(QOApp->_beepCount(), beeps + 2);
+    EXPECT_EQ(fAlerts.Count(), 2u);
     EXPECT_EQ(fCompletion->calls, 1) << "no completion call for a request the file manager never heard";
 }
 
@@ -295,7 +303,7 @@ TEST_F(MoveCopyDuplicate, AFolderTheUserCannotLookInsideAsksFirst) {
             .c_str();
     // Cancel: nothing moves, the completion call is made.
     fAlerts.Push(QOAlertAnswer::Key(kMoveEscape));
-    Move(dropBox, {fA});
+    EXPECT_FALSE(Move(dropBox, {fA}));
     ASSERT_EQ(fAlerts.Count(), 1u);
     EXPECT_EQ(fAlerts.Messages()[0], message + " | " + MovePlain("NE56"));
     EXPECT_EQ(Heard(), std::vector<std::string>{});
@@ -469,7 +477,8 @@ TEST_F(MoveCopyDuplicate, ASharedItemAndAnUnsharedOneLeavingTheDriveAskTwice) {
         for (const QOAlertAnswer& answer : c.answers)
             fAlerts.Push(answer);
         QOWindow* window = c.sheet ? Window() : nullptr;
-        Move(fFolder, {fMine, fDoc}, false, window);
+        // A sheet still asking counts as sent: the move goes out when the user confirms.
+        EXPECT_EQ(Move(fFolder, {fMine, fDoc}, false, window), c.sheet || c.moved);
         if (c.sheet) {
             ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
                 [&] { return fAlerts.Count() == c.asked.size() && fAlerts.Records().back().ended; }, 30));

@@ -11,6 +11,7 @@
 #include "Operations/TNodeOperations.h"
 #include "Operations/UMeridaneEvents.h"
 #include "Platform/Events/MEEvents.h"
+#include "Platform/Toolkit/QOApplication.h"
 #include "support/AlertSupport.h"
 #include "support/MeridaneEventSupport.h"
 #include "support/OperationRequestSupport.h"
@@ -146,6 +147,47 @@ TEST_F(ReceiveDrop, AForcedCodeSkipsTheAddItemsTestsOfAPlainDrop) {
         EXPECT_EQ(done, c.told);
     }
     chmod((fDir / "to").c_str(), 0755);
+}
+
+TEST_F(ReceiveDrop, AMoveOrCopyTheFileManagerNeverHeardOfTellsTheSourceNoOperation) {
+    struct Case {
+        const char* what;
+        QOEventModifierFlags keys;
+    };
+    const Case cases[] = {{"move", receivedrop::kMoveKey}, {"copy", receivedrop::kCopyKey}};
+    // A failed send shows its error; the source hears of no operation.
+    MESetSendStatusForTesting(-36);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " whose send failed");
+        const size_t alerts = fAlerts.Count();
+        receivedrop::TestDrag drag({fA});
+        drag.SetModifiers(c.keys);
+        const auto [status, done] = drag.Receive(fTo, false);
+        EXPECT_EQ(status, 6);
+        EXPECT_EQ(done, QODragOperationNone);
+        EXPECT_EQ(fAlerts.Count(), alerts + 1);
+    }
+    MESetSendStatusForTesting(std::nullopt);
+    // No file manager on the bus: a beep, and again no operation.
+    fServer.reset();
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [] {
+            int32_t pid = 0;
+            return !UMeridaneEvents::GetAddressOfRovan(pid);
+        },
+        30));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " with no file manager");
+        const long beeps = QOApp->_beepCount();
+        receivedrop::TestDrag drag({fA});
+        drag.SetModifiers(c.keys);
+        const auto [status, done] = drag.Receive(fTo, false);
+        EXPECT_EQ(status, 6);
+        EXPECT_EQ(done, QODragOperationNone);
+        EXPECT_EQ(QOApp->_beepCount(), beeps + 1);
+    }
+    EXPECT_TRUE(std::filesystem::exists(fDir / "from/a.txt"));
+    EXPECT_FALSE(std::filesystem::exists(fDir / "to/a.txt"));
 }
 
 TEST_F(ReceiveDrop, ATagTargetTagsTheItemsOrRefusesWhenTagsCannotChange) {
