@@ -212,6 +212,11 @@ void RV_TPromiseDragReceiver::receivePromiseDrag_nodeAddedCallback_completionCal
 
     _rawNamesOfPendingPromisedNodes.clear();
     drop.GetRawNamesOfPromisedNodes(_rawNamesOfPendingPromisedNodes);
+
+    // A file the source wrote before the watch began is never reported as added, and a folder
+    // listed before reports no listing completed: the promised names are looked for once.
+    if (!_rawNamesOfPendingPromisedNodes.empty())
+        handleAddedNodes(_dropTargetNode.FindChildren(_rawNamesOfPendingPromisedNodes));
 }
 
 void RV_TPromiseDragReceiver::waitForPromisedNodesAsync() {

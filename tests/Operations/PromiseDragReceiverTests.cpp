@@ -1,5 +1,5 @@
 // The receiver of promised files on a temporary folder, with the time-out shortened: files that
-// appear at once or under a temporary name first; children that
+// appear at once or under a temporary name first, or were there before the watch; children that
 // were not promised; a file never written; two children of one promised name. The source is the
 // test's: it writes each file elsewhere and renames it into the folder the drag's paste location
 // names, as a promising program does.
@@ -140,6 +140,19 @@ TEST_F(PromiseDragReceiver, AFileNeverWrittenGivesTheOthersAndTheTimeOut) {
     EXPECT_EQ(fAdded, std::vector<std::string>{"written.txt"});
     EXPECT_EQ(Completed(), std::vector<std::string>{"written.txt"});
     EXPECT_EQ(fErrorCode, QOURLErrorTimedOut);
+}
+
+TEST_F(PromiseDragReceiver, AFileWrittenBeforeTheWatchBeganIsTakenWithTheLaterOnes) {
+    // The source wrote one file before the drop was received: the folder reports it neither as
+    // added nor in a listing.
+    Write("early.txt");
+    Receive({"early.txt", "late.txt"});
+    EXPECT_EQ(fAdded, std::vector<std::string>{"early.txt"});
+    Write("late.txt");
+    ASSERT_TRUE(WaitDone());
+    EXPECT_EQ(Added(), (std::vector<std::string>{"early.txt", "late.txt"}));
+    EXPECT_EQ(Completed(), (std::vector<std::string>{"early.txt", "late.txt"}));
+    EXPECT_EQ(fErrorCode, 0);
 }
 
 TEST_F(PromiseDragReceiver, OfTwoChildrenOfOnePromisedNameOnlyTheFirstIsTaken) {
