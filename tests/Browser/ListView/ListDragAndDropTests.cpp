@@ -391,7 +391,17 @@ TEST_F(ListDropFromAnotherProgram, AFileOnTheFolderRowIsCopiedWithCtrlMovedWithS
     const fs::path elsewhere = fs::canonical(fDir.path()) / "elsewhere";
     fs::create_directory(elsewhere);
     const fs::path gamma = fFolder / "Gamma";
-    const QOPoint overGamma = RowCenterInWindow(fHost->RowOf("Gamma"));
+    const QOInteger gammaRow = fHost->RowOf("Gamma");
+    const QOPoint overGamma = RowCenterInWindow(gammaRow);
+    // A drop lands on a row only over its content, and its icon is content only once drawn (it
+    // is fetched after the row shows): as a person, the test drags onto the icon it sees.
+    ASSERT_TRUE(ListViewHost::SpinUntil([&] {
+        QOView* cell = Outline()->viewAtColumn_row_makeIfNecessary(0, gammaRow, false);
+        if (!cell || !cell->superview()) return false;
+        const QOPoint inRow = cell->superview()->convertPoint_fromView(overGamma, nullptr);
+        QOView* hit = cell->hitTest(inRow);
+        return hit && hit != cell;
+    })) << "the row's icon is not drawn under the drag";
     // The seat's keys as the window backend reports them (the Control key comes as Command), held
     // from the entry or pressed over the row.
     struct Case {
