@@ -1716,6 +1716,12 @@ TEST_F(PanelSidebarDisplay, AClickOnAFavouriteShowsItsFolderAndTheKeysStayWithTh
     // before the next zone's header (headers stand at the left edge, rows are indented).
     area = FindListArea(picture);
     const std::vector<SidebarBand> bands = SidebarBands(picture, area);
+    // The first favourite is the built-in Recents search, shown by its name ("Recents", about as
+    // wide as the home folder's "HOME" next to it), not its package's file name, several times
+    // wider.
+    ASSERT_GE(bands.size(), 3u);
+    EXPECT_LT(bands[1].right - bands[1].left, 2 * (bands[2].right - bands[2].left))
+        << "the Recents search shows a name far wider than Recents";
     size_t next = 1;
     while (next < bands.size() && bands[next].left >= 15)
         ++next;
