@@ -68,6 +68,13 @@ QOEventModifierFlags SidebarDragKeys(QOInteger drag) {
     return QOEvent::modifierFlags(QOClassMsg{});
 }
 
+// What a drop on an item lands on: the place the item stands for (the item itself is an alias
+// of it, no folder), or the item when it stands for none.
+TRENode SidebarItemDropTarget(const TRENode& item) {
+    const TRENode target = TSidebarController::TargetNodeForSidebarNode(item);
+    return target ? target : item;
+}
+
 } // namespace
 
 // -- The drag source.
@@ -355,8 +362,9 @@ QODragOperation RV_TSidebarViewController::outlineView_validateDrop_proposedItem
                 !RV_TNimbraAccountManager::showNimbraDriveContent())
                 return QODragOperationNone;
             TDropOperation* drop = RV_TDragAndDrop::currentDropOperation();
-            if (!drop || !drop->NodeAcceptsDrop(node)) return QODragOperationNone;
-            return drop->DropActionsForNode(node, QODragOperationEvery);
+            const TRENode target = SidebarItemDropTarget(node);
+            if (!drop || !drop->NodeAcceptsDrop(target)) return QODragOperationNone;
+            return drop->DropActionsForNode(target, QODragOperationEvery);
         }
         if (isSingleTagOnPasteboard(info)) {
             outline->setDropItem_dropChildIndex(zoneItemForKind(3), childIndex);
@@ -412,7 +420,7 @@ bool RV_TSidebarViewController::outlineView_acceptDrop_item_childIndex(QOOutline
         const TRENode node = nodeForItem(item);
         TDropOperation* drop = RV_TDragAndDrop::currentDropOperation();
         if (!node || node.IsRecentsSearch() || !drop) return false;
-        return drop->ReceiveDropOnNode(node, nullptr, true).first == 0;
+        return drop->ReceiveDropOnNode(SidebarItemDropTarget(node), nullptr, true).first == 0;
     }
 
     TRENode node = draggedNode();
