@@ -8,6 +8,7 @@
 #include "Nodes/TRENodeIdentifier.h"
 #include "Nodes/UScriptRecording.h"
 #include "Operations/TLaunch.h"
+#include "Platform/Object/QOBundle.h"
 #include "Platform/RunLoop/QOThread.h"
 #include "Shared/FileNames.h"
 #include "Shared/ICollator.h"
@@ -39,16 +40,37 @@ const std::array<TString, 3>& OfficeDocumentSuffixes() {
     return suffixes;
 }
 
+// The name a search package gives itself: the "DisplayName" entry of its own string table
+// "Package"; empty when it has none.
+TString SearchPackageDisplayName(const QOURL* url) {
+    QOAutoreleasePool pool;
+    QOString* path = url->path();
+    QOBundle* bundle = path ? QOBundle::bundleWithPath(path) : nullptr;
+    if (!bundle) return TString();
+    QOString* text = bundle->localizedStringForKey_value_table(QOSTR("DisplayName"), QOSTR(""), QOSTR("Package"));
+    if (!text || text->isEqual(QOSTR("DisplayName"))) return TString();
+    return TString(static_cast<KFStringRef>(text));
+}
+
 // The localized name components of a node: its name, and the extension (without its dot) as a
-// second component when it has one. Folders keep their whole name. A name this platform shows
-// under another name has none: names are shown as they are on disk.
+// second component when it has one. Folders keep their whole name, except a search package,
+// whose extension is its second component and whose name is the one it gives itself when it
+// gives one (the built-in searches are named so). Any other name this platform shows under
+// another name has none: names are shown as they are on disk.
 std::vector<TString> LocalizedNameComponents(const TRENode& node) {
+    static const TString kSearchPackageSuffix(".cannedSearch");
     const TQORef<QOURL> url = node.URL();
     if (!url) return {};
     QOString* last = url->lastPathComponent();
     if (!last) return {};
     const TString name(static_cast<KFStringRef>(last));
     if (name.Length() == 0) return {};
+    if (node.IsContainer() && name.Length() > kSearchPackageSuffix.Length() &&
+        name.EndsWithExtension(kSearchPackageSuffix)) {
+        const TString own = SearchPackageDisplayName(url.get());
+        return {own.Length() > 0 ? own : name.StripExtension(kSearchPackageSuffix),
+                kSearchPackageSuffix.SubStringFrom(1)};
+    }
     const TString suffix = node.IsContainer() ? TString() : GetFileSuffix(name);
     if (suffix.Length() == 0 || suffix.Length() >= name.Length()) return {name};
     return {name.SubString(0, name.Length() - suffix.Length()), suffix.SubStringFrom(1)};

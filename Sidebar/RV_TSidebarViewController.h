@@ -337,6 +337,8 @@ protected:
     TSidebarZone _dragClickStartZone = 0;
     TRENode _privateDragNode;
     bool _privateDrag = false;
+    // The sidebar's own drag by its number (Tessen.h), whose keys the removal rule reads; 0 none.
+    QOInteger _privateDragNumber = 0;
     QOPoint _dragStartGlobalPoint{};
     double _dragStartTime = 0;
     TRENode _nodeToIncludeInDrop;

@@ -18,10 +18,12 @@
 #include "Platform/Object/QOValue.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QODraggingSession.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOEventState.h"
 #include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOTrackingArea.h"
+#include "Platform/Toolkit/Tessen.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TRunAfter.h"
 #include "Shared/Tavin/RV_TScreen.h"
@@ -53,6 +55,24 @@ QOPasteboard* SidebarDragPasteboard() {
 int32_t SidebarIndexOfNode(const TRENodeVector& list, const TRENode& node) {
     const auto found = std::find(list.begin(), list.end(), node);
     return found == list.end() ? -1 : int32_t(found - list.begin());
+}
+
+// The keys of the drag now, in the toolkit's flags after the drag's mapping (Shift gives
+// Command), wherever the pointer is: the toolkit's current flags follow the drag's only while it
+// is over one of our windows. A drag the private drag framework does not know (none, or one a
+// test's runner carries) has the toolkit's current flags.
+QOEventModifierFlags SidebarDragKeys(QOInteger drag) {
+    uint32_t current = 0;
+    if (drag != 0 && TessenGetModifiers(drag, &current, nullptr, nullptr) == kTessenNoErr)
+        return QOEventModifierFlags(current);
+    return QOEvent::modifierFlags(QOClassMsg{});
+}
+
+// What a drop on an item lands on: the place the item stands for (the item itself is an alias
+// of it, no folder), or the item when it stands for none.
+TRENode SidebarItemDropTarget(const TRENode& item) {
+    const TRENode target = TSidebarController::TargetNodeForSidebarNode(item);
+    return target ? target : item;
 }
 
 } // namespace
@@ -90,8 +110,9 @@ void RV_TSidebarViewController::outlineView_draggingSession_willBeginAtPoint_for
                                                                                       QOPoint screenPoint,
                                                                                       QOArray* items) {
     (void)outline;
-    (void)session;
     (void)items;
+    auto* dragging = qo_cast<QODraggingSession>(session);
+    _privateDragNumber = dragging ? dragging->draggingSequenceNumber() : 0;
     _dragStartGlobalPoint = screenPoint;
     _dragStartTime = QOClockNow();
     // The time test alone may turn the cursor while the mouse stays still.
@@ -135,6 +156,7 @@ void RV_TSidebarViewController::outlineView_draggingEndedAt_operation(QOOutlineV
     _dragClickStartZone = 0;
     _privateDragNode = TRENode();
     _privateDrag = false;
+    _privateDragNumber = 0;
 }
 
 bool RV_TSidebarViewController::outlineViewShouldSlideBackAfterDragFailed(QOOutlineView* outline) {
@@ -189,7 +211,7 @@ QOPoint RV_TSidebarViewController::dragMouseScreenPoint() const {
 
 bool RV_TSidebarViewController::dragShouldRemove() {
     if (!_privateDrag || !_privateDragNode) return false;
-    if (QOEvent::modifierFlags(QOClassMsg{}) & QOEventModifierFlagCommand) return false;
+    if (SidebarDragKeys(_privateDragNumber) & QOEventModifierFlagCommand) return false;
     const QOPoint point = dragMouseScreenPoint();
     return dragPastRemovalThresholdDistance(point) && dragPastSidebarEdgeThresholdDistance(point) &&
            draggingLongEnough() && !isDragOverQuayline() && !isDragInsideView() && !isDragOverMenuBar() &&
@@ -340,8 +362,9 @@ QODragOperation RV_TSidebarViewController::outlineView_validateDrop_proposedItem
                 !RV_TNimbraAccountManager::showNimbraDriveContent())
                 return QODragOperationNone;
             TDropOperation* drop = RV_TDragAndDrop::currentDropOperation();
-            if (!drop || !drop->NodeAcceptsDrop(node)) return QODragOperationNone;
-            return drop->DropActionsForNode(node, QODragOperationEvery);
+            const TRENode target = SidebarItemDropTarget(node);
+            if (!drop || !drop->NodeAcceptsDrop(target)) return QODragOperationNone;
+            return drop->DropActionsForNode(target, QODragOperationEvery);
         }
         if (isSingleTagOnPasteboard(info)) {
             outline->setDropItem_dropChildIndex(zoneItemForKind(3), childIndex);
@@ -360,8 +383,8 @@ QODragOperation RV_TSidebarViewController::outlineView_validateDrop_proposedItem
         if (zone == 3 && childIndex >= count) outline->setDropItem_dropChildIndex(item, count - 1);
         return QODragOperationMove;
     }
-    const bool allowAnyFile =
-        (QOEvent::modifierFlags(QOClassMsg{}) & kSidebarDragModifierMask) == QOEventModifierFlagCommand;
+    const bool allowAnyFile = (SidebarDragKeys(info ? info->draggingSequenceNumber() : 0) &
+                               kSidebarDragModifierMask) == QOEventModifierFlagCommand;
     if (model->CanDragAdd(dragged, zone, allowAnyFile)) return QODragOperationMove;
     return validateNoZoneDrop();
 }
@@ -397,7 +420,7 @@ bool RV_TSidebarViewController::outlineView_acceptDrop_item_childIndex(QOOutline
         const TRENode node = nodeForItem(item);
         TDropOperation* drop = RV_TDragAndDrop::currentDropOperation();
         if (!node || node.IsRecentsSearch() || !drop) return false;
-        return drop->ReceiveDropOnNode(node, nullptr, true).first == 0;
+        return drop->ReceiveDropOnNode(SidebarItemDropTarget(node), nullptr, true).first == 0;
     }
 
     TRENode node = draggedNode();

@@ -14,8 +14,8 @@
 // destination sees the session's source and pasteboard and the mask inside the application.
 // Modifier flags are the backend's own mapping of the seat's keys (the Control key as Command);
 // the model applies the drag's mapping (QODraggingModifierFlags) for destinations and for
-// `TessenGetModifiers`, and makes those the toolkit's current flags while the drag is over a
-// window. Main thread only.
+// `TessenGetModifiers`, and makes those the toolkit's current flags for the whole drag (a drag
+// of ours keeps them outside our windows until it ends). Main thread only.
 #pragma once
 
 #include "Platform/Object/QOGeometry.h"

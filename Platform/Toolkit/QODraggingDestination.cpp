@@ -187,9 +187,9 @@ QODragOperation QODragState::update(QOWindow* window, QOPoint location) {
     QOStrong<QODragState> keep(this);
     fWindow = window;
     fLocation = location;
-    // Over one of our windows the toolkit's flags are the drag's; elsewhere the backend's.
-    QOEventSetCurrentModifierFlags((window ? fFlags : fBackendFlags) &
-                                   QOEventModifierFlagDeviceIndependentMask);
+    // The toolkit's flags are the drag's for the whole drag, over our windows and outside them
+    // (a source asks them wherever the pointer is).
+    QOEventSetCurrentModifierFlags(fFlags & QOEventModifierFlagDeviceIndependentMask);
     QOStrong<QOView> target(DestinationAt(window, location, offeredTypes()));
     if (target.get() != fDestination.get()) {
         if (QOStrong<QOView> old = std::move(fDestination)) old->draggingExited(this);
@@ -220,7 +220,10 @@ void QODragState::leave() {
     QOStrong<QODragState> keep(this);
     if (QOStrong<QOView> old = std::move(fDestination)) old->draggingExited(this);
     fOperation = QODragOperationNone;
-    if (fWindow) QOEventSetCurrentModifierFlags(fBackendFlags & QOEventModifierFlagDeviceIndependentMask);
+    // A drag of ours still running keeps the drag's flags outside our windows; at its end, or as
+    // another program's drag leaves, the toolkit's flags are the seat's again.
+    const bool stillOurs = fSession && !fSession->isEnded();
+    QOEventSetCurrentModifierFlags((stillOurs ? fFlags : fBackendFlags) & QOEventModifierFlagDeviceIndependentMask);
     fWindow.reset();
     QOCursor::arrowCursor()->set();
 }

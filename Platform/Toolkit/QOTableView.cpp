@@ -1552,7 +1552,11 @@ void QOTableView::Impl::tile() {
     updateFrameSize();
     // Column autoresizing follows changes of the visible width. Columns that already ran past
     // the old width grow only by what the new one leaves beyond them: a table first tiled
-    // narrower than its columns' minimums does not hand all its later growth to them.
+    // narrower than its columns' minimums does not hand all its later growth to them. A change
+    // a subclass holds back (its `_autoresizeToFit` leaves the pending change untaken) is not
+    // lost: the old width stays the one the columns were last fitted to, and once the subclass
+    // takes a change, columns that stopped short of that width shrink only by what the new one
+    // takes from them, as columns past it grow only by what it leaves.
     const double visibleWidth = table->_visibleWidth();
     if (QOAsKind<QOClipView>(table->superview())) {
         const double columnsWidth = table->_columnsWidth();
@@ -1560,12 +1564,21 @@ void QOTableView::Impl::tile() {
             pendingAutoresize = visibleWidth - columnsWidth;
         else if (visibleWidth > lastVisibleWidth && columnsWidth > lastVisibleWidth)
             pendingAutoresize = std::max(0.0, visibleWidth - columnsWidth);
+        else if (autoresizeHeldBack && visibleWidth < lastVisibleWidth && columnsWidth + 0.5 < lastVisibleWidth)
+            pendingAutoresize = std::min(0.0, visibleWidth - columnsWidth);
         else
             pendingAutoresize = visibleWidth - lastVisibleWidth;
-        lastVisibleWidth = visibleWidth;
+        bool heldBack = false;
         if (std::fabs(pendingAutoresize) > 1e-9) {
             table->_autoresizeToFit();
+            heldBack = std::fabs(pendingAutoresize) > 1e-9;
             updateFrameSize();
+        }
+        if (heldBack) {
+            autoresizeHeldBack = true;
+        } else {
+            autoresizeHeldBack = false;
+            lastVisibleWidth = visibleWidth;
         }
         pendingAutoresize = 0;
     }
@@ -1653,6 +1666,7 @@ void QOTableView::viewWillMoveToSuperview(QOView* superview) {
         }
     }
     fImpl->lastVisibleWidth = -1;
+    fImpl->autoresizeHeldBack = false;
 }
 
 void QOTableView::viewDidMoveToSuperview() {

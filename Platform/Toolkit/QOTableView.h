@@ -418,7 +418,9 @@ public:
     // -- Hooks the subclasses override, each called at its point.
     // What the event hits in a cell (QOCellHitResult bits 1, 2, 4).
     virtual QOUInteger _hitTestForEvent_atColumn_row(QOEvent* event, QOInteger column, QOInteger row);
-    // Column autoresizing after the visible width changed.
+    // Column autoresizing after the visible width changed. An override that returns without
+    // calling this holds the change back: the next change is measured from the width the columns
+    // were last fitted to.
     virtual void _autoresizeToFit();
     // After the user resized a column (the widths before the resize, as numbers).
     virtual void _sizeToFitForUserColumnResizeWithOriginalWidths(QOArray* widths);

@@ -83,6 +83,9 @@ struct QOTableView::Impl {
     bool tileScheduled = false;
     bool tiling = false;
     double lastVisibleWidth = -1;
+    // The last change of the visible width was held back by a subclass: lastVisibleWidth is the
+    // width the columns were last fitted to, not the last one seen.
+    bool autoresizeHeldBack = false;
 
     // -- Group rows (asked for every row when they float), and the floating one. Row insertions
     // and removals keep the list, renumbered; the inserted rows are asked when it is next needed.

@@ -772,54 +772,68 @@ TEST_F(PanelChooserDisplay, TheSelectedRowScrollsIntoThePartBetweenTheBars) {
     EXPECT_EQ(run.out, root + "/file00019.txt\n");
 }
 
-// The column titles stand over their columns after the window is made wider (the name column
-// takes the width, the others move).
+// The column titles stand over their columns after the window is made wider, and the columns
+// fill the list then (the name column takes the width, the others move): with the sidebar at
+// its narrowest, where the columns fit the window before it grows, and at its opening width,
+// where they run past the list before it grows and the growth first uncovers them.
 TEST_F(PanelChooserDisplay, TheColumnTitlesFollowAResizeOfTheWindow) {
-    // The sidebar at its narrowest, so that the list's columns fit the window before it grows.
-    {
-        const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) / "rovan";
+    const struct {
+        const char* what;
+        bool narrowestSidebar;
+    } cases[] = {{"the sidebar at its narrowest", true}, {"the sidebar at its opening width", false}};
+    const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) / "rovan";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         fs::create_directories(config);
-        std::ofstream(config / "com.meridane.rovan.plist")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-               "\t<key>RK_SidebarWidth</key>\n\t<real>128</real>\n</dict>\n</plist>\n";
+        if (c.narrowestSidebar)
+            std::ofstream(config / "com.meridane.rovan.plist")
+                << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                   "\t<key>RK_SidebarWidth</key>\n\t<real>128</real>\n</dict>\n</plist>\n";
+        else
+            fs::remove(config / "com.meridane.rovan.plist");
+        PanelProcess panel({fRoot}, kOnTheDisplay);
+        const unsigned long window = Start(panel);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(WaitForRows(window));
+        // The last title (Kind) starts where the kinds of the first row start.
+        auto lastTitleAndKind = [](const Picture& p) -> std::pair<int, int> {
+            const ListArea area = FindListArea(p);
+            const std::vector<std::pair<int, int>> rows =
+                area.found() ? RowBands(p, area) : std::vector<std::pair<int, int>>{};
+            if (rows.empty()) return {-1, -1};
+            const std::vector<int> titles = TextStarts(p, area.top + 3, rows.front().first - 3);
+            const std::vector<int> texts = TextStarts(p, rows.front().first + 2, rows.front().second - 2);
+            if (titles.empty() || texts.empty()) return {-1, -1};
+            return {titles.back(), texts.back()};
+        };
+        const Picture before = SettledPicture(window);
+        KeepPicture(before, std::string("panel-before-resize-") + (c.narrowestSidebar ? "narrow" : "opening") +
+                                ".png");
+        const auto [titleBefore, kindBefore] = lastTitleAndKind(before);
+        ASSERT_GE(kindBefore, 0) << "no titles or rows found";
+        if (c.narrowestSidebar) EXPECT_NEAR(titleBefore, kindBefore, 8);
+        const std::string resize = "xdotool windowsize --sync " + std::to_string(window) + " " +
+                                   std::to_string(before.width + 200) + " " + std::to_string(before.height + 40) +
+                                   " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(resize.c_str()), 0);
+        Picture after;
+        for (int i = 0; i < 150 && (after.empty() || after.width == before.width); ++i) {
+            usleep(100 * 1000);
+            after = ReadWindowPicture(window);
+        }
+        after = SettledPicture(window);
+        KeepPicture(after, std::string("panel-resized-") + (c.narrowestSidebar ? "narrow" : "opening") + ".png");
+        ASSERT_GE(after.width, before.width + 150) << "the window was not resized";
+        const auto [titleAfter, kindAfter] = lastTitleAndKind(after);
+        if (c.narrowestSidebar) EXPECT_GE(kindAfter, kindBefore + 150) << "the columns did not move";
+        EXPECT_NEAR(titleAfter, kindAfter, 8) << "the Kind title stayed at " << titleAfter << " (it was at "
+                                              << titleBefore << "), its column moved to " << kindAfter;
+        // The columns reach the list's trailing edge: the last one, Kind, starts within its
+        // width (about 115 points) and the scroller's of the window's edge.
+        EXPECT_GE(kindAfter, after.width - 200) << "the columns end short of the list's edge";
+        ASSERT_TRUE(panel.keys(window, {"Escape"}));
+        EXPECT_EQ(panel.finish().status, 1);
     }
-    PanelProcess panel({fRoot}, kOnTheDisplay);
-    const unsigned long window = Start(panel);
-    ASSERT_NE(window, 0u);
-    ASSERT_TRUE(WaitForRows(window));
-    // The last title (Kind) starts where the kinds of the first row start.
-    auto lastTitleAndKind = [](const Picture& p) -> std::pair<int, int> {
-        const ListArea area = FindListArea(p);
-        const std::vector<std::pair<int, int>> rows =
-            area.found() ? RowBands(p, area) : std::vector<std::pair<int, int>>{};
-        if (rows.empty()) return {-1, -1};
-        const std::vector<int> titles = TextStarts(p, area.top + 3, rows.front().first - 3);
-        const std::vector<int> texts = TextStarts(p, rows.front().first + 2, rows.front().second - 2);
-        if (titles.empty() || texts.empty()) return {-1, -1};
-        return {titles.back(), texts.back()};
-    };
-    const Picture before = SettledPicture(window);
-    const auto [titleBefore, kindBefore] = lastTitleAndKind(before);
-    ASSERT_GE(kindBefore, 0) << "no titles or rows found";
-    EXPECT_NEAR(titleBefore, kindBefore, 8);
-    const std::string resize = "xdotool windowsize --sync " + std::to_string(window) + " " +
-                               std::to_string(before.width + 200) + " " + std::to_string(before.height + 40) +
-                               " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(resize.c_str()), 0);
-    Picture after;
-    for (int i = 0; i < 150 && (after.empty() || after.width == before.width); ++i) {
-        usleep(100 * 1000);
-        after = ReadWindowPicture(window);
-    }
-    after = SettledPicture(window);
-    KeepPicture(after, "panel-resized.png");
-    ASSERT_GE(after.width, before.width + 150) << "the window was not resized";
-    const auto [titleAfter, kindAfter] = lastTitleAndKind(after);
-    EXPECT_GE(kindAfter, kindBefore + 150) << "the columns did not move";
-    EXPECT_NEAR(titleAfter, kindAfter, 8) << "the Kind title stayed at " << titleAfter << " (it was at "
-                                          << titleBefore << "), its column moved to " << kindAfter;
-    ASSERT_TRUE(panel.keys(window, {"Escape"}));
-    EXPECT_EQ(panel.finish().status, 1);
 }
 
 // The way the sort arrow whose ink starts at x points in the band [y0, y1): 1 down (a "v" is
@@ -1716,6 +1730,12 @@ TEST_F(PanelSidebarDisplay, AClickOnAFavouriteShowsItsFolderAndTheKeysStayWithTh
     // before the next zone's header (headers stand at the left edge, rows are indented).
     area = FindListArea(picture);
     const std::vector<SidebarBand> bands = SidebarBands(picture, area);
+    // The first favourite is the built-in Recents search, shown by its name ("Recents", about as
+    // wide as the home folder's "HOME" next to it), not its package's file name, several times
+    // wider.
+    ASSERT_GE(bands.size(), 3u);
+    EXPECT_LT(bands[1].right - bands[1].left, 2 * (bands[2].right - bands[2].left))
+        << "the Recents search shows a name far wider than Recents";
     size_t next = 1;
     while (next < bands.size() && bands[next].left >= 15)
         ++next;

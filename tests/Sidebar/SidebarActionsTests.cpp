@@ -5,9 +5,13 @@
 // pie's removal for a negative fraction, the tag circles and the cloud's offline symbol, the
 // tints by zone; and the whole sidebar drawn left to right and right to left, checked by pixels.
 #include "Cloud/RV_TNimbraProgressObserver.h"
+#include "Operations/RV_TDragAndDrop.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOURL.h"
+#include "Platform/Toolkit/QODraggingBackend.h"
 #include "Platform/Toolkit/QOLayoutDirection.h"
+#include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOOffscreenBackend.h"
 #include "Platform/Toolkit/QOScreen.h"
 #include "Platform/Toolkit/QOTableCellView.h"
@@ -455,6 +459,91 @@ TEST_F(SidebarActions, TheSidebarsPictureLeftToRightAndRightToLeft) {
         fWindow = nullptr;
         Settle();
     }
+}
+
+// A file of another program dragged over the sidebar, as the window backend reports it: between
+// two favourites the outline draws the drop line across the gap (the rows beside it stay
+// unhighlighted), and over a favourite's folder that row is highlighted as the drop target. Kept
+// as PNG files (and in ROVAN_SNAPSHOT_DIR when set).
+TEST_F(SidebarActions, AFileFromAnotherProgramDraggedOverTheSidebarShowsTheDropLineAndTheTargetRow) {
+    fDir.tree({"outside/", "outside/report.txt"});
+    Fill('favs', {Item(fFolders[0]), Item(fFolders[1]), Item(fFolders[2])});
+    QOScreen::setScreens(QOArray::arrayWithObject(toolkittest::MakeScreen({{0, 0}, {1200, 900}}, 1, 1)));
+    RV_TSidebarViewController* controller = Show();
+    RV_TSidebarView* outline = Outline();
+    fWindow->display();
+    QOOffscreenBackend* backend = QOOffscreenBackend::Current();
+    ASSERT_NE(backend, nullptr);
+    const QOPoint belowPoint = PointBelowTheRows();
+    const RGBA background =
+        drawingtest::PixelAt(backend->imageOfWindow(fWindow.get()), belowPoint.x, belowPoint.y);
+
+    QOPasteboard* offered = QOPasteboard::pasteboardWithName(QOSTR("SidebarActions.offered"));
+    offered->clearContents();
+    const std::string file = (fDir.path() / "outside" / "report.txt").string();
+    offered->writeObjects(QOArray::arrayWithObject(QOURL::fileURLWithPath(QOString::stringWithUTF8String(file.c_str()))));
+
+    const QOInteger first = controller->rowForNode(ItemOf(2, 0)), second = controller->rowForNode(ItemOf(2, 1));
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(second, first + 1);
+    const QORect firstRect = outline->rectOfRow(first), secondRect = outline->rectOfRow(second);
+    // The gap between the first two favourites, in the window; and the middle of the second.
+    const double gapY = outline->isFlipped() ? QORectGetMaxY(firstRect) : firstRect.origin.y;
+    const QOPoint gap = outline->convertPoint_toView({firstRect.size.width / 2, gapY}, nullptr);
+    const QOPoint onRow = outline->convertPoint_toView(
+        {secondRect.size.width / 2, secondRect.origin.y + secondRect.size.height / 2}, nullptr);
+
+    QODragOperation operation = 0;
+    const QOInteger drag = QODraggingBackend::dragEntered(fWindow.get(), gap, QOEventModifierFlagShift, offered,
+                                                          QODragOperationCopy | QODragOperationMove |
+                                                              QODragOperationGeneric,
+                                                          nullptr, &operation);
+    ASSERT_NE(drag, 0);
+    Settle(0.05);
+    fWindow->display();
+    QOBitmapImageRep* between = backend->imageOfWindow(fWindow.get());
+    ASSERT_NE(between, nullptr);
+    EXPECT_EQ(drawingtest::WriteSnapshot(backend, fWindow.get(), fDir.path(), "sidebar-drop-between.png"), 0);
+    EXPECT_EQ(outline->_dropChildIndex(), 1) << "between the first two favourites";
+    EXPECT_NE(operation, QODragOperationNone);
+    // The line: ink across most of the row width within two points of the gap.
+    {
+        const QORect band = outline->convertRect_toView(
+            QOMakeRect(firstRect.origin.x + 20, gapY - 2, firstRect.size.width - 40, 4), nullptr);
+        const std::vector<RGBA> pixels = drawingtest::RegionPixels(between, band);
+        EXPECT_GT(ActionsTestInk(pixels, background, 30), size_t(band.size.width)) << "no drop line at the gap";
+    }
+    EXPECT_TRUE(drawingtest::Near(
+        drawingtest::PixelAt(between, onRow.x + secondRect.size.width / 3, onRow.y), background, 8))
+        << "a row beside the line is not highlighted";
+
+    operation = QODraggingBackend::dragMoved(drag, onRow, 0);
+    Settle(0.05);
+    fWindow->display();
+    QOBitmapImageRep* onTarget = backend->imageOfWindow(fWindow.get());
+    ASSERT_NE(onTarget, nullptr);
+    EXPECT_EQ(drawingtest::WriteSnapshot(backend, fWindow.get(), fDir.path(), "sidebar-drop-on-row.png"), 0);
+    EXPECT_EQ(outline->_dropChildIndex(), -1) << "on the row";
+    EXPECT_NE(operation, QODragOperationNone);
+    // The target row is ringed: ink along its trailing edge and its top and bottom edges (away
+    // from the name); the row above it shows none there.
+    const auto ringInk = [&](QORect row) {
+        const QORect edge = QOMakeRect(QORectGetMaxX(row) - 4, row.origin.y, 4, row.size.height);
+        const QORect top = QOMakeRect(row.origin.x + row.size.width / 2, row.origin.y, row.size.width / 2 - 4, 2);
+        const QORect bottom =
+            QOMakeRect(row.origin.x + row.size.width / 2, QORectGetMaxY(row) - 2, row.size.width / 2 - 4, 2);
+        size_t ink = 0;
+        for (QORect r : {edge, top, bottom})
+            ink += ActionsTestInk(ActionsTestPixels(onTarget, outline, r), background, 30);
+        return ink;
+    };
+    EXPECT_GT(ringInk(secondRect), size_t(secondRect.size.height + secondRect.size.width / 2))
+        << "the target row is not ringed";
+    EXPECT_EQ(ringInk(firstRect), 0u) << "the row above it is";
+
+    QODraggingBackend::dragLeft(drag);
+    Settle(0.05);
+    EXPECT_FALSE(RV_TDragAndDrop::isDropInProgress());
 }
 
 } // namespace

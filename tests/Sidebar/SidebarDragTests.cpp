@@ -697,7 +697,8 @@ TEST_F(SidebarDrag, AFileDroppedOnAnItemGoesToTheDropStateAndTheHiddenCloudEntry
 
     EXPECT_EQ(Validate(ItemOf(folder), -1), QODragOperationCopy);
     EXPECT_TRUE(Accept(ItemOf(folder), -1));
-    ASSERT_EQ(drop->received, TRENodeVector{folder});
+    // The drop lands on the folder the favourite stands for.
+    ASSERT_EQ(drop->received, TRENodeVector{TSidebarController::TargetNodeForSidebarNode(folder)});
     EXPECT_TRUE(drop->onItems[0]);
     // A refused drop: nothing asked of the drop state; a failed one answers NO.
     drop->accepts = false;

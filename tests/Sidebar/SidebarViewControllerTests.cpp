@@ -600,6 +600,31 @@ TEST_F(SidebarViewController, AChangedItemReloadsItsRowAndOneWithoutARowReloadsE
     EXPECT_EQ(callbacks, 0) << "the update callback is for added, removed and reordered items";
 }
 
+// Searches show under their names without the package's extension: the built-in Recents search
+// under the name its package gives itself, a search of the user's under its file's name.
+TEST_F(SidebarViewController, SearchFavouritesShowTheirDisplayNames) {
+    const TRENode recents = TRENodeFactory::RecentsSearch();
+    ASSERT_TRUE(recents);
+    fDir.tree({"Notes.cannedSearch/Resources/"});
+    const TRENode notes = NodeAt(fDir / "Notes.cannedSearch");
+    Fill('favs', {recents, notes, fFolders[0]});
+    SbViewWindow& w = Open();
+    w.window->displayIfNeeded();
+    const TRENodeVector favorites = Model().FavoriteNodes(true);
+    ASSERT_EQ(favorites.size(), 3u);
+    const std::vector<std::string> expected{"Recents", "Notes", "F100"};
+    for (size_t i = 0; i < favorites.size(); i++) {
+        const QOInteger row = RowOf(w, favorites[i]);
+        ASSERT_GE(row, 0) << i;
+        auto* cell = qo_cast<RV_TSidebarItemCell>(w.outline()->viewAtColumn_row_makeIfNecessary(0, row, false));
+        ASSERT_TRUE(cell && cell->textField()) << i;
+        QOString* shown = cell->textField()->stringValue();
+        EXPECT_EQ(shown ? shown->utf8() : std::string(), expected[i]);
+        KFStringRef named = Model().NameForNode(favorites[i]);
+        EXPECT_EQ(named ? named->utf8() : std::string(), expected[i]);
+    }
+}
+
 TEST_F(SidebarViewController, TearDownEndsTheObservationsAndTheOutlinesCalls) {
     Fill('favs', Folders(0, 1));
     SbViewWindow& w = Open();

@@ -553,6 +553,9 @@ TEST_P(ListOutlineLiveResize, ColumnsHoldTheirWidthsUntilTheWindowEdgeReachesThe
     const LiveResizeCase cases[] = {
         {"narrowing from room to spare", 400, {350, 320, 300, 280, 260}, {true, true, true, false, false}},
         {"widening from columns wider than the window", 250, {280, 300, 330, 350}, {true, true, true, false}},
+        // One step past the columns' edge is held; the change is taken once the resize ends.
+        {"widening in one step from columns wider than the window", 250, {350}, {true}},
+        {"narrowing in one step from room to spare", 400, {260}, {true}},
     };
     const bool rightToLeft = GetParam();
     for (const LiveResizeCase& c : cases) {
@@ -591,6 +594,11 @@ TEST_P(ListOutlineLiveResize, ColumnsHoldTheirWidthsUntilTheWindowEdgeReachesThe
         scene.window->_endLiveResize();
         // Every column's width goes to the controller, in order.
         EXPECT_EQ(scene.delegate->widthsChanged, (std::vector<std::string>{"name", "b", "c"}));
+        // Once the resize is over the columns end at the window's edge: no change held back
+        // during it is lost, and none is taken twice.
+        scene.list->_tileIfNeeded();
+        EXPECT_EQ(columnsWidth() + 3 * scene.list->intercellSpacing().width,
+                  scene.scroll->contentView()->bounds().size.width);
     }
 }
 

@@ -70,7 +70,11 @@ public:
     void draggingSession_willBeginAtPoint(QODraggingSession*, QOPoint) override {
         if (log) log->push_back("willBegin");
     }
-    void draggingSession_movedToPoint(QODraggingSession*, QOPoint) override {}
+    // The toolkit's flags at each move, as a source reads them.
+    std::vector<QOEventModifierFlags> flagsWhenMoved;
+    void draggingSession_movedToPoint(QODraggingSession*, QOPoint) override {
+        flagsWhenMoved.push_back(QOEventCurrentModifierFlags());
+    }
     void draggingSession_endedAtPoint_operation(QODraggingSession*, QOPoint,
                                                 QODragOperation operation) override {
         endedOperation = operation;
@@ -326,6 +330,25 @@ TEST_F(ToolkitDragging, TheDeepestViewRegisteredForAnOfferedTypeIsTheDestination
     source->session.reset();
     ScriptDrag(window, {QOMakePoint(170, 30)});
     EXPECT_EQ(log.at(2), "dest-entered");
+}
+
+// The toolkit's flags are the drag's for the whole drag: over the destination, over our window
+// and outside every window of ours (where the seat's Shift would otherwise hold no Command); the
+// seat's again once the drag ends.
+TEST_F(ToolkitDragging, TheToolkitsFlagsAreTheDragsWhereverThePointerIs) {
+    MakeOneWindow();
+    const QOPoint outside = QOMakePoint(900, 50); // right of the 300-point window
+    ScriptDrag(window, {QOMakePoint(170, 50), QOMakePoint(280, 190), outside, QOMakePoint(170, 50), outside},
+               QOEventModifierFlagShift);
+    ASSERT_GE(source->flagsWhenMoved.size(), 5u);
+    for (size_t i = 0; i < source->flagsWhenMoved.size(); ++i)
+        EXPECT_EQ(source->flagsWhenMoved[i] & (QOEventModifierFlagCommand | QOEventModifierFlagShift),
+                  QOEventModifierFlagCommand)
+            << "move " << i;
+    EXPECT_EQ(source->endedOperation, QODragOperationNone) << "let go outside";
+    EXPECT_EQ(QOEventCurrentModifierFlags() & (QOEventModifierFlagCommand | QOEventModifierFlagShift),
+              QOEventModifierFlagShift);
+    QOEventSetCurrentModifierFlags(0);
 }
 
 // The drag's modifier mapping: Shift gives Command, the Control key (Command from the backend)
