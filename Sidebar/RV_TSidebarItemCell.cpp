@@ -277,19 +277,27 @@ void RV_TSidebarItemCell::setEnabled(bool enabled) {
     setNeedsDisplay(true);
 }
 
-double RV_TSidebarItemCell::optimalWidthForHeight(double) {
+double RV_TSidebarItemCell::optimalWidthForHeight(double height) {
+    return optimalWidthForHeight_inWindow(height, window());
+}
+
+double RV_TSidebarItemCell::optimalWidthForHeight_inWindow(double, QOWindow* inWindow) {
     auto* text = qo_cast<RV_TTextField>(_textFieldControl());
     if (!text) return 0;
     // The whole name, and the room the cell keeps around it: the template's margins before and
     // after the name, and a visible button's.
     const TSidebarItemCellNibAttributes a = GetItemCellCachedNibAttributes(nullptr);
     const double margins = a.textFieldFrame.origin.x + (a.bounds.size.width - QORectGetMaxX(a.textFieldFrame));
-    return std::ceil(margins + buttonRoomBesideName() + text->idealSize().width);
+    return std::ceil(margins + buttonRoomBesideName_inWindow(inWindow) + text->idealSize().width);
 }
 
 double RV_TSidebarItemCell::buttonRoomBesideName() const {
+    return buttonRoomBesideName_inWindow(window());
+}
+
+double RV_TSidebarItemCell::buttonRoomBesideName_inWindow(QOWindow* inWindow) const {
     if (!_button || _button->isHidden()) return 0;
-    const bool doubleScale = window() && window()->backingScaleFactor() == 2.0;
+    const bool doubleScale = inWindow && inWindow->backingScaleFactor() == 2.0;
     return std::max(kButtonSide, _button->frame().size.width) + (doubleScale ? 1 : 0);
 }
 

@@ -101,8 +101,12 @@ public:
     // The cell's width that shows the whole name: the text field's ideal width and the room the
     // cell keeps around it (its margins and a visible button's room), in whole points.
     double optimalWidthForHeight(double height);
+    // The same for the cell as it would show in `window` (its backing scale), for a cell that
+    // measures rows outside any window.
+    double optimalWidthForHeight_inWindow(double height, QOWindow* window);
     // The room a visible action button takes from the name's width (0 without one).
     double buttonRoomBesideName() const;
+    double buttonRoomBesideName_inWindow(QOWindow* window) const;
     double textFieldFirstBaselineOffsetFromTop();
     QORect imageRectForBounds(QORect rect) const;
     QORect titleRectForBounds(QORect rect);

@@ -256,6 +256,13 @@ public:
     // The bottom of the last row and 2 points (2 points with no rows).
     double optimalHeight();
     QOSize idealContentSize();
+    // The width the item's row needs, as optimalWidthForHeight of its cell answers: the row's own
+    // cell when it is made, else a cell kept for measuring that is given only what the width
+    // depends on (the name, the row size style, whether the row has an action button), not the
+    // icon.
+    double widthOfItemRow(QOObject* item, QOInteger row);
+    // Empties the measuring cell after a measure.
+    void finishMeasuringItemRows();
 
     // -- Drags (RV_TSidebarViewControllerDrag.cpp).
     // The drag source: only the first item counts; a header, or an item the model lets move.
@@ -344,6 +351,7 @@ protected:
     TRENode _nodeToIncludeInDrop;
     bool _isCurrentDragARemove = false;
     double _optimalWidthCache = 0;
+    TQORef<RV_TSidebarItemCell> _widthMeasuringCell;
     std::function<void()> _sidebarUpdateCallback;
     int64_t _rowSizeStyleForOptimalWidthCache = -1;
     unsigned long _mediaBrowserShownTypes = 0;

@@ -15,16 +15,20 @@ namespace {
 // The widest item row of the outline, as the outline would be wide to show it whole; only rows
 // whose item `counts` are measured. 0 when none is. The room around a cell is read from the
 // column's geometry, not from the cell's frame: a collapsed sidebar's outline is narrower than its
-// indentation and gives its cells no width.
-template <class Counts> double SidebarWidestItemRow(RV_TSidebarView* outline, const Counts& counts) {
+// indentation and gives its cells no width. Rows are not made for the measure: a row that is not
+// shown is measured on the controller's measuring cell.
+template <class Counts>
+double SidebarWidestItemRow(RV_TSidebarViewController* controller, RV_TSidebarView* outline,
+                            const Counts& counts) {
     double widest = 0;
     if (!outline) return widest;
-    // The number of rows is read for each row: making a row's view may change it.
+    QOIndexSet* hidden = outline->hiddenRowIndexes();
     for (QOInteger row = 0; row < outline->numberOfRows(); ++row) {
-        auto* cell = qo_cast<RV_TSidebarItemCell>(outline->viewAtColumn_row_makeIfNecessary(0, row, true));
-        if (!cell || !counts(outline->itemAtRow(row))) continue;
+        QOObject* item = outline->itemAtRow(row);
+        if (!item || RV_TSidebarViewController::itemIsZoneHeader(item) || !counts(item)) continue;
+        if (hidden && hidden->containsIndex(static_cast<QOUInteger>(row))) continue;
         const double candidate = outline->frame().size.width - outline->laidOutCellWidthAtRow(row) +
-                                 cell->optimalWidthForHeight(outline->rowHeight());
+                                 controller->widthOfItemRow(item, row);
         widest = std::max(widest, candidate);
     }
     return widest;
@@ -50,7 +54,8 @@ double RV_TSidebarViewController::optimalWidthNoScrollbar() {
     if (_optimalWidthCache > 0 && outline->effectiveRowSizeStyle() == _rowSizeStyleForOptimalWidthCache)
         return _optimalWidthCache;
     _optimalWidthCache = 0;
-    _optimalWidthCache = SidebarWidestItemRow(outline, [](QOObject*) { return true; });
+    _optimalWidthCache = SidebarWidestItemRow(this, outline, [](QOObject*) { return true; });
+    finishMeasuringItemRows();
     _rowSizeStyleForOptimalWidthCache = outline->effectiveRowSizeStyle();
     return _optimalWidthCache;
 }
@@ -61,7 +66,8 @@ double RV_TSidebarViewController::optimalWidth() {
 
 double RV_TSidebarViewController::optimalWidthForZone(TSidebarZone zone) {
     const double widest =
-        SidebarWidestItemRow(sidebar(), [&](QOObject* item) { return item && zoneForItem(item) == zone; });
+        SidebarWidestItemRow(this, sidebar(), [&](QOObject* item) { return zoneForItem(item) == zone; });
+    finishMeasuringItemRows();
     return widest * 1.05 + optionalScrollbarWidth();
 }
 
@@ -75,4 +81,27 @@ double RV_TSidebarViewController::optimalHeight() {
 
 QOSize RV_TSidebarViewController::idealContentSize() {
     return {optimalWidthNoScrollbar(), optimalHeight()};
+}
+
+double RV_TSidebarViewController::widthOfItemRow(QOObject* item, QOInteger row) {
+    RV_TSidebarView* outline = sidebar();
+    if (!outline || !item) return 0;
+    const double height = outline->rowHeight();
+    if (auto* shown = qo_cast<RV_TSidebarItemCell>(outline->viewAtColumn_row_makeIfNecessary(0, row, false)))
+        return shown->optimalWidthForHeight(height);
+    if (!_widthMeasuringCell) _widthMeasuringCell = RV_TSidebarItemCell::makeSidebarItemCellForView(outline);
+    RV_TSidebarItemCell* cell = _widthMeasuringCell.get();
+    // What the row's own cell would be given (outlineView:viewForTableColumn:item:), but its icon.
+    const TRENode node = nodeForItem(item);
+    const TSidebarActionKind kind = actionForNode_dimmed(node, isDimmed(item));
+    cell->setRowSizeStyle(outline->effectiveRowSizeStyle());
+    cell->finishMakingWithNode_actionKind_iconGetter(node, kind, {});
+    finishUpdatingCell_forAction(cell, kind);
+    return cell->optimalWidthForHeight_inWindow(height, outline->window());
+}
+
+void RV_TSidebarViewController::finishMeasuringItemRows() {
+    // The measuring cell keeps no node alive.
+    if (_widthMeasuringCell)
+        _widthMeasuringCell->finishMakingWithNode_actionKind_iconGetter(TRENode(), 0, {});
 }

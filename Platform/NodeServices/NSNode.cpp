@@ -1213,13 +1213,29 @@ NodeRef CopyChildForText(NodeRef parent, const QOString* name, OSStatus* status)
     return nullptr;
 }
 
-NodeRef CopyNodeForPath(std::string_view path, bool escaped, OSStatus* status) {
-    OSStatus ignored;
-    if (!status) status = &ignored;
-    if (path.find('\0') != std::string_view::npos) {
-        *status = kNodeBadNameErr;
-        return nullptr;
+namespace {
+
+// The interned folder named `name` in `parent` when what is cached of it may be trusted, so that
+// a path through it need not look at it again; null otherwise (the name is looked at).
+NodeRef TrustedFolderChild(NodeRef parent, std::string_view name) {
+    if (!IsFileNode(parent)) return nullptr;
+    NodeRef found = FindChild(parent, name);
+    if (!found) return nullptr;
+    StatData data;
+    {
+        std::lock_guard lock(StripeLock(found));
+        data = found->fStat;
     }
+    if (!found->fGone.load() && data.valid && S_ISDIR(data.mode) && CachedStatTrusted(found, data))
+        return found;
+    DisposeNode(found);
+    return nullptr;
+}
+
+// The walk of CopyNodeForPath. With `trustFolders`, a folder on the way whose cached data are
+// trusted is taken without a look; `tookTrusted` tells whether one was.
+NodeRef WalkPath(std::string_view path, bool escaped, OSStatus* status, bool trustFolders,
+                 bool& tookTrusted) {
     std::string pending(path);
     NodeRef current = Boot();
     int hops = 0;
@@ -1242,14 +1258,15 @@ NodeRef CopyNodeForPath(std::string_view path, bool escaped, OSStatus* status) {
             if (slash >= pending.size()) break;
             continue;
         }
-        NodeRef child = nullptr;
-        if (escaped) {
-            child = CopyChildForBytes(current, component, status);
-            if (!child && (*status == kNodeNotFoundErr || *status == kNodeBadNameErr))
-                if (std::optional<std::string> raw = UnescapeName(component))
-                    child = CopyChildForBytes(current, *raw, status);
+        // A folder on the way that was read a moment ago is taken as it is.
+        NodeRef child = last || !trustFolders ? nullptr : TrustedFolderChild(current, component);
+        if (child) {
+            tookTrusted = true;
         } else {
             child = CopyChildForBytes(current, component, status);
+            if (!child && escaped && (*status == kNodeNotFoundErr || *status == kNodeBadNameErr))
+                if (std::optional<std::string> raw = UnescapeName(component))
+                    child = CopyChildForBytes(current, *raw, status);
         }
         if (!child) {
             DisposeNode(current);
@@ -1300,6 +1317,24 @@ NodeRef CopyNodeForPath(std::string_view path, bool escaped, OSStatus* status) {
         if (slash >= pending.size()) break;
     }
     return current;
+}
+
+} // namespace
+
+NodeRef CopyNodeForPath(std::string_view path, bool escaped, OSStatus* status) {
+    OSStatus ignored;
+    if (!status) status = &ignored;
+    if (path.find('\0') != std::string_view::npos) {
+        *status = kNodeBadNameErr;
+        return nullptr;
+    }
+    // Most paths lead through folders read a moment ago: only the last name is looked at. A folder
+    // taken so may since have been removed (its descriptor then shows nothing) or replaced: a walk
+    // that fails after one is made again, looking at every name.
+    bool tookTrusted = false;
+    if (NodeRef node = WalkPath(path, escaped, status, true, tookTrusted)) return node;
+    if (!tookTrusted) return nullptr;
+    return WalkPath(path, escaped, status, false, tookTrusted);
 }
 
 } // namespace ns

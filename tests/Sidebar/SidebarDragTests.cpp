@@ -829,6 +829,49 @@ TEST_F(SidebarDrag, TheOptimalWidthIsMeasuredAgainForANewRowSizeStyle) {
     EXPECT_EQ(fController->optimalWidthForZone(4), scroller);
 }
 
+// A row scrolled out of sight is measured without being made, and measures as its own cell does
+// once it shows.
+TEST_F(SidebarDrag, ARowOutOfSightIsMeasuredAsItsShownCellMeasures) {
+    Sidebar({160, 90});
+    const std::string name = "The longest favourite, at the end of the list";
+    fs::create_directories(fDir->path() / name);
+    fModel->AddFavoriteNode(NodeAt(fDir->path() / name), -1);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Settle();
+            return Bookmarked().size() == 6;
+        },
+        30));
+    fWindow->display();
+    const QOInteger row = fController->rowForNode(Favorite(name));
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(Outline()->viewAtColumn_row_makeIfNecessary(0, row, false), nullptr) << "the row shows";
+    fController->invalidateOptimalWidthCache();
+    const double unseen = fController->optimalWidthNoScrollbar();
+    EXPECT_EQ(Outline()->viewAtColumn_row_makeIfNecessary(0, row, false), nullptr) << "made for the measure";
+
+    Outline()->scrollRowToVisible(row);
+    Settle();
+    fWindow->display();
+    auto* cell = qo_cast<RV_TSidebarItemCell>(Outline()->viewAtColumn_row_makeIfNecessary(0, row, false));
+    ASSERT_TRUE(cell) << "the row does not show";
+    const double shown = Outline()->frame().size.width - Outline()->laidOutCellWidthAtRow(row) +
+                         cell->optimalWidthForHeight(Outline()->rowHeight());
+    EXPECT_EQ(unseen, shown);
+    fController->invalidateOptimalWidthCache();
+    EXPECT_EQ(fController->optimalWidthNoScrollbar(), unseen);
+    // The other rows are narrower: the width is the long name's.
+    fModel->RemoveFavoriteNode(Favorite(name));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Settle();
+            return Bookmarked().size() == 5;
+        },
+        30));
+    fController->invalidateOptimalWidthCache();
+    EXPECT_LT(fController->optimalWidthNoScrollbar(), unseen);
+}
+
 // The sidebar made as wide as it measures shows the longest favourite's name whole, with the
 // scroller's room beside it; with an overlay scroller two points narrower cuts it (a legacy
 // scroller's room is kept whether or not the scroller shows).

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -149,6 +152,61 @@ TEST(NodeIdentity, AnItemThatIsGoneOrReplacedNoLongerValidates) {
     EXPECT_NE(listed, fresh.get());
     EXPECT_EQ(NodeValidate(fresh.get()), kNodeNotFoundErr);
     DisposeNodeIterator(it);
+}
+
+// A path is looked up again through folders that another program removed, replaced or turned
+// into something else right after a lookup through them (within the time their data are trusted).
+TEST(NodeIdentity, APathThroughFoldersChangedAMomentAgoNamesWhatIsThereNow) {
+    struct Case {
+        const char* what;
+        std::function<void(rovantest::TempDir&)> change;
+        bool found; // a node for a/b/f afterwards, holding the new text
+    };
+    const Case cases[] = {
+        {"removed", [](rovantest::TempDir& d) { fs::remove_all(d / "a"); }, false},
+        {"removed and made again",
+         [](rovantest::TempDir& d) {
+             fs::remove_all(d / "a");
+             d.file("a/b/f", "new");
+         },
+         true},
+        {"inner folder removed and made again",
+         [](rovantest::TempDir& d) {
+             fs::remove_all(d / "a/b");
+             d.file("a/b/f", "new");
+         },
+         true},
+        {"folder made a file",
+         [](rovantest::TempDir& d) {
+             fs::remove_all(d / "a/b");
+             d.file("a/b", "new");
+         },
+         false},
+        {"folder made a link",
+         [](rovantest::TempDir& d) {
+             fs::remove_all(d / "a/b");
+             d.file("elsewhere/f", "new");
+             d.symlink("a/b", d / "elsewhere");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rovantest::TempDir dir;
+        dir.file("a/b/f", "old");
+        Node before = FromPath(dir / "a/b/f");
+        ASSERT_TRUE(before);
+        c.change(dir);
+        Node after = FromPath(dir / "a/b/f");
+        ASSERT_EQ(static_cast<bool>(after), c.found);
+        if (!after) continue;
+        EXPECT_EQ(NodeValidate(after.get()), kNodeNoErr);
+        struct stat st {};
+        ASSERT_EQ(stat((dir / "a/b/f").c_str(), &st), 0);
+        ns::StatData data;
+        ASSERT_EQ(ns::GetStat(after.get(), data), kNodeNoErr);
+        EXPECT_EQ(data.ino, st.st_ino) << "another item than the one the path names";
+    }
 }
 
 TEST(NodeIdentity, LookupsOfWhatIsNotThereAnswerStatuses) {
