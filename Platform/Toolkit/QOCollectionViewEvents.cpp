@@ -298,8 +298,9 @@ void QOCollectionView::_trackRubberBandTo(QOPoint p) {
         auto* a = static_cast<QOCollectionViewLayoutAttributes*>(attributes->objectAtIndex(i));
         if (a->representedElementCategory() != QOCollectionElementCategoryItem || !fImpl->validPath(a->indexPath())) continue;
         QOCollectionViewItem* item = itemAtIndexPath(a->indexPath());
-        QORect inItem = QOOffsetRect(QOIntersectionRect(fRubberBand, a->frame()), -a->frame().origin.x, -a->frame().origin.y);
-        if (item ? item->_isOpaqueInRect(inItem) : QOIntersectsRect(a->frame(), fRubberBand))
+        QOView* itemView = item ? item->viewIfLoaded() : nullptr;
+        const QORect met = QOIntersectionRect(fRubberBand, a->frame());
+        if (itemView ? item->_isOpaqueInRect(itemView->convertRect_fromView(met, this)) : !QORectIsEmpty(met))
             inBand.emplace_back(a->indexPath()->section(), a->indexPath()->item());
     }
     QOSet* band = SetOfPaths(inBand);
