@@ -43,18 +43,18 @@ protected:
     }
 };
 
-QOString* Str(const std::string& s) {
+QOString* CVBStr(const std::string& s) {
     return QOString::stringWithUTF8String(s.c_str());
 }
 
-struct ErrorLog {
+struct CVBErrorLog {
     std::vector<std::string> errors;
-    ErrorLog() {
+    CVBErrorLog() {
         QOLogSetSinkForTesting([this](const QOLogRecord& r) {
             if (r.level == QOLogLevel::Error) errors.push_back(r.message);
         });
     }
-    ~ErrorLog() { QOLogSetSinkForTesting(nullptr); }
+    ~CVBErrorLog() { QOLogSetSinkForTesting(nullptr); }
 };
 
 TEST_F(CollectionViewBatchTest, DeletionsInsertionsAndMovesLandWhereTheSourceHasThem) {
@@ -81,19 +81,19 @@ TEST_F(CollectionViewBatchTest, DeletionsInsertionsAndMovesLandWhereTheSourceHas
     // The moved item keeps its item; the selection follows (the deleted s0-1 leaves it).
     EXPECT_EQ(scene.view->itemAtIndexPath(P(0, 0)), four);
     EXPECT_EQ(Paths(scene.view->selectionIndexPaths()), (std::vector<Path>{{0, 0}, {0, 5}}));
-    EXPECT_TRUE(scene.view->_indexPathForRepresentedObject(Str("s0-3"))->isEqual(P(0, 3)));
+    EXPECT_TRUE(scene.view->_indexPathForRepresentedObject(CVBStr("s0-3"))->isEqual(P(0, 3)));
 }
 
 TEST_F(CollectionViewBatchTest, SectionsAndRepresentedObjectInsertions) {
     make({2, 3, 1});
     // S0 deleted, S2 moved before S1, a new section N (given with its objects) at the end, and
     // one item inserted into S1 by its object.
-    QOStrong<QOString> n = Str("N");
+    QOStrong<QOString> n = CVBStr("N");
     source->sectionObjects = {source->sectionObjects[2], source->sectionObjects[1], n};
     auto s1 = source->items[1];
     auto s2 = source->items[2];
-    source->items = {s2, s1, {QOStrong<QOString>(Str("n-0")), QOStrong<QOString>(Str("n-1"))}};
-    source->items[1].insert(source->items[1].begin() + 1, QOStrong<QOString>(Str("s1-new")));
+    source->items = {s2, s1, {QOStrong<QOString>(CVBStr("n-0")), QOStrong<QOString>(CVBStr("n-1"))}};
+    source->items[1].insert(source->items[1].begin() + 1, QOStrong<QOString>(CVBStr("s1-new")));
     scene.view->performBatchUpdates_completionHandler(
         [&] {
             scene.view->deleteSections(QOIndexSet::indexSetWithIndex(0));
@@ -108,8 +108,8 @@ TEST_F(CollectionViewBatchTest, SectionsAndRepresentedObjectInsertions) {
     EXPECT_TRUE(scene.modelMatchesSource());
     EXPECT_EQ(shownNames(1), names({"s1-0", "s1-new", "s1-1", "s1-2"}));
     EXPECT_EQ(scene.view->_sectionForRepresentedObject(n.get()), 2);
-    EXPECT_TRUE(scene.view->_indexPathForRepresentedObject(Str("n-1"))->isEqual(P(2, 1)));
-    EXPECT_EQ(scene.view->_indexPathForRepresentedObject(Str("s0-0")), nullptr);
+    EXPECT_TRUE(scene.view->_indexPathForRepresentedObject(CVBStr("n-1"))->isEqual(P(2, 1)));
+    EXPECT_EQ(scene.view->_indexPathForRepresentedObject(CVBStr("s0-0")), nullptr);
 }
 
 TEST_F(CollectionViewBatchTest, CountsThatDisagreeAreLoggedAndReloaded) {
@@ -118,7 +118,7 @@ TEST_F(CollectionViewBatchTest, CountsThatDisagreeAreLoggedAndReloaded) {
         make({5}, byIndex);
         // The source lost two items; the batch names one.
         setSection(0, names({"s0-0", "s0-3", "s0-4"}));
-        ErrorLog log;
+        CVBErrorLog log;
         bool finished = true;
         scene.view->performBatchUpdates_completionHandler([&] { scene.view->deleteItemsAtIndexPaths(SetOf({{0, 1}})); },
                                                           [&](bool f) { finished = f; });
@@ -140,7 +140,7 @@ TEST_F(CollectionViewBatchTest, CountsThatDisagreeAreLoggedAndReloaded) {
 
 // One random batch: deletions, moves (within and across sections) and insertions, applied to the
 // source and announced to the view.
-void RandomBatch(std::mt19937& rng, TCVSource* source, QOCollectionView* view, int& serial) {
+void CVRandomBatch(std::mt19937& rng, TCVSource* source, QOCollectionView* view, int& serial) {
     auto& old = source->items;
     const size_t sections = old.size();
     std::vector<std::vector<std::pair<Path, QOStrong<QOString>>>> incoming(sections); // (old path, object)
@@ -176,7 +176,7 @@ void RandomBatch(std::mt19937& rng, TCVSource* source, QOCollectionView* view, i
             ++k;
         }
         for (size_t j = 0; j < inserts; ++j, ++k) {
-            next[s][slots[k]] = Str("new-" + std::to_string(serial++));
+            next[s][slots[k]] = CVBStr("new-" + std::to_string(serial++));
             inserted.emplace_back(s, slots[k]);
         }
         size_t kept = 0;
@@ -201,14 +201,14 @@ TEST_F(CollectionViewBatchTest, SeededRandomBatchesKeepTheViewEqualToTheSource) 
     std::mt19937 rng(seed);
     make({40, 25, 60});
     int serial = 0;
-    ErrorLog log;
+    CVBErrorLog log;
     for (int step = 0; step < 60; ++step) {
         SCOPED_TRACE(testing::Message() << "step " << step);
         // Selected objects stay selected wherever they go.
         std::vector<std::string> selectedBefore;
         for (Path p : Paths(scene.view->selectionIndexPaths()))
             selectedBefore.push_back(source->name(p));
-        RandomBatch(rng, source.get(), scene.view.get(), serial);
+        CVRandomBatch(rng, source.get(), scene.view.get(), serial);
         scene.scrollTo({0, static_cast<double>(rng() % 1500)});
         ASSERT_TRUE(scene.modelMatchesSource());
         std::vector<std::string> selectedAfter;
