@@ -21,7 +21,7 @@
 
 using QOCollectionViewSupport::ElementKey;
 using QOCollectionViewSupport::ItemOfKey;
-using QOCollectionViewSupport::Log;
+using QOTableSupport::Log;
 using QOCollectionViewSupport::SectionOfKey;
 
 QO_DEFINE_PROTOCOL(QOCollectionViewDataSource, {})
@@ -52,11 +52,6 @@ QO_ADOPTS(QODraggingSource)
 QO_END_CLASS
 
 namespace QOCollectionViewSupport {
-
-QOLogRef Log() {
-    static QOLogRef const sLog = QOLogCreate("com.meridane.RovanKit", "Toolkit");
-    return sLog;
-}
 
 std::u16string Key(const QOString* string) {
     return string ? std::u16string(string->view()) : std::u16string();

@@ -22,7 +22,7 @@
 
 using QOCollectionViewSupport::ElementKey;
 using QOCollectionViewSupport::ItemOfKey;
-using QOCollectionViewSupport::Log;
+using QOTableSupport::Log;
 using QOCollectionViewSupport::SectionOfKey;
 using QOCollectionViewSupport::SetOfPaths;
 using QOCollectionViewSupport::SortedItemPaths;

@@ -9,6 +9,7 @@
 #include "Platform/Toolkit/QOAnimationEngine.h"
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOItemTable.h"
+#include "Platform/Toolkit/QOTableSupport.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,8 +23,6 @@ class QOClipView;
 
 namespace QOCollectionViewSupport {
 
-// The toolkit's log.
-QOLogRef Log();
 // A realised element's key: section in the high half, item in the low half.
 inline uint64_t ElementKey(QOUInteger section, QOUInteger item) {
     return (static_cast<uint64_t>(section) << 32) | static_cast<uint32_t>(item);

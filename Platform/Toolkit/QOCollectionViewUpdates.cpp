@@ -17,7 +17,7 @@
 
 using QOCollectionViewSupport::ElementKey;
 using QOCollectionViewSupport::ItemOfKey;
-using QOCollectionViewSupport::Log;
+using QOTableSupport::Log;
 using QOCollectionViewSupport::SectionOfKey;
 
 namespace {
