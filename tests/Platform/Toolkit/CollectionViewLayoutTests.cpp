@@ -160,8 +160,13 @@ TEST_F(CollectionViewLayoutTest, RealisedItemsStayAtTheVisibleOnesPlusTheMarginW
                       nullptr);
     }
     EXPECT_LE(most, limit);
-    // Items came back from the queue instead of being made anew.
+    // Items came back from the queue instead of being made anew, each prepared for its reuse.
     EXPECT_LE(static_cast<size_t>(TCVItem::sMade), 2 * limit);
+    long reuses = 0;
+    QOArray* items = scene.view->visibleItems();
+    for (QOUInteger i = 0; i < items->count(); ++i)
+        reuses += static_cast<TCVItem*>(items->objectAtIndex(i))->reuses;
+    EXPECT_GT(reuses, 0);
     EXPECT_EQ(source->willDisplay - source->didEndDisplay, static_cast<long>(scene.view->_realisedItemCount()));
 }
 
