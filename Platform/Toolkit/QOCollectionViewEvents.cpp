@@ -583,7 +583,9 @@ void QOCollectionView::_proposeDropAtPoint(QOPoint point, QOStrong<QOIndexPath>*
         // The nearest item ahead within one item and spacing.
         for (double d = 2; d <= step; d += 2) {
             QOPoint ahead = point;
-            (vertical ? ahead.x : ahead.y) += d;
+            // Right to left, the next item of a row stands to the left.
+            const bool rtl = userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
+            (vertical ? ahead.x : ahead.y) += vertical && rtl ? -d : d;
             QOIndexPath* next = indexPathForItemAtPoint(ahead);
             if (!next) continue;
             *path = next;

@@ -222,6 +222,7 @@ double QOCollectionViewFlowLayout::breadthPitch() const {
 void QOCollectionViewFlowLayout::prepareLayout() {
     QOCollectionView* view = collectionView();
     const QOSize container = view ? view->_layoutContainerSize() : QOZeroSize;
+    fRightToLeft = view && view->userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
     fBreadth = vertical() ? container.width : container.height;
     const double trailing = vertical() ? fSectionInset.right : fSectionInset.bottom;
     const double avail = fBreadth - leadingInset() - trailing;
@@ -248,6 +249,8 @@ void QOCollectionViewFlowLayout::prepareLayout() {
         offset += sec.length;
     }
     fContentLength = offset;
+    // Right to left, columns mirror inside the content or the shown width when that is wider.
+    fMirrorLength = std::max(fContentLength, vertical() ? container.height : container.width);
     fAskDelegateForHeaders = false;
 }
 
@@ -257,8 +260,33 @@ QOSize QOCollectionViewFlowLayout::collectionViewContentSize() const {
 
 QORect QOCollectionViewFlowLayout::frameFromAlongAcross(double along, double across, double alongLength,
                                                         double acrossLength) const {
-    return vertical() ? QOMakeRect(across, along, acrossLength, alongLength)
-                      : QOMakeRect(along, across, alongLength, acrossLength);
+    // Right to left, rows fill from the right edge and columns follow each other leftwards.
+    if (vertical())
+        return QOMakeRect(fRightToLeft ? fBreadth - across - acrossLength : across, along, acrossLength, alongLength);
+    return QOMakeRect(fRightToLeft ? fMirrorLength - along - alongLength : along, across, alongLength, acrossLength);
+}
+
+void QOCollectionViewFlowLayout::alongAcrossOfPoint(QOPoint p, double* along, double* across) const {
+    if (vertical()) {
+        *along = p.y;
+        *across = fRightToLeft ? fBreadth - p.x : p.x;
+    } else {
+        *along = fRightToLeft ? fMirrorLength - p.x : p.x;
+        *across = p.y;
+    }
+}
+
+void QOCollectionViewFlowLayout::alongRangeOfRect(QORect r, double* a0, double* a1) const {
+    if (vertical()) {
+        *a0 = r.origin.y;
+        *a1 = r.origin.y + r.size.height;
+    } else if (fRightToLeft) {
+        *a0 = fMirrorLength - (r.origin.x + r.size.width);
+        *a1 = fMirrorLength - r.origin.x;
+    } else {
+        *a0 = r.origin.x;
+        *a1 = r.origin.x + r.size.width;
+    }
 }
 
 QOUInteger QOCollectionViewFlowLayout::_laidOutItemCountInSection(QOUInteger section) const {
@@ -291,7 +319,8 @@ QORect QOCollectionViewFlowLayout::pinnedHeaderFrame(QOUInteger section, QORect 
     QORect natural = _naturalHeaderFrameOfSection(section);
     if (!fPinHeaders) return natural;
     const Section& sec = fSections[section];
-    const double visibleStart = vertical() ? visible.origin.y : visible.origin.x;
+    double visibleStart = 0, visibleEnd = 0;
+    alongRangeOfRect(visible, &visibleStart, &visibleEnd);
     // At the top of the visible rectangle while the section shows, pushed by the section's end
     // (where the next header begins).
     double along = std::max(sec.start, visibleStart);
@@ -332,8 +361,8 @@ QOArray* QOCollectionViewFlowLayout::layoutAttributesForElementsInRect(QORect re
     if (QORectIsEmpty(rect) || fSections.empty()) return out;
     QOCollectionView* view = collectionView();
     const QORect visible = view ? view->visibleRect() : rect;
-    const double a0 = vertical() ? rect.origin.y : rect.origin.x;
-    const double a1 = a0 + (vertical() ? rect.size.height : rect.size.width);
+    double a0 = 0, a1 = 0;
+    alongRangeOfRect(rect, &a0, &a1);
     QOUInteger s = sectionAtOffset(a0);
     // A pinned header of an earlier section can stand inside the rectangle only while its own
     // section does too, so the scan starts at the first section the rectangle meets.
@@ -390,8 +419,8 @@ bool QOCollectionViewFlowLayout::shouldInvalidateLayoutForBoundsChange(QORect ne
 
 QOIndexPath* QOCollectionViewFlowLayout::_indexPathForItemAtPoint(QOPoint point) {
     _prepareIfNeeded();
-    const double along = vertical() ? point.y : point.x;
-    const double across = vertical() ? point.x : point.y;
+    double along = 0, across = 0;
+    alongAcrossOfPoint(point, &along, &across);
     const QOUInteger s = sectionAtOffset(along);
     if (s >= fSections.size() || along < fSections[s].start) return nullptr;
     const Section& sec = fSections[s];
@@ -415,6 +444,11 @@ QOIndexPath* QOCollectionViewFlowLayout::_indexPathForItemInDirection_fromIndexP
     QOUInteger s = path->section();
     QOUInteger item = path->item();
     if (s >= fSections.size() || item >= _laidOutItemCountInSection(s)) return nullptr;
+    // Right to left, the right arrow goes back in layout order.
+    if (fRightToLeft && direction == QOCollectionViewNavigationLeft)
+        direction = QOCollectionViewNavigationRight;
+    else if (fRightToLeft && direction == QOCollectionViewNavigationRight)
+        direction = QOCollectionViewNavigationLeft;
     auto make = [](QOUInteger i, QOUInteger sec) {
         return QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(i), static_cast<QOInteger>(sec));
     };

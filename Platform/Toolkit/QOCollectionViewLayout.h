@@ -10,7 +10,7 @@
 //   elements in a rectangle are the lines it crosses (O(elements answered + sections)). A collapsed
 //   section lays out its first line only. Headers pinned to the visible bounds stay at the top (or
 //   leading edge) of the visible rectangle while their section shows, pushed away by the next
-//   section's header.
+//   section's header. Right to left (the view's layout direction), the lines fill from the right.
 // - Layout attributes are small values describing one element; the invalidation context says what
 //   a relayout must recompute.
 #pragma once
@@ -256,6 +256,8 @@ private:
     double headerLengthFor(QOUInteger section);
     QORect pinnedHeaderFrame(QOUInteger section, QORect visible) const;
     QORect frameFromAlongAcross(double along, double across, double alongLength, double acrossLength) const;
+    void alongAcrossOfPoint(QOPoint point, double* along, double* across) const;
+    void alongRangeOfRect(QORect rect, double* start, double* end) const;
     QOCollectionViewLayoutAttributes* itemAttributes(QOUInteger item, QOUInteger section) const;
     QOCollectionViewLayoutAttributes* headerAttributes(QOUInteger section, QORect visible) const;
     // The first section whose range along the direction of lines ends after `offset`.
@@ -271,8 +273,10 @@ private:
     double fLineSpacing = 10;
     double fBreadth = 0; // the view's width (vertical) or height (horizontal) at the last prepare
     double fContentLength = 0;
+    double fMirrorLength = 0; // what right-to-left columns mirror inside
     QOUInteger fPerLine = 1;
     QOCollectionViewScrollDirection fDirection = QOCollectionViewScrollDirectionVertical;
     bool fPinHeaders = false;
     bool fAskDelegateForHeaders = true;
+    bool fRightToLeft = false; // the view's layout direction at the last prepare
 };

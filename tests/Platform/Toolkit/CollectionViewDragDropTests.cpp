@@ -57,8 +57,9 @@ TEST_F(CollectionViewDragDropTest, DropsOnBeforeAndOnTheBackground) {
                       i == c.highlighted);
         EXPECT_TRUE(scene.view->performDragOperation(info.get()));
         EXPECT_EQ(source->drops.back(), "accept" + c.proposal.substr(8));
-        if (c.highlighted != none)
+        if (c.highlighted != none) {
             EXPECT_EQ(scene.view->itemAtIndexPath(P(0, c.highlighted))->highlightState(), QOCollectionViewItemHighlightNone);
+        }
     }
 }
 

@@ -54,6 +54,51 @@ TEST_F(CollectionViewLayoutTest, FlowPositionsInBothDirections) {
     }
 }
 
+TEST_F(CollectionViewLayoutTest, RightToLeftLinesFillFromTheRight) {
+    // 400 wide: six per row, 70 apart (the 50 points left over shared out).
+    struct Case {
+        QOCollectionViewScrollDirection direction;
+        Path path;
+        QOPoint origin;
+    };
+    const Case cases[] = {
+        {QOCollectionViewScrollDirectionVertical, {0, 0}, {350, 0}},
+        {QOCollectionViewScrollDirectionVertical, {0, 1}, {280, 0}},
+        {QOCollectionViewScrollDirectionVertical, {0, 6}, {350, 60}},
+        // Horizontal: 4 columns (20 items, 5 per column of 300) inside the 400 shown; the first
+        // at the right.
+        {QOCollectionViewScrollDirectionHorizontal, {0, 0}, {400 - 50, 0}},
+        {QOCollectionViewScrollDirectionHorizontal, {0, 5}, {400 - 110, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "direction " << c.direction << " item " << c.path.second);
+        CVScene scene;
+        auto source = toolkittest::MakeObject<TCVSource>();
+        source->setCounts({20});
+        scene.make(source.get(), {400, 300});
+        scene.view->setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionRightToLeft);
+        scene.flow()->setScrollDirection(c.direction);
+        scene.flow()->invalidateLayout();
+        scene.settle();
+        QOCollectionViewLayoutAttributes* a = scene.view->layoutAttributesForItemAtIndexPath(P(c.path.first, c.path.second));
+        ASSERT_NE(a, nullptr);
+        EXPECT_NEAR(a->frame().origin.x, c.origin.x, 1e-9);
+        EXPECT_NEAR(a->frame().origin.y, c.origin.y, 1e-9);
+        EXPECT_TRUE(scene.view->indexPathForItemAtPoint(scene.centreOf(c.path))->isEqual(P(c.path.first, c.path.second)));
+        // The elements of the item's own rectangle are the item.
+        QOArray* attrs = scene.flow()->layoutAttributesForElementsInRect(QOInsetRect(a->frame(), 5, 5));
+        ASSERT_EQ(attrs->count(), 1u);
+        EXPECT_TRUE(static_cast<QOCollectionViewLayoutAttributes*>(attrs->objectAtIndex(0))->indexPath()->isEqual(
+            P(c.path.first, c.path.second)));
+        // The right arrow goes back in layout order.
+        if (c.direction == QOCollectionViewScrollDirectionVertical && c.path.second == 1) {
+            scene.view->setSelectionIndexPaths(SetOf({{0, 1}}));
+            Key(scene, QORightArrowFunctionKey);
+            EXPECT_EQ(Paths(scene.view->selectionIndexPaths()), (std::vector<Path>{{0, 0}}));
+        }
+    }
+}
+
 TEST_F(CollectionViewLayoutTest, ElementsInRectAreTheLinesItCrosses) {
     CVScene scene;
     auto source = toolkittest::MakeObject<TCVSource>();
