@@ -3,6 +3,8 @@
 // scrolls.
 #include "tests/Platform/Toolkit/CollectionViewTestSupport.h"
 
+#include "Platform/Toolkit/QOViewController.h"
+
 #include <gtest/gtest.h>
 
 using namespace cvtest;
@@ -231,6 +233,52 @@ TEST_F(CollectionViewLayoutTest, IndexSourceAndRepresentedObjectsAgree) {
             EXPECT_EQ(scene.view->_indexPathForRepresentedObject(QOSTR("nothing")), nullptr);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CollectionViewLayoutTest, ItemsAndHeadersFromInterfaceBuildersAndTheBackground) {
+    // Builders registered under names make the items and headers; each is made once per realised
+    // element and handed out again from its queue.
+    long itemsBuilt = 0, headersBuilt = 0;
+    QONibBuilderRegistry::Register("CVTestItem", [&](QOObject*, QOBundle*) -> QOArray* {
+        ++itemsBuilt;
+        QOStrong<TCVItem> item = toolkittest::MakeObject<TCVItem>();
+        return QOArray::arrayWithObject(item.get());
+    });
+    QONibBuilderRegistry::Register("CVTestHeader", [&](QOObject*, QOBundle*) -> QOArray* {
+        ++headersBuilt;
+        return QOArray::arrayWithObject(toolkittest::Adopt((new TCVHeader)->initWithFrame(QOZeroRect)).get());
+    });
+    CVScene scene;
+    auto source = toolkittest::MakeObject<TCVSource>();
+    source->setCounts({6, 6, 6, 6, 6, 6, 6, 6});
+    source->headerHeight = 20;
+    auto view = toolkittest::Adopt((new QOCollectionView)->initWithFrame({{0, 0}, {400, 300}}));
+    view->registerNib_forItemWithIdentifier(QOSTR("CVTestItem"), QOSTR("item"));
+    view->registerNib_forSupplementaryViewOfKind_withIdentifier(QOSTR("CVTestHeader"), QOCollectionElementKindSectionHeader,
+                                                                QOSTR("header"));
+    scene.make(source.get(), {400, 300}, view.get(), false);
+    // Sections of one line, 20 + 50 = 70 long: the 600 prepared points meet every one of them.
+    EXPECT_EQ(static_cast<size_t>(itemsBuilt), scene.view->_realisedItemCount());
+    EXPECT_EQ(headersBuilt, static_cast<long>(scene.view->visibleSupplementaryViewsOfKind(QOCollectionElementKindSectionHeader)->count()));
+    EXPECT_GT(itemsBuilt, 0);
+    EXPECT_GT(headersBuilt, 0);
+    scene.scrollTo({0, 260});
+    scene.scrollTo({0, 0});
+    EXPECT_TRUE(scene.realisedMatchSource());
+    EXPECT_LE(static_cast<size_t>(itemsBuilt), 2 * scene.view->_realisedItemCount());
+    // The background view stands behind the items, sized to the view.
+    auto background = toolkittest::MakeView({{0, 0}, {10, 10}});
+    scene.view->setBackgroundView(background.get());
+    EXPECT_EQ(scene.view->subviews()->objectAtIndex(0), background.get());
+    EXPECT_EQ(background->frame().size, scene.view->bounds().size);
+    scene.view->setBackgroundColors(nullptr);
+    EXPECT_EQ(scene.view->backgroundColors()->count(), 1u);
+    QONibBuilderRegistry::Unregister("CVTestItem");
+    QONibBuilderRegistry::Unregister("CVTestHeader");
 }
 
 } // namespace

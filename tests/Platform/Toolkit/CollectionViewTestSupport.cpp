@@ -245,7 +245,7 @@ QOSet* SetOf(const std::vector<Path>& paths) {
     return set;
 }
 
-void CVScene::make(TCVSource* dataSource, QOSize clipSize, QOCollectionView* collectionView) {
+void CVScene::make(TCVSource* dataSource, QOSize clipSize, QOCollectionView* collectionView, bool registerClasses) {
     window = toolkittest::MakeWindow({{100, 100}, {clipSize.width + 100, clipSize.height + 100}});
     scroll = Adopt((new QOScrollView)->initWithFrame({{0, 0}, clipSize}));
     scroll->setHasVerticalScroller(false);
@@ -253,9 +253,11 @@ void CVScene::make(TCVSource* dataSource, QOSize clipSize, QOCollectionView* col
     view = collectionView ? QOStrong<QOCollectionView>(collectionView)
                           : Adopt((new QOCollectionView)->initWithFrame({{0, 0}, clipSize}));
     source = dataSource;
-    view->registerClass_forItemWithIdentifier(TCVItem::Class(), QOSTR("item"));
-    view->registerClass_forSupplementaryViewOfKind_withIdentifier(TCVHeader::Class(), QOCollectionElementKindSectionHeader,
-                                                                  QOSTR("header"));
+    if (registerClasses) {
+        view->registerClass_forItemWithIdentifier(TCVItem::Class(), QOSTR("item"));
+        view->registerClass_forSupplementaryViewOfKind_withIdentifier(TCVHeader::Class(),
+                                                                      QOCollectionElementKindSectionHeader, QOSTR("header"));
+    }
     QOCollectionViewFlowLayout* f = flow();
     f->setItemSize({50, 50});
     f->setMinimumInteritemSpacing(10);

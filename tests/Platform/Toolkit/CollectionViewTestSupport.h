@@ -153,7 +153,9 @@ struct CVScene {
     QOStrong<QOCollectionView> view;
     QOStrong<TCVSource> source;
 
-    void make(TCVSource* dataSource, QOSize clip = {400, 300}, QOCollectionView* collectionView = nullptr);
+    // `registerClasses` false keeps the view's own registrations for "item" and "header".
+    void make(TCVSource* dataSource, QOSize clip = {400, 300}, QOCollectionView* collectionView = nullptr,
+              bool registerClasses = true);
     QOCollectionViewFlowLayout* flow() const;
     QOClipView* clip() const { return scroll->contentView(); }
     void settle();
