@@ -242,6 +242,11 @@ QOUInteger QOCollectionView::Impl::totalItems() const {
 }
 
 void QOCollectionView::reloadData() {
+    // Asked while elements are being made (from a delegate's will-display): after that pass.
+    if (fImpl->tiling) {
+        fImpl->reloadAfterTile = true;
+        return;
+    }
     fImpl->recycleAll();
     fImpl->readModel();
     // A reload keeps the selected paths that still exist.
@@ -650,6 +655,10 @@ void QOCollectionView::Impl::tile() {
         if (h->superview() == view) view->addSubview_positioned_relativeTo(h, QOWindowAbove, nullptr);
     }
     tiling = false;
+    if (reloadAfterTile) {
+        reloadAfterTile = false;
+        view->reloadData();
+    }
 }
 
 void QOCollectionView::_tileIfNeeded() {

@@ -122,6 +122,7 @@ struct QOCollectionView::Impl {
     bool needsTile = true;
     bool tileScheduled = false;
     bool tiling = false;
+    bool reloadAfterTile = false;
     QOClipView* watchedClip = nullptr;
     void scheduleTile();
     void tile();

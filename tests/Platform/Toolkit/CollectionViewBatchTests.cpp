@@ -228,6 +228,22 @@ TEST_F(CollectionViewBatchTest, SeededRandomBatchesKeepTheViewEqualToTheSource) 
     EXPECT_TRUE(log.errors.empty()) << log.errors.front();
 }
 
+TEST_F(CollectionViewBatchTest, AReloadAskedWhileItemsAreMadeRunsAfterThatPass) {
+    make({30});
+    setSection(0, names({"a", "b", "c"}));
+    int asked = 0;
+    source->onWillDisplay = [&](QOCollectionView* view) {
+        if (asked++ == 0) view->reloadData();
+    };
+    scene.view->reloadData();
+    scene.settle();
+    scene.settle();
+    EXPECT_EQ(asked, 6); // three items, made twice
+    EXPECT_TRUE(scene.modelMatchesSource());
+    EXPECT_EQ(scene.view->_realisedItemCount(), 3u);
+    EXPECT_EQ(source->willDisplay - source->didEndDisplay, 3);
+}
+
 TEST_F(CollectionViewBatchTest, ManyMovesAreOnePermutation) {
     make({2000});
     // Reverse every item: 2000 moves in one batch.

@@ -192,9 +192,10 @@ void TCVSource::collectionView_didDeselectItemsAtIndexPaths(QOCollectionView*, Q
     log.push_back("didDeselect " + std::to_string(paths->count()));
 }
 
-void TCVSource::collectionView_willDisplayItem_forRepresentedObjectAtIndexPath(QOCollectionView*, QOCollectionViewItem*,
-                                                                              QOIndexPath*) {
+void TCVSource::collectionView_willDisplayItem_forRepresentedObjectAtIndexPath(QOCollectionView* view,
+                                                                              QOCollectionViewItem*, QOIndexPath*) {
     willDisplay++;
+    if (onWillDisplay) onWillDisplay(view);
 }
 
 void TCVSource::collectionView_didEndDisplayingItem_forRepresentedObjectAtIndexPath(QOCollectionView*,

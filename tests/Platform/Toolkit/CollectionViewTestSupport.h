@@ -88,6 +88,8 @@ public:
         return QOMakeSize(headerHeight, headerHeight);
     }
     long willDisplay = 0, didEndDisplay = 0;
+    // Called inside will-display (re-entry tests).
+    std::function<void(QOCollectionView*)> onWillDisplay;
 };
 
 // Adds drops: validation is logged and may retarget; acceptance is logged.
