@@ -28,6 +28,11 @@ QOIndexPath* QOIndexPath::indexPathWithIndexes(std::initializer_list<QOUInteger>
     return indexPathWithIndexes_length(indexes.begin(), indexes.size());
 }
 
+QOIndexPath* QOIndexPath::indexPathForItem_inSection(QOInteger item, QOInteger section) {
+    const QOUInteger indexes[2] = {static_cast<QOUInteger>(section), static_cast<QOUInteger>(item)};
+    return indexPathWithIndexes_length(indexes, 2);
+}
+
 QOIndexPath* QOIndexPath::newWithIndexes_length(const QOUInteger* indexes, QOUInteger length) {
     return (new QOIndexPath)->initWithIndexes_length(indexes, length);
 }

@@ -22,6 +22,8 @@ public:
     static QOIndexPath* indexPathWithIndexes_length(const QOUInteger* indexes, QOUInteger length);
     static QOIndexPath* indexPathWithIndexes(std::initializer_list<QOUInteger> indexes);
     static QOIndexPath* newWithIndexes_length(const QOUInteger* indexes, QOUInteger length);
+    // The path (section, item) of an item of a collection's section.
+    static QOIndexPath* indexPathForItem_inSection(QOInteger item, QOInteger section);
 
     QOIndexPath* init() { return this; }
     QOIndexPath* initWithIndex(QOUInteger index) { return initWithIndexes_length(&index, 1); }
@@ -38,6 +40,9 @@ public:
     // Copies the indexes of a range of positions (clamped to the path) into a buffer.
     void getIndexes_range(QOUInteger* buffer, QORange positions) const;
     const std::vector<QOUInteger>& indexes() const { return fIndexes; }
+    // A collection's (section, item) path: its first and second indexes (kNotFound when absent).
+    QOUInteger section() const { return indexAtPosition(0); }
+    QOUInteger item() const { return indexAtPosition(1); }
 
     // -- Derived paths (autoreleased).
     QOIndexPath* indexPathByAddingIndex(QOUInteger index) const;
