@@ -82,7 +82,8 @@ QORect BubbleFrameFromUsedTextFrame(QORect usedTextFrame, unsigned fontSize, boo
 // its rounded rectangle; none or three and more one rounded rectangle around their union; two
 // lines merge into one rectangle when their step is below 6, else they are joined by a connector
 // with concave corners of radius 3 where the narrower line ends inside the wider one.
-void DrawTitleBubbleImage(QORect bubbleFrame, std::vector<QORect> lineRects, double extraHeight, bool flipped);
+void DrawTitleBubbleImage(QORect bubbleFrame, std::vector<QORect> lineRects, double extraHeight,
+                          bool flipped);
 // The shape that fills (non-zero winding), in the same coordinates; owned by the caller.
 GXPathRef CreateTitleBubblePath(QORect bubbleFrame, std::vector<QORect> lineRects, double extraHeight,
                                 bool flipped);

@@ -116,7 +116,8 @@ TQORef<QODictionary> DesktopSubtitleAttributes(QOFont* font, QOColor* color, QOP
 TQORef<QOImage> PlaceholderTagArtForColorIndexes(const std::vector<int32_t>& colorIndexes, bool flipped);
 
 // (line height, character width) of the font in title or subtitle attributes, from the cache.
-std::pair<double, double> CalculateDesktopLineHeightAndCharWidth(QOFont* font, bool isSubtitle, bool centered);
+std::pair<double, double> CalculateDesktopLineHeightAndCharWidth(QOFont* font, bool isSubtitle,
+                                                                 bool centered);
 
 // The process-wide cache of a font's character width and line height. The key is the font alone:
 // the attributes of the first request for a font decide the values of every later one.
@@ -143,6 +144,13 @@ private:
     std::vector<TQORef<QOFont>> fKeptFonts; // the keys stay alive with the cache
 };
 
+// The sizing records as read: the title width in characters (206) clamped to 5 … 100, the width at
+// grid spacing 0 (207) at least 4, the title pad (208) and the gap below the title (209) to
+// kMinTitlePad … kMaxTitlePad (so 0 reads as 1).
+int64_t ClampDesktopTitleWidthInCharacters(int64_t record);
+int64_t ClampDesktopTitleMinimumWidthInCharacters(int64_t record);
+int64_t ClampDesktopTitlePad(int64_t record);
+
 // The most title lines of an item, between 1 and 2 (fractional; 1 for a title beside an icon no
 // taller than the minimum icon).
 double MaxTitleLines(QOSize iconSize, QOSize minimumIconSize, double gridSpacing, bool titleOnBottom);
@@ -150,8 +158,8 @@ double MaxTitleLines(QOSize iconSize, QOSize minimumIconSize, double gridSpacing
 // The largest text of an item: (W, height), W the title pad plus the rounded-up title width; the
 // maximum title width W + 6 goes to `outMaxTitleWidth` when given.
 QOSize CalculateDesktopMaxTextSize(QOFont* titleFont, QOFont* subtitleFont, QOSize iconSize,
-                                   QOSize minimumIconSize, double gridSpacing, bool titleOnBottom, bool hasTitle,
-                                   bool hasSubtitle, double* outMaxTitleWidth);
+                                   QOSize minimumIconSize, double gridSpacing, bool titleOnBottom,
+                                   bool hasTitle, bool hasSubtitle, double* outMaxTitleWidth);
 
 // The ideal size of an icon item, both dimensions even.
 QOSize CalculateDesktopIconViewIdealSize(QOFont* titleFont, QOFont* subtitleFont, QOSize iconSize,

@@ -863,13 +863,14 @@ GXAffineTransform QOTextLayout::placementMatrix(QOPoint origin) {
     return GXAffineTransformMake(1, 0, 0, flipped ? 1 : -1, origin.x, origin.y);
 }
 
-void QOTextLayout::drawGlyphs(const uint32_t* glyphs, const QOPoint* positions, size_t count, const QOFont* font,
-                              const GXAffineTransform& textMatrix, const QOColor* color, const QOShadow* shadow,
-                              const void* engineRun) {
+void QOTextLayout::drawGlyphs(const uint32_t* glyphs, const QOPoint* positions, size_t count,
+                              const QOFont* font, const GXAffineTransform& textMatrix, const QOColor* color,
+                              const QOShadow* shadow, const void* engineRun) {
     QOGraphicsContext* qctx = QOGraphicsContext::currentContext();
     if (!qctx || !qctx->GXContext() || !qctx->GXContext()->cairo() || !count || !glyphs || !positions) return;
     const auto* gi = static_cast<const PangoGlyphItem*>(engineRun);
-    if (gi && (gi->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) == 0 && gi->glyphs->num_glyphs <= 0)
+    if (gi && (gi->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) == 0 &&
+        gi->glyphs->num_glyphs <= 0)
         return;
     GXContextRef ctx = qctx->GXContext();
     cairo_t* cr = ctx->cairo();
@@ -995,8 +996,8 @@ void QOTextLayout::getGlyphs(size_t start, size_t end, uint32_t* glyphs, uint8_t
                 continue;
             }
             PangoGlyphItemIter iter;
-            for (gboolean ok = pango_glyph_item_iter_init_start(&iter, const_cast<PangoGlyphItem*>(gi), text); ok;
-                 ok = pango_glyph_item_iter_next_cluster(&iter)) {
+            for (gboolean ok = pango_glyph_item_iter_init_start(&iter, const_cast<PangoGlyphItem*>(gi), text);
+                 ok; ok = pango_glyph_item_iter_next_cluster(&iter)) {
                 const size_t u = m.unitOf(static_cast<size_t>(iter.start_index));
                 if (u < start || u >= end) continue;
                 const int g = iter.start_glyph;

@@ -751,9 +751,11 @@ size_t QOLayoutManager::getGlyphsInRange_glyphs_properties_characterIndexes_bidi
         if (bidiLevels) std::fill(bidiLevels, bidiLevels + (e - s), static_cast<unsigned char>(0));
         // The glyphs and levels come from each fragment's engine layout.
         for (const Fragment& f : fFragments) {
-            const size_t fs = std::max(s, size_t(f.range.location)), fe = std::min(e, size_t(QOMaxRange(f.range)));
+            const size_t fs = std::max(s, size_t(f.range.location)),
+                         fe = std::min(e, size_t(QOMaxRange(f.range)));
             if (fs >= fe || !f.layout) continue;
-            f.layout->getGlyphs(fs - f.paragraphStart, fe - f.paragraphStart, glyphs ? glyphs + (fs - s) : nullptr,
+            f.layout->getGlyphs(fs - f.paragraphStart, fe - f.paragraphStart,
+                                glyphs ? glyphs + (fs - s) : nullptr,
                                 bidiLevels ? bidiLevels + (fs - s) : nullptr);
         }
     }
