@@ -825,6 +825,214 @@ void QOTextLayout::drawPlacedLines(QOPoint origin, const std::vector<Placement>&
 }
 
 // ---------------------------------------------------------------------------------------------
+// Glyph runs.
+
+void QOTextLayout::enumerateGlyphRuns(const std::vector<Placement>& placements,
+                                      const std::function<void(const GlyphRun& run)>& body) const {
+    const Impl& m = *fImpl;
+    GlyphRun run;
+    for (const Placement& pl : placements) {
+        if (pl.line >= fLines.size()) continue;
+        const Line& line = fLines[pl.line];
+        const double baseline = pl.top + line.ascent;
+        double x = pl.x;
+        for (GSList* r = m.pangoLines[pl.line]->runs; r; r = r->next) {
+            auto* gi = static_cast<PangoGlyphItem*>(r->data);
+            PangoGlyphString* gs = gi->glyphs;
+            const bool ellipsis = (gi->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) != 0;
+            const size_t itemStart = m.unitOf(static_cast<size_t>(gi->item->offset));
+            const size_t itemEnd = m.unitOf(static_cast<size_t>(gi->item->offset + gi->item->length));
+            // The engine's run splits where the styles of its characters differ (runs that
+            // differ only in colour or shadow share one engine run), in the glyphs' visual order.
+            auto flush = [&] {
+                if (run.glyphs.empty()) return;
+                body(run);
+                run.glyphs.clear();
+                run.positions.clear();
+            };
+            run.glyphs.clear();
+            run.positions.clear();
+            run.engineRun = gi;
+            for (int g = 0; g < gs->num_glyphs; ++g) {
+                const size_t unit =
+                    ellipsis
+                        ? itemStart
+                        : std::min(itemEnd,
+                                   m.unitOf(static_cast<size_t>(gi->item->offset + gs->log_clusters[g])));
+                QOTextStyle* style = m.styleAt(unit);
+                if (!run.glyphs.empty() && style != run.style) flush();
+                if (run.glyphs.empty()) {
+                    run.style = style;
+                    run.start = run.end = unit;
+                }
+                run.start = std::min(run.start, unit);
+                run.end = std::max(run.end, unit + 1);
+                const PangoGlyphGeometry& geo = gs->glyphs[g].geometry;
+                run.glyphs.push_back(gs->glyphs[g].glyph);
+                run.positions.push_back(
+                    {x + geo.x_offset / double(PANGO_SCALE), baseline + geo.y_offset / double(PANGO_SCALE)});
+                x += geo.width / double(PANGO_SCALE);
+            }
+            if (ellipsis) {
+                run.start = itemStart;
+                run.end = itemEnd;
+            }
+            flush();
+        }
+    }
+}
+
+GXAffineTransform QOTextLayout::placementMatrix(QOPoint origin) {
+    QOGraphicsContext* qctx = QOGraphicsContext::currentContext();
+    const bool flipped = qctx && qctx->isFlipped();
+    return GXAffineTransformMake(1, 0, 0, flipped ? 1 : -1, origin.x, origin.y);
+}
+
+void QOTextLayout::drawGlyphs(const uint32_t* glyphs, const QOPoint* positions, size_t count,
+                              const QOFont* font, const GXAffineTransform& textMatrix, const QOColor* color,
+                              const QOShadow* shadow, const void* engineRun) {
+    QOGraphicsContext* qctx = QOGraphicsContext::currentContext();
+    if (!qctx || !qctx->GXContext() || !qctx->GXContext()->cairo() || !count || !glyphs || !positions) return;
+    const auto* gi = static_cast<const PangoGlyphItem*>(engineRun);
+    if (gi && (gi->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) == 0 &&
+        gi->glyphs->num_glyphs <= 0)
+        return;
+    GXContextRef ctx = qctx->GXContext();
+    cairo_t* cr = ctx->cairo();
+
+    // The engine's font of the run, else the font's own.
+    PangoFont* pangoFont = gi ? gi->item->analysis.font : nullptr;
+    PangoFont* loaded = nullptr;
+    if (!pangoFont) {
+        const QOFont* f = font ? font : QOFont::systemFontOfSize(QOFont::systemFontSize());
+        loaded = pango_context_load_font(gx_detail::MeasureContext(), f->pangoDescription());
+        pangoFont = loaded;
+        if (!pangoFont) return;
+    }
+    // The glyph string: the engine's own geometry when the glyphs are the run's, else advances from
+    // the positions.
+    PangoGlyphString* gs = pango_glyph_string_new();
+    pango_glyph_string_set_size(gs, static_cast<int>(count));
+    const bool same = gi && size_t(gi->glyphs->num_glyphs) == count;
+    for (size_t g = 0; g < count; ++g) {
+        PangoGlyphInfo& info = gs->glyphs[g];
+        info.glyph = glyphs[g];
+        if (same && gi->glyphs->glyphs[g].glyph == glyphs[g]) {
+            info.geometry.width = gi->glyphs->glyphs[g].geometry.width;
+            info.attr = gi->glyphs->glyphs[g].attr;
+        } else {
+            const double next = g + 1 < count ? positions[g + 1].x : positions[g].x;
+            info.geometry.width = static_cast<int>(std::lround((next - positions[g].x) * PANGO_SCALE));
+            info.attr.is_cluster_start = 1;
+        }
+        gs->log_clusters[g] = 0;
+    }
+    // Offsets from the pen, which advances by the widths from the first glyph's position.
+    double pen = positions[0].x;
+    for (size_t g = 0; g < count; ++g) {
+        gs->glyphs[g].geometry.x_offset = static_cast<int>(std::lround((positions[g].x - pen) * PANGO_SCALE));
+        gs->glyphs[g].geometry.y_offset =
+            static_cast<int>(std::lround((positions[g].y - positions[0].y) * PANGO_SCALE));
+        pen += gs->glyphs[g].geometry.width / double(PANGO_SCALE);
+    }
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    for (size_t g = 0; g < count; ++g) {
+        minX = std::min(minX, positions[g].x);
+        maxX = std::max(maxX, positions[g].x + gs->glyphs[g].geometry.width / double(PANGO_SCALE));
+        minY = std::min(minY, positions[g].y);
+        maxY = std::max(maxY, positions[g].y);
+    }
+    PangoFontMetrics* metrics = pango_font_get_metrics(pangoFont, nullptr);
+    const double ascent = metrics ? pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE) : 0;
+    const double descent = metrics ? pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE) : 0;
+    if (metrics) pango_font_metrics_unref(metrics);
+    const double margin = ascent + descent;
+    // The glyphs' box in the positions' space, mapped into user space.
+    const GXRect box{{minX - margin, minY - ascent - margin},
+                     {maxX - minX + 2 * margin, ascent + descent + 2 * margin}};
+    const GXRect extents = GXRectApplyAffineTransform(box, textMatrix);
+
+    cairo_matrix_t text;
+    cairo_matrix_init(&text, textMatrix.a, textMatrix.b, textMatrix.c, textMatrix.d, textMatrix.tx,
+                      textMatrix.ty);
+    cairo_matrix_t user;
+    cairo_get_matrix(cr, &user);
+    cairo_matrix_t local;
+    cairo_matrix_multiply(&local, &text, &user);
+
+    const QOColor::Components c = ColorOf(color);
+    const double alpha = ctx->state().alpha;
+    cairo_path_t* path = cairo_has_current_point(cr) ? cairo_copy_path(cr) : nullptr;
+    cairo_new_path(cr);
+    auto show = [&](cairo_t* target, bool setColor) {
+        cairo_save(target);
+        cairo_set_matrix(target, &local);
+        if (setColor) cairo_set_source_rgba(target, c[0], c[1], c[2], c[3] * alpha);
+        cairo_move_to(target, positions[0].x, positions[0].y);
+        pango_cairo_show_glyph_string(target, pangoFont, gs);
+        cairo_restore(target);
+    };
+    GXContext::Operation op;
+    op.extents = extents;
+    op.content = [&](cairo_t* t) { show(t, true); };
+    op.coverage = [&](cairo_t* t) { show(t, false); };
+    op.sourcePaint = [&](cairo_t* t) {
+        cairo_set_source_rgba(t, c[0], c[1], c[2], c[3] * alpha);
+        cairo_paint(t);
+    };
+    if (shadow) {
+        ctx->saveGState();
+        QOShadowSetInContext(shadow, ctx);
+        ctx->perform(op);
+        ctx->restoreGState();
+    } else {
+        ctx->perform(op);
+    }
+    cairo_new_path(cr);
+    if (path) {
+        cairo_append_path(cr, path);
+        cairo_path_destroy(path);
+    }
+    pango_glyph_string_free(gs);
+    if (loaded) g_object_unref(loaded);
+}
+
+void QOTextLayout::getGlyphs(size_t start, size_t end, uint32_t* glyphs, uint8_t* bidiLevels) const {
+    end = std::min(end, fText.size());
+    if (start >= end) return;
+    if (glyphs) std::fill(glyphs + 0, glyphs + (end - start), kQOTextNullGlyph);
+    if (bidiLevels) std::fill(bidiLevels + 0, bidiLevels + (end - start), uint8_t(fRightToLeft ? 1 : 0));
+    const Impl& m = *fImpl;
+    const char* text = pango_layout_get_text(m.layout);
+    for (size_t li = 0; li < fLines.size(); ++li) {
+        if (fLines[li].end <= start || fLines[li].start >= end) continue;
+        for (GSList* r = m.pangoLines[li]->runs; r; r = r->next) {
+            auto* gi = static_cast<PangoGlyphItem*>(r->data);
+            const size_t rs = m.unitOf(static_cast<size_t>(gi->item->offset));
+            const size_t re = m.unitOf(static_cast<size_t>(gi->item->offset + gi->item->length));
+            if (re <= start || rs >= end) continue;
+            if (bidiLevels)
+                for (size_t u = std::max(rs, start); u < std::min(re, end); ++u)
+                    bidiLevels[u - start] = gi->item->analysis.level;
+            if (!glyphs) continue;
+            if (gi->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) {
+                if (rs >= start && rs < end && gi->glyphs->num_glyphs > 0)
+                    glyphs[rs - start] = gi->glyphs->glyphs[0].glyph;
+                continue;
+            }
+            PangoGlyphItemIter iter;
+            for (gboolean ok = pango_glyph_item_iter_init_start(&iter, const_cast<PangoGlyphItem*>(gi), text);
+                 ok; ok = pango_glyph_item_iter_next_cluster(&iter)) {
+                const size_t u = m.unitOf(static_cast<size_t>(iter.start_index));
+                if (u < start || u >= end) continue;
+                const int g = iter.start_glyph;
+                if (g >= 0 && g < gi->glyphs->num_glyphs) glyphs[u - start] = gi->glyphs->glyphs[g].glyph;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The cache of the calling thread.
 
 namespace {

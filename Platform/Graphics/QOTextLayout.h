@@ -116,6 +116,9 @@ struct QOTextLayoutOptions {
 // How a layout is rendered: the same layout serves measuring and smoothed, antialiased drawing.
 enum class QOTextRendering : uint8_t { kSmooth = 0, kUnsmoothed = 1, kAliased = 2 };
 
+// The glyph of no cluster (the engine's empty glyph).
+inline constexpr uint32_t kQOTextNullGlyph = 0x0FFFFFFF;
+
 // One laid-out text. Immutable once made.
 class QOTextLayout : public QOObject {
     QO_CLASS(QOTextLayout, QOObject)
@@ -213,6 +216,34 @@ public:
     void draw(QOPoint origin, const DrawOptions& options, double alignWidth = 0) const {
         drawLines(origin, 0, fLines.size(), options, alignWidth);
     }
+
+    // -- Glyph runs, for drawing through the caller's own code. A run is a stretch of a placed
+    // line in one font, one style and one direction (an engine run, split where its characters'
+    // styles differ).
+    struct GlyphRun {
+        size_t start = 0, end = 0; // the run's units (of its first and last cluster)
+        std::vector<uint32_t> glyphs;
+        // Each glyph's origin on the baseline, in the placements' y-down space.
+        std::vector<QOPoint> positions;
+        QOTextStyle* style = nullptr;
+        const void* engineRun = nullptr; // internal: the engine's run, which knows its font
+    };
+    // The runs of the placed lines, in order (attachment runs included, with no glyphs to draw).
+    void enumerateGlyphRuns(const std::vector<Placement>& placements,
+                            const std::function<void(const GlyphRun& run)>& body) const;
+    // The matrix from a y-down space whose origin lies at `origin` into the current graphics
+    // context's user space (upright in flipped and unflipped contexts).
+    static GXAffineTransform placementMatrix(QOPoint origin);
+    // Draws glyphs at their positions (mapped by `textMatrix` into the current context's user
+    // space) in the font, colour and shadow (none when null). `engineRun` (from a GlyphRun, or
+    // null) supplies the engine's own font of the run, which may be a fallback of `font`.
+    static void drawGlyphs(const uint32_t* glyphs, const QOPoint* positions, size_t count, const QOFont* font,
+                           const GXAffineTransform& textMatrix, const QOColor* color, const QOShadow* shadow,
+                           const void* engineRun);
+    // Per unit of [start, end): the glyph of the engine's font that the unit's cluster starts with
+    // (kQOTextNullGlyph for a later unit of a cluster or a hidden one) and the bidi level of its
+    // run. Either output may be null.
+    void getGlyphs(size_t start, size_t end, uint32_t* glyphs, uint8_t* bidiLevels) const;
 
     // Internal.
     struct Impl;

@@ -1,9 +1,13 @@
 #include "Platform/Toolkit/QOLayoutManager.h"
 
 #include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
+#include "Platform/Graphics/QOShadow.h"
 #include "Platform/Object/QOArray.h"
+#include "Platform/Object/QODictionary.h"
 #include "Platform/Text/QOUnicodeText.h"
+#include "Platform/Toolkit/QOAttributedString.h"
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOTextAttachment.h"
 #include "Platform/Toolkit/QOTextContainer.h"
@@ -651,7 +655,6 @@ void QOLayoutManager::drawGlyphsForGlyphRange_atPoint(QORange range, QOPoint ori
     const bool flipped = ctx->isFlipped();
     const QORange r = ClampRange(range, numberOfGlyphs());
     const size_t s = r.location, e = QOMaxRange(r);
-    QOTextLayout::DrawOptions options;
     size_t i = 0;
     while (i < fFragments.size()) {
         const Fragment& f = fFragments[i];
@@ -698,7 +701,19 @@ void QOLayoutManager::drawGlyphsForGlyphRange_atPoint(QORange range, QOPoint ori
             GXContextSaveGState(gx);
             GXContextClipToRects(gx, user.data(), user.size());
         }
-        layout->drawPlacedLines(origin, placements, options);
+        const GXAffineTransform textMatrix = QOTextLayout::placementMatrix(origin);
+        layout->enumerateGlyphRuns(placements, [&](const QOTextLayout::GlyphRun& run) {
+            if (run.glyphs.empty() || run.style->isAttachment()) return;
+            QODictionary* attributes =
+                fTextStorage ? fTextStorage->attributesAtIndex_effectiveRange(
+                                   std::min(paragraphStart + run.start, fTextStorage->length() - 1), nullptr)
+                             : nullptr;
+            fDrawingRun = run.engineRun;
+            showCGGlyphs_positions_count_font_textMatrix_attributes_inContext(
+                run.glyphs.data(), run.positions.data(), run.glyphs.size(), run.style->font(), textMatrix,
+                attributes, ctx);
+            fDrawingRun = nullptr;
+        });
         for (const QOTextLayout::Placement& p : placements) {
             const double dy = p.top - layout->lines()[p.line].top;
             const QOPoint layoutOrigin{origin.x, flipped ? origin.y + dy : origin.y - dy};
@@ -708,4 +723,41 @@ void QOLayoutManager::drawGlyphsForGlyphRange_atPoint(QORange range, QOPoint ori
         if (anyPartial) GXContextRestoreGState(gx);
         i = j;
     }
+}
+
+void QOLayoutManager::showCGGlyphs_positions_count_font_textMatrix_attributes_inContext(
+    const QOGlyph* glyphs, const QOPoint* positions, size_t count, QOFont* font,
+    const GXAffineTransform& textMatrix, QODictionary* attributes, QOGraphicsContext* context) {
+    if (!count || (context && context != QOGraphicsContext::currentContext())) return;
+    const QOColor* color =
+        attributes ? QOAsKind<QOColor>(attributes->objectForKey(QOForegroundColorAttributeName)) : nullptr;
+    const QOShadow* shadow =
+        attributes ? QOAsKind<QOShadow>(attributes->objectForKey(QOShadowAttributeName)) : nullptr;
+    QOTextLayout::drawGlyphs(glyphs, positions, count, font, textMatrix, color, shadow, fDrawingRun);
+}
+
+size_t QOLayoutManager::getGlyphsInRange_glyphs_properties_characterIndexes_bidiLevels(
+    QORange range, QOGlyph* glyphs, QOGlyphProperty* properties, size_t* characterIndexes,
+    unsigned char* bidiLevels) {
+    layoutIfNeeded();
+    const QORange r = ClampRange(range, numberOfGlyphs());
+    const size_t s = r.location, e = QOMaxRange(r);
+    for (size_t g = s; g < e; ++g) {
+        if (properties) properties[g - s] = propertyForGlyphAtIndex(g);
+        if (characterIndexes) characterIndexes[g - s] = g;
+    }
+    if (glyphs || bidiLevels) {
+        if (glyphs) std::fill(glyphs, glyphs + (e - s), kQOTextNullGlyph);
+        if (bidiLevels) std::fill(bidiLevels, bidiLevels + (e - s), static_cast<unsigned char>(0));
+        // The glyphs and levels come from each fragment's engine layout.
+        for (const Fragment& f : fFragments) {
+            const size_t fs = std::max(s, size_t(f.range.location)),
+                         fe = std::min(e, size_t(QOMaxRange(f.range)));
+            if (fs >= fe || !f.layout) continue;
+            f.layout->getGlyphs(fs - f.paragraphStart, fe - f.paragraphStart,
+                                glyphs ? glyphs + (fs - s) : nullptr,
+                                bidiLevels ? bidiLevels + (fs - s) : nullptr);
+        }
+    }
+    return e - s;
 }

@@ -29,6 +29,8 @@
 #include <vector>
 
 class QOArray;
+class QODictionary;
+class QOGraphicsContext;
 class QOTextContainer;
 class QOTextStorage;
 class QOTextView;
@@ -41,6 +43,9 @@ enum QOTypesetterBehavior : long {
     QOTypesetterBehavior_10_3 = 3,
     QOTypesetterBehavior_10_4 = 4,
 };
+
+// A glyph of the layout engine's font: 0 for a unit that starts no cluster.
+using QOGlyph = uint32_t;
 
 using QOGlyphProperty = long;
 enum : QOGlyphProperty {
@@ -122,6 +127,13 @@ public:
     // The size of the attachment at the glyph; {-1, -1} for a glyph that is no attachment.
     QOSize attachmentSizeForGlyphAtIndex(size_t index);
     QOGlyphProperty propertyForGlyphAtIndex(size_t index);
+    // The glyphs of a range (clamped to the text), with their properties, character indexes and
+    // bidi levels (even left to right, odd right to left); any output may be null. Answers how
+    // many glyphs were written.
+    size_t getGlyphsInRange_glyphs_properties_characterIndexes_bidiLevels(QORange range, QOGlyph* glyphs,
+                                                                          QOGlyphProperty* properties,
+                                                                          size_t* characterIndexes,
+                                                                          unsigned char* bidiLevels);
     // The range the ellipsis of the glyph's line fragment stands for; {kQONotFound, 0} when the
     // fragment is not truncated.
     QORange truncatedGlyphRangeInLineFragmentForGlyphAtIndex(size_t index);
@@ -142,7 +154,16 @@ public:
     // any context. Glyphs draw in their runs' colours (and shadows); attachments are drawn by
     // their cells.
     virtual void drawBackgroundForGlyphRange_atPoint(QORange range, QOPoint origin);
+    // Glyphs are drawn one run at a time (a run: one line, one font, one set of attributes)
+    // through the glyph hook below.
     virtual void drawGlyphsForGlyphRange_atPoint(QORange range, QOPoint origin);
+    // Draws glyphs of the font at their baseline positions, in the colour and shadow of the
+    // attributes (a foreground colour and a shadow; the label colour and no shadow when absent).
+    // `textMatrix` maps the positions' space (y down from the fragment's origin) into the
+    // context's current space. Called once per run while glyphs are drawn.
+    virtual void showCGGlyphs_positions_count_font_textMatrix_attributes_inContext(
+        const QOGlyph* glyphs, const QOPoint* positions, size_t count, QOFont* font,
+        const GXAffineTransform& textMatrix, QODictionary* attributes, QOGraphicsContext* context);
 
     // -- Layout.
     void invalidateLayoutForCharacterRange_actualCharacterRange(QORange range, QORange* actual);
@@ -193,4 +214,5 @@ private:
     bool fHasExtra = false;
     size_t fLaidOutEnd = 0; // the glyphs past this did not fit the container
     std::vector<QORect> fRectBuffer;
+    const void* fDrawingRun = nullptr; // the engine's run whose glyphs the hook is drawing
 };
