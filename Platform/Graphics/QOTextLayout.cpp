@@ -839,20 +839,45 @@ void QOTextLayout::enumerateGlyphRuns(const std::vector<Placement>& placements,
         for (GSList* r = m.pangoLines[pl.line]->runs; r; r = r->next) {
             auto* gi = static_cast<PangoGlyphItem*>(r->data);
             PangoGlyphString* gs = gi->glyphs;
-            run.start = m.unitOf(static_cast<size_t>(gi->item->offset));
-            run.end = m.unitOf(static_cast<size_t>(gi->item->offset + gi->item->length));
-            run.style = m.styleAt(run.start);
+            const bool ellipsis = (gi->item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) != 0;
+            const size_t itemStart = m.unitOf(static_cast<size_t>(gi->item->offset));
+            const size_t itemEnd = m.unitOf(static_cast<size_t>(gi->item->offset + gi->item->length));
+            // The engine's run splits where the styles of its characters differ (runs that
+            // differ only in colour or shadow share one engine run), in the glyphs' visual order.
+            auto flush = [&] {
+                if (run.glyphs.empty()) return;
+                body(run);
+                run.glyphs.clear();
+                run.positions.clear();
+            };
+            run.glyphs.clear();
+            run.positions.clear();
             run.engineRun = gi;
-            run.glyphs.resize(static_cast<size_t>(gs->num_glyphs));
-            run.positions.resize(static_cast<size_t>(gs->num_glyphs));
             for (int g = 0; g < gs->num_glyphs; ++g) {
+                const size_t unit =
+                    ellipsis
+                        ? itemStart
+                        : std::min(itemEnd,
+                                   m.unitOf(static_cast<size_t>(gi->item->offset + gs->log_clusters[g])));
+                QOTextStyle* style = m.styleAt(unit);
+                if (!run.glyphs.empty() && style != run.style) flush();
+                if (run.glyphs.empty()) {
+                    run.style = style;
+                    run.start = run.end = unit;
+                }
+                run.start = std::min(run.start, unit);
+                run.end = std::max(run.end, unit + 1);
                 const PangoGlyphGeometry& geo = gs->glyphs[g].geometry;
-                run.glyphs[size_t(g)] = gs->glyphs[g].glyph;
-                run.positions[size_t(g)] = {x + geo.x_offset / double(PANGO_SCALE),
-                                            baseline + geo.y_offset / double(PANGO_SCALE)};
+                run.glyphs.push_back(gs->glyphs[g].glyph);
+                run.positions.push_back(
+                    {x + geo.x_offset / double(PANGO_SCALE), baseline + geo.y_offset / double(PANGO_SCALE)});
                 x += geo.width / double(PANGO_SCALE);
             }
-            body(run);
+            if (ellipsis) {
+                run.start = itemStart;
+                run.end = itemEnd;
+            }
+            flush();
         }
     }
 }

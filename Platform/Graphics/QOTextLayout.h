@@ -217,10 +217,11 @@ public:
         drawLines(origin, 0, fLines.size(), options, alignWidth);
     }
 
-    // -- Glyph runs, for drawing through the caller's own code. A run is one engine run of a
-    // placed line: one font, one style, one direction.
+    // -- Glyph runs, for drawing through the caller's own code. A run is a stretch of a placed
+    // line in one font, one style and one direction (an engine run, split where its characters'
+    // styles differ).
     struct GlyphRun {
-        size_t start = 0, end = 0; // the run's units
+        size_t start = 0, end = 0; // the run's units (of its first and last cluster)
         std::vector<uint32_t> glyphs;
         // Each glyph's origin on the baseline, in the placements' y-down space.
         std::vector<QOPoint> positions;
