@@ -3,9 +3,11 @@
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/Graphics/QOImage.h"
+#include "Platform/Graphics/QOShadow.h"
 #include "Shared/TRef.h"
 #include "Shared/Tavin/StSaveQOContextState.h"
 #include "Shared/Tavin/TImageUtilities.h"
+#include "Shared/Tavin/TViewUtils.h"
 
 #include <cmath>
 #include <limits>
@@ -272,6 +274,65 @@ QOImage* TagItemCompositeImage(QOSize size, const std::vector<int32_t>& labels, 
     std::lock_guard hold(TagCacheLock);
     TagCache().emplace(std::move(key), TQORef<QOImage>(image));
     return image;
+}
+
+TColor AsTColor(QOColor* color) {
+    if (!color) return {};
+    const QOColor::Components c = color->components();
+    return {c[0], c[1], c[2], c[3]};
+}
+
+void DrawDesktopCompositeTagItem(QORect rect, QOSize size, const std::vector<int32_t>& labels,
+                                 QOShadow* primaryShadow, QOShadow* secondaryShadow, bool selected,
+                                 bool alignRight, bool flipped) {
+    StSaveQOContextState saveAll;
+    GXContextRef gx = CurrentGX();
+    if (!gx || labels.empty()) return;
+    const double composite = TagItemCompositeImageSize(size, labels).width;
+    const double d = size.width;
+    const double h = size.height;
+    const double x = alignRight ? rect.origin.x + rect.size.width - composite : rect.origin.x;
+    const double y = rect.origin.y;
+    const QORect drawn{{std::ceil(x), std::ceil(y)},
+                       {std::floor(composite + x - std::ceil(x)), std::floor(h + y - std::ceil(y))}};
+    const QORect reach = ExpandRectWithShadow(drawn, primaryShadow, flipped);
+    const double inset = selected ? 0.5 : 0.25;
+    const double step = std::floor(d / 2);
+    double xc = drawn.origin.x + drawn.size.width - d;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        StSaveQOContextState saveCircle;
+        if (i + 1 < labels.size()) {
+            // Everything of the shadows' reach but the place of the next circle.
+            GXContextAddRect(gx, reach);
+            GXContextAddEllipseInRect(gx,
+                                      QOInsetRect(QORect{{xc - step, drawn.origin.y}, {d, h}}, -1.0, -1.0));
+            GXContextEOClip(gx);
+        }
+        const QORect oval = QOInsetRect(QORect{{xc, drawn.origin.y}, {d, h}}, inset, inset);
+        const int32_t label = labels[i];
+        if (label != 0)
+            if (QOColor* tagColor = TagColorForLabelCompensated(static_cast<uint32_t>(label))) {
+                const TColor c = AsTColor(tagColor);
+                const double alpha = 0.8 * c.alpha + 0.2;
+                const auto mixed = [&](double component) {
+                    return (0.8 * c.alpha * component + 0.2) / alpha;
+                };
+                QOColor* fill = QOColor::colorWithSRGBRed_green_blue_alpha(mixed(c.red), mixed(c.green),
+                                                                           mixed(c.blue), alpha);
+                StSaveQOContextState saveFill;
+                if (selected) {
+                    FillOval(oval, White());
+                    FillOval(oval, fill);
+                } else {
+                    QOShadowSetInContext(primaryShadow, gx);
+                    FillOval(oval, fill);
+                    QOShadowSetInContext(secondaryShadow, gx);
+                    FillOval(oval, fill);
+                }
+            }
+        if (selected) StrokeOval(oval, White(), 1.0);
+        xc -= step;
+    }
 }
 
 QOImage* TagItemShowAllTitlebarIcon(QOSize size, bool titlebarStyle) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Platform/Object/QOGeometry.h"
+#include "Shared/Tavin/TDrawingUtils.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 class QOColor;
 class QOImage;
+class QOShadow;
 
 // Circle sizes of the browser's views and of the icon view's group headers.
 inline constexpr QOSize kBrowserTagImageSize{10, 10};
@@ -59,6 +61,21 @@ QOSize TagItemCompositeImageMaxSize(QOSize size);
 // (autoreleased). Any thread.
 QOImage* TagItemCompositeImage(QOSize size, const std::vector<int32_t>& labels, TagImageVariant variant,
                                bool highlighted, bool disabled);
+
+// The colour's components in the sRGB space, in the current drawing appearance; all 0 for null.
+TColor AsTColor(QOColor* color);
+
+// The overlapping circles of the labels drawn straight into the current context, for the titles
+// of icons: the composite's width (`TagItemCompositeImageSize`) from the rectangle's left edge,
+// or ending at its right edge when `alignRight`, on whole points. The first label is the
+// rightmost circle and at the back; each next one is half a circle further left and in front,
+// nothing of the ones behind drawn where it goes. Each colour is mixed 80 : 20 with white. A
+// selected title's circles are filled white first and ringed in white (a label 0 is only the
+// ring); otherwise each circle is filled twice, under the primary and then the secondary shadow
+// (either may be null), and a label 0 draws nothing. `flipped` tells how the context's y runs.
+void DrawDesktopCompositeTagItem(QORect rect, QOSize size, const std::vector<int32_t>& labels,
+                                 QOShadow* primaryShadow, QOShadow* secondaryShadow, bool selected,
+                                 bool alignRight, bool flipped);
 
 // The icon of all tags, two circles side by side (the left one in front, a gap cut out of the
 // right one), floor(width / 4) wider than the size. For a title bar (`titlebarStyle`): white rings

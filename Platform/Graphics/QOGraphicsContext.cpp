@@ -126,6 +126,14 @@ void QOGraphicsContext::setShouldAntialias(bool antialias) {
     GXContextSetShouldAntialias(fGX, antialias);
 }
 
+bool QOGraphicsContext::shouldSmoothFonts() const {
+    return fGX && fGX->state().smoothFonts;
+}
+
+void QOGraphicsContext::setShouldSmoothFonts(bool smooth) {
+    GXContextSetShouldSmoothFonts(fGX, smooth);
+}
+
 GXFloat QOGraphicsContext::deviceScale() const {
     if (!fGX || !fGX->cairo()) return 1;
     cairo_matrix_t m;

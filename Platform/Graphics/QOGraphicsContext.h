@@ -57,6 +57,10 @@ public:
     void setImageInterpolation(QOImageInterpolation interpolation);
     bool shouldAntialias() const;
     void setShouldAntialias(bool antialias);
+    // Font smoothing: smoothed (unhinted) text when on, hinted greyscale text when off; kept in the
+    // graphics state. Text drawn with antialiasing off is aliased either way.
+    bool shouldSmoothFonts() const;
+    void setShouldSmoothFonts(bool smooth);
 
     // The number of device pixels per unit of the current user space (the larger axis).
     GXFloat deviceScale() const;
