@@ -94,6 +94,10 @@ bool RV_TBaseCollectionViewController::receiveDrop_draggingInfo(TDropOperation* 
 // Drags that arrive through an item view are handed on to the collection view with that view, so
 // that the collection view tracks them; drags over the collection view itself came from it.
 
+QOArray* RV_TBaseCollectionViewController::draggedTypesForDropTargetView(QOView* view) {
+    return RV_TBrowserViewController::draggedTypesForDropTargetView(view);
+}
+
 QODragOperation RV_TBaseCollectionViewController::draggingEntered_dropTargetView(QODraggingInfo* info, QOView* view) {
     QODragOperation answer = RV_TBrowserViewController::draggingEntered_dropTargetView(info, view);
     RV_TCollectionView* collection = collectionView();
