@@ -211,7 +211,7 @@ bool CollectionHost::WaitPopulated(double seconds) {
             if (!fDataSource->containerNodeIsPopulated(fFolder) || fDataSource->isBusy()) return false;
             StQOReadLock lock(fDataSource.get());
             return static_cast<size_t>(view()->numberOfItems()) ==
-                   fDataSource->numberOfSortedChildrenForContainerNode(fFolder);
+                   fDataSource->numberOfSortedChildrenForContainerNode(fFolder) + fController->leading.size();
         },
         seconds);
     Realise();
