@@ -23,6 +23,28 @@ QO_METHOD(numberOfSectionsInCollectionView, "numberOfSectionsInCollectionView:")
 QO_METHOD(collectionView_numberOfItemsInSection, "collectionView:numberOfItemsInSection:")
 QO_METHOD(collectionView_itemForRepresentedObjectAtIndexPath, "collectionView:itemForRepresentedObjectAtIndexPath:")
 // -- selection, keys, drops, prefetching and thumbnails registrations
+QO_METHOD(selectAllNodes, "selectAllNodes")
+QO_METHOD(deselectAllNodes, "deselectAllNodes")
+QO_METHOD(handleKeyDown_currentKey, "handleKeyDown:currentKey:")
+QO_METHOD(startSelectionCoalescing, "startSelectionCoalescing:")
+QO_METHOD(endSelectionCoalescing, "endSelectionCoalescing:")
+QO_METHOD(moveToBeginningOfDocument, "moveToBeginningOfDocument:")
+QO_METHOD(moveToEndOfDocument, "moveToEndOfDocument:")
+QO_METHOD(collectionView_validateDrop_proposedIndexPath_dropOperation,
+          "collectionView:validateDrop:proposedIndexPath:dropOperation:")
+QO_METHOD(collectionView_acceptDrop_indexPath_dropOperation, "collectionView:acceptDrop:indexPath:dropOperation:")
+QO_METHOD(draggedTypesForDropTargetView, "draggedTypesForDropTargetView:")
+QO_METHOD(draggingEntered_dropTargetView, "draggingEntered:dropTargetView:")
+QO_METHOD(draggingUpdated_dropTargetView, "draggingUpdated:dropTargetView:")
+QO_METHOD(updateDraggingItemsForDrag_dropTargetView, "updateDraggingItemsForDrag:dropTargetView:")
+QO_METHOD(prepareForDragOperation_dropTargetView, "prepareForDragOperation:dropTargetView:")
+QO_METHOD(performDragOperation_dropTargetView, "performDragOperation:dropTargetView:")
+QO_METHOD(concludeDragOperation_dropTargetView, "concludeDragOperation:dropTargetView:")
+QO_METHOD(draggingExited_dropTargetView, "draggingExited:dropTargetView:")
+QO_METHOD(draggingEnded_dropTargetView, "draggingEnded:dropTargetView:")
+QO_METHOD(invalidateThumbnailForKeyNodes, "invalidateThumbnailForKeyNodes:")
+QO_METHOD(collectionView_didEndDisplayingItem_forRepresentedObjectAtIndexPath,
+          "collectionView:didEndDisplayingItem:forRepresentedObjectAtIndexPath:")
 // -- end: selection, keys, drops, prefetching and thumbnails registrations
 QO_END_CLASS
 

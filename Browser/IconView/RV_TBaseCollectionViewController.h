@@ -20,6 +20,10 @@
 //                                                 collection view's data source
 //   RV_TBaseCollectionViewControllerChanges.cpp  change application, the batch and its
 //                                                 completion
+//   RV_TBaseCollectionViewControllerSelection.cpp  selection, coalescing of its notices, the
+//                                                 items' active appearance, keys
+//   RV_TBaseCollectionViewControllerDrops.cpp    the drop destination and the drag images
+//   RV_TBaseCollectionViewControllerThumbnails.cpp  icon prefetching and thumbnails
 //
 // Every closure handed to the collection view or an observer holds the controller weakly.
 // Main thread only.
@@ -166,6 +170,118 @@ public:
     }
 
     // -- selection, keys, drops, prefetching and thumbnails
+    // Selection. While the collection view is not selectable every operation does nothing, or
+    // answers 0, false or the nil node.
+    uint64_t selectedNodesCount() override;
+    // At most `limit` selected nodes in `outNodes`; answers the number of selected items, which
+    // may be larger.
+    uint64_t getSelectedNodesFromView_upTo(TRENodeVector& outNodes, uint64_t limit) override;
+    // False for the nil node and for a node without an index path.
+    bool nodeIsSelected(const TRENode& node) const override;
+    // The nodes' index paths replace the selection ("selectedNodesCount" announced); none shown
+    // deselects everything. The flag is not used.
+    void setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) override;
+    // Deselects all, then selects the node when collectionView_shouldSelectItemsAtIndexPaths
+    // allows it; reported as the user's change either way. Whether it was allowed.
+    bool setSelectedNodeIfAllowed(const TRENode& node);
+    void selectAllNodes() override;
+    void deselectAllNodes() override;
+    // Selects the nodes when `select` is set, scrolls the first one in by the least movement and
+    // marks that the user interacted with the view; nothing for no nodes.
+    void revealNodes_select(const TRENodeVector& nodes, bool select) override;
+    // The node after the last one in flat order; nil when there is none.
+    TRENode nextNodeInViewAfter(const TRENodeVector& nodes) override;
+    // The nodes of the made items whose views lie wholly inside the visible rectangle.
+    void getVisibleNodes(TRENodeVector& nodes) const override;
+    // Zero for a group node and for a node without an index path or attributes.
+    QORect frameForNode(const TRENode& node) override;
+    // The union of the section's header, first item and last item; zero without items.
+    QORect frameForSection(QOInteger section);
+    QOView* popoverAnchorViewForNode(const TRENode& node) override;
+
+    // Selection coalescing: spans nest; the outermost end sends the one notice of the changes
+    // made inside.
+    void startSelectionCoalescing(QOEvent* event) override;
+    void endSelectionCoalescing(QOEvent* event) override;
+    // Inside a span only noted; otherwise the container hears of it.
+    void selectionChanged() override;
+
+    // The items draw active while the collection view, or a view inside it, is first responder.
+    bool useActiveAppearance() const { return _useActiveAppearance; }
+    void setUseActiveAppearance(bool active);
+    // Follows the window's first responder while the view is in a window and selectable.
+    void browserViewDidMoveToWindow() override;
+
+    // -- Keys.
+    bool handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey) override;
+    // Directions: 0 up, 1 down, 2 left, 3 right. Down and right start at the first item, up and
+    // left at the last; nil without items.
+    TRENode firstNodeToSelectFromDirection(int direction);
+    // Reveals and selects that node; deselects all when there is none.
+    void selectFirstIconFromDirection(int direction);
+    // Scroll to the document view's origin or its far corner; the selection stays.
+    void moveToBeginningOfDocument(QOObject* sender);
+    void moveToEndOfDocument(QOObject* sender);
+
+    // -- Drops. Without a drop in progress: none and false.
+    QODragOperation collectionView_validateDrop_proposedIndexPath_dropOperation(
+        QOCollectionView* view, QODraggingInfo* info, QOIndexPath** proposedIndexPath,
+        QOCollectionViewDropOperation* proposedDropOperation) override;
+    bool collectionView_acceptDrop_indexPath_dropOperation(QOCollectionView* view, QODraggingInfo* info,
+                                                           QOIndexPath* indexPath,
+                                                           QOCollectionViewDropOperation dropOperation) override;
+    // The drop state's answer for the target node, the shown folder the alternative; subclasses
+    // may refine it.
+    virtual QODragOperation validateDrop_proposedIndexPath_dropOperation_dropTargetNode_outDropTargetNodeAcceptsDrop(
+        QODraggingInfo* info, QOIndexPath** proposedIndexPath, QOCollectionViewDropOperation* proposedDropOperation,
+        TRENode& dropTargetNode, bool* outDropTargetNodeAcceptsDrop);
+    bool receiveDrop_draggingInfo(TDropOperation* drop, QODraggingInfo* info);
+    // The view's drop destination: drags through an item view are handed on to the collection
+    // view with that view; those over the collection view itself came from it.
+    QOArray* draggedTypesForDropTargetView(QOView* view) override;
+    bool respondsToDropTargetOperations() const override { return true; }
+    QODragOperation draggingEntered_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    QODragOperation draggingUpdated_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    void updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    bool prepareForDragOperation_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    bool performDragOperation_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    void concludeDragOperation_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    void draggingExited_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    void draggingEnded_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    void draggingSession_endedAtPoint_operation(QODraggingSession* session, QOPoint point,
+                                                QODragOperation operation) override;
+
+    // -- Drag images.
+    // The item view that draws a node's drag images; nil here, subclasses answer theirs.
+    virtual QOView* makeDragImageIconViewForNode(const TRENode& node);
+    // The item view's title or icon drag image (autoreleased or nil) and its frame; nil and the
+    // zero rectangle for the nil node.
+    QOImage* makeDragImageForNode_forTitle_outFrame(const TRENode& node, bool forTitle, QORect* outFrame);
+    QOImage* dragFlockLabelImageForNode_outFrame_inView(const TRENode& node, QORect* frame, QOView* view) override;
+    QOImage* dragFlockIconImageForNode_atIconSize_inView(const TRENode& node, double iconSize, QOView* view) override;
+    // Icon and title drawn into one image of their union; the offset's width is the union's x.
+    QOImage* makeCompleteDragImageForNode_outOffset(const TRENode& node, QOSize* outOffset);
+
+    // -- Prefetching and thumbnails.
+    bool supportsPrefetching() const { return _supportsPrefetching; }
+    void setSupportsPrefetching(bool supports);
+    // Prefetches the icons of the inserted items that lie in the visible area widened by the
+    // scroll view's content insets (grouped, the target's own insertions are sections).
+    void prefetchIconsForNewlyInsertedNodes(const TInsertedNodesByContainer& insertedNodes);
+    // One fetcher for the nodes; item views made already show its images at once, and again
+    // when it completes.
+    void prefetchIconsForNodes(const TRENodeVector& nodes);
+    // The live cloud drive root stands for its source; any other node for itself.
+    TRENode thumbnailTargetNodeFromContainerNode(const TRENode& container) const override;
+    TRENode thumbnailTargetNode();
+    TRENode thumbnailTargetNodeForNode(const TRENode& node) override;
+    // The made items of the key nodes (or of their proxies) show their icon anew; the visit ends
+    // once every key node was found. Dragged ones update the drag's images.
+    void invalidateThumbnailForKeyNodes(const TRENodeVector& keyNodes) override;
+    // An item that leaves the view cancels its pending thumbnail.
+    void collectionView_didEndDisplayingItem_forRepresentedObjectAtIndexPath(QOCollectionView* view,
+                                                                            QOCollectionViewItem* item,
+                                                                            QOIndexPath* indexPath) override;
     // -- end: selection, keys, drops, prefetching and thumbnails
 
 protected:
