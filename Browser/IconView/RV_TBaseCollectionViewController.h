@@ -304,7 +304,4 @@ private:
     // The update operation of one batch: reads the data source under one read lock and hands the
     // collection view its deletions, insertions and moves.
     void applyDataSourceChangesInBatch(TCollectionBatchState& state);
-    // The same when the grouping changed: every shown section goes and the data source's
-    // sections come with their items.
-    void replaceSectionsInBatch(TCollectionBatchState& state, QOInteger shownSections);
 };

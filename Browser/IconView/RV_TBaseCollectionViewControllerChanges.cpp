@@ -205,15 +205,6 @@ void RV_TBaseCollectionViewController::applyDataSourceChangesInBatch(TCollection
     const TRENode shownTarget = target();
     const bool grouping = isGrouping();
 
-    // A change of grouping turns the root's children from the target into its groups or back:
-    // the sections are replaced as a whole, in the same batch.
-    const QOInteger shownSections = view->numberOfSections();
-    const bool viewIsFlat = shownSections == 1 && view->nodeForSectionIndex(0) == shownTarget;
-    if (grouping == viewIsFlat) {
-        replaceSectionsInBatch(state, shownSections);
-        return;
-    }
-
     // 2. The working sets, reserved to the number of nodes.
     const size_t nodeCount = CollectionChangeNodeCount(state.changes);
     std::unordered_set<TRENode> removedNodes;
@@ -397,68 +388,6 @@ void RV_TBaseCollectionViewController::applyDataSourceChangesInBatch(TCollection
                     self->updateScrollPosition();
                 })),
             QOViewFrameDidChangeNotification, view);
-    }
-}
-
-void RV_TBaseCollectionViewController::replaceSectionsInBatch(TCollectionBatchState& state, QOInteger shownSections) {
-    RV_TCollectionView* view = collectionView();
-    const TRENode shownTarget = target();
-    // The removed nodes still leave: their property changes go, here and in parked batches.
-    std::unordered_set<TRENode> removedNodes;
-    for (const TDataSourceChangeBatch& batch : state.changes)
-        for (const auto& [container, payload] : batch) {
-            if (!isKnownContainer(container)) continue;
-            if (container == shownTarget) state.targetChanged = true;
-            if (payload.removedNodes.empty()) continue;
-            aboutToRemoveNodes(payload.removedNodes);
-            removedNodes.insert(payload.removedNodes.begin(), payload.removedNodes.end());
-        }
-    for (auto& [number, parked] : _pendingNodeToPropertiesToUpdateMaps)
-        for (const TRENode& node : removedNodes) parked.erase(node);
-
-    QOSet* selection = view->selectionIndexPaths();
-    if (shownSections > 0) {
-        for (QOInteger section = 0; section < shownSections && !state.selectionHit && selection && selection->count();
-             ++section)
-            if (view->numberOfItemsInSection(section) > 0)
-                for (QOObject* path : *selection)
-                    if (static_cast<QOInteger>(qo_cast<QOIndexPath>(path)->indexAtPosition(0)) == section) {
-                        state.selectionHit = true;
-                        break;
-                    }
-        view->deleteSections(QOIndexSet::indexSetWithIndexesInRange({0, static_cast<QOUInteger>(shownSections)}));
-    }
-
-    // The new sections and their items as the data source operations answer them (a subclass's
-    // leading items included).
-    const QOInteger sections = collectionView_numberOfChildrenOfRepresentedObject(view, nullptr);
-    if (sections <= 0) return;
-    QOMutableArray* sectionObjects = QOMutableArray::arrayWithCapacity(static_cast<QOUInteger>(sections));
-    for (QOInteger index = 0; index < sections; ++index)
-        if (QOObject* object = collectionView_child_ofRepresentedObject(view, index, nullptr)) sectionObjects->addObject(object);
-    if (!sectionObjects->count()) return;
-    view->_insertSections_representedObjects(QOIndexSet::indexSetWithIndexesInRange({0, sectionObjects->count()}),
-                                             sectionObjects);
-    state.inserted = true;
-    for (QOUInteger index = 0; index < sectionObjects->count(); ++index) {
-        QOObject* sectionObject = sectionObjects->objectAtIndex(index);
-        const TRENode section = TRENode(qo_cast<RVNode>(sectionObject));
-        if (section != shownTarget) state.insertedNodes.insert(section);
-        const QOInteger count = collectionView_numberOfChildrenOfRepresentedObject(view, sectionObject);
-        if (count <= 0) continue;
-        TRENodeOrderedSet& inserted = state.insertedByContainer[section];
-        inserted.Reserve(static_cast<size_t>(count));
-        QOMutableArray* objects = QOMutableArray::arrayWithCapacity(static_cast<QOUInteger>(count));
-        for (QOInteger item = 0; item < count; ++item) {
-            QOObject* object = collectionView_child_ofRepresentedObject(view, item, sectionObject);
-            if (!object) continue;
-            objects->addObject(object);
-            if (RVNode* child = qo_cast<RVNode>(object)) {
-                inserted.AddNodes({TRENode(child)});
-                state.insertedNodes.insert(TRENode(child));
-            }
-        }
-        if (objects->count()) view->_setRepresentedObjects_forInsertedSection(objects, sectionObject);
     }
 }
 

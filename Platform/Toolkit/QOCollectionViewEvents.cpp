@@ -332,7 +332,9 @@ void QOCollectionView::mouseUp(QOEvent* event) {
 
 void QOCollectionView::_beginDragFromEvent(QOEvent* event, QOIndexPath* hit) {
     Impl::Gesture& g = fImpl->gesture;
-    if (!fImpl->answers.write) return;
+    // The delegate is asked once per gesture.
+    if (g.dragAsked || !fImpl->answers.write) return;
+    g.dragAsked = true;
     QOStrong<QOObject> d = fDelegate.lock();
     QOCollectionViewDelegate* p = QOCVEventsDelegateOf(d);
     if (!p) return;
@@ -353,7 +355,15 @@ void QOCollectionView::_beginDragFromEvent(QOEvent* event, QOIndexPath* hit) {
     QOArray* written = pasteboard->pasteboardItems();
     std::vector<QOCVPath> paths = SortedItemPaths(dragged.get());
     for (QOUInteger i = 0; written && i < written->count(); ++i) {
-        QOStrong<QODraggingItem> item = QOStrong<QODraggingItem>::Adopt((new QODraggingItem)->initWithPasteboardWriter(written->objectAtIndex(i)));
+        // The session carries its own pasteboard: each written item goes over as a copy.
+        auto* from = static_cast<QOPasteboardItem*>(written->objectAtIndex(i));
+        QOStrong<QOPasteboardItem> copy = QOStrong<QOPasteboardItem>::Adopt(new QOPasteboardItem);
+        QOArray* types = from->types();
+        for (QOUInteger t = 0; types && t < types->count(); ++t) {
+            auto* type = static_cast<QOString*>(types->objectAtIndex(t));
+            if (QOData* data = from->dataForType(type)) copy->setData_forType(data, type);
+        }
+        QOStrong<QODraggingItem> item = QOStrong<QODraggingItem>::Adopt((new QODraggingItem)->initWithPasteboardWriter(copy.get()));
         QORect frame = QOMakeRect(g.start.x, g.start.y, 1, 1);
         if (i < paths.size())
             if (QOCollectionViewLayoutAttributes* a = layoutAttributesForItemAtIndexPath(
@@ -570,16 +580,15 @@ void QOCollectionView::_proposeDropAtPoint(QOPoint point, QOStrong<QOIndexPath>*
     if (flow) {
         const bool vertical = flow->scrollDirection() == QOCollectionViewScrollDirectionVertical;
         const double step = (vertical ? flow->itemSize().width : flow->itemSize().height) + flow->minimumInteritemSpacing();
-        QOPoint ahead = point;
-        (vertical ? ahead.x : ahead.y) += step;
-        if (QOIndexPath* next = indexPathForItemAtPoint(ahead)) {
-            QOCollectionViewLayoutAttributes* a = layoutAttributesForItemAtIndexPath(next);
-            const double edge = a ? (vertical ? a->frame().origin.x : a->frame().origin.y) : 0;
-            if (a && (vertical ? point.x : point.y) < edge && (vertical ? point.x : point.y) >= edge - step) {
-                *path = next;
-                *op = QOCollectionViewDropBefore;
-                return;
-            }
+        // The nearest item ahead within one item and spacing.
+        for (double d = 2; d <= step; d += 2) {
+            QOPoint ahead = point;
+            (vertical ? ahead.x : ahead.y) += d;
+            QOIndexPath* next = indexPathForItemAtPoint(ahead);
+            if (!next) continue;
+            *path = next;
+            *op = QOCollectionViewDropBefore;
+            return;
         }
     }
     if (_allowsDropsOnBackground()) {

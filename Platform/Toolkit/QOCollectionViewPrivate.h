@@ -150,7 +150,7 @@ struct QOCollectionView::Impl {
     QOStrong<QOIndexPath> cursor;
     // The mouse gesture under way.
     struct Gesture {
-        bool active = false, moved = false, dragging = false, toggle = false;
+        bool active = false, moved = false, dragging = false, dragAsked = false, toggle = false;
         QOPoint start{};
         QOStrong<QOEvent> down;
         QOStrong<QOIndexPath> hit;

@@ -13,8 +13,8 @@ using namespace cvtest;
 
 namespace {
 
-constexpr QOEventModifierFlags kShift = 0x20000;
-constexpr QOEventModifierFlags kCommand = 0x100000;
+constexpr QOEventModifierFlags kCVShift = 0x20000;
+constexpr QOEventModifierFlags kCVCommand = 0x100000;
 
 class CollectionViewSelectionTest : public toolkittest::ToolkitFakeClockFixture {
 protected:
@@ -71,12 +71,12 @@ TEST_F(CollectionViewSelectionTest, ShiftRangesGrowAndShrinkFromTheAnchor) {
     };
     const Step steps[] = {
         {{0, 4}, 0, {4}},
-        {{0, 9}, kShift, {4, 5, 6, 7, 8, 9}},  // grows to the clicked item
-        {{0, 6}, kShift, {4, 5, 6}},           // shrinks back towards the anchor
-        {{0, 1}, kShift, {1, 2, 3, 4}},        // and turns over it
-        {{0, 12}, kCommand, {1, 2, 3, 4, 12}}, // Command adds and moves the anchor
-        {{0, 14}, kShift, {1, 2, 3, 4, 12, 13, 14}},
-        {{0, 3}, kCommand, {1, 2, 4, 12, 13, 14}}, // Command takes a selected item out
+        {{0, 9}, kCVShift, {4, 5, 6, 7, 8, 9}},  // grows to the clicked item
+        {{0, 6}, kCVShift, {4, 5, 6}},           // shrinks back towards the anchor
+        {{0, 1}, kCVShift, {1, 2, 3, 4}},        // and turns over it
+        {{0, 12}, kCVCommand, {1, 2, 3, 4, 12}}, // Command adds and moves the anchor
+        {{0, 14}, kCVShift, {1, 2, 3, 4, 12, 13, 14}},
+        {{0, 3}, kCVCommand, {1, 2, 4, 12, 13, 14}}, // Command takes a selected item out
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "click on " << s.at.second << " flags " << s.flags);
@@ -91,7 +91,7 @@ TEST_F(CollectionViewSelectionTest, ShiftRangesGrowAndShrinkFromTheAnchor) {
 TEST_F(CollectionViewSelectionTest, ShiftRangesRunAcrossSections) {
     make({3, 4});
     click({0, 1});
-    click({1, 1}, kShift);
+    click({1, 1}, kCVShift);
     EXPECT_EQ(selection(), (std::vector<Path>{{0, 1}, {0, 2}, {1, 0}, {1, 1}}));
 }
 
@@ -109,7 +109,7 @@ TEST_F(CollectionViewSelectionTest, RubberBandSelectsOnlyItemsOpaqueInIt) {
     Drag(scene, {55, 30}, {75, 65});
     EXPECT_EQ(selection(), (std::vector<Path>{{0, 7}}));
     // With Shift the band adds to the selection; the band's rectangle is gone after the up.
-    Drag(scene, {55, 5}, {75, 20}, kShift);
+    Drag(scene, {55, 5}, {75, 20}, kCVShift);
     EXPECT_EQ(selection(), (std::vector<Path>{{0, 1}, {0, 7}}));
     EXPECT_TRUE(QORectIsEmpty(scene.view->_rubberBandRect()));
     // A plain band starts afresh.
@@ -153,8 +153,8 @@ TEST_F(CollectionViewSelectionTest, ArrowsMoveInLayoutOrderInAGridOfSevenWithASh
     }
     // Shift extends from the anchor; nothing selected starts at the first item.
     click({0, 3});
-    Key(scene, QODownArrowFunctionKey, kShift);
-    Key(scene, QORightArrowFunctionKey, kShift);
+    Key(scene, QODownArrowFunctionKey, kCVShift);
+    Key(scene, QORightArrowFunctionKey, kCVShift);
     EXPECT_EQ(selection().size(), 9u); // 3 … 11
     scene.view->deselectAll(nullptr);
     Key(scene, QORightArrowFunctionKey);
@@ -176,7 +176,7 @@ TEST_F(CollectionViewSelectionTest, SelectionIndexPathsIsObservable) {
     auto observer = toolkittest::MakeObject<TCVSelectionObserver>();
     scene.view->addObserver_forKeyPath_options_context(observer.get(), QOSTR("selectionIndexPaths"), 0x2, nullptr);
     click({0, 1});
-    click({0, 4}, kShift);
+    click({0, 4}, kCVShift);
     scene.view->setSelectionIndexPaths(SetOf({{0, 9}}));
     scene.view->setSelectionIndexPaths(SetOf({{0, 9}})); // the same: no change
     scene.view->selectAll(nullptr);

@@ -37,6 +37,64 @@ QO_ADOPTS(QOCollectionViewSectionHeaderView)
 QO_METHOD(setFloating, "setFloating:")
 QO_END_CLASS
 
+TCVHeader* TCVHeader::initWithFrame(QORect frame) {
+    QOView::initWithFrame(frame);
+    button = Adopt((new QOButton)->initWithFrame({{0, 0}, {20, 20}}));
+    addSubview(button);
+    return this;
+}
+
+QO_DEFINE_CLASS(TCVDropSource, TCVSource)
+QO_METHOD(collectionView_validateDrop_proposedIndexPath_dropOperation, "collectionView:validateDrop:proposedIndexPath:dropOperation:")
+QO_METHOD(collectionView_acceptDrop_indexPath_dropOperation, "collectionView:acceptDrop:indexPath:dropOperation:")
+QO_METHOD(collectionView_writeItemsAtIndexPaths_toPasteboard, "collectionView:writeItemsAtIndexPaths:toPasteboard:")
+QO_METHOD(collectionView_draggingSession_endedAtPoint_dragOperation, "collectionView:draggingSession:endedAtPoint:dragOperation:")
+QO_END_CLASS
+
+QO_DEFINE_CLASS(TCVDraggingInfo, QOObject)
+QO_ADOPTS(QODraggingInfo)
+QO_END_CLASS
+
+QO_DEFINE_CLASS(TCVBackgroundDropView, QOCollectionView)
+QO_END_CLASS
+
+namespace {
+std::string CVPathText(const QOIndexPath* p) {
+    if (!p) return "none";
+    const QOUInteger item = p->item();
+    return std::to_string(p->section()) + "." + (item == QOIndexPath::kNotFound ? std::string("-") : std::to_string(item));
+}
+} // namespace
+
+QODragOperation TCVDropSource::collectionView_validateDrop_proposedIndexPath_dropOperation(
+    QOCollectionView*, QODraggingInfo*, QOIndexPath** path, QOCollectionViewDropOperation* operation) {
+    drops.push_back("validate " + CVPathText(*path) + (*operation == QOCollectionViewDropOn ? " on" : " before"));
+    if (retarget) {
+        *path = retarget.get();
+        *operation = retargetOperation;
+    }
+    return answer;
+}
+
+bool TCVDropSource::collectionView_acceptDrop_indexPath_dropOperation(QOCollectionView*, QODraggingInfo*, QOIndexPath* path,
+                                                                      QOCollectionViewDropOperation operation) {
+    drops.push_back("accept " + CVPathText(path) + (operation == QOCollectionViewDropOn ? " on" : " before"));
+    return true;
+}
+
+bool TCVDropSource::collectionView_writeItemsAtIndexPaths_toPasteboard(QOCollectionView*, QOSet* paths, QOPasteboard* pasteboard) {
+    written.push_back(Paths(paths));
+    if (!writes) return false;
+    pasteboard->clearContents();
+    QOMutableArray* written = QOMutableArray::mutableArray();
+    for (Path p : Paths(paths)) {
+        auto item = Adopt(new QOPasteboardItem);
+        item->setString_forType(items[p.first][p.second].get(), QOSTR("public.utf8-plain-text"));
+        written->addObject(item.get());
+    }
+    return pasteboard->writeObjects(written);
+}
+
 QO_DEFINE_CLASS(TCVSource, QOObject)
 QO_ADOPTS(QOCollectionViewDataSource)
 QO_ADOPTS(QOCollectionViewDelegateFlowLayout)

@@ -9,6 +9,8 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOCollectionView.h"
+#include "Platform/Toolkit/QOButton.h"
+#include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOScrollView.h"
 
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
@@ -43,8 +45,9 @@ public:
 class TCVHeader : public QOView, public QOCollectionViewSectionHeaderView {
     QO_CLASS(TCVHeader, QOView)
 public:
-    QOStrong<QOButton> button;
+    QOStrong<QOButton> button; // 20 × 20 at the header's origin
     std::vector<bool> floatingCalls;
+    TCVHeader* initWithFrame(QORect frame) override;
     QOButton* sectionCollapseButton() override { return button.get(); }
     void setFloating(bool floating) override { floatingCalls.push_back(floating); }
 };
@@ -85,6 +88,45 @@ public:
         return QOMakeSize(headerHeight, headerHeight);
     }
     long willDisplay = 0, didEndDisplay = 0;
+};
+
+// Adds drops: validation is logged and may retarget; acceptance is logged.
+class TCVDropSource : public TCVSource {
+    QO_CLASS(TCVDropSource, TCVSource)
+public:
+    QODragOperation answer = QODragOperationCopy;
+    QOStrong<QOIndexPath> retarget;
+    QOCollectionViewDropOperation retargetOperation = QOCollectionViewDropOn;
+    std::vector<std::string> drops;
+    // Dragging out: whether the items are written, and what was.
+    bool writes = true;
+    std::vector<std::vector<Path>> written;
+    std::vector<QODragOperation> ended;
+    QODragOperation collectionView_validateDrop_proposedIndexPath_dropOperation(
+        QOCollectionView*, QODraggingInfo*, QOIndexPath** path, QOCollectionViewDropOperation* operation) override;
+    bool collectionView_acceptDrop_indexPath_dropOperation(QOCollectionView*, QODraggingInfo*, QOIndexPath* path,
+                                                           QOCollectionViewDropOperation operation) override;
+    bool collectionView_writeItemsAtIndexPaths_toPasteboard(QOCollectionView*, QOSet* paths, QOPasteboard* pasteboard) override;
+    void collectionView_draggingSession_endedAtPoint_dragOperation(QOCollectionView*, QODraggingSession*, QOPoint,
+                                                                  QODragOperation operation) override {
+        ended.push_back(operation);
+    }
+};
+
+// A stand-in for a drag's information.
+class TCVDraggingInfo : public QOObject, public QODraggingInfo {
+    QO_CLASS(TCVDraggingInfo, QOObject)
+public:
+    QOPoint location{};
+    QOPoint draggingLocation() override { return location; }
+    QODragOperation draggingSourceOperationMask() override { return QODragOperationEvery; }
+};
+
+// A view that takes drops on its background.
+class TCVBackgroundDropView : public QOCollectionView {
+    QO_CLASS(TCVBackgroundDropView, QOCollectionView)
+public:
+    bool _allowsDropsOnBackground() const override { return true; }
 };
 
 // The same source asked by index (no represented objects).
