@@ -305,3 +305,73 @@ TEST_F(CollectionDrops, OnlyInsertedItemsInViewArePrefetched) {
 }
 
 } // namespace
+
+// A view that begins a drag of one text item when asked.
+class RVCollectionTestDragSource : public QOView, public QODraggingSource {
+    QO_CLASS(RVCollectionTestDragSource, QOView)
+public:
+    QODragOperation draggingSession_sourceOperationMaskForDraggingContext(QODraggingSession*,
+                                                                          QODraggingContext) override {
+        return QODragOperationEvery;
+    }
+
+protected:
+    ~RVCollectionTestDragSource() override = default;
+};
+
+QO_DEFINE_CLASS(RVCollectionTestDragSource, QOView)
+QO_ADOPTS(QODraggingSource)
+QO_END_CLASS
+
+// The dragging information of a running session of this process.
+class RVCollectionTestSessionInfo : public RVCollectionTestDraggingInfo {
+    QO_CLASS(RVCollectionTestSessionInfo, RVCollectionTestDraggingInfo)
+public:
+    QOInteger sequence = 0;
+    QOInteger draggingSequenceNumber() override { return sequence; }
+
+protected:
+    ~RVCollectionTestSessionInfo() override = default;
+};
+
+QO_DEFINE_CLASS(RVCollectionTestSessionInfo, RVCollectionTestDraggingInfo)
+QO_END_CLASS
+
+namespace {
+
+TEST_F(CollectionDrops, TheFormationOfADragOverAnItemIsSetBackAfterTheViewStacksIt) {
+    Show({"a", "b"});
+    const TRENode b = fHost->NodeOf("b");
+    StartDrop({b});
+    // A drag of this process, begun from a view of the window, in pile formation.
+    TQORef<RVCollectionTestDragSource> source = AdoptQORef(static_cast<RVCollectionTestDragSource*>(
+        (new RVCollectionTestDragSource)->initWithFrame(QOMakeRect(0, 0, 10, 10))));
+    fHost->window()->contentView()->addSubview(source.get());
+    auto* item = static_cast<QODraggingItem*>(
+        (new QODraggingItem)->initWithPasteboardWriter(QOSTR("dragged"))->autorelease());
+    item->setDraggingFrame(QOMakeRect(0, 0, 10, 10));
+    QOEvent* down = QOEvent::
+        mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+            QOEventTypeLeftMouseDragged, QOPoint{5, 5}, 0, 1, fHost->window()->windowNumber(), nullptr, 0, 1, 1.0f);
+    TQORef<QODraggingSession> session(
+        source->beginDraggingSessionWithItems_event_source(QOArray::arrayWithObject(item), down, source.get()));
+    ASSERT_NE(session.get(), nullptr);
+    ASSERT_EQ(QODraggingSession::_current(), session.get());
+    session->setDraggingFormation(QODraggingFormationPile);
+    TQORef<RVCollectionTestSessionInfo> info =
+        AdoptQORef(static_cast<RVCollectionTestSessionInfo*>((new RVCollectionTestSessionInfo)->init()));
+    info->window = fHost->window();
+    info->sequence = session->draggingSequenceNumber();
+    info->location = fHost->WindowPointOf(b);
+    // Through the toolkit's entry, as the drag sends it: the view stacks the images over b, and the
+    // formation the drag had comes back.
+    fHost->view()->draggingUpdated(info.get());
+    EXPECT_EQ(session->draggingFormation(), QODraggingFormationPile);
+    QOIndexPath* target = fHost->view()->_dropIndexPath();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(fHost->controller()->nodeForIndexPath(target), b);
+    session->_endedAt_operation(QOPoint{0, 0}, QODragOperationNone);
+    source->removeFromSuperview();
+}
+
+} // namespace
