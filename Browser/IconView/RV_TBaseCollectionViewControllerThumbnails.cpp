@@ -29,6 +29,9 @@ uint32_t CollectionPrefetchIconSize(double size) {
     return std::isfinite(size) && size > 0 ? static_cast<uint32_t>(std::trunc(size)) : 0;
 }
 
+// A section and item as one key.
+uint64_t CollectionPrefetchKey(uint64_t section, uint64_t item) { return (section << 40) ^ item; }
+
 // Gives the item view of each node the view has made its current icon.
 void CollectionRefreshIcons(RV_TBaseCollectionViewController* controller, const TRENodeVector& nodes) {
     RV_TCollectionView* view = controller->collectionView();
@@ -63,6 +66,20 @@ void RV_TBaseCollectionViewController::prefetchIconsForNewlyInsertedNodes(
         const QOEdgeInsets insets = scroll ? scroll->contentInsets() : QOEdgeInsets{};
         const QORect interest{{position.x, position.y - insets.top},
                               {visible.size.width, visible.size.height + insets.top + insets.bottom}};
+        // The items in that area, asked of the layout once: each inserted node then costs one
+        // index lookup, however many were inserted.
+        std::unordered_set<uint64_t> inArea;
+        if (QOCollectionViewLayout* layout = view->collectionViewLayout())
+            if (QOArray* elements = layout->layoutAttributesForElementsInRect(interest))
+                for (QOUInteger i = 0; i < elements->count(); ++i) {
+                    auto* attributes = qo_cast<QOCollectionViewLayoutAttributes>(elements->objectAtIndex(i));
+                    QOIndexPath* path = attributes ? attributes->indexPath() : nullptr;
+                    if (!path || attributes->representedElementKind() || path->length() < 2 ||
+                        !QOIntersectsRect(attributes->frame(), interest))
+                        continue;
+                    inArea.insert(CollectionPrefetchKey(path->section(), path->item()));
+                }
+        if (inArea.empty()) return;
         const TRENode target = this->target();
         const bool grouping = isGrouping();
         const int64_t offset = insertOrResortIndexOffset();
@@ -77,9 +94,9 @@ void RV_TBaseCollectionViewController::prefetchIconsForNewlyInsertedNodes(
             for (const TRENode& node : nodes.Nodes()) {
                 const int64_t index = source->indexForChild_forContainerNode(node, container);
                 if (index < 0 || index == kBVDSNotFound) continue;
-                QOIndexPath* path = QOIndexPath::indexPathForItem_inSection(index + offset, section);
-                QOCollectionViewLayoutAttributes* attributes = view->layoutAttributesForItemAtIndexPath(path);
-                if (attributes && QOIntersectsRect(attributes->frame(), interest)) collected.push_back(node);
+                if (inArea.count(CollectionPrefetchKey(static_cast<uint64_t>(section),
+                                                       static_cast<uint64_t>(index + offset))))
+                    collected.push_back(node);
             }
         }
     }
