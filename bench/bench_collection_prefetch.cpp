@@ -86,6 +86,7 @@ BENCHMARK(BM_PrefetchEveryInsertedPeer)->Arg(1000)->Arg(10000)->Unit(benchmark::
 int main(int argc, char** argv) {
     std::vector<rovanbench::RatioPair> pairs;
     for (const char* n : {"1000", "10000"})
-        pairs.push_back({std::string("BM_PrefetchInsertedInView/") + n, std::string("BM_PrefetchEveryInsertedPeer/") + n});
+        pairs.push_back({std::string("BM_PrefetchInsertedInView/") + n,
+                         std::string("BM_PrefetchEveryInsertedPeer/") + n});
     return rovanbench::RunWithRatios(argc, argv, pairs);
 }

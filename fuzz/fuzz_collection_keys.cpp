@@ -56,8 +56,8 @@ public:
     void loadView() override {
         fScroll = AdoptQORef(
             static_cast<QOScrollView*>((new QOScrollView)->initWithFrame(QORect{{0, 0}, {300, 200}})));
-        fView = AdoptQORef(
-            static_cast<RV_TCollectionView*>((new RV_TCollectionView)->initWithFrame(QORect{{0, 0}, {300, 200}})));
+        fView = AdoptQORef(static_cast<RV_TCollectionView*>(
+            (new RV_TCollectionView)->initWithFrame(QORect{{0, 0}, {300, 200}})));
         fView->registerClass_forItemWithIdentifier(RV_TCollectionViewItem::Class(), QOSTR("RVFuzzItem"));
         fView->setSelectable(true);
         fView->setAllowsMultipleSelection(true);
@@ -66,13 +66,16 @@ public:
         setView(fScroll.get());
     }
     const QOString* itemIdentifier() const override { return QOSTR("RVFuzzItem"); }
-    QOInteger collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView*, QOObject* object) override {
+    QOInteger collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView*,
+                                                                 QOObject* object) override {
         return object ? static_cast<QOInteger>(items.size()) : 1;
     }
-    QOObject* collectionView_child_ofRepresentedObject(QOCollectionView*, QOInteger index, QOObject* object) override {
+    QOObject* collectionView_child_ofRepresentedObject(QOCollectionView*, QOInteger index,
+                                                       QOObject* object) override {
         if (!object) return section.GetRVNode();
-        return index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)].GetRVNode()
-                                                                       : nullptr;
+        return index >= 0 && static_cast<size_t>(index) < items.size()
+                   ? items[static_cast<size_t>(index)].GetRVNode()
+                   : nullptr;
     }
     void Show() {
         fView->setDataSource(this);
@@ -110,7 +113,8 @@ std::vector<QOUInteger> SelectedItems(RV_TCollectionView* view) {
     std::vector<QOUInteger> out;
     for (QOObject* object : *view->selectionIndexPaths()) {
         QOIndexPath* path = qo_cast<QOIndexPath>(object);
-        QO_FATAL_CHECK(path && path->length() == 2 && path->section() == 0, "a selected path outside the section");
+        QO_FATAL_CHECK(path && path->length() == 2 && path->section() == 0,
+                       "a selected path outside the section");
         out.push_back(path->item());
     }
     std::sort(out.begin(), out.end());
@@ -133,7 +137,8 @@ void rovanfuzz::SetUpTarget(const std::string& home) {
     (void)gController->view();
     gController->section = target;
     for (const char* name : kNames)
-        if (TRENode node{QOURL::fileURLWithPath(QOString::stringWithUTF8String((folder + "/" + name).c_str()))})
+        if (TRENode node{
+                QOURL::fileURLWithPath(QOString::stringWithUTF8String((folder + "/" + name).c_str()))})
             gController->items.push_back(node);
     gController->Show();
     gRecorder = static_cast<RVFuzzCollectionKeyRecorder*>((new RVFuzzCollectionKeyRecorder)->init());
@@ -164,8 +169,8 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
         for (QOUInteger item : after)
             QO_FATAL_CHECK(item < count, "a selected item past the last");
         TRENodeVector nodes;
-        QO_FATAL_CHECK(gController->getSelectedNodesFromView_upTo(nodes, 1) == after.size() && nodes.size() <= 1 &&
-                           gController->selectedNodesCount() == after.size(),
+        QO_FATAL_CHECK(gController->getSelectedNodesFromView_upTo(nodes, 1) == after.size() &&
+                           nodes.size() <= 1 && gController->selectedNodesCount() == after.size(),
                        "the selection's counts disagree");
         const bool arrow = key >= QOUpArrowFunctionKey && key <= QORightArrowFunctionKey;
         if (arrow && before.empty()) {
@@ -173,8 +178,8 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
             QO_FATAL_CHECK(after.size() == 1 && after.front() == (fromStart ? 0 : count - 1),
                            "an arrow with nothing selected did not select the end item");
         }
-        const bool passedOn = key == QOTabCharacter || key == QOBackTabCharacter || key == QOEscapeCharacter ||
-                              key == u'/' || key == u'~';
+        const bool passedOn = key == QOTabCharacter || key == QOBackTabCharacter ||
+                              key == QOEscapeCharacter || key == u'/' || key == u'~';
         if (passedOn) {
             QO_FATAL_CHECK(gRecorder->keys.size() == heard + 1 && gRecorder->keys.back() == key,
                            "a key to pass on did not reach the next responder");

@@ -30,7 +30,9 @@ uint32_t CollectionPrefetchIconSize(double size) {
 }
 
 // A section and item as one key.
-uint64_t CollectionPrefetchKey(uint64_t section, uint64_t item) { return (section << 40) ^ item; }
+uint64_t CollectionPrefetchKey(uint64_t section, uint64_t item) {
+    return (section << 40) ^ item;
+}
 
 // Gives the item view of each node the view has made its current icon.
 void CollectionRefreshIcons(RV_TBaseCollectionViewController* controller, const TRENodeVector& nodes) {
@@ -107,8 +109,8 @@ void RV_TBaseCollectionViewController::prefetchIconsForNodes(const TRENodeVector
     if (nodes.empty() || !_supportsPrefetching) return;
     const TQOWeakPtr<RV_TBaseCollectionViewController> weakThis(this);
     std::shared_ptr<TIconFetcher> fetcher = TIconFetcher::Prefetch(
-        nodes, thumbnailTargetNode(), CollectionPrefetchIconSize(iconSize()), scaleFactor(), thumbnailTypeToPrefetch(),
-        isDarkBackground(), true, includeBadgeInIconImage(),
+        nodes, thumbnailTargetNode(), CollectionPrefetchIconSize(iconSize()), scaleFactor(),
+        thumbnailTypeToPrefetch(), isDarkBackground(), true, includeBadgeInIconImage(),
         [weakThis](std::shared_ptr<TIconFetcher> done, const TRENodeVector& fetched) {
             TQORef<RV_TBaseCollectionViewController> self = weakThis.LockRef();
             if (!self) return;
@@ -124,7 +126,8 @@ void RV_TBaseCollectionViewController::prefetchIconsForNodes(const TRENodeVector
 // =============================================================================================
 // Thumbnails
 
-TRENode RV_TBaseCollectionViewController::thumbnailTargetNodeFromContainerNode(const TRENode& container) const {
+TRENode
+RV_TBaseCollectionViewController::thumbnailTargetNodeFromContainerNode(const TRENode& container) const {
     // The live cloud drive root files its items under the folder it stands for.
     if (TNimbraNode::IsLiveNimbraNode(container)) return container.GetSource();
     return container;
@@ -141,7 +144,8 @@ TRENode RV_TBaseCollectionViewController::thumbnailTargetNodeForNode(const TRENo
 
 void RV_TBaseCollectionViewController::invalidateThumbnailForKeyNodes(const TRENodeVector& keyNodes) {
     if (!showIconPreview() || keyNodes.empty()) return;
-    TDropOperation* drop = RV_TDragAndDrop::isDropInProgress() ? RV_TDragAndDrop::currentDropOperation() : nullptr;
+    TDropOperation* drop =
+        RV_TDragAndDrop::isDropInProgress() ? RV_TDragAndDrop::currentDropOperation() : nullptr;
     std::unordered_set<TRENode> dragged;
     if (drop) {
         const TRENodeVector all = drop->AllNodes();
@@ -158,7 +162,8 @@ void RV_TBaseCollectionViewController::invalidateThumbnailForKeyNodes(const TREN
         lookup.emplace(key, i);
         const TRENode proxy = TProxyNode::FindProxyWithType<TProxyNode>(key).first;
         if (proxy) lookup.emplace(proxy, i);
-        if (!dragged.empty() && (dragged.count(key) || (proxy && dragged.count(proxy)))) draggedHits.insert(key);
+        if (!dragged.empty() && (dragged.count(key) || (proxy && dragged.count(proxy))))
+            draggedHits.insert(key);
     }
     // Items scrolled away get their icon when they are made again; the visit ends once every
     // key node was found, whether through itself or its proxy.

@@ -78,7 +78,8 @@ protected:
         fHost = std::make_unique<CollectionHost>(nodetest::NodeAt(fFolder));
         ASSERT_TRUE(fHost->OpenAndWait());
         ASSERT_EQ(fHost->view()->numberOfItems(), static_cast<QOInteger>(names.size()));
-        fInfo = AdoptQORef(static_cast<RVCollectionTestDraggingInfo*>((new RVCollectionTestDraggingInfo)->init()));
+        fInfo = AdoptQORef(
+            static_cast<RVCollectionTestDraggingInfo*>((new RVCollectionTestDraggingInfo)->init()));
         fInfo->window = fHost->window();
     }
     void TearDown() override {
@@ -103,7 +104,8 @@ protected:
             auto* view = static_cast<RVSelTestItem*>(item)->testView();
             const TRENode node = item->node();
             std::string name = node.Name().StringRef()->utf8();
-            if (TProxyNode::FindProxyWithType<TProxyNode>(node.GetSource()).first == node) name = "proxy:" + name;
+            if (TProxyNode::FindProxyWithType<TProxyNode>(node.GetSource()).first == node)
+                name = "proxy:" + name;
             counts[name] = view ? view->iconImagesSet : -1;
         });
         return counts;
@@ -132,10 +134,13 @@ TEST_F(CollectionDrops, AProposedDropGoesToItsItemOrToTheBackgroundOfTheShownFol
         QOCollectionViewDropOperation expectedOperation;
     } cases[] = {
         {"on b, which takes it", true, true, bIndex, QOCollectionViewDropOn, bIndex, QOCollectionViewDropOn},
-        {"on b, which refuses it", true, false, bIndex, QOCollectionViewDropOn, kNotFound, QOCollectionViewDropOn},
-        {"before b, refused", true, false, bIndex, QOCollectionViewDropBefore, kNotFound, QOCollectionViewDropOn},
+        {"on b, which refuses it", true, false, bIndex, QOCollectionViewDropOn, kNotFound,
+         QOCollectionViewDropOn},
+        {"before b, refused", true, false, bIndex, QOCollectionViewDropBefore, kNotFound,
+         QOCollectionViewDropOn},
         {"past the last item", true, true, 99, QOCollectionViewDropBefore, kNotFound, QOCollectionViewDropOn},
-        {"on the background", true, true, kNotFound, QOCollectionViewDropOn, kNotFound, QOCollectionViewDropOn},
+        {"on the background", true, true, kNotFound, QOCollectionViewDropOn, kNotFound,
+         QOCollectionViewDropOn},
         {"no drop in progress", false, true, bIndex, QOCollectionViewDropOn, bIndex, QOCollectionViewDropOn},
     };
     for (const auto& c : cases) {
@@ -146,8 +151,9 @@ TEST_F(CollectionDrops, AProposedDropGoesToItsItemOrToTheBackgroundOfTheShownFol
         fInfo->location = fHost->WindowPointOf(b);
         QOIndexPath* path = QOIndexPath::indexPathForItem_inSection(c.item, 0);
         QOCollectionViewDropOperation operation = c.operation;
-        const QODragOperation answer = Controller()->collectionView_validateDrop_proposedIndexPath_dropOperation(
-            fHost->view(), fInfo.get(), &path, &operation);
+        const QODragOperation answer =
+            Controller()->collectionView_validateDrop_proposedIndexPath_dropOperation(
+                fHost->view(), fInfo.get(), &path, &operation);
         ASSERT_NE(path, nullptr);
         EXPECT_EQ(path->section(), 0u);
         EXPECT_EQ(static_cast<QOInteger>(path->item()), c.expectedItem);
@@ -159,7 +165,8 @@ TEST_F(CollectionDrops, AProposedDropGoesToItsItemOrToTheBackgroundOfTheShownFol
     // Without a drop in progress nothing is accepted.
     RV_TDragAndDrop::SetCurrentDropOperationForTesting(nullptr);
     EXPECT_FALSE(Controller()->collectionView_acceptDrop_indexPath_dropOperation(
-        fHost->view(), fInfo.get(), QOIndexPath::indexPathForItem_inSection(bIndex, 0), QOCollectionViewDropOn));
+        fHost->view(), fInfo.get(), QOIndexPath::indexPathForItem_inSection(bIndex, 0),
+        QOCollectionViewDropOn));
 }
 
 TEST_F(CollectionDrops, DraggingOverTheViewItselfAnswersMoveAndPreparingAsksTheDropState) {
@@ -352,9 +359,10 @@ TEST_F(CollectionDrops, TheFormationOfADragOverAnItemIsSetBackAfterTheViewStacks
     item->setDraggingFrame(QOMakeRect(0, 0, 10, 10));
     QOEvent* down = QOEvent::
         mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
-            QOEventTypeLeftMouseDragged, QOPoint{5, 5}, 0, 1, fHost->window()->windowNumber(), nullptr, 0, 1, 1.0f);
-    TQORef<QODraggingSession> session(
-        source->beginDraggingSessionWithItems_event_source(QOArray::arrayWithObject(item), down, source.get()));
+            QOEventTypeLeftMouseDragged, QOPoint{5, 5}, 0, 1, fHost->window()->windowNumber(), nullptr, 0, 1,
+            1.0f);
+    TQORef<QODraggingSession> session(source->beginDraggingSessionWithItems_event_source(
+        QOArray::arrayWithObject(item), down, source.get()));
     ASSERT_NE(session.get(), nullptr);
     ASSERT_EQ(QODraggingSession::_current(), session.get());
     session->setDraggingFormation(QODraggingFormationPile);

@@ -89,7 +89,8 @@ public:
     bool handleMouseDown(QOEvent* event) override;
     bool handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey) override;
     QOInteger insertOrResortIndexOffset() const override { return static_cast<QOInteger>(leading.size()); }
-    QOInteger collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView* view, QOObject* object) override;
+    QOInteger collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView* view,
+                                                                 QOObject* object) override;
     QOObject* collectionView_child_ofRepresentedObject(QOCollectionView* view, QOInteger index,
                                                        QOObject* object) override;
     QOSet* collectionView_shouldSelectItemsAtIndexPaths(QOCollectionView* view, QOSet* indexPaths) override;

@@ -214,7 +214,8 @@ TEST_F(CollectionSelection, ArrowsWithNothingSelectedSelectAndRevealAnEnd) {
 
 TEST_F(CollectionSelection, TabEscapeSlashAndTildeGoToTheNextResponderUntouched) {
     Show(Names({"alpha", "beta", "slash"}));
-    TQORef<RVSelKeyRecorder> recorder = AdoptQORef(static_cast<RVSelKeyRecorder*>((new RVSelKeyRecorder)->init()));
+    TQORef<RVSelKeyRecorder> recorder =
+        AdoptQORef(static_cast<RVSelKeyRecorder*>((new RVSelKeyRecorder)->init()));
     QOResponder* next = fHost->view()->nextResponder();
     fHost->view()->setNextResponder(recorder.get());
     Select(Names({"beta"}));
@@ -304,7 +305,8 @@ TEST_F(CollectionSelection, ItemsDrawActiveWhileTheCollectionViewIsFirstResponde
     TQORef<QOView> other = AdoptQORef((new RVSelKeyView)->initWithFrame(QOMakeRect(0, 0, 10, 10)));
     fHost->window()->contentView()->addSubview(other.get());
     auto lastAppearance = [&](const char* name) {
-        auto* item = qo_cast<RVSelTestItem>(fHost->view()->itemAtIndexPath(c->indexPathForNode(fHost->NodeOf(name))));
+        auto* item =
+            qo_cast<RVSelTestItem>(fHost->view()->itemAtIndexPath(c->indexPathForNode(fHost->NodeOf(name))));
         return item && !item->activeAppearances.empty() ? int(item->activeAppearances.back()) : -1;
     };
     ASSERT_TRUE(c->useActiveAppearance());
