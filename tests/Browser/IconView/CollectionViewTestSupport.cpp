@@ -1,0 +1,432 @@
+#include "tests/Browser/IconView/CollectionViewTestSupport.h"
+
+#include "Browser/DataSource/RV_TBrowserViewDataSourceInternal.h"
+#include "Browser/RVRovanViewGutsController.h"
+#include "Nodes/TNodeEvent.h"
+#include "Platform/Graphics/QOColor.h"
+#include "Platform/NodeServices/RVNode.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOIndexSet.h"
+#include "Platform/Object/QOSet.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOScrollView.h"
+#include "Shared/TThread.h"
+#include "support/RunLoopSupport.h"
+
+#include <algorithm>
+
+namespace collectiontest {
+
+namespace {
+
+TRENode FixtureNodeOf(QOObject* object) {
+    RVNode* node = qo_cast<RVNode>(object);
+    return node ? TRENode(node) : TRENode();
+}
+
+// The indexes of a set, in order.
+std::vector<QOUInteger> FixtureIndexes(const QOIndexSet* set) {
+    std::vector<QOUInteger> indexes;
+    for (QOUInteger i = set->firstIndex(); i != QOIndexSet::kNotFound; i = set->indexGreaterThanIndex(i)) indexes.push_back(i);
+    return indexes;
+}
+
+std::pair<int64_t, int64_t> FixturePathPair(QOIndexPath* path) {
+    return {static_cast<int64_t>(path->indexAtPosition(0)),
+            path->length() > 1 ? static_cast<int64_t>(path->indexAtPosition(1)) : -1};
+}
+
+TRENodeVector FixtureNodesOf(QOArray* objects) {
+    TRENodeVector nodes;
+    if (!objects) return nodes;
+    for (QOUInteger i = 0; i < objects->count(); ++i) nodes.push_back(FixtureNodeOf(objects->objectAtIndex(i)));
+    return nodes;
+}
+
+} // namespace
+
+std::string NameOf(const TRENode& node) {
+    KFStringRef text = node ? node.Name().StringRef() : nullptr;
+    return text ? text->utf8() : std::string();
+}
+
+// ---------------------------------------------------------------------------------------------
+// RecordingCollectionView
+
+QO_DEFINE_CLASS(RecordingCollectionView, RV_TIconCollectionView)
+QO_END_CLASS
+
+QOMenu* RecordingCollectionView::menuForEvent(QOEvent* event) {
+    (void)event;
+    ++menuRequests;
+    return nullptr;
+}
+
+std::vector<RecordingCollectionView::Op> RecordingCollectionView::OpsOf(Kind kind) const {
+    std::vector<Op> found;
+    for (const Op& op : ops)
+        if (op.kind == kind) found.push_back(op);
+    return found;
+}
+
+void RecordingCollectionView::performBatchUpdates_completionHandler(const std::function<void()>& updates,
+                                                                    std::function<void(bool)> completion) {
+    ++batches;
+    RV_TIconCollectionView::performBatchUpdates_completionHandler(updates, std::move(completion));
+}
+
+void RecordingCollectionView::deleteItemsAtIndexPaths(QOSet* indexPaths) {
+    Op op{Kind::DeleteItems, {}, {}, {}};
+    for (QOObject* object : *indexPaths) op.paths.push_back(FixturePathPair(qo_cast<QOIndexPath>(object)));
+    std::sort(op.paths.begin(), op.paths.end());
+    ops.push_back(op);
+    RV_TIconCollectionView::deleteItemsAtIndexPaths(indexPaths);
+}
+
+void RecordingCollectionView::deleteSections(QOIndexSet* sections) {
+    Op op{Kind::DeleteSections, {}, {}, {}};
+    for (const QOUInteger index : FixtureIndexes(sections)) op.paths.push_back({int64_t(index), -1});
+    ops.push_back(op);
+    RV_TIconCollectionView::deleteSections(sections);
+}
+
+void RecordingCollectionView::_insertSections_representedObjects(QOIndexSet* sections, QOArray* objects) {
+    Op op{Kind::InsertSections, {}, FixtureNodesOf(objects), {}};
+    for (const QOUInteger index : FixtureIndexes(sections)) op.paths.push_back({int64_t(index), -1});
+    ops.push_back(op);
+    RV_TIconCollectionView::_insertSections_representedObjects(sections, objects);
+}
+
+void RecordingCollectionView::insertItemsAtIndexes_inSectionObject(QOIndexSet* indexes, QOObject* sectionObject) {
+    Op op{Kind::InsertItems, {}, {}, FixtureNodeOf(sectionObject)};
+    for (const QOUInteger index : FixtureIndexes(indexes)) op.paths.push_back({-1, int64_t(index)});
+    ops.push_back(op);
+    RV_TIconCollectionView::insertItemsAtIndexes_inSectionObject(indexes, sectionObject);
+}
+
+void RecordingCollectionView::_setRepresentedObjects_forInsertedSection(QOArray* objects, QOObject* sectionObject) {
+    ops.push_back(Op{Kind::SetSectionObjects, {}, FixtureNodesOf(objects), FixtureNodeOf(sectionObject)});
+    RV_TIconCollectionView::_setRepresentedObjects_forInsertedSection(objects, sectionObject);
+}
+
+void RecordingCollectionView::moveSection_toSection(QOInteger from, QOInteger to) {
+    ops.push_back(Op{Kind::MoveSection, {{from, -1}, {to, -1}}, {}, {}});
+    RV_TIconCollectionView::moveSection_toSection(from, to);
+}
+
+void RecordingCollectionView::moveItemAtIndexPath_toIndexPath(QOIndexPath* from, QOIndexPath* to) {
+    ops.push_back(Op{Kind::MoveItem, {FixturePathPair(from), FixturePathPair(to)}, {}, {}});
+    RV_TIconCollectionView::moveItemAtIndexPath_toIndexPath(from, to);
+}
+
+// ---------------------------------------------------------------------------------------------
+// FixtureCollectionController
+
+QO_DEFINE_CLASS(FixtureCollectionController, RV_TBaseCollectionViewController)
+QO_ADOPTS(TIconOrGalleryCollectionViewDelegateProtocol)
+QO_END_CLASS
+
+bool FixtureCollectionController::handleMouseDown(QOEvent* event) {
+    ++mouseDowns;
+    return RV_TBaseCollectionViewController::handleMouseDown(event);
+}
+
+bool FixtureCollectionController::handleMouseDragged(QOEvent* event) {
+    ++mouseDraggeds;
+    return RV_TBaseCollectionViewController::handleMouseDragged(event);
+}
+
+bool FixtureCollectionController::handleMouseUp(QOEvent* event) {
+    ++mouseUps;
+    return RV_TBaseCollectionViewController::handleMouseUp(event);
+}
+
+bool FixtureCollectionController::handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey) {
+    ++keyDowns;
+    return RV_TBrowserViewController::handleKeyDown_currentKey(event, currentKey);
+}
+
+void FixtureCollectionController::startSelectionCoalescing(QOEvent* event) {
+    ++spansStarted;
+    ++spanDepth;
+    RV_TBaseCollectionViewController::startSelectionCoalescing(event);
+}
+
+void FixtureCollectionController::endSelectionCoalescing(QOEvent* event) {
+    ++spansEnded;
+    --spanDepth;
+    RV_TBaseCollectionViewController::endSelectionCoalescing(event);
+}
+
+void FixtureCollectionController::selectionIndexPathsChanged(QOSet* previousSelection) {
+    spanDepthAtSelectionChanges.push_back(spanDepth);
+    RV_TBaseCollectionViewController::selectionIndexPathsChanged(previousSelection);
+}
+
+QOArray* FixtureCollectionController::draggedTypesForDropTargetView(QOView* view) {
+    (void)view;
+    return QOArray::arrayWithObject(QOSTR("public.file-url"));
+}
+
+bool FixtureCollectionController::shrinkToFitTextViewAboutToOpenForNode(const TRENode& node) {
+    editorOpened.push_back(node);
+    return mayOpenEditor;
+}
+
+void FixtureCollectionController::shrinkToFitTextViewEditingComplete_forNode_renameOp(QOString* name,
+                                                                                      const TRENode& node,
+                                                                                      RV_TRenameOperation*) {
+    (void)node;
+    namesCommitted.push_back(name ? name->utf8() : std::string());
+}
+
+void FixtureCollectionController::shrinkToFitTextViewAboutToCloseForNode(const TRENode& node) {
+    editorClosed.push_back(node);
+}
+
+const QOString* FixtureCollectionController::fixtureItemIdentifier() {
+    return QOSTR("Fixture Item");
+}
+
+void FixtureCollectionController::loadView() {
+    const QORect frame{{0, 0}, {640, 400}};
+    TQORef<QOScrollView> scroll = AdoptQORef(static_cast<QOScrollView*>((new QOScrollView)->initWithFrame(frame)));
+    scroll->setHasVerticalScroller(true);
+    scroll->setHasHorizontalScroller(false);
+    TQORef<RecordingCollectionView> view =
+        AdoptQORef(static_cast<RecordingCollectionView*>((new RecordingCollectionView)->initWithFrame(frame)));
+    TQORef<QOCollectionViewFlowLayout> layout =
+        AdoptQORef(static_cast<QOCollectionViewFlowLayout*>((new QOCollectionViewFlowLayout)->init()));
+    layout->setItemSize(QOSize{100, 100});
+    view->setCollectionViewLayout(layout.get());
+    view->setSelectable(true);
+    view->setAllowsMultipleSelection(true);
+    view->setDataSource(this);
+    view->setDelegate(this);
+    view->setCollectionViewDelegate(this);
+    scroll->setDocumentView(view.get());
+    // The browser view first: configuring the view (in setView) observes it.
+    setBrowserView(view.get());
+    setView(scroll.get());
+}
+
+QOInteger FixtureCollectionController::collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView* view,
+                                                                                         QOObject* object) {
+    QOInteger count = RV_TBaseCollectionViewController::collectionView_numberOfChildrenOfRepresentedObject(view, object);
+    if (object && FixtureNodeOf(object) == target()) count += leadingItems;
+    return count;
+}
+
+QOObject* FixtureCollectionController::collectionView_child_ofRepresentedObject(QOCollectionView* view,
+                                                                                QOInteger index, QOObject* object) {
+    if (object && leadingItems > 0 && FixtureNodeOf(object) == target()) {
+        while (QOInteger(leadingObjects.size()) < leadingItems)
+            leadingObjects.push_back(AdoptQORef((new QOObject)->init()));
+        if (index < leadingItems) return leadingObjects[size_t(index)].get();
+        index -= leadingItems;
+    }
+    return RV_TBaseCollectionViewController::collectionView_child_ofRepresentedObject(view, index, object);
+}
+
+RecordingCollectionView* FixtureCollectionController::recordingView() const {
+    return qo_cast<RecordingCollectionView>(collectionView());
+}
+
+void FixtureCollectionController::registerCollectionViewItemClassOrNib() {
+    if (RV_TCollectionView* view = collectionView())
+        view->registerClass_forItemWithIdentifier(RV_TIconViewController::Class(), fixtureItemIdentifier());
+}
+
+void FixtureCollectionController::dataSourceChanged(const TDataSourceChangeList& changes) {
+    if (holdChanges) {
+        held.push_back(changes);
+        return;
+    }
+    ++appliedChangeLists;
+    RV_TBaseCollectionViewController::dataSourceChanged(changes);
+    if (afterChange) afterChange();
+}
+
+void FixtureCollectionController::performBatchUpdatesCompletionHandler(
+    const std::unordered_set<TRENode>& insertedNodes, bool inserted, const TInsertedNodesByContainer& insertedByContainer,
+    bool targetChanged, bool selectionHit, uint64_t itemCountBefore) {
+    Completion record;
+    record.insertedNodes.assign(insertedNodes.begin(), insertedNodes.end());
+    record.inserted = inserted;
+    record.targetChanged = targetChanged;
+    record.selectionHit = selectionHit;
+    record.itemCountBefore = itemCountBefore;
+    completions.push_back(record);
+    RV_TBaseCollectionViewController::performBatchUpdatesCompletionHandler(
+        insertedNodes, inserted, insertedByContainer, targetChanged, selectionHit, itemCountBefore);
+}
+
+uint64_t FixtureCollectionController::getSelectedNodesFromView_upTo(TRENodeVector& nodes, uint64_t limit) {
+    nodes.clear();
+    RV_TCollectionView* view = collectionView();
+    if (!view) return 0;
+    std::vector<std::pair<int64_t, int64_t>> paths;
+    for (QOObject* object : *view->selectionIndexPaths()) paths.push_back(FixturePathPair(qo_cast<QOIndexPath>(object)));
+    std::sort(paths.begin(), paths.end());
+    for (const auto& [section, item] : paths) {
+        if (nodes.size() >= limit) break;
+        nodes.push_back(nodeForIndexPath(QOIndexPath::indexPathForItem_inSection(item, section)));
+    }
+    return nodes.size();
+}
+
+void FixtureCollectionController::setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) {
+    RV_TCollectionView* view = collectionView();
+    if (!view) return;
+    QOSet* paths = indexPathsForNodes_upTo(nodes, nodes.size());
+    if (!extend) view->deselectAll(nullptr);
+    view->selectItemsAtIndexPaths_scrollPosition(paths, 0);
+}
+
+void FixtureCollectionController::revealNodes_select(const TRENodeVector& nodes, bool select) {
+    (void)select;
+    revealed.push_back(nodes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CollectionHost
+
+CollectionHost::CollectionHost(const TRENode& folder, const Options& options) : fFolder(folder) {
+    RVRovanViewGutsController::initializeCounted();
+    QOAutoreleasePool pool;
+    fWindow = AdoptQORef((new QOWindow)
+                             ->initWithContentRect_styleMask_backing_defer(
+                                 options.content, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
+                                 QOBackingStoreBuffered, false));
+    fWindow->setBackgroundColor(QOColor::whiteColor());
+    const QORect bounds{{0, 0}, options.content.size};
+    fContent = AdoptQORef(static_cast<RV_TView*>((new RV_TView)->initWithFrame(bounds)));
+    fWindow->setContentView(fContent.get());
+    fManager = AdoptQORef(
+        (new RV_TContainerLayoutManager)
+            ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent.get(), nullptr, nullptr));
+    fBox = AdoptQORef((new RV_TBrowserViewContainerController)
+                          ->initWithContentView_containerLayoutManager(fContent.get(), fManager.get()));
+    fSettings = AdoptQORef((new RV_TNodeViewSettings)->initWithNode(folder));
+    fSettings->setGroupBy(options.groupBy);
+    fSettings->setSortBy(options.sortBy);
+    fContainer = rovantest::MakeListFixtureContainer();
+    fContainer->answers.targetPath = TRENodeVector{folder};
+    fContainer->answers.viewSettings = fSettings;
+    fContainer->answers.groupBy = options.groupBy;
+    const bool ascending = options.ascending;
+    fContainer->answers.sortInIncreasingOrder = [ascending](TSortBy) { return ascending; };
+    fContainer->answers.sortFoldersFirst = [](TSortBy, TGroupBy) { return false; };
+    fDataSource = AdoptQORef(
+        (new RV_TBrowserViewDataSource)
+            ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
+                options.sortBy, ascending, false, options.groupBy, false));
+    fController = AdoptQORef(static_cast<FixtureCollectionController*>(
+        (new FixtureCollectionController)
+            ->initWithTargetPath_containerLayoutManager_containerController(TRENodeVector{folder}, fManager.get(),
+                                                                            fContainer.get())));
+    fController->keepArranged = options.keepArranged;
+    fController->leadingItems = options.leadingItems;
+    fController->view();
+    fController->setDataSource(fDataSource.get());
+    fBox->configureBrowserSplitViewWithBrowserViewController(fController.get());
+    fWindow->makeKeyAndOrderFront(nullptr);
+}
+
+CollectionHost::~CollectionHost() {
+    Close();
+    RVRovanViewGutsController::finalizeCounted();
+}
+
+RecordingCollectionView* CollectionHost::view() const {
+    return fController ? fController->recordingView() : nullptr;
+}
+
+void CollectionHost::Open() {
+    fController->openTarget();
+}
+
+bool CollectionHost::SpinUntil(const std::function<bool()>& condition, double seconds) {
+    return rovantest::SpinMainRunLoopUntil(
+        [&] {
+            TNodeEventHandler::HandleNodeEvents();
+            return condition();
+        },
+        seconds);
+}
+
+bool CollectionHost::WaitIdle(double seconds) {
+    const bool idle = SpinUntil([this] { return !fDataSource->isBusy(); }, seconds);
+    rovantest::DrainMainRunLoop();
+    return idle;
+}
+
+bool CollectionHost::WaitPopulated(double seconds) {
+    const bool populated =
+        SpinUntil([this] { return fDataSource->containerNodeIsPopulated(fFolder) && !fDataSource->isBusy(); }, seconds);
+    rovantest::DrainMainRunLoop();
+    return populated;
+}
+
+void CollectionHost::Realise() {
+    fWindow->layoutIfNeeded();
+    fWindow->displayIfNeeded();
+    rovantest::DrainMainRunLoop();
+}
+
+std::vector<TRENodeVector> CollectionHost::ViewSections() const {
+    std::vector<TRENodeVector> sections;
+    RV_TCollectionView* shown = view();
+    if (!shown) return sections;
+    for (QOInteger section = 0; section < shown->numberOfSections(); ++section) {
+        TRENodeVector nodes{shown->nodeForSectionIndex(section)};
+        for (QOInteger item = 0; item < shown->numberOfItemsInSection(section); ++item)
+            nodes.push_back(shown->nodeForIndexPath(QOIndexPath::indexPathForItem_inSection(item, section)));
+        sections.push_back(std::move(nodes));
+    }
+    return sections;
+}
+
+std::vector<TRENodeVector> CollectionHost::ExpectedSections() const {
+    std::vector<TRENodeVector> sections;
+    StQOReadLock lock(fDataSource.get());
+    auto section = [&](const TRENode& node) {
+        TRENodeVector nodes{node};
+        for (QOInteger i = 0; i < fController->leadingItems; ++i) nodes.push_back(TRENode());
+        for (const TRENode& child : fDataSource->sortedChildrenForContainerNode(node)) nodes.push_back(child);
+        sections.push_back(std::move(nodes));
+    };
+    if (fController->isGrouping()) {
+        for (const TRENode& group : fDataSource->sortedChildrenForContainerNode(fFolder)) section(group);
+    } else {
+        section(fFolder);
+    }
+    return sections;
+}
+
+std::vector<TRENodeVector> CollectionHost::Unordered(std::vector<TRENodeVector> sections) {
+    for (TRENodeVector& nodes : sections)
+        if (nodes.size() > 1) std::sort(nodes.begin() + 1, nodes.end());
+    return sections;
+}
+
+TRENode CollectionHost::NodeOf(const std::string& name) const {
+    for (const TRENodeVector& nodes : ViewSections())
+        for (size_t i = 1; i < nodes.size(); ++i)
+            if (NameOf(nodes[i]) == name) return nodes[i];
+    return TRENode();
+}
+
+void CollectionHost::Close() {
+    if (!fController) return;
+    fController->closeTarget();
+    fController->aboutToTearDown();
+    fBox->aboutToTearDown();
+    if (QOView* shown = fController->viewNoLoad()) shown->removeFromSuperview();
+    fDataSource->aboutToTearDown();
+    SpinUntil([this] { return !fDataSource->isBusy(); }, 30.0);
+    fWindow->orderOut(nullptr);
+    fController = nullptr;
+}
+
+} // namespace collectiontest
