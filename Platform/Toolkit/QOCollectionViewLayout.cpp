@@ -34,8 +34,8 @@ QOCollectionViewLayoutAttributes::layoutAttributesForItemWithIndexPath(QOIndexPa
 }
 
 QOCollectionViewLayoutAttributes*
-QOCollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKind_withIndexPath(const QOString* kind,
-                                                                                        QOIndexPath* indexPath) {
+QOCollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKind_withIndexPath(
+    const QOString* kind, QOIndexPath* indexPath) {
     auto* a = new QOCollectionViewLayoutAttributes;
     a->fIndexPath = indexPath;
     a->fCategory = QOCollectionElementCategorySupplementaryView;
@@ -49,8 +49,8 @@ bool QOCollectionViewLayoutAttributes::isEqual(const QOObject* other) const {
     if (!o) return false;
     auto same = [](const QOObject* a, const QOObject* b) { return a == b || (a && b && a->isEqual(b)); };
     return fFrame == o->fFrame && fCategory == o->fCategory && fAlpha == o->fAlpha && fZIndex == o->fZIndex &&
-           fHidden == o->fHidden && fFloating == o->fFloating && same(fIndexPath.get(), o->fIndexPath.get()) &&
-           same(fKind.get(), o->fKind.get());
+           fHidden == o->fHidden && fFloating == o->fFloating &&
+           same(fIndexPath.get(), o->fIndexPath.get()) && same(fKind.get(), o->fKind.get());
 }
 
 size_t QOCollectionViewLayoutAttributes::hash() const {
@@ -83,7 +83,8 @@ QOCollectionViewLayoutAttributes* QOCollectionViewLayout::layoutAttributesForIte
 }
 
 QOCollectionViewLayoutAttributes*
-QOCollectionViewLayout::layoutAttributesForSupplementaryViewOfKind_atIndexPath(const QOString*, QOIndexPath*) {
+QOCollectionViewLayout::layoutAttributesForSupplementaryViewOfKind_atIndexPath(const QOString*,
+                                                                               QOIndexPath*) {
     return nullptr;
 }
 
@@ -92,7 +93,7 @@ bool QOCollectionViewLayout::shouldInvalidateLayoutForBoundsChange(QORect) {
 }
 
 QOIndexPath* QOCollectionViewLayout::_indexPathForItemInDirection_fromIndexPath(QOCollectionViewNavigation,
-                                                                              QOIndexPath*) {
+                                                                                QOIndexPath*) {
     return nullptr;
 }
 
@@ -149,8 +150,9 @@ void QOCollectionViewFlowLayout::setSectionInset(QOEdgeInsets insets) {
 }
 
 void QOCollectionViewFlowLayout::setScrollDirection(QOCollectionViewScrollDirection direction) {
-    direction = direction == QOCollectionViewScrollDirectionHorizontal ? direction
-                                                                         : QOCollectionViewScrollDirectionVertical;
+    direction = direction == QOCollectionViewScrollDirectionHorizontal
+                    ? direction
+                    : QOCollectionViewScrollDirectionVertical;
     if (direction == fDirection) return;
     fDirection = direction;
     invalidateLayout();
@@ -189,7 +191,8 @@ void QOCollectionViewFlowLayout::expandSectionAtIndex(QOUInteger section) {
     invalidateLayout();
 }
 
-void QOCollectionViewFlowLayout::invalidateLayoutWithContext(QOCollectionViewLayoutInvalidationContext* context) {
+void QOCollectionViewFlowLayout::invalidateLayoutWithContext(
+    QOCollectionViewLayoutInvalidationContext* context) {
     if (auto* flow = QOAsKind<QOCollectionViewFlowLayoutInvalidationContext>(context))
         fAskDelegateForHeaders = fAskDelegateForHeaders || flow->invalidateFlowLayoutDelegateMetrics();
     QOCollectionViewLayout::invalidateLayoutWithContext(context);
@@ -202,8 +205,8 @@ double QOCollectionViewFlowLayout::headerLengthFor(QOUInteger section) {
         static const QOSel sel = QOSel("collectionView:layout:referenceSizeForHeaderInSection:");
         if (d->respondsToSelector(sel))
             if (auto* p = qo_protocol_cast<QOCollectionViewDelegateFlowLayout>(d))
-                size = p->collectionView_layout_referenceSizeForHeaderInSection(view, this,
-                                                                                static_cast<QOInteger>(section));
+                size = p->collectionView_layout_referenceSizeForHeaderInSection(
+                    view, this, static_cast<QOInteger>(section));
     }
     const double length = vertical() ? size.height : size.width;
     return std::isfinite(length) && length > 0 ? length : 0;
@@ -213,7 +216,8 @@ double QOCollectionViewFlowLayout::breadthPitch() const {
     const double w = itemBreadth();
     if (fPerLine <= 1) return w + fInteritem;
     // The room a full line leaves is shared out between its items.
-    const double avail = fBreadth - leadingInset() - (vertical() ? fSectionInset.right : fSectionInset.bottom);
+    const double avail =
+        fBreadth - leadingInset() - (vertical() ? fSectionInset.right : fSectionInset.bottom);
     const double used = static_cast<double>(fPerLine) * w + static_cast<double>(fPerLine - 1) * fInteritem;
     const double extra = std::max(0.0, avail - used) / static_cast<double>(fPerLine - 1);
     return w + fInteritem + extra;
@@ -228,7 +232,8 @@ void QOCollectionViewFlowLayout::prepareLayout() {
     const double avail = fBreadth - leadingInset() - trailing;
     const double w = itemBreadth();
     QOUInteger perLine = 1;
-    if (w + fInteritem > 0 && avail > w) perLine = static_cast<QOUInteger>(std::floor((avail + fInteritem) / (w + fInteritem)));
+    if (w + fInteritem > 0 && avail > w)
+        perLine = static_cast<QOUInteger>(std::floor((avail + fInteritem) / (w + fInteritem)));
     fPerLine = std::max<QOUInteger>(1, perLine);
 
     const QOInteger sections = view ? view->numberOfSections() : 0;
@@ -236,15 +241,16 @@ void QOCollectionViewFlowLayout::prepareLayout() {
     double offset = 0;
     for (size_t s = 0; s < fSections.size(); ++s) {
         Section& sec = fSections[s];
-        sec.count = static_cast<QOUInteger>(std::max<QOInteger>(0, view->numberOfItemsInSection(static_cast<QOInteger>(s))));
+        sec.count = static_cast<QOUInteger>(
+            std::max<QOInteger>(0, view->numberOfItemsInSection(static_cast<QOInteger>(s))));
         sec.collapsed = sectionAtIndexIsCollapsed(s);
         sec.start = offset;
         sec.headerLength = headerLengthFor(s);
         const QOUInteger laid = sec.collapsed ? std::min(sec.count, fPerLine) : sec.count;
         const QOUInteger lines = (laid + fPerLine - 1) / fPerLine;
-        const double linesLength = lines ? static_cast<double>(lines) * itemLength() +
-                                               static_cast<double>(lines - 1) * fLineSpacing
-                                         : 0;
+        const double linesLength =
+            lines ? static_cast<double>(lines) * itemLength() + static_cast<double>(lines - 1) * fLineSpacing
+                  : 0;
         sec.length = sec.headerLength + startInset() + linesLength + endInset();
         offset += sec.length;
     }
@@ -262,8 +268,10 @@ QORect QOCollectionViewFlowLayout::frameFromAlongAcross(double along, double acr
                                                         double acrossLength) const {
     // Right to left, rows fill from the right edge and columns follow each other leftwards.
     if (vertical())
-        return QOMakeRect(fRightToLeft ? fBreadth - across - acrossLength : across, along, acrossLength, alongLength);
-    return QOMakeRect(fRightToLeft ? fMirrorLength - along - alongLength : along, across, alongLength, acrossLength);
+        return QOMakeRect(fRightToLeft ? fBreadth - across - acrossLength : across, along, acrossLength,
+                          alongLength);
+    return QOMakeRect(fRightToLeft ? fMirrorLength - along - alongLength : along, across, alongLength,
+                      acrossLength);
 }
 
 void QOCollectionViewFlowLayout::alongAcrossOfPoint(QOPoint p, double* along, double* across) const {
@@ -300,7 +308,8 @@ QORect QOCollectionViewFlowLayout::_frameOfItem_inSection(QOUInteger item, QOUIn
     const Section& sec = fSections[section];
     const QOUInteger line = item / fPerLine;
     const QOUInteger col = item % fPerLine;
-    const double along = sec.start + sec.headerLength + startInset() + static_cast<double>(line) * linePitch();
+    const double along =
+        sec.start + sec.headerLength + startInset() + static_cast<double>(line) * linePitch();
     const double across = leadingInset() + static_cast<double>(col) * breadthPitch();
     return frameFromAlongAcross(along, across, itemLength(), itemBreadth());
 }
@@ -331,7 +340,8 @@ QORect QOCollectionViewFlowLayout::pinnedHeaderFrame(QOUInteger section, QORect 
 
 QOCollectionViewLayoutAttributes* QOCollectionViewFlowLayout::itemAttributes(QOUInteger item,
                                                                              QOUInteger section) const {
-    QOIndexPath* path = QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(item), static_cast<QOInteger>(section));
+    QOIndexPath* path = QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(item),
+                                                                static_cast<QOInteger>(section));
     auto* a = QOCollectionViewLayoutAttributes::layoutAttributesForItemWithIndexPath(path);
     a->setFrame(_frameOfItem_inSection(item, section));
     return a;
@@ -392,7 +402,8 @@ QOArray* QOCollectionViewFlowLayout::layoutAttributesForElementsInRect(QORect re
     return out;
 }
 
-QOCollectionViewLayoutAttributes* QOCollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(QOIndexPath* path) {
+QOCollectionViewLayoutAttributes*
+QOCollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(QOIndexPath* path) {
     _prepareIfNeeded();
     if (!path || path->length() < 2) return nullptr;
     const QOUInteger s = path->section();
@@ -403,9 +414,10 @@ QOCollectionViewLayoutAttributes* QOCollectionViewFlowLayout::layoutAttributesFo
 
 QOCollectionViewLayoutAttributes*
 QOCollectionViewFlowLayout::layoutAttributesForSupplementaryViewOfKind_atIndexPath(const QOString* kind,
-                                                                                  QOIndexPath* path) {
+                                                                                   QOIndexPath* path) {
     _prepareIfNeeded();
-    if (!path || path->length() < 1 || !kind || !kind->isEqual(QOCollectionElementKindSectionHeader)) return nullptr;
+    if (!path || path->length() < 1 || !kind || !kind->isEqual(QOCollectionElementKindSectionHeader))
+        return nullptr;
     const QOUInteger s = path->indexAtPosition(0);
     if (s >= fSections.size() || fSections[s].headerLength <= 0) return nullptr;
     QOCollectionView* view = collectionView();
@@ -437,8 +449,9 @@ QOIndexPath* QOCollectionViewFlowLayout::_indexPathForItemAtPoint(QOPoint point)
     return QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(item), static_cast<QOInteger>(s));
 }
 
-QOIndexPath* QOCollectionViewFlowLayout::_indexPathForItemInDirection_fromIndexPath(
-    QOCollectionViewNavigation direction, QOIndexPath* path) {
+QOIndexPath*
+QOCollectionViewFlowLayout::_indexPathForItemInDirection_fromIndexPath(QOCollectionViewNavigation direction,
+                                                                       QOIndexPath* path) {
     _prepareIfNeeded();
     if (!path || path->length() < 2) return nullptr;
     QOUInteger s = path->section();
@@ -450,14 +463,16 @@ QOIndexPath* QOCollectionViewFlowLayout::_indexPathForItemInDirection_fromIndexP
     else if (fRightToLeft && direction == QOCollectionViewNavigationRight)
         direction = QOCollectionViewNavigationLeft;
     auto make = [](QOUInteger i, QOUInteger sec) {
-        return QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(i), static_cast<QOInteger>(sec));
+        return QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(i),
+                                                       static_cast<QOInteger>(sec));
     };
     // Across lines (up and down in rows, left and right in columns) or along a line.
-    const bool acrossLines = vertical() ? (direction == QOCollectionViewNavigationUp ||
-                                           direction == QOCollectionViewNavigationDown)
-                                        : (direction == QOCollectionViewNavigationLeft ||
-                                           direction == QOCollectionViewNavigationRight);
-    const bool forward = direction == QOCollectionViewNavigationDown || direction == QOCollectionViewNavigationRight;
+    const bool acrossLines =
+        vertical()
+            ? (direction == QOCollectionViewNavigationUp || direction == QOCollectionViewNavigationDown)
+            : (direction == QOCollectionViewNavigationLeft || direction == QOCollectionViewNavigationRight);
+    const bool forward =
+        direction == QOCollectionViewNavigationDown || direction == QOCollectionViewNavigationRight;
     if (!acrossLines) {
         if (forward) {
             if (item + 1 < _laidOutItemCountInSection(s)) return make(item + 1, s);

@@ -153,7 +153,7 @@ public:
     // The item laid out next to an item in a direction (up and down: the nearest item of the
     // neighbouring line), or null at the edge. The base answers null.
     virtual QOIndexPath* _indexPathForItemInDirection_fromIndexPath(QOCollectionViewNavigation direction,
-                                                                   QOIndexPath* indexPath);
+                                                                    QOIndexPath* indexPath);
     // The item at a point (the view's coordinates), or null.
     virtual QOIndexPath* _indexPathForItemAtPoint(QOPoint point);
 
@@ -213,10 +213,11 @@ public:
     QOArray* layoutAttributesForElementsInRect(QORect rect) override;
     QOCollectionViewLayoutAttributes* layoutAttributesForItemAtIndexPath(QOIndexPath* indexPath) override;
     QOCollectionViewLayoutAttributes*
-    layoutAttributesForSupplementaryViewOfKind_atIndexPath(const QOString* kind, QOIndexPath* indexPath) override;
+    layoutAttributesForSupplementaryViewOfKind_atIndexPath(const QOString* kind,
+                                                           QOIndexPath* indexPath) override;
     bool shouldInvalidateLayoutForBoundsChange(QORect newBounds) override;
     QOIndexPath* _indexPathForItemInDirection_fromIndexPath(QOCollectionViewNavigation direction,
-                                                           QOIndexPath* indexPath) override;
+                                                            QOIndexPath* indexPath) override;
     QOIndexPath* _indexPathForItemAtPoint(QOPoint point) override;
     void invalidateLayoutWithContext(QOCollectionViewLayoutInvalidationContext* context) override;
 
