@@ -47,7 +47,8 @@ TString SearchPackageDisplayName(const QOURL* url) {
     QOString* path = url->path();
     QOBundle* bundle = path ? QOBundle::bundleWithPath(path) : nullptr;
     if (!bundle) return TString();
-    QOString* text = bundle->localizedStringForKey_value_table(QOSTR("DisplayName"), QOSTR(""), QOSTR("Package"));
+    QOString* text =
+        bundle->localizedStringForKey_value_table(QOSTR("DisplayName"), QOSTR(""), QOSTR("Package"));
     if (!text || text->isEqual(QOSTR("DisplayName"))) return TString();
     return TString(static_cast<KFStringRef>(text));
 }

@@ -223,7 +223,8 @@ void QODragState::leave() {
     // A drag of ours still running keeps the drag's flags outside our windows; at its end, or as
     // another program's drag leaves, the toolkit's flags are the seat's again.
     const bool stillOurs = fSession && !fSession->isEnded();
-    QOEventSetCurrentModifierFlags((stillOurs ? fFlags : fBackendFlags) & QOEventModifierFlagDeviceIndependentMask);
+    QOEventSetCurrentModifierFlags((stillOurs ? fFlags : fBackendFlags) &
+                                   QOEventModifierFlagDeviceIndependentMask);
     fWindow.reset();
     QOCursor::arrowCursor()->set();
 }

@@ -1564,7 +1564,8 @@ void QOTableView::Impl::tile() {
             pendingAutoresize = visibleWidth - columnsWidth;
         else if (visibleWidth > lastVisibleWidth && columnsWidth > lastVisibleWidth)
             pendingAutoresize = std::max(0.0, visibleWidth - columnsWidth);
-        else if (autoresizeHeldBack && visibleWidth < lastVisibleWidth && columnsWidth + 0.5 < lastVisibleWidth)
+        else if (autoresizeHeldBack && visibleWidth < lastVisibleWidth &&
+                 columnsWidth + 0.5 < lastVisibleWidth)
             pendingAutoresize = std::min(0.0, visibleWidth - columnsWidth);
         else
             pendingAutoresize = visibleWidth - lastVisibleWidth;

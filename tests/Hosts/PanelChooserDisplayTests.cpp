@@ -807,14 +807,16 @@ TEST_F(PanelChooserDisplay, TheColumnTitlesFollowAResizeOfTheWindow) {
             return {titles.back(), texts.back()};
         };
         const Picture before = SettledPicture(window);
-        KeepPicture(before, std::string("panel-before-resize-") + (c.narrowestSidebar ? "narrow" : "opening") +
-                                ".png");
+        KeepPicture(before, std::string("panel-before-resize-") +
+                                (c.narrowestSidebar ? "narrow" : "opening") + ".png");
         const auto [titleBefore, kindBefore] = lastTitleAndKind(before);
         ASSERT_GE(kindBefore, 0) << "no titles or rows found";
-        if (c.narrowestSidebar) EXPECT_NEAR(titleBefore, kindBefore, 8);
+        if (c.narrowestSidebar) {
+            EXPECT_NEAR(titleBefore, kindBefore, 8);
+        }
         const std::string resize = "xdotool windowsize --sync " + std::to_string(window) + " " +
-                                   std::to_string(before.width + 200) + " " + std::to_string(before.height + 40) +
-                                   " >/dev/null 2>&1";
+                                   std::to_string(before.width + 200) + " " +
+                                   std::to_string(before.height + 40) + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(resize.c_str()), 0);
         Picture after;
         for (int i = 0; i < 150 && (after.empty() || after.width == before.width); ++i) {
@@ -822,10 +824,13 @@ TEST_F(PanelChooserDisplay, TheColumnTitlesFollowAResizeOfTheWindow) {
             after = ReadWindowPicture(window);
         }
         after = SettledPicture(window);
-        KeepPicture(after, std::string("panel-resized-") + (c.narrowestSidebar ? "narrow" : "opening") + ".png");
+        KeepPicture(after,
+                    std::string("panel-resized-") + (c.narrowestSidebar ? "narrow" : "opening") + ".png");
         ASSERT_GE(after.width, before.width + 150) << "the window was not resized";
         const auto [titleAfter, kindAfter] = lastTitleAndKind(after);
-        if (c.narrowestSidebar) EXPECT_GE(kindAfter, kindBefore + 150) << "the columns did not move";
+        if (c.narrowestSidebar) {
+            EXPECT_GE(kindAfter, kindBefore + 150) << "the columns did not move";
+        }
         EXPECT_NEAR(titleAfter, kindAfter, 8) << "the Kind title stayed at " << titleAfter << " (it was at "
                                               << titleBefore << "), its column moved to " << kindAfter;
         // The columns reach the list's trailing edge: the last one, Kind, starts within its

@@ -467,7 +467,7 @@ TEST_F(QueryAliasNodeTest, BuiltInSearchesAreMadeOnceAndKeepRunning) {
     EXPECT_TRUE(TMDQueryAliasNode::IsAllMyFilesSearch(node));
     EXPECT_FALSE(query->CloseWhenUnobserved());
     EXPECT_EQ(query->ViewSettingsRegID(), UDefaults::RegistryID(328));
-    EXPECT_EQ(Str(node.Name()), "myDocuments");
+    EXPECT_EQ(Str(node.Name()), "Recents") << "the name its package gives itself";
     EXPECT_EQ(query->NodeForSidebar(), recents);
     // The shared searches ask for an owner of a share.
     const TRENode shared = TMDQueryAliasNode::SharedWithMe(true);

@@ -481,9 +481,11 @@ TEST_F(SidebarActions, AFileFromAnotherProgramDraggedOverTheSidebarShowsTheDropL
     QOPasteboard* offered = QOPasteboard::pasteboardWithName(QOSTR("SidebarActions.offered"));
     offered->clearContents();
     const std::string file = (fDir.path() / "outside" / "report.txt").string();
-    offered->writeObjects(QOArray::arrayWithObject(QOURL::fileURLWithPath(QOString::stringWithUTF8String(file.c_str()))));
+    offered->writeObjects(
+        QOArray::arrayWithObject(QOURL::fileURLWithPath(QOString::stringWithUTF8String(file.c_str()))));
 
-    const QOInteger first = controller->rowForNode(ItemOf(2, 0)), second = controller->rowForNode(ItemOf(2, 1));
+    const QOInteger first = controller->rowForNode(ItemOf(2, 0)),
+                    second = controller->rowForNode(ItemOf(2, 1));
     ASSERT_GE(first, 0);
     ASSERT_EQ(second, first + 1);
     const QORect firstRect = outline->rectOfRow(first), secondRect = outline->rectOfRow(second);
@@ -494,10 +496,9 @@ TEST_F(SidebarActions, AFileFromAnotherProgramDraggedOverTheSidebarShowsTheDropL
         {secondRect.size.width / 2, secondRect.origin.y + secondRect.size.height / 2}, nullptr);
 
     QODragOperation operation = 0;
-    const QOInteger drag = QODraggingBackend::dragEntered(fWindow.get(), gap, QOEventModifierFlagShift, offered,
-                                                          QODragOperationCopy | QODragOperationMove |
-                                                              QODragOperationGeneric,
-                                                          nullptr, &operation);
+    const QOInteger drag = QODraggingBackend::dragEntered(
+        fWindow.get(), gap, QOEventModifierFlagShift, offered,
+        QODragOperationCopy | QODragOperationMove | QODragOperationGeneric, nullptr, &operation);
     ASSERT_NE(drag, 0);
     Settle(0.05);
     fWindow->display();
@@ -511,10 +512,11 @@ TEST_F(SidebarActions, AFileFromAnotherProgramDraggedOverTheSidebarShowsTheDropL
         const QORect band = outline->convertRect_toView(
             QOMakeRect(firstRect.origin.x + 20, gapY - 2, firstRect.size.width - 40, 4), nullptr);
         const std::vector<RGBA> pixels = drawingtest::RegionPixels(between, band);
-        EXPECT_GT(ActionsTestInk(pixels, background, 30), size_t(band.size.width)) << "no drop line at the gap";
+        EXPECT_GT(ActionsTestInk(pixels, background, 30), size_t(band.size.width))
+            << "no drop line at the gap";
     }
-    EXPECT_TRUE(drawingtest::Near(
-        drawingtest::PixelAt(between, onRow.x + secondRect.size.width / 3, onRow.y), background, 8))
+    EXPECT_TRUE(drawingtest::Near(drawingtest::PixelAt(between, onRow.x + secondRect.size.width / 3, onRow.y),
+                                  background, 8))
         << "a row beside the line is not highlighted";
 
     operation = QODraggingBackend::dragMoved(drag, onRow, 0);
@@ -529,7 +531,8 @@ TEST_F(SidebarActions, AFileFromAnotherProgramDraggedOverTheSidebarShowsTheDropL
     // from the name); the row above it shows none there.
     const auto ringInk = [&](QORect row) {
         const QORect edge = QOMakeRect(QORectGetMaxX(row) - 4, row.origin.y, 4, row.size.height);
-        const QORect top = QOMakeRect(row.origin.x + row.size.width / 2, row.origin.y, row.size.width / 2 - 4, 2);
+        const QORect top =
+            QOMakeRect(row.origin.x + row.size.width / 2, row.origin.y, row.size.width / 2 - 4, 2);
         const QORect bottom =
             QOMakeRect(row.origin.x + row.size.width / 2, QORectGetMaxY(row) - 2, row.size.width / 2 - 4, 2);
         size_t ink = 0;

@@ -616,7 +616,8 @@ TEST_F(SidebarViewController, SearchFavouritesShowTheirDisplayNames) {
     for (size_t i = 0; i < favorites.size(); i++) {
         const QOInteger row = RowOf(w, favorites[i]);
         ASSERT_GE(row, 0) << i;
-        auto* cell = qo_cast<RV_TSidebarItemCell>(w.outline()->viewAtColumn_row_makeIfNecessary(0, row, false));
+        auto* cell =
+            qo_cast<RV_TSidebarItemCell>(w.outline()->viewAtColumn_row_makeIfNecessary(0, row, false));
         ASSERT_TRUE(cell && cell->textField()) << i;
         QOString* shown = cell->textField()->stringValue();
         EXPECT_EQ(shown ? shown->utf8() : std::string(), expected[i]);
