@@ -398,9 +398,9 @@ void RV_TBaseCollectionViewController::performBatchUpdatesCompletionHandler(
     const std::unordered_set<TRENode>& insertedNodes, bool inserted, const TInsertedNodesByContainer& insertedByContainer,
     bool targetChanged, bool selectionHit, uint64_t itemCountBefore) {
     (void)insertedNodes;
-    (void)insertedByContainer;
     (void)itemCountBefore;
     if (targetChanged) configureForNoDocuments(shouldShowNoDocumentsUI());
     if (inserted) attemptToSelectPendingNodes();
+    prefetchIconsForNewlyInsertedNodes(insertedByContainer);
     if (selectionHit) selectionChangedByUserAction(false);
 }

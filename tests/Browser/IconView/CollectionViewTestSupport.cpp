@@ -143,7 +143,7 @@ bool FixtureCollectionController::handleMouseUp(QOEvent* event) {
 
 bool FixtureCollectionController::handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey) {
     ++keyDowns;
-    return RV_TBrowserViewController::handleKeyDown_currentKey(event, currentKey);
+    return RV_TBaseCollectionViewController::handleKeyDown_currentKey(event, currentKey);
 }
 
 void FixtureCollectionController::startSelectionCoalescing(QOEvent* event) {
@@ -261,31 +261,9 @@ void FixtureCollectionController::performBatchUpdatesCompletionHandler(
         insertedNodes, inserted, insertedByContainer, targetChanged, selectionHit, itemCountBefore);
 }
 
-uint64_t FixtureCollectionController::getSelectedNodesFromView_upTo(TRENodeVector& nodes, uint64_t limit) {
-    nodes.clear();
-    RV_TCollectionView* view = collectionView();
-    if (!view) return 0;
-    std::vector<std::pair<int64_t, int64_t>> paths;
-    for (QOObject* object : *view->selectionIndexPaths()) paths.push_back(FixturePathPair(qo_cast<QOIndexPath>(object)));
-    std::sort(paths.begin(), paths.end());
-    for (const auto& [section, item] : paths) {
-        if (nodes.size() >= limit) break;
-        nodes.push_back(nodeForIndexPath(QOIndexPath::indexPathForItem_inSection(item, section)));
-    }
-    return nodes.size();
-}
-
-void FixtureCollectionController::setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) {
-    RV_TCollectionView* view = collectionView();
-    if (!view) return;
-    QOSet* paths = indexPathsForNodes_upTo(nodes, nodes.size());
-    if (!extend) view->deselectAll(nullptr);
-    view->selectItemsAtIndexPaths_scrollPosition(paths, 0);
-}
-
 void FixtureCollectionController::revealNodes_select(const TRENodeVector& nodes, bool select) {
-    (void)select;
     revealed.push_back(nodes);
+    RV_TBaseCollectionViewController::revealNodes_select(nodes, select);
 }
 
 // ---------------------------------------------------------------------------------------------

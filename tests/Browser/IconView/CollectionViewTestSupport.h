@@ -9,8 +9,8 @@
 // - RecordingCollectionView: an RV_TIconCollectionView that counts its batches and records the
 //   calls made inside them.
 // - FixtureCollectionController: the base controller with a plain item ("Fixture Item", an
-//   RV_TIconViewController), keep-arranged as the test says, a selection read from and written to
-//   the collection view's selection, and a record of the hooks it was called through.
+//   RV_TIconViewController), keep-arranged as the test says, leading placeholder items, and a
+//   record of the hooks it was called through.
 // - CollectionHost: window, layout manager, browser box, container, data source and controller,
 //   built and torn down as the window container does.
 //
@@ -147,9 +147,7 @@ public:
                                               bool targetChanged, bool selectionHit,
                                               uint64_t itemCountBefore) override;
 
-    // The selection, through the collection view's.
-    uint64_t getSelectedNodesFromView_upTo(TRENodeVector& nodes, uint64_t limit) override;
-    void setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) override;
+    // Records each reveal, then the base's.
     void revealNodes_select(const TRENodeVector& nodes, bool select) override;
 
 protected:
