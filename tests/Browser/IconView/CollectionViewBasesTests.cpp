@@ -16,7 +16,7 @@
 #include "Shared/Tavin/RV_TFloatingInputWindow.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
-#include "tests/Browser/IconView/CollectionViewTestSupport.h"
+#include "support/CollectionViewTestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 

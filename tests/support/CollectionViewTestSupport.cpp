@@ -1,4 +1,4 @@
-#include "tests/Browser/IconView/CollectionViewTestSupport.h"
+#include "support/CollectionViewTestSupport.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSourceInternal.h"
 #include "Browser/RVRovanViewGutsController.h"
@@ -14,6 +14,7 @@
 #include "support/RunLoopSupport.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace collectiontest {
 
@@ -243,7 +244,11 @@ void FixtureCollectionController::dataSourceChanged(const TDataSourceChangeList&
         return;
     }
     ++appliedChangeLists;
+    const auto start = std::chrono::steady_clock::now();
     RV_TBaseCollectionViewController::dataSourceChanged(changes);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    applySeconds += took;
+    longestApplySeconds = std::max(longestApplySeconds, took);
     if (afterChange) afterChange();
 }
 

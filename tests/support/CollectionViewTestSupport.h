@@ -111,6 +111,9 @@ public:
     std::vector<TDataSourceChangeList> held;
     int appliedChangeLists = 0;
     std::function<void()> afterChange;
+    // The time the change applications took so far, and the longest one, in seconds.
+    double applySeconds = 0;
+    double longestApplySeconds = 0;
 
     // What the hooks heard.
     std::vector<TChangedPropertiesMap> itemsDidChange;
