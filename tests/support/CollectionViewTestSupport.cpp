@@ -10,6 +10,7 @@
 #include "Platform/Object/QOSet.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOScrollView.h"
+#include "Shared/TQOWeakPtr.h"
 #include "Shared/TThread.h"
 #include "support/RunLoopSupport.h"
 
@@ -73,7 +74,13 @@ std::vector<RecordingCollectionView::Op> RecordingCollectionView::OpsOf(Kind kin
 void RecordingCollectionView::performBatchUpdates_completionHandler(const std::function<void()>& updates,
                                                                     std::function<void(bool)> completion) {
     ++batches;
-    RV_TIconCollectionView::performBatchUpdates_completionHandler(updates, std::move(completion));
+    TQOWeakPtr<RecordingCollectionView> weak(this);
+    RV_TIconCollectionView::performBatchUpdates_completionHandler(
+        updates, [weak, completion = std::move(completion)](bool finished) {
+            if (!finished)
+                if (TQORef<RecordingCollectionView> self = weak.LockRef()) ++self->reloads;
+            if (completion) completion(finished);
+        });
 }
 
 void RecordingCollectionView::deleteItemsAtIndexPaths(QOSet* indexPaths) {
@@ -162,6 +169,32 @@ void FixtureCollectionController::endSelectionCoalescing(QOEvent* event) {
 void FixtureCollectionController::selectionIndexPathsChanged(QOSet* previousSelection) {
     spanDepthAtSelectionChanges.push_back(spanDepth);
     RV_TBaseCollectionViewController::selectionIndexPathsChanged(previousSelection);
+}
+
+QODragOperation FixtureCollectionController::draggingEntered_dropTargetView(QODraggingInfo* info, QOView* view) {
+    if (dropAnswer != QODragOperationNone) return dropAnswer;
+    return RV_TBaseCollectionViewController::draggingEntered_dropTargetView(info, view);
+}
+
+QODragOperation FixtureCollectionController::draggingUpdated_dropTargetView(QODraggingInfo* info, QOView* view) {
+    if (dropAnswer != QODragOperationNone) return dropAnswer;
+    return RV_TBaseCollectionViewController::draggingUpdated_dropTargetView(info, view);
+}
+
+void FixtureCollectionController::updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view) {
+    if (dropAnswer != QODragOperationNone) {
+        formationsAtItemUpdates.push_back(QOCollectionView::_draggingFormationOf(info));
+        return;
+    }
+    RV_TBaseCollectionViewController::updateDraggingItemsForDrag_dropTargetView(info, view);
+}
+
+QODragOperation FixtureCollectionController::collectionView_validateDrop_proposedIndexPath_dropOperation(
+    QOCollectionView* view, QODraggingInfo* info, QOIndexPath** proposedIndexPath,
+    QOCollectionViewDropOperation* proposedDropOperation) {
+    if (dropAnswer != QODragOperationNone) return dropAnswer;
+    return RV_TBaseCollectionViewController::collectionView_validateDrop_proposedIndexPath_dropOperation(
+        view, info, proposedIndexPath, proposedDropOperation);
 }
 
 QOArray* FixtureCollectionController::draggedTypesForDropTargetView(QOView* view) {

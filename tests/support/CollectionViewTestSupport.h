@@ -53,6 +53,8 @@ public:
         TRENode sectionNode;
     };
     int batches = 0;
+    // Batches that ended in a reload (their changes contradicted the view or the data source).
+    int reloads = 0;
     // The context menus asked of the view (none is shown).
     int menuRequests = 0;
     std::vector<Op> ops;
@@ -89,6 +91,17 @@ public:
     void startSelectionCoalescing(QOEvent* event) override;
     void endSelectionCoalescing(QOEvent* event) override;
     void selectionIndexPathsChanged(QOSet* previousSelection) override;
+
+    // When set, the answer of the drop destination and of the drop validation (else the base's).
+    QODragOperation dropAnswer = QODragOperationNone;
+    QODragOperation draggingEntered_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    QODragOperation draggingUpdated_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    // While dropAnswer is set: records the formation the view showed the delegate.
+    void updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    std::vector<QODraggingFormation> formationsAtItemUpdates;
+    QODragOperation collectionView_validateDrop_proposedIndexPath_dropOperation(
+        QOCollectionView* view, QODraggingInfo* info, QOIndexPath** proposedIndexPath,
+        QOCollectionViewDropOperation* proposedDropOperation) override;
 
     // The types the view registers: one, the file URL type.
     QOArray* draggedTypesForDropTargetView(QOView* view) override;

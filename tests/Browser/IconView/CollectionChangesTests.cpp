@@ -101,6 +101,7 @@ protected:
         const bool matched = CollectionHost::SpinUntil(
             [&] { return (items < 0 || SourceItems() == size_t(items)) && ViewMatches(); });
         fHost->WaitIdle();
+        EXPECT_EQ(View()->reloads, 0) << "a batch contradicted the view and ended in a reload";
         return matched && ViewMatches();
     }
     // Opens and waits; then clears the records.
@@ -405,6 +406,7 @@ TEST_F(CollectionChangesTest, ARemovalAndAnInsertionInTheSameContainerKeepBoth) 
         list[0][fFolder].addedNodes = {b};
         Controller()->dataSourceChanged(list);
         EXPECT_EQ(View()->batches, 1);
+        EXPECT_EQ(View()->reloads, 0);
         const auto deletes = View()->OpsOf(Kind::DeleteItems);
         const auto inserts = View()->OpsOf(Kind::InsertItems);
         ASSERT_EQ(deletes.size(), 1u);
@@ -489,6 +491,7 @@ TEST_F(CollectionChangesTest, UnknownContainersAndUnplacedNodesContributeNothing
     list[0][fFolder].resortedNodes = {stray};
     Controller()->dataSourceChanged(list);
     EXPECT_EQ(View()->batches, 1);
+    EXPECT_EQ(View()->reloads, 0);
     EXPECT_TRUE(View()->ops.empty());
     ASSERT_EQ(Controller()->completions.size(), 1u);
     EXPECT_TRUE(Controller()->completions[0].targetChanged);
