@@ -6,17 +6,16 @@
 #include "Platform/Object/QOIndexPath.h"
 #include "Platform/Object/QOSet.h"
 #include "Shared/TThread.h"
-#include "Shared/Tavin/StCoreAnimationGrouper.h"
+#include "support/CollectionViewTestSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
-#include "support/CollectionViewTestSupport.h"
+#include "tests/Browser/ScopedComparatorLocale.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -512,10 +511,14 @@ TEST_F(CollectionChangesTest, ASeededRandomSequenceKeepsTheViewEqualToTheDataSou
     std::mt19937 random(seed);
     const char* extensions[] = {".txt", ".png", ".pdf"};
     int counter = 0;
+    // The environment's locale, then C.UTF-8's (the Unicode library's en_US_POSIX).
+    for (const char* locale : {"", "en_US_POSIX"})
     for (const bool keepArranged : {true, false}) {
+        std::unique_ptr<rovantest::ScopedDefaultLocale> scopedLocale;
+        if (*locale) scopedLocale = std::make_unique<rovantest::ScopedDefaultLocale>(locale);
         for (const TGroupBy groupBy : {TGroupBy(0), TGroupBy('kind')}) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + " keep " + std::to_string(keepArranged) + " group " +
-                         std::to_string(groupBy));
+            SCOPED_TRACE("seed " + std::to_string(seed) + " locale " + locale + " keep " + std::to_string(keepArranged) +
+                         " group " + std::to_string(groupBy));
             fHost.reset();
             NewFolder();
             std::vector<std::string> names;

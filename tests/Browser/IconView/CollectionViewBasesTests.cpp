@@ -14,9 +14,9 @@
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOTextInput.h"
 #include "Shared/Tavin/RV_TFloatingInputWindow.h"
+#include "support/CollectionViewTestSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
-#include "support/CollectionViewTestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
