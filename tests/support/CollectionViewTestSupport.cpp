@@ -3,7 +3,9 @@
 #include "Browser/DataSource/RV_TBrowserViewDataSourceInternal.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Nodes/TNodeEvent.h"
+#include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/QOColor.h"
+#include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/NodeServices/RVNode.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOIndexSet.h"
@@ -128,11 +130,36 @@ void RecordingCollectionView::moveItemAtIndexPath_toIndexPath(QOIndexPath* from,
 }
 
 // ---------------------------------------------------------------------------------------------
+// FixtureHeaderView
+
+QO_DEFINE_CLASS(FixtureHeaderView, QOView)
+QO_ADOPTS(QOCollectionViewSectionHeaderView)
+QO_END_CLASS
+
+const QOString* FixtureHeaderView::identifier() {
+    return QOSTR("Fixture Header");
+}
+
+void FixtureHeaderView::drawRect(QORect dirtyRect) {
+    QOGraphicsContext* context = QOGraphicsContext::currentContext();
+    if (!context) return;
+    QOColor::colorWithSRGBRed_green_blue_alpha(0.2, 0.4, 0.8, 1)->setFill();
+    GXContextFillRect(context->GXContext(), dirtyRect);
+}
+
+// ---------------------------------------------------------------------------------------------
 // FixtureCollectionController
 
 QO_DEFINE_CLASS(FixtureCollectionController, RV_TBaseCollectionViewController)
 QO_ADOPTS(TIconOrGalleryCollectionViewDelegateProtocol)
+QO_METHOD(collectionView_viewForSupplementaryElementOfKind_atIndexPath,
+          "collectionView:viewForSupplementaryElementOfKind:atIndexPath:")
 QO_END_CLASS
+
+QOView* FixtureCollectionController::collectionView_viewForSupplementaryElementOfKind_atIndexPath(
+    QOCollectionView* view, const QOString* kind, QOIndexPath* indexPath) {
+    return view->makeSupplementaryViewOfKind_withIdentifier_forIndexPath(kind, FixtureHeaderView::identifier(), indexPath);
+}
 
 bool FixtureCollectionController::handleMouseDown(QOEvent* event) {
     ++mouseDowns;
@@ -269,6 +296,9 @@ RecordingCollectionView* FixtureCollectionController::recordingView() const {
 void FixtureCollectionController::registerCollectionViewItemClassOrNib() {
     if (RV_TCollectionView* view = collectionView())
         view->registerClass_forItemWithIdentifier(RV_TIconViewController::Class(), fixtureItemIdentifier());
+    if (RV_TCollectionView* view = collectionView())
+        view->registerClass_forSupplementaryViewOfKind_withIdentifier(
+            FixtureHeaderView::Class(), QOCollectionElementKindSectionHeader, FixtureHeaderView::identifier());
 }
 
 void FixtureCollectionController::dataSourceChanged(const TDataSourceChangeList& changes) {

@@ -75,6 +75,19 @@ protected:
     ~RecordingCollectionView() override = default;
 };
 
+// A section header that fills itself with kHeaderColour (sRGB 51, 102, 204).
+class FixtureHeaderView : public QOView, public QOCollectionViewSectionHeaderView {
+    QO_CLASS(FixtureHeaderView, QOView)
+public:
+    static const QOString* identifier();
+    void drawRect(QORect dirtyRect) override;
+    bool floating = false;
+    void setFloating(bool flag) override { floating = flag; }
+
+protected:
+    ~FixtureHeaderView() override = default;
+};
+
 class FixtureCollectionController : public RV_TBaseCollectionViewController,
                                     public TIconOrGalleryCollectionViewDelegateProtocol {
     QO_CLASS(FixtureCollectionController, RV_TBaseCollectionViewController)
@@ -150,6 +163,9 @@ public:
     QOObject* collectionView_child_ofRepresentedObject(QOCollectionView* view, QOInteger index,
                                                        QOObject* object) override;
     std::vector<TQORef<QOObject>> leadingObjects;
+    // Section headers (FixtureHeaderView) once the layout has a header size.
+    QOView* collectionView_viewForSupplementaryElementOfKind_atIndexPath(QOCollectionView* view, const QOString* kind,
+                                                                        QOIndexPath* indexPath) override;
 
     const QOString* itemIdentifier() const override { return fixtureItemIdentifier(); }
     void registerCollectionViewItemClassOrNib() override;
