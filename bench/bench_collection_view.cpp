@@ -51,7 +51,8 @@ public:
     void loadView() override {
         sMade++;
         auto view = QOStrong<QOView>::Adopt((new QOView)->initWithFrame({{0, 0}, {100, 100}}));
-        auto icon = QOStrong<QOImageView>::Adopt(static_cast<QOImageView*>((new QOImageView)->initWithFrame({{18, 36}, {64, 64}})));
+        auto icon = QOStrong<QOImageView>::Adopt(
+            static_cast<QOImageView*>((new QOImageView)->initWithFrame({{18, 36}, {64, 64}})));
         QOTextField* label = QOTextField::labelWithString(QOSTR(""));
         label->setFrame({{0, 0}, {100, 32}});
         view->addSubview(icon.get());
@@ -71,20 +72,24 @@ public:
     RV_TBrowserViewDataSource* ds = nullptr;
     TRENode folder;
     TQORef<RVNode> folderObject;
-    QOInteger collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView*, QOObject* object) override {
+    QOInteger collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView*,
+                                                                 QOObject* object) override {
         if (!object) return 1;
         StQOReadLock lock(ds);
         return static_cast<QOInteger>(ds->numberOfSortedChildrenForContainerNode(folder));
     }
-    QOObject* collectionView_child_ofRepresentedObject(QOCollectionView*, QOInteger index, QOObject* object) override {
+    QOObject* collectionView_child_ofRepresentedObject(QOCollectionView*, QOInteger index,
+                                                       QOObject* object) override {
         if (!object) return folderObject.get();
         StQOReadLock lock(ds);
-        TQORef<RVNode> node = ds->childOfContainerNode_atIndex(folder, static_cast<size_t>(index)).CopyRVNode();
+        TQORef<RVNode> node =
+            ds->childOfContainerNode_atIndex(folder, static_cast<size_t>(index)).CopyRVNode();
         QOObject* o = node.get();
         if (o) o->retain()->autorelease();
         return o;
     }
-    QOCollectionViewItem* collectionView_itemForRepresentedObject_atIndexPath(QOCollectionView* view, QOObject* object,
+    QOCollectionViewItem* collectionView_itemForRepresentedObject_atIndexPath(QOCollectionView* view,
+                                                                              QOObject* object,
                                                                               QOIndexPath* path) override {
         QOCollectionViewItem* item = view->makeItemWithIdentifier_forIndexPath(QOSTR("item"), path);
         if (item && item->textField()) {
@@ -96,9 +101,11 @@ public:
 };
 QO_DEFINE_CLASS(TBenchGridSource, QOObject)
 QO_ADOPTS(QOCollectionViewDataSource)
-QO_METHOD(collectionView_numberOfChildrenOfRepresentedObject, "collectionView:numberOfChildrenOfRepresentedObject:")
+QO_METHOD(collectionView_numberOfChildrenOfRepresentedObject,
+          "collectionView:numberOfChildrenOfRepresentedObject:")
 QO_METHOD(collectionView_child_ofRepresentedObject, "collectionView:child:ofRepresentedObject:")
-QO_METHOD(collectionView_itemForRepresentedObject_atIndexPath, "collectionView:itemForRepresentedObject:atIndexPath:")
+QO_METHOD(collectionView_itemForRepresentedObject_atIndexPath,
+          "collectionView:itemForRepresentedObject:atIndexPath:")
 QO_END_CLASS
 
 struct OurGrid {
@@ -111,8 +118,10 @@ struct OurGrid {
 
     explicit OurGrid(const TRENode& f) : folder(f) {
         ds = rovanbench::NewDataSource();
-        window = QOStrong<QOWindow>::Adopt((new QOWindow)->initWithContentRect_styleMask_backing_defer(
-            {{0, 0}, {800, 600}}, QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
+        window = QOStrong<QOWindow>::Adopt(
+            (new QOWindow)
+                ->initWithContentRect_styleMask_backing_defer({{0, 0}, {800, 600}}, QOWindowStyleMaskTitled,
+                                                              QOBackingStoreBuffered, false));
         scroll = QOStrong<QOScrollView>::Adopt((new QOScrollView)->initWithFrame({{0, 0}, {800, 600}}));
         window->contentView()->addSubview(scroll.get());
         view = QOStrong<QOCollectionView>::Adopt((new QOCollectionView)->initWithFrame({{0, 0}, {800, 600}}));
@@ -213,7 +222,7 @@ void BM_GridResort(benchmark::State& state) {
         increasing = !increasing;
         bool done = false;
         grid.ds->setSortBy_inIncreasingOrder_sortFoldersFirst_completionHandler('dnam', increasing, false,
-                                                                                 [&] { done = true; });
+                                                                                [&] { done = true; });
         if (!SpinUntil(grid.ds.get(), [&] { return !grid.ds->isBusy(); })) {
             state.SkipWithError("the re-sort did not finish");
             break;
@@ -257,7 +266,8 @@ struct PeerGrid {
     static void Bind(GtkSignalListItemFactory*, GtkListItem* item, gpointer) {
         GtkWidget* box = gtk_list_item_get_child(item);
         GtkWidget* label = gtk_widget_get_last_child(box);
-        gtk_label_set_text(GTK_LABEL(label), g_file_info_get_display_name(G_FILE_INFO(gtk_list_item_get_item(item))));
+        gtk_label_set_text(GTK_LABEL(label),
+                           g_file_info_get_display_name(G_FILE_INFO(gtk_list_item_get_item(item))));
     }
     static void AfterPaint(GdkFrameClock*, gpointer self) { static_cast<PeerGrid*>(self)->paints++; }
 
@@ -381,10 +391,30 @@ void BM_GtkGridResort(benchmark::State& state) {
     state.counters["longest_turn_ms"] = stalls.longestStallMs();
 }
 
-BENCHMARK(BM_GridFirstPopulation)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GtkGridFirstPopulation)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GridPageScroll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_GtkGridPageScroll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_GridFirstPopulation)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_GtkGridFirstPopulation)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_GridPageScroll)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_GtkGridPageScroll)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(BM_GridResort)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GtkGridResort)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

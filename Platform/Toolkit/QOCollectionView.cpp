@@ -21,8 +21,8 @@
 
 using QOCollectionViewSupport::ElementKey;
 using QOCollectionViewSupport::ItemOfKey;
-using QOCollectionViewSupport::Log;
 using QOCollectionViewSupport::SectionOfKey;
+using QOTableSupport::Log;
 
 QO_DEFINE_PROTOCOL(QOCollectionViewDataSource, {})
 QO_DEFINE_PROTOCOL(QOCollectionViewDelegate, {})
@@ -53,11 +53,6 @@ QO_END_CLASS
 
 namespace QOCollectionViewSupport {
 
-QOLogRef Log() {
-    static QOLogRef const sLog = QOLogCreate("com.meridane.RovanKit", "Toolkit");
-    return sLog;
-}
-
 std::u16string Key(const QOString* string) {
     return string ? std::u16string(string->view()) : std::u16string();
 }
@@ -77,7 +72,8 @@ std::vector<std::pair<QOUInteger, QOUInteger>> SortedItemPaths(const QOSet* set)
 QOSet* SetOfPaths(const std::vector<std::pair<QOUInteger, QOUInteger>>& paths) {
     QOMutableSet* set = QOMutableSet::setWithCapacity(paths.size());
     for (auto [s, i] : paths)
-        set->addObject(QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(i), static_cast<QOInteger>(s)));
+        set->addObject(
+            QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(i), static_cast<QOInteger>(s)));
     return set;
 }
 
@@ -202,22 +198,26 @@ void QOCollectionView::Impl::readModel() {
     byObject = ds && answers.children;
     if (!ds) return;
     if (byObject) {
-        const QOInteger n = std::max<QOInteger>(0, ds->collectionView_numberOfChildrenOfRepresentedObject(view, nullptr));
+        const QOInteger n =
+            std::max<QOInteger>(0, ds->collectionView_numberOfChildrenOfRepresentedObject(view, nullptr));
         sections.resize(static_cast<size_t>(n));
         for (QOInteger si = 0; si < n; ++si) {
             QOCollectionViewSectionModel& sec = sections[static_cast<size_t>(si)];
-            sec.object = answers.child ? ds->collectionView_child_ofRepresentedObject(view, si, nullptr) : nullptr;
-            const QOInteger count =
-                std::max<QOInteger>(0, ds->collectionView_numberOfChildrenOfRepresentedObject(view, sec.object.get()));
+            sec.object =
+                answers.child ? ds->collectionView_child_ofRepresentedObject(view, si, nullptr) : nullptr;
+            const QOInteger count = std::max<QOInteger>(
+                0, ds->collectionView_numberOfChildrenOfRepresentedObject(view, sec.object.get()));
             sec.items.reserve(static_cast<size_t>(count));
             for (QOInteger i = 0; i < count; ++i)
-                sec.items.emplace_back(answers.child ? ds->collectionView_child_ofRepresentedObject(view, i, sec.object.get())
-                                                     : nullptr);
+                sec.items.emplace_back(
+                    answers.child ? ds->collectionView_child_ofRepresentedObject(view, i, sec.object.get())
+                                  : nullptr);
             sec.count = static_cast<QOUInteger>(count);
         }
         return;
     }
-    const QOInteger n = answers.sections ? std::max<QOInteger>(0, ds->numberOfSectionsInCollectionView(view)) : 1;
+    const QOInteger n =
+        answers.sections ? std::max<QOInteger>(0, ds->numberOfSectionsInCollectionView(view)) : 1;
     sections.resize(static_cast<size_t>(n));
     for (QOInteger si = 0; si < n; ++si)
         sections[static_cast<size_t>(si)].count = static_cast<QOUInteger>(
@@ -247,6 +247,11 @@ QOUInteger QOCollectionView::Impl::totalItems() const {
 }
 
 void QOCollectionView::reloadData() {
+    // Asked while elements are being made (from a delegate's will-display): after that pass.
+    if (fImpl->tiling) {
+        fImpl->reloadAfterTile = true;
+        return;
+    }
     fImpl->recycleAll();
     fImpl->readModel();
     // A reload keeps the selected paths that still exist.
@@ -303,7 +308,8 @@ QOInteger QOCollectionView::_sectionForRepresentedObject(const QOObject* object)
 // ---------------------------------------------------------------------------------------------
 // Registrations and reuse
 
-void QOCollectionView::registerClass_forItemWithIdentifier(const QOClass* itemClass, const QOString* identifier) {
+void QOCollectionView::registerClass_forItemWithIdentifier(const QOClass* itemClass,
+                                                           const QOString* identifier) {
     const std::u16string key = QOCollectionViewSupport::Key(identifier);
     fImpl->itemNibs.erase(key);
     if (!itemClass) {
@@ -311,13 +317,15 @@ void QOCollectionView::registerClass_forItemWithIdentifier(const QOClass* itemCl
         return;
     }
     if (!itemClass->isSubclassOfClass(QOCollectionViewItem::Class())) {
-        QOLogError(Log(), "registerClass:forItemWithIdentifier: the class is no collection view item; nothing is registered");
+        QOLogError(Log(), "registerClass:forItemWithIdentifier: the class is no collection view item; "
+                          "nothing is registered");
         return;
     }
     fImpl->itemClasses[key] = itemClass;
 }
 
-void QOCollectionView::registerNib_forItemWithIdentifier(const QOString* nibName, const QOString* identifier) {
+void QOCollectionView::registerNib_forItemWithIdentifier(const QOString* nibName,
+                                                         const QOString* identifier) {
     const std::u16string key = QOCollectionViewSupport::Key(identifier);
     fImpl->itemClasses.erase(key);
     if (!nibName)
@@ -415,8 +423,9 @@ QOView* QOCollectionView::makeSupplementaryViewOfKind_withIdentifier_forIndexPat
         }
     }
     if (!made) {
-        QOLogError(Log(), std::string("makeSupplementaryViewOfKind:withIdentifier:forIndexPath: nothing makes \"") +
-                              (identifier ? identifier->UTF8String() : "") + "\"");
+        QOLogError(Log(),
+                   std::string("makeSupplementaryViewOfKind:withIdentifier:forIndexPath: nothing makes \"") +
+                       (identifier ? identifier->UTF8String() : "") + "\"");
         return nullptr;
     }
     fImpl->supplementaryIdentifiers[made] = key;
@@ -442,11 +451,14 @@ QOCollectionViewItem* QOCollectionView::Impl::itemFromSource(QOUInteger section,
     QOStrong<QOObject> s = view->fDataSource.lock();
     QOCollectionViewDataSource* ds = QOCVDataSourceOf(s);
     if (!ds) return nullptr;
-    QOIndexPath* path = QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(item), static_cast<QOInteger>(section));
+    QOIndexPath* path = QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(item),
+                                                                static_cast<QOInteger>(section));
     if (byObject) {
         QOObject* object = sections[section].items[item].get();
         QOCollectionViewItem* made =
-            answers.itemForObject ? ds->collectionView_itemForRepresentedObject_atIndexPath(view, object, path) : nullptr;
+            answers.itemForObject
+                ? ds->collectionView_itemForRepresentedObject_atIndexPath(view, object, path)
+                : nullptr;
         if (made) made->setRepresentedObject(object);
         return made;
     }
@@ -458,14 +470,16 @@ QOCollectionViewItem* QOCollectionView::Impl::realiseItem(QOUInteger section, QO
     if (!made) return nullptr;
     const uint64_t key = ElementKey(section, item);
     made->_setCollectionView(view);
-    QOIndexPath* path = QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(item), static_cast<QOInteger>(section));
+    QOIndexPath* path = QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(item),
+                                                                static_cast<QOInteger>(section));
     made->setSelected(view->fSelection->containsObject(path));
     QOView* v = made->view();
     realised[key] = QOCollectionViewRealisedItem{made};
     realisedKeys[made.get()] = key;
     if (answers.willDisplay) {
         QOStrong<QOObject> d = view->fDelegate.lock();
-        if (auto* p = QOCVDelegateOf(d)) p->collectionView_willDisplayItem_forRepresentedObjectAtIndexPath(view, made.get(), path);
+        if (auto* p = QOCVDelegateOf(d))
+            p->collectionView_willDisplayItem_forRepresentedObjectAtIndexPath(view, made.get(), path);
     }
     if (v && v->superview() != view) view->addSubview(v);
     return made.get();
@@ -508,7 +522,8 @@ void QOCollectionView::Impl::recycleItem(uint64_t key) {
     }
     if (QOView* v = item->viewIfLoaded()) v->removeFromSuperviewWithoutNeedingDisplay();
     item->_setCollectionView(nullptr);
-    if (QOString* id = item->_reuseIdentifier()) itemQueues[QOCollectionViewSupport::Key(id)].push_back(std::move(item));
+    if (QOString* id = item->_reuseIdentifier())
+        itemQueues[QOCollectionViewSupport::Key(id)].push_back(std::move(item));
 }
 
 void QOCollectionView::Impl::recycleHeader(QOUInteger section) {
@@ -558,8 +573,7 @@ QORect QOCollectionView::_preparedRect() const {
     auto* flow = QOAsKind<QOCollectionViewFlowLayout>(fLayout.get());
     const bool horizontal = flow && flow->scrollDirection() == QOCollectionViewScrollDirectionHorizontal;
     // Half a visible rectangle ahead and behind along the scrolling direction.
-    if (horizontal)
-        return QOInsetRect(visible, -visible.size.width / 2, 0);
+    if (horizontal) return QOInsetRect(visible, -visible.size.width / 2, 0);
     return QOInsetRect(visible, 0, -visible.size.height / 2);
 }
 
@@ -602,9 +616,11 @@ void QOCollectionView::Impl::tile() {
         QOIndexPath* p = a->indexPath();
         if (!p) continue;
         if (a->representedElementCategory() == QOCollectionElementCategoryItem) {
-            if (p->length() == 2 && p->section() < sections.size() && p->item() < sections[p->section()].count)
+            if (p->length() == 2 && p->section() < sections.size() &&
+                p->item() < sections[p->section()].count)
                 wantedItems[ElementKey(p->section(), p->item())] = a;
-        } else if (a->representedElementKind() && a->representedElementKind()->isEqual(QOCollectionElementKindSectionHeader)) {
+        } else if (a->representedElementKind() &&
+                   a->representedElementKind()->isEqual(QOCollectionElementKindSectionHeader)) {
             wantedHeaders[p->section()] = a;
         }
     }
@@ -620,7 +636,8 @@ void QOCollectionView::Impl::tile() {
     for (QOUInteger s : leavingHeaders)
         recycleHeader(s);
     // Arrivals in layout order.
-    std::vector<std::pair<uint64_t, QOCollectionViewLayoutAttributes*>> order(wantedItems.begin(), wantedItems.end());
+    std::vector<std::pair<uint64_t, QOCollectionViewLayoutAttributes*>> order(wantedItems.begin(),
+                                                                              wantedItems.end());
     std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
     for (auto& [k, a] : order) {
         QOCollectionViewItem* item = nullptr;
@@ -655,6 +672,10 @@ void QOCollectionView::Impl::tile() {
         if (h->superview() == view) view->addSubview_positioned_relativeTo(h, QOWindowAbove, nullptr);
     }
     tiling = false;
+    if (reloadAfterTile) {
+        reloadAfterTile = false;
+        view->reloadData();
+    }
 }
 
 void QOCollectionView::_tileIfNeeded() {
@@ -752,8 +773,10 @@ QOSet* QOCollectionView::indexPathsForVisibleItems() const {
     return QOCollectionViewSupport::SetOfPaths(paths);
 }
 
-QOView* QOCollectionView::supplementaryViewForElementKind_atIndexPath(const QOString* kind, QOIndexPath* path) const {
-    if (!kind || !path || path->length() < 1 || !kind->isEqual(QOCollectionElementKindSectionHeader)) return nullptr;
+QOView* QOCollectionView::supplementaryViewForElementKind_atIndexPath(const QOString* kind,
+                                                                      QOIndexPath* path) const {
+    if (!kind || !path || path->length() < 1 || !kind->isEqual(QOCollectionElementKindSectionHeader))
+        return nullptr;
     auto it = fImpl->headers.find(path->section());
     return it == fImpl->headers.end() ? nullptr : it->second.get();
 }
@@ -779,13 +802,15 @@ QOCollectionViewLayoutAttributes* QOCollectionView::layoutAttributesForItemAtInd
 }
 
 QOCollectionViewLayoutAttributes*
-QOCollectionView::layoutAttributesForSupplementaryElementOfKind_atIndexPath(const QOString* kind, QOIndexPath* path) {
+QOCollectionView::layoutAttributesForSupplementaryElementOfKind_atIndexPath(const QOString* kind,
+                                                                            QOIndexPath* path) {
     return fLayout ? fLayout->layoutAttributesForSupplementaryViewOfKind_atIndexPath(kind, path) : nullptr;
 }
 
 QORect QOCollectionView::frameForItemAtIndex(QOInteger index) {
     if (index < 0) return QOZeroRect;
-    QOCollectionViewLayoutAttributes* a = layoutAttributesForItemAtIndexPath(QOIndexPath::indexPathForItem_inSection(index, 0));
+    QOCollectionViewLayoutAttributes* a =
+        layoutAttributesForItemAtIndexPath(QOIndexPath::indexPathForItem_inSection(index, 0));
     return a ? a->frame() : QOZeroRect;
 }
 
@@ -797,7 +822,8 @@ QOArray* QOCollectionView::backgroundColors() const {
 }
 
 void QOCollectionView::setBackgroundColors(QOArray* colors) {
-    fBackgroundColors = colors && colors->count() ? colors : QOArray::arrayWithObject(QOColor::controlBackgroundColor());
+    fBackgroundColors =
+        colors && colors->count() ? colors : QOArray::arrayWithObject(QOColor::controlBackgroundColor());
     setNeedsDisplay(true);
 }
 
@@ -820,7 +846,8 @@ void QOCollectionView::setBackgroundViewScrollsWithContent(bool flag) {
 void QOCollectionView::drawRect(QORect dirtyRect) {
     _tileIfNeeded();
     if (QOArray* colors = backgroundColors(); colors->count())
-        if (auto* c = QOAsKind<QOColor>(colors->objectAtIndex(0))) QOControlSupport::FillRoundedRect(dirtyRect, 0, c);
+        if (auto* c = QOAsKind<QOColor>(colors->objectAtIndex(0)))
+            QOControlSupport::FillRoundedRect(dirtyRect, 0, c);
     if (!QORectIsEmpty(fRubberBand) && QOIntersectsRect(fRubberBand, dirtyRect)) {
         QOColor* sel = QOColor::selectedContentBackgroundColor();
         QOControlSupport::FillRoundedRect(fRubberBand, 0, sel->colorWithAlphaComponent(0.25));

@@ -87,7 +87,8 @@ public:
         return nullptr;
     }
     // -- By represented object (null: the root, whose children are the sections).
-    virtual QOInteger collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView*, QOObject* object) {
+    virtual QOInteger collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView*,
+                                                                         QOObject* object) {
         (void)object;
         return 0;
     }
@@ -97,16 +98,15 @@ public:
         (void)object;
         return nullptr;
     }
-    virtual QOCollectionViewItem* collectionView_itemForRepresentedObject_atIndexPath(QOCollectionView*,
-                                                                                      QOObject* object,
-                                                                                      QOIndexPath*) {
+    virtual QOCollectionViewItem*
+    collectionView_itemForRepresentedObject_atIndexPath(QOCollectionView*, QOObject* object, QOIndexPath*) {
         (void)object;
         return nullptr;
     }
     // -- Supplementary views (section headers).
     virtual QOView* collectionView_viewForSupplementaryElementOfKind_atIndexPath(QOCollectionView*,
-                                                                                const QOString* kind,
-                                                                                QOIndexPath*) {
+                                                                                 const QOString* kind,
+                                                                                 QOIndexPath*) {
         (void)kind;
         return nullptr;
     }
@@ -123,46 +123,52 @@ public:
     virtual QOSet* collectionView_shouldDeselectItemsAtIndexPaths(QOCollectionView*, QOSet* indexPaths) {
         return indexPaths;
     }
-    virtual QOSet* collectionView_shouldChangeItemsAtIndexPaths_toHighlightState(
-        QOCollectionView*, QOSet* indexPaths, QOCollectionViewItemHighlightState state) {
+    virtual QOSet*
+    collectionView_shouldChangeItemsAtIndexPaths_toHighlightState(QOCollectionView*, QOSet* indexPaths,
+                                                                  QOCollectionViewItemHighlightState state) {
         (void)state;
         return indexPaths;
     }
     virtual void collectionView_didSelectItemsAtIndexPaths(QOCollectionView*, QOSet*) {}
     virtual void collectionView_didDeselectItemsAtIndexPaths(QOCollectionView*, QOSet*) {}
-    virtual void collectionView_didChangeItemsAtIndexPaths_toHighlightState(QOCollectionView*, QOSet*,
-                                                                           QOCollectionViewItemHighlightState) {}
+    virtual void
+    collectionView_didChangeItemsAtIndexPaths_toHighlightState(QOCollectionView*, QOSet*,
+                                                               QOCollectionViewItemHighlightState) {}
     // -- Display.
     virtual void collectionView_willDisplayItem_forRepresentedObjectAtIndexPath(QOCollectionView*,
-                                                                               QOCollectionViewItem*,
-                                                                               QOIndexPath*) {}
+                                                                                QOCollectionViewItem*,
+                                                                                QOIndexPath*) {}
     virtual void collectionView_didEndDisplayingItem_forRepresentedObjectAtIndexPath(QOCollectionView*,
-                                                                                    QOCollectionViewItem*,
-                                                                                    QOIndexPath*) {}
+                                                                                     QOCollectionViewItem*,
+                                                                                     QOIndexPath*) {}
     virtual void collectionView_willDisplaySupplementaryView_forElementKind_atIndexPath(QOCollectionView*,
-                                                                                       QOView*,
-                                                                                       const QOString*,
-                                                                                       QOIndexPath*) {}
+                                                                                        QOView*,
+                                                                                        const QOString*,
+                                                                                        QOIndexPath*) {}
     virtual void collectionView_didEndDisplayingSupplementaryView_forElementOfKind_atIndexPath(
         QOCollectionView*, QOView*, const QOString*, QOIndexPath*) {}
     // -- Dragging from items: the items are written to the drag's pasteboard; false refuses the
     // drag.
-    virtual bool collectionView_writeItemsAtIndexPaths_toPasteboard(QOCollectionView*, QOSet*, QOPasteboard*) {
+    virtual bool collectionView_writeItemsAtIndexPaths_toPasteboard(QOCollectionView*, QOSet*,
+                                                                    QOPasteboard*) {
         return false;
     }
     virtual void collectionView_draggingSession_endedAtPoint_dragOperation(QOCollectionView*,
-                                                                          QODraggingSession*, QOPoint,
-                                                                          QODragOperation) {}
+                                                                           QODraggingSession*, QOPoint,
+                                                                           QODragOperation) {}
     // -- Drops. Validation may retarget the drop (the index path and operation are in and out); a
     // drop on the background has the not-found item index (kNotFound) in its section.
-    virtual QODragOperation collectionView_validateDrop_proposedIndexPath_dropOperation(
-        QOCollectionView*, QODraggingInfo*, QOIndexPath** indexPath, QOCollectionViewDropOperation* operation) {
+    virtual QODragOperation
+    collectionView_validateDrop_proposedIndexPath_dropOperation(QOCollectionView*, QODraggingInfo*,
+                                                                QOIndexPath** indexPath,
+                                                                QOCollectionViewDropOperation* operation) {
         (void)indexPath;
         (void)operation;
         return QODragOperationNone;
     }
     virtual bool collectionView_acceptDrop_indexPath_dropOperation(QOCollectionView*, QODraggingInfo*,
-                                                                   QOIndexPath*, QOCollectionViewDropOperation) {
+                                                                   QOIndexPath*,
+                                                                   QOCollectionViewDropOperation) {
         return false;
     }
 };
@@ -197,13 +203,15 @@ public:
     // the view) among its objects. Null removes the registration.
     void registerClass_forItemWithIdentifier(const QOClass* itemClass, const QOString* identifier);
     void registerNib_forItemWithIdentifier(const QOString* nibName, const QOString* identifier);
-    void registerClass_forSupplementaryViewOfKind_withIdentifier(const QOClass* viewClass, const QOString* kind,
+    void registerClass_forSupplementaryViewOfKind_withIdentifier(const QOClass* viewClass,
+                                                                 const QOString* kind,
                                                                  const QOString* identifier);
     void registerNib_forSupplementaryViewOfKind_withIdentifier(const QOString* nibName, const QOString* kind,
                                                                const QOString* identifier);
     // An item from the identifier's reuse queue (after prepareForReuse) or newly made; null (and
     // logged) for an identifier nothing is registered under. Autoreleased.
-    QOCollectionViewItem* makeItemWithIdentifier_forIndexPath(const QOString* identifier, QOIndexPath* indexPath);
+    QOCollectionViewItem* makeItemWithIdentifier_forIndexPath(const QOString* identifier,
+                                                              QOIndexPath* indexPath);
     QOView* makeSupplementaryViewOfKind_withIdentifier_forIndexPath(const QOString* kind,
                                                                     const QOString* identifier,
                                                                     QOIndexPath* indexPath);
@@ -236,8 +244,8 @@ public:
     // The item at a point (the view's coordinates), laid out or not, or null.
     QOIndexPath* indexPathForItemAtPoint(QOPoint point);
     QOCollectionViewLayoutAttributes* layoutAttributesForItemAtIndexPath(QOIndexPath* indexPath);
-    QOCollectionViewLayoutAttributes* layoutAttributesForSupplementaryElementOfKind_atIndexPath(
-        const QOString* kind, QOIndexPath* indexPath);
+    QOCollectionViewLayoutAttributes*
+    layoutAttributesForSupplementaryElementOfKind_atIndexPath(const QOString* kind, QOIndexPath* indexPath);
     QORect frameForItemAtIndex(QOInteger index); // section 0
 
     // -- Batches. The updates run at once; the completion after the batch finished (true when it
@@ -382,7 +390,8 @@ private:
 
     // Events (QOCollectionViewEvents.cpp).
     void _trackRubberBandTo(QOPoint point);
-    void _proposeDropAtPoint(QOPoint point, QOStrong<QOIndexPath>* path, QOCollectionViewDropOperation* operation);
+    void _proposeDropAtPoint(QOPoint point, QOStrong<QOIndexPath>* path,
+                             QOCollectionViewDropOperation* operation);
     void _beginDragFromEvent(QOEvent* event, QOIndexPath* hit);
     void _moveSelectionInDirection(QOCollectionViewNavigation direction, bool extend);
     void _applyUserSelection(QOSet* toSelect, QOSet* toDeselect);

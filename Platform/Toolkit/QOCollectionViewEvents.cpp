@@ -22,10 +22,10 @@
 
 using QOCollectionViewSupport::ElementKey;
 using QOCollectionViewSupport::ItemOfKey;
-using QOCollectionViewSupport::Log;
 using QOCollectionViewSupport::SectionOfKey;
 using QOCollectionViewSupport::SetOfPaths;
 using QOCollectionViewSupport::SortedItemPaths;
+using QOTableSupport::Log;
 
 namespace {
 
@@ -68,7 +68,8 @@ QOPoint QOCVLocation(QOEvent* event, QOView* view) {
 // Selection
 
 bool QOCollectionView::Impl::validPath(const QOIndexPath* path) const {
-    return path && path->length() == 2 && path->section() < sections.size() && path->item() < sections[path->section()].count;
+    return path && path->length() == 2 && path->section() < sections.size() &&
+           path->item() < sections[path->section()].count;
 }
 
 QOSet* QOCollectionView::Impl::validPaths(QOSet* paths) const {
@@ -88,7 +89,8 @@ void QOCollectionView::Impl::refreshSelectionMarks() {
 }
 
 void QOCollectionView::_replaceSelection(QOSet* selection) {
-    QOStrong<QOSet> next = QOStrong<QOSet>::Adopt(static_cast<QOSet*>(selection ? selection->copy() : QOSet::set()->retain()));
+    QOStrong<QOSet> next =
+        QOStrong<QOSet>::Adopt(static_cast<QOSet*>(selection ? selection->copy() : QOSet::set()->retain()));
     if (next->isEqualToSet(fSelection.get())) return;
     willChangeValueForKey(QOSTR("selectionIndexPaths"));
     fSelection = next;
@@ -108,10 +110,12 @@ void QOCollectionView::setSelectionIndexPaths(QOSet* indexPaths) {
     _replaceSelection(valid);
 }
 
-void QOCollectionView::selectItemsAtIndexPaths_scrollPosition(QOSet* indexPaths, QOCollectionViewScrollPosition position) {
+void QOCollectionView::selectItemsAtIndexPaths_scrollPosition(QOSet* indexPaths,
+                                                              QOCollectionViewScrollPosition position) {
     QOSet* valid = fImpl->validPaths(indexPaths);
-    _replaceSelection(fAllowsMultipleSelection ? QOCVUnion(fSelection.get(), valid)
-                                               : (valid->count() ? QOSet::setWithObject(valid->anyObject()) : fSelection.get()));
+    _replaceSelection(fAllowsMultipleSelection
+                          ? QOCVUnion(fSelection.get(), valid)
+                          : (valid->count() ? QOSet::setWithObject(valid->anyObject()) : fSelection.get()));
     if (position) scrollToItemsAtIndexPaths_scrollPosition(valid, position);
 }
 
@@ -142,13 +146,15 @@ void QOCollectionView::_applyUserSelection(QOSet* toSelect, QOSet* toDeselect) {
     QOCollectionViewDelegate* p = QOCVEventsDelegateOf(d);
     QOStrong<QOSet> deselect(fImpl->validPaths(toDeselect));
     deselect = QOStrong<QOSet>(QOCVMinus(deselect.get(), QOCVMinus(deselect.get(), fSelection.get())));
-    if (!fAllowsEmptySelection && deselect->count() == fSelection->count() && (!toSelect || !toSelect->count()))
+    if (!fAllowsEmptySelection && deselect->count() == fSelection->count() &&
+        (!toSelect || !toSelect->count()))
         deselect = QOSet::set();
     if (deselect->count() && p && fImpl->answers.shouldDeselect)
         deselect = p->collectionView_shouldDeselectItemsAtIndexPaths(this, deselect.get());
     if (deselect && deselect->count()) {
         _replaceSelection(QOCVMinus(fSelection.get(), deselect.get()));
-        if (p && fImpl->answers.didDeselect) p->collectionView_didDeselectItemsAtIndexPaths(this, deselect.get());
+        if (p && fImpl->answers.didDeselect)
+            p->collectionView_didDeselectItemsAtIndexPaths(this, deselect.get());
     }
     QOStrong<QOSet> select(QOCVMinus(fImpl->validPaths(toSelect), fSelection.get()));
     if (!fAllowsMultipleSelection && select->count() > 1) select = QOSet::setWithObject(select->anyObject());
@@ -156,7 +162,8 @@ void QOCollectionView::_applyUserSelection(QOSet* toSelect, QOSet* toDeselect) {
         select = p->collectionView_shouldSelectItemsAtIndexPaths(this, select.get());
     if (select && select->count()) {
         select = fImpl->validPaths(select.get());
-        if (!fAllowsMultipleSelection && select->count() > 1) select = QOSet::setWithObject(select->anyObject());
+        if (!fAllowsMultipleSelection && select->count() > 1)
+            select = QOSet::setWithObject(select->anyObject());
         QOSet* next = fAllowsMultipleSelection ? QOCVUnion(fSelection.get(), select.get()) : select.get();
         if (!fAllowsMultipleSelection && fSelection->count()) {
             // One selection: the new item replaces what stayed selected.
@@ -167,11 +174,13 @@ void QOCollectionView::_applyUserSelection(QOSet* toSelect, QOSet* toDeselect) {
         } else {
             _replaceSelection(next);
         }
-        if (select->count() && p && fImpl->answers.didSelect) p->collectionView_didSelectItemsAtIndexPaths(this, select.get());
+        if (select->count() && p && fImpl->answers.didSelect)
+            p->collectionView_didSelectItemsAtIndexPaths(this, select.get());
     }
 }
 
-void QOCollectionView::_setHighlightState_forIndexPaths(QOCollectionViewItemHighlightState state, QOSet* indexPaths) {
+void QOCollectionView::_setHighlightState_forIndexPaths(QOCollectionViewItemHighlightState state,
+                                                        QOSet* indexPaths) {
     if (!indexPaths || !indexPaths->count()) return;
     QOStrong<QOObject> d = fDelegate.lock();
     QOCollectionViewDelegate* p = QOCVEventsDelegateOf(d);
@@ -180,15 +189,18 @@ void QOCollectionView::_setHighlightState_forIndexPaths(QOCollectionViewItemHigh
         paths = p->collectionView_shouldChangeItemsAtIndexPaths_toHighlightState(this, paths.get(), state);
     if (!paths || !paths->count()) return;
     for (QOObject* o : *paths)
-        if (QOCollectionViewItem* item = itemAtIndexPath(QOAsKind<QOIndexPath>(o))) item->setHighlightState(state);
+        if (QOCollectionViewItem* item = itemAtIndexPath(QOAsKind<QOIndexPath>(o)))
+            item->setHighlightState(state);
     for (QOObject* o : *paths)
         fImpl->highlighted.emplace_back(QOAsKind<QOIndexPath>(o));
-    if (p && fImpl->answers.didHighlight) p->collectionView_didChangeItemsAtIndexPaths_toHighlightState(this, paths.get(), state);
+    if (p && fImpl->answers.didHighlight)
+        p->collectionView_didChangeItemsAtIndexPaths_toHighlightState(this, paths.get(), state);
 }
 
 void QOCollectionView::Impl::clearHighlights() {
     for (auto& p : highlighted)
-        if (QOCollectionViewItem* item = view->itemAtIndexPath(p.get())) item->setHighlightState(QOCollectionViewItemHighlightNone);
+        if (QOCollectionViewItem* item = view->itemAtIndexPath(p.get()))
+            item->setHighlightState(QOCollectionViewItemHighlightNone);
     highlighted.clear();
 }
 
@@ -293,10 +305,13 @@ void QOCollectionView::_trackRubberBandTo(QOPoint p) {
     setNeedsDisplayInRect(QOUnionRect(old, fRubberBand));
     // The items opaque in the band, laid out there.
     std::vector<QOCVPath> inBand;
-    QOArray* attributes = fLayout ? fLayout->layoutAttributesForElementsInRect(fRubberBand) : QOArray::array();
+    QOArray* attributes =
+        fLayout ? fLayout->layoutAttributesForElementsInRect(fRubberBand) : QOArray::array();
     for (QOUInteger i = 0; i < attributes->count(); ++i) {
         auto* a = static_cast<QOCollectionViewLayoutAttributes*>(attributes->objectAtIndex(i));
-        if (a->representedElementCategory() != QOCollectionElementCategoryItem || !fImpl->validPath(a->indexPath())) continue;
+        if (a->representedElementCategory() != QOCollectionElementCategoryItem ||
+            !fImpl->validPath(a->indexPath()))
+            continue;
         QOCollectionViewItem* item = itemAtIndexPath(a->indexPath());
         QOView* itemView = item ? item->viewIfLoaded() : nullptr;
         const QORect met = QOIntersectionRect(fRubberBand, a->frame());
@@ -304,8 +319,9 @@ void QOCollectionView::_trackRubberBandTo(QOPoint p) {
             inBand.emplace_back(a->indexPath()->section(), a->indexPath()->item());
     }
     QOSet* band = SetOfPaths(inBand);
-    QOSet* next = g.toggle ? QOCVUnion(QOCVMinus(g.rubberBase.get(), band), QOCVMinus(band, g.rubberBase.get()))
-                           : QOCVUnion(g.rubberBase.get(), band);
+    QOSet* next = g.toggle
+                      ? QOCVUnion(QOCVMinus(g.rubberBase.get(), band), QOCVMinus(band, g.rubberBase.get()))
+                      : QOCVUnion(g.rubberBase.get(), band);
     fImpl->clearHighlights();
     g.toSelect = QOCVMinus(next, fSelection.get());
     g.toDeselect = QOCVMinus(fSelection.get(), next);
@@ -342,7 +358,8 @@ void QOCollectionView::_beginDragFromEvent(QOEvent* event, QOIndexPath* hit) {
     // The dragged items: the selection when the item is in it, else the item (which becomes the
     // selection first).
     fImpl->clearHighlights();
-    if (!fSelection->containsObject(hit) && fSelectable) _applyUserSelection(QOSet::setWithObject(hit), fSelection.get());
+    if (!fSelection->containsObject(hit) && fSelectable)
+        _applyUserSelection(QOSet::setWithObject(hit), fSelection.get());
     QOStrong<QOSet> dragged(fSelection->containsObject(hit) ? fSelection.get() : QOSet::setWithObject(hit));
     g.toSelect = nullptr;
     g.toDeselect = nullptr;
@@ -363,16 +380,19 @@ void QOCollectionView::_beginDragFromEvent(QOEvent* event, QOIndexPath* hit) {
             auto* type = static_cast<QOString*>(types->objectAtIndex(t));
             if (QOData* data = from->dataForType(type)) copy->setData_forType(data, type);
         }
-        QOStrong<QODraggingItem> item = QOStrong<QODraggingItem>::Adopt((new QODraggingItem)->initWithPasteboardWriter(copy.get()));
+        QOStrong<QODraggingItem> item =
+            QOStrong<QODraggingItem>::Adopt((new QODraggingItem)->initWithPasteboardWriter(copy.get()));
         QORect frame = QOMakeRect(g.start.x, g.start.y, 1, 1);
         if (i < paths.size())
-            if (QOCollectionViewLayoutAttributes* a = layoutAttributesForItemAtIndexPath(
-                    QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(paths[i].second), static_cast<QOInteger>(paths[i].first))))
+            if (QOCollectionViewLayoutAttributes* a =
+                    layoutAttributesForItemAtIndexPath(QOIndexPath::indexPathForItem_inSection(
+                        static_cast<QOInteger>(paths[i].second), static_cast<QOInteger>(paths[i].first))))
                 frame = a->frame();
         item->setDraggingFrame(frame);
         items->addObject(item.get());
     }
-    QODraggingSession* session = beginDraggingSessionWithItems_event_source(items, g.down ? g.down.get() : event, this);
+    QODraggingSession* session =
+        beginDraggingSessionWithItems_event_source(items, g.down ? g.down.get() : event, this);
     if (session && !session->isEnded() && !session->_isRunByBackend()) {
         QOStrong<QODraggingSession> keepSession(session);
         session->_trackUntilEnded();
@@ -380,8 +400,9 @@ void QOCollectionView::_beginDragFromEvent(QOEvent* event, QOIndexPath* hit) {
     g.active = false;
 }
 
-QODragOperation QOCollectionView::draggingSession_sourceOperationMaskForDraggingContext(QODraggingSession*,
-                                                                                        QODraggingContext context) {
+QODragOperation
+QOCollectionView::draggingSession_sourceOperationMaskForDraggingContext(QODraggingSession*,
+                                                                        QODraggingContext context) {
     return draggingSourceOperationMaskForLocal(context == QODraggingContextWithinApplication);
 }
 
@@ -432,11 +453,21 @@ void QOCollectionView::keyDown(QOEvent* event) {
     QOView::keyDown(event);
 }
 
-void QOCollectionView::moveUp(QOObject*) { _moveSelectionInDirection(QOCollectionViewNavigationUp, false); }
-void QOCollectionView::moveDown(QOObject*) { _moveSelectionInDirection(QOCollectionViewNavigationDown, false); }
-void QOCollectionView::moveLeft(QOObject*) { _moveSelectionInDirection(QOCollectionViewNavigationLeft, false); }
-void QOCollectionView::moveRight(QOObject*) { _moveSelectionInDirection(QOCollectionViewNavigationRight, false); }
-void QOCollectionView::moveUpAndModifySelection(QOObject*) { _moveSelectionInDirection(QOCollectionViewNavigationUp, true); }
+void QOCollectionView::moveUp(QOObject*) {
+    _moveSelectionInDirection(QOCollectionViewNavigationUp, false);
+}
+void QOCollectionView::moveDown(QOObject*) {
+    _moveSelectionInDirection(QOCollectionViewNavigationDown, false);
+}
+void QOCollectionView::moveLeft(QOObject*) {
+    _moveSelectionInDirection(QOCollectionViewNavigationLeft, false);
+}
+void QOCollectionView::moveRight(QOObject*) {
+    _moveSelectionInDirection(QOCollectionViewNavigationRight, false);
+}
+void QOCollectionView::moveUpAndModifySelection(QOObject*) {
+    _moveSelectionInDirection(QOCollectionViewNavigationUp, true);
+}
 void QOCollectionView::moveDownAndModifySelection(QOObject*) {
     _moveSelectionInDirection(QOCollectionViewNavigationDown, true);
 }
@@ -456,18 +487,22 @@ void QOCollectionView::_moveSelectionInDirection(QOCollectionViewNavigation dire
                                      : nullptr;
     if (!from && fSelection->count()) {
         std::vector<QOCVPath> sel = SortedItemPaths(fSelection.get());
-        const bool back = direction == QOCollectionViewNavigationUp || direction == QOCollectionViewNavigationLeft;
+        const bool back =
+            direction == QOCollectionViewNavigationUp || direction == QOCollectionViewNavigationLeft;
         const QOCVPath p = back ? sel.front() : sel.back();
-        from = QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(p.second), static_cast<QOInteger>(p.first));
+        from = QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(p.second),
+                                                       static_cast<QOInteger>(p.first));
     }
     QOIndexPath* next = nullptr;
     if (!from) {
         // Nothing selected: the first item (down, right) or the last (up, left).
-        const bool back = direction == QOCollectionViewNavigationUp || direction == QOCollectionViewNavigationLeft;
+        const bool back =
+            direction == QOCollectionViewNavigationUp || direction == QOCollectionViewNavigationLeft;
         for (size_t k = 0; k < fImpl->sections.size() && !next; ++k) {
             const size_t s = back ? fImpl->sections.size() - 1 - k : k;
             if (const QOUInteger n = fImpl->sections[s].count)
-                next = QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(back ? n - 1 : 0), static_cast<QOInteger>(s));
+                next = QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(back ? n - 1 : 0),
+                                                               static_cast<QOInteger>(s));
         }
     } else {
         next = fLayout->_indexPathForItemInDirection_fromIndexPath(direction, from.get());
@@ -482,7 +517,8 @@ void QOCollectionView::_moveSelectionInDirection(QOCollectionViewNavigation dire
     } else {
         fImpl->shiftBase = nullptr;
         fAnchor = target;
-        _applyUserSelection(QOSet::setWithObject(target.get()), QOCVMinus(fSelection.get(), QOSet::setWithObject(target.get())));
+        _applyUserSelection(QOSet::setWithObject(target.get()),
+                            QOCVMinus(fSelection.get(), QOSet::setWithObject(target.get())));
     }
     fImpl->cursor = target;
     scrollToItemsAtIndexPaths_scrollPosition(QOSet::setWithObject(target.get()),
@@ -493,14 +529,16 @@ void QOCollectionView::_moveSelectionInDirection(QOCollectionViewNavigation dire
 // ---------------------------------------------------------------------------------------------
 // Scrolling
 
-void QOCollectionView::scrollToItemsAtIndexPaths_scrollPosition(QOSet* indexPaths, QOCollectionViewScrollPosition position) {
+void QOCollectionView::scrollToItemsAtIndexPaths_scrollPosition(QOSet* indexPaths,
+                                                                QOCollectionViewScrollPosition position) {
     auto* clip = QOAsKind<QOClipView>(superview());
     if (!clip || !fLayout || !indexPaths || !indexPaths->count()) return;
     _tileIfNeeded();
     bool any = false;
     QORect rect{};
     for (QOObject* o : *indexPaths) {
-        QOCollectionViewLayoutAttributes* a = fLayout->layoutAttributesForItemAtIndexPath(QOAsKind<QOIndexPath>(o));
+        QOCollectionViewLayoutAttributes* a =
+            fLayout->layoutAttributesForItemAtIndexPath(QOAsKind<QOIndexPath>(o));
         if (!a) continue;
         rect = any ? QOUnionRect(rect, a->frame()) : a->frame();
         any = true;
@@ -568,7 +606,8 @@ void QOCollectionView::_clearDropTarget() {
     setNeedsDisplay(true);
 }
 
-void QOCollectionView::_proposeDropAtPoint(QOPoint point, QOStrong<QOIndexPath>* path, QOCollectionViewDropOperation* op) {
+void QOCollectionView::_proposeDropAtPoint(QOPoint point, QOStrong<QOIndexPath>* path,
+                                           QOCollectionViewDropOperation* op) {
     *path = nullptr;
     *op = QOCollectionViewDropOn;
     if (QOIndexPath* hit = indexPathForItemAtPoint(point)) {
@@ -579,11 +618,14 @@ void QOCollectionView::_proposeDropAtPoint(QOPoint point, QOStrong<QOIndexPath>*
     auto* flow = QOAsKind<QOCollectionViewFlowLayout>(fLayout.get());
     if (flow) {
         const bool vertical = flow->scrollDirection() == QOCollectionViewScrollDirectionVertical;
-        const double step = (vertical ? flow->itemSize().width : flow->itemSize().height) + flow->minimumInteritemSpacing();
+        const double step =
+            (vertical ? flow->itemSize().width : flow->itemSize().height) + flow->minimumInteritemSpacing();
         // The nearest item ahead within one item and spacing.
         for (double d = 2; d <= step; d += 2) {
             QOPoint ahead = point;
-            (vertical ? ahead.x : ahead.y) += d;
+            // Right to left, the next item of a row stands to the left.
+            const bool rtl = userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
+            (vertical ? ahead.x : ahead.y) += vertical && rtl ? -d : d;
             QOIndexPath* next = indexPathForItemAtPoint(ahead);
             if (!next) continue;
             *path = next;
@@ -595,7 +637,8 @@ void QOCollectionView::_proposeDropAtPoint(QOPoint point, QOStrong<QOIndexPath>*
         QOUInteger section = 0;
         if (flow)
             for (QOInteger s = 0; s < numberOfSections(); ++s)
-                if (QOPointInRect(point, flow->_frameOfSection(static_cast<QOUInteger>(s)))) section = static_cast<QOUInteger>(s);
+                if (QOPointInRect(point, flow->_frameOfSection(static_cast<QOUInteger>(s))))
+                    section = static_cast<QOUInteger>(s);
         const QOUInteger indexes[2] = {section, QOIndexPath::kNotFound};
         *path = QOIndexPath::indexPathWithIndexes_length(indexes, 2);
     }
@@ -612,7 +655,8 @@ QODragOperation QOCollectionView::_updateDrop(QODraggingInfo* info) {
     if (path && fImpl->answers.validateDrop)
         if (auto* p = QOCVEventsDelegateOf(d)) {
             QOIndexPath* proposed = path.get();
-            answer = p->collectionView_validateDrop_proposedIndexPath_dropOperation(this, info, &proposed, &op);
+            answer =
+                p->collectionView_validateDrop_proposedIndexPath_dropOperation(this, info, &proposed, &op);
             path = proposed;
         }
     QOStrong<QOIndexPath> previous = fDropIndexPath;
@@ -652,7 +696,8 @@ bool QOCollectionView::performDragOperation(QODraggingInfo* info) {
     bool accepted = false;
     QOStrong<QOObject> d = fDelegate.lock();
     if (path && fImpl->answers.acceptDrop)
-        if (auto* p = QOCVEventsDelegateOf(d)) accepted = p->collectionView_acceptDrop_indexPath_dropOperation(this, info, path.get(), op);
+        if (auto* p = QOCVEventsDelegateOf(d))
+            accepted = p->collectionView_acceptDrop_indexPath_dropOperation(this, info, path.get(), op);
     _clearDropTarget();
     return accepted;
 }

@@ -63,5 +63,6 @@ bool QOCollectionViewItem::_isOpaqueInRect(QORect rect) {
 }
 
 void QOCollectionViewItem::_setReuseIdentifier(const QOString* identifier) {
-    fReuseIdentifier = identifier ? QOStrong<QOString>::Adopt(static_cast<QOString*>(identifier->copy())) : nullptr;
+    fReuseIdentifier =
+        identifier ? QOStrong<QOString>::Adopt(static_cast<QOString*>(identifier->copy())) : nullptr;
 }

@@ -34,8 +34,8 @@ QOCollectionViewLayoutAttributes::layoutAttributesForItemWithIndexPath(QOIndexPa
 }
 
 QOCollectionViewLayoutAttributes*
-QOCollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKind_withIndexPath(const QOString* kind,
-                                                                                        QOIndexPath* indexPath) {
+QOCollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKind_withIndexPath(
+    const QOString* kind, QOIndexPath* indexPath) {
     auto* a = new QOCollectionViewLayoutAttributes;
     a->fIndexPath = indexPath;
     a->fCategory = QOCollectionElementCategorySupplementaryView;
@@ -49,8 +49,8 @@ bool QOCollectionViewLayoutAttributes::isEqual(const QOObject* other) const {
     if (!o) return false;
     auto same = [](const QOObject* a, const QOObject* b) { return a == b || (a && b && a->isEqual(b)); };
     return fFrame == o->fFrame && fCategory == o->fCategory && fAlpha == o->fAlpha && fZIndex == o->fZIndex &&
-           fHidden == o->fHidden && fFloating == o->fFloating && same(fIndexPath.get(), o->fIndexPath.get()) &&
-           same(fKind.get(), o->fKind.get());
+           fHidden == o->fHidden && fFloating == o->fFloating &&
+           same(fIndexPath.get(), o->fIndexPath.get()) && same(fKind.get(), o->fKind.get());
 }
 
 size_t QOCollectionViewLayoutAttributes::hash() const {
@@ -83,7 +83,8 @@ QOCollectionViewLayoutAttributes* QOCollectionViewLayout::layoutAttributesForIte
 }
 
 QOCollectionViewLayoutAttributes*
-QOCollectionViewLayout::layoutAttributesForSupplementaryViewOfKind_atIndexPath(const QOString*, QOIndexPath*) {
+QOCollectionViewLayout::layoutAttributesForSupplementaryViewOfKind_atIndexPath(const QOString*,
+                                                                               QOIndexPath*) {
     return nullptr;
 }
 
@@ -92,7 +93,7 @@ bool QOCollectionViewLayout::shouldInvalidateLayoutForBoundsChange(QORect) {
 }
 
 QOIndexPath* QOCollectionViewLayout::_indexPathForItemInDirection_fromIndexPath(QOCollectionViewNavigation,
-                                                                              QOIndexPath*) {
+                                                                                QOIndexPath*) {
     return nullptr;
 }
 
@@ -149,8 +150,9 @@ void QOCollectionViewFlowLayout::setSectionInset(QOEdgeInsets insets) {
 }
 
 void QOCollectionViewFlowLayout::setScrollDirection(QOCollectionViewScrollDirection direction) {
-    direction = direction == QOCollectionViewScrollDirectionHorizontal ? direction
-                                                                         : QOCollectionViewScrollDirectionVertical;
+    direction = direction == QOCollectionViewScrollDirectionHorizontal
+                    ? direction
+                    : QOCollectionViewScrollDirectionVertical;
     if (direction == fDirection) return;
     fDirection = direction;
     invalidateLayout();
@@ -189,7 +191,8 @@ void QOCollectionViewFlowLayout::expandSectionAtIndex(QOUInteger section) {
     invalidateLayout();
 }
 
-void QOCollectionViewFlowLayout::invalidateLayoutWithContext(QOCollectionViewLayoutInvalidationContext* context) {
+void QOCollectionViewFlowLayout::invalidateLayoutWithContext(
+    QOCollectionViewLayoutInvalidationContext* context) {
     if (auto* flow = QOAsKind<QOCollectionViewFlowLayoutInvalidationContext>(context))
         fAskDelegateForHeaders = fAskDelegateForHeaders || flow->invalidateFlowLayoutDelegateMetrics();
     QOCollectionViewLayout::invalidateLayoutWithContext(context);
@@ -202,8 +205,8 @@ double QOCollectionViewFlowLayout::headerLengthFor(QOUInteger section) {
         static const QOSel sel = QOSel("collectionView:layout:referenceSizeForHeaderInSection:");
         if (d->respondsToSelector(sel))
             if (auto* p = qo_protocol_cast<QOCollectionViewDelegateFlowLayout>(d))
-                size = p->collectionView_layout_referenceSizeForHeaderInSection(view, this,
-                                                                                static_cast<QOInteger>(section));
+                size = p->collectionView_layout_referenceSizeForHeaderInSection(
+                    view, this, static_cast<QOInteger>(section));
     }
     const double length = vertical() ? size.height : size.width;
     return std::isfinite(length) && length > 0 ? length : 0;
@@ -213,7 +216,8 @@ double QOCollectionViewFlowLayout::breadthPitch() const {
     const double w = itemBreadth();
     if (fPerLine <= 1) return w + fInteritem;
     // The room a full line leaves is shared out between its items.
-    const double avail = fBreadth - leadingInset() - (vertical() ? fSectionInset.right : fSectionInset.bottom);
+    const double avail =
+        fBreadth - leadingInset() - (vertical() ? fSectionInset.right : fSectionInset.bottom);
     const double used = static_cast<double>(fPerLine) * w + static_cast<double>(fPerLine - 1) * fInteritem;
     const double extra = std::max(0.0, avail - used) / static_cast<double>(fPerLine - 1);
     return w + fInteritem + extra;
@@ -222,12 +226,14 @@ double QOCollectionViewFlowLayout::breadthPitch() const {
 void QOCollectionViewFlowLayout::prepareLayout() {
     QOCollectionView* view = collectionView();
     const QOSize container = view ? view->_layoutContainerSize() : QOZeroSize;
+    fRightToLeft = view && view->userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
     fBreadth = vertical() ? container.width : container.height;
     const double trailing = vertical() ? fSectionInset.right : fSectionInset.bottom;
     const double avail = fBreadth - leadingInset() - trailing;
     const double w = itemBreadth();
     QOUInteger perLine = 1;
-    if (w + fInteritem > 0 && avail > w) perLine = static_cast<QOUInteger>(std::floor((avail + fInteritem) / (w + fInteritem)));
+    if (w + fInteritem > 0 && avail > w)
+        perLine = static_cast<QOUInteger>(std::floor((avail + fInteritem) / (w + fInteritem)));
     fPerLine = std::max<QOUInteger>(1, perLine);
 
     const QOInteger sections = view ? view->numberOfSections() : 0;
@@ -235,19 +241,22 @@ void QOCollectionViewFlowLayout::prepareLayout() {
     double offset = 0;
     for (size_t s = 0; s < fSections.size(); ++s) {
         Section& sec = fSections[s];
-        sec.count = static_cast<QOUInteger>(std::max<QOInteger>(0, view->numberOfItemsInSection(static_cast<QOInteger>(s))));
+        sec.count = static_cast<QOUInteger>(
+            std::max<QOInteger>(0, view->numberOfItemsInSection(static_cast<QOInteger>(s))));
         sec.collapsed = sectionAtIndexIsCollapsed(s);
         sec.start = offset;
         sec.headerLength = headerLengthFor(s);
         const QOUInteger laid = sec.collapsed ? std::min(sec.count, fPerLine) : sec.count;
         const QOUInteger lines = (laid + fPerLine - 1) / fPerLine;
-        const double linesLength = lines ? static_cast<double>(lines) * itemLength() +
-                                               static_cast<double>(lines - 1) * fLineSpacing
-                                         : 0;
+        const double linesLength =
+            lines ? static_cast<double>(lines) * itemLength() + static_cast<double>(lines - 1) * fLineSpacing
+                  : 0;
         sec.length = sec.headerLength + startInset() + linesLength + endInset();
         offset += sec.length;
     }
     fContentLength = offset;
+    // Right to left, columns mirror inside the content or the shown width when that is wider.
+    fMirrorLength = std::max(fContentLength, vertical() ? container.height : container.width);
     fAskDelegateForHeaders = false;
 }
 
@@ -257,8 +266,35 @@ QOSize QOCollectionViewFlowLayout::collectionViewContentSize() const {
 
 QORect QOCollectionViewFlowLayout::frameFromAlongAcross(double along, double across, double alongLength,
                                                         double acrossLength) const {
-    return vertical() ? QOMakeRect(across, along, acrossLength, alongLength)
-                      : QOMakeRect(along, across, alongLength, acrossLength);
+    // Right to left, rows fill from the right edge and columns follow each other leftwards.
+    if (vertical())
+        return QOMakeRect(fRightToLeft ? fBreadth - across - acrossLength : across, along, acrossLength,
+                          alongLength);
+    return QOMakeRect(fRightToLeft ? fMirrorLength - along - alongLength : along, across, alongLength,
+                      acrossLength);
+}
+
+void QOCollectionViewFlowLayout::alongAcrossOfPoint(QOPoint p, double* along, double* across) const {
+    if (vertical()) {
+        *along = p.y;
+        *across = fRightToLeft ? fBreadth - p.x : p.x;
+    } else {
+        *along = fRightToLeft ? fMirrorLength - p.x : p.x;
+        *across = p.y;
+    }
+}
+
+void QOCollectionViewFlowLayout::alongRangeOfRect(QORect r, double* a0, double* a1) const {
+    if (vertical()) {
+        *a0 = r.origin.y;
+        *a1 = r.origin.y + r.size.height;
+    } else if (fRightToLeft) {
+        *a0 = fMirrorLength - (r.origin.x + r.size.width);
+        *a1 = fMirrorLength - r.origin.x;
+    } else {
+        *a0 = r.origin.x;
+        *a1 = r.origin.x + r.size.width;
+    }
 }
 
 QOUInteger QOCollectionViewFlowLayout::_laidOutItemCountInSection(QOUInteger section) const {
@@ -272,7 +308,8 @@ QORect QOCollectionViewFlowLayout::_frameOfItem_inSection(QOUInteger item, QOUIn
     const Section& sec = fSections[section];
     const QOUInteger line = item / fPerLine;
     const QOUInteger col = item % fPerLine;
-    const double along = sec.start + sec.headerLength + startInset() + static_cast<double>(line) * linePitch();
+    const double along =
+        sec.start + sec.headerLength + startInset() + static_cast<double>(line) * linePitch();
     const double across = leadingInset() + static_cast<double>(col) * breadthPitch();
     return frameFromAlongAcross(along, across, itemLength(), itemBreadth());
 }
@@ -291,7 +328,8 @@ QORect QOCollectionViewFlowLayout::pinnedHeaderFrame(QOUInteger section, QORect 
     QORect natural = _naturalHeaderFrameOfSection(section);
     if (!fPinHeaders) return natural;
     const Section& sec = fSections[section];
-    const double visibleStart = vertical() ? visible.origin.y : visible.origin.x;
+    double visibleStart = 0, visibleEnd = 0;
+    alongRangeOfRect(visible, &visibleStart, &visibleEnd);
     // At the top of the visible rectangle while the section shows, pushed by the section's end
     // (where the next header begins).
     double along = std::max(sec.start, visibleStart);
@@ -302,7 +340,8 @@ QORect QOCollectionViewFlowLayout::pinnedHeaderFrame(QOUInteger section, QORect 
 
 QOCollectionViewLayoutAttributes* QOCollectionViewFlowLayout::itemAttributes(QOUInteger item,
                                                                              QOUInteger section) const {
-    QOIndexPath* path = QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(item), static_cast<QOInteger>(section));
+    QOIndexPath* path = QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(item),
+                                                                static_cast<QOInteger>(section));
     auto* a = QOCollectionViewLayoutAttributes::layoutAttributesForItemWithIndexPath(path);
     a->setFrame(_frameOfItem_inSection(item, section));
     return a;
@@ -332,8 +371,8 @@ QOArray* QOCollectionViewFlowLayout::layoutAttributesForElementsInRect(QORect re
     if (QORectIsEmpty(rect) || fSections.empty()) return out;
     QOCollectionView* view = collectionView();
     const QORect visible = view ? view->visibleRect() : rect;
-    const double a0 = vertical() ? rect.origin.y : rect.origin.x;
-    const double a1 = a0 + (vertical() ? rect.size.height : rect.size.width);
+    double a0 = 0, a1 = 0;
+    alongRangeOfRect(rect, &a0, &a1);
     QOUInteger s = sectionAtOffset(a0);
     // A pinned header of an earlier section can stand inside the rectangle only while its own
     // section does too, so the scan starts at the first section the rectangle meets.
@@ -363,7 +402,8 @@ QOArray* QOCollectionViewFlowLayout::layoutAttributesForElementsInRect(QORect re
     return out;
 }
 
-QOCollectionViewLayoutAttributes* QOCollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(QOIndexPath* path) {
+QOCollectionViewLayoutAttributes*
+QOCollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(QOIndexPath* path) {
     _prepareIfNeeded();
     if (!path || path->length() < 2) return nullptr;
     const QOUInteger s = path->section();
@@ -374,9 +414,10 @@ QOCollectionViewLayoutAttributes* QOCollectionViewFlowLayout::layoutAttributesFo
 
 QOCollectionViewLayoutAttributes*
 QOCollectionViewFlowLayout::layoutAttributesForSupplementaryViewOfKind_atIndexPath(const QOString* kind,
-                                                                                  QOIndexPath* path) {
+                                                                                   QOIndexPath* path) {
     _prepareIfNeeded();
-    if (!path || path->length() < 1 || !kind || !kind->isEqual(QOCollectionElementKindSectionHeader)) return nullptr;
+    if (!path || path->length() < 1 || !kind || !kind->isEqual(QOCollectionElementKindSectionHeader))
+        return nullptr;
     const QOUInteger s = path->indexAtPosition(0);
     if (s >= fSections.size() || fSections[s].headerLength <= 0) return nullptr;
     QOCollectionView* view = collectionView();
@@ -390,8 +431,8 @@ bool QOCollectionViewFlowLayout::shouldInvalidateLayoutForBoundsChange(QORect ne
 
 QOIndexPath* QOCollectionViewFlowLayout::_indexPathForItemAtPoint(QOPoint point) {
     _prepareIfNeeded();
-    const double along = vertical() ? point.y : point.x;
-    const double across = vertical() ? point.x : point.y;
+    double along = 0, across = 0;
+    alongAcrossOfPoint(point, &along, &across);
     const QOUInteger s = sectionAtOffset(along);
     if (s >= fSections.size() || along < fSections[s].start) return nullptr;
     const Section& sec = fSections[s];
@@ -408,22 +449,30 @@ QOIndexPath* QOCollectionViewFlowLayout::_indexPathForItemAtPoint(QOPoint point)
     return QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(item), static_cast<QOInteger>(s));
 }
 
-QOIndexPath* QOCollectionViewFlowLayout::_indexPathForItemInDirection_fromIndexPath(
-    QOCollectionViewNavigation direction, QOIndexPath* path) {
+QOIndexPath*
+QOCollectionViewFlowLayout::_indexPathForItemInDirection_fromIndexPath(QOCollectionViewNavigation direction,
+                                                                       QOIndexPath* path) {
     _prepareIfNeeded();
     if (!path || path->length() < 2) return nullptr;
     QOUInteger s = path->section();
     QOUInteger item = path->item();
     if (s >= fSections.size() || item >= _laidOutItemCountInSection(s)) return nullptr;
+    // Right to left, the right arrow goes back in layout order.
+    if (fRightToLeft && direction == QOCollectionViewNavigationLeft)
+        direction = QOCollectionViewNavigationRight;
+    else if (fRightToLeft && direction == QOCollectionViewNavigationRight)
+        direction = QOCollectionViewNavigationLeft;
     auto make = [](QOUInteger i, QOUInteger sec) {
-        return QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(i), static_cast<QOInteger>(sec));
+        return QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(i),
+                                                       static_cast<QOInteger>(sec));
     };
     // Across lines (up and down in rows, left and right in columns) or along a line.
-    const bool acrossLines = vertical() ? (direction == QOCollectionViewNavigationUp ||
-                                           direction == QOCollectionViewNavigationDown)
-                                        : (direction == QOCollectionViewNavigationLeft ||
-                                           direction == QOCollectionViewNavigationRight);
-    const bool forward = direction == QOCollectionViewNavigationDown || direction == QOCollectionViewNavigationRight;
+    const bool acrossLines =
+        vertical()
+            ? (direction == QOCollectionViewNavigationUp || direction == QOCollectionViewNavigationDown)
+            : (direction == QOCollectionViewNavigationLeft || direction == QOCollectionViewNavigationRight);
+    const bool forward =
+        direction == QOCollectionViewNavigationDown || direction == QOCollectionViewNavigationRight;
     if (!acrossLines) {
         if (forward) {
             if (item + 1 < _laidOutItemCountInSection(s)) return make(item + 1, s);

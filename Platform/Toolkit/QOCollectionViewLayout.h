@@ -10,7 +10,7 @@
 //   elements in a rectangle are the lines it crosses (O(elements answered + sections)). A collapsed
 //   section lays out its first line only. Headers pinned to the visible bounds stay at the top (or
 //   leading edge) of the visible rectangle while their section shows, pushed away by the next
-//   section's header.
+//   section's header. Right to left (the view's layout direction), the lines fill from the right.
 // - Layout attributes are small values describing one element; the invalidation context says what
 //   a relayout must recompute.
 #pragma once
@@ -153,7 +153,7 @@ public:
     // The item laid out next to an item in a direction (up and down: the nearest item of the
     // neighbouring line), or null at the edge. The base answers null.
     virtual QOIndexPath* _indexPathForItemInDirection_fromIndexPath(QOCollectionViewNavigation direction,
-                                                                   QOIndexPath* indexPath);
+                                                                    QOIndexPath* indexPath);
     // The item at a point (the view's coordinates), or null.
     virtual QOIndexPath* _indexPathForItemAtPoint(QOPoint point);
 
@@ -213,10 +213,11 @@ public:
     QOArray* layoutAttributesForElementsInRect(QORect rect) override;
     QOCollectionViewLayoutAttributes* layoutAttributesForItemAtIndexPath(QOIndexPath* indexPath) override;
     QOCollectionViewLayoutAttributes*
-    layoutAttributesForSupplementaryViewOfKind_atIndexPath(const QOString* kind, QOIndexPath* indexPath) override;
+    layoutAttributesForSupplementaryViewOfKind_atIndexPath(const QOString* kind,
+                                                           QOIndexPath* indexPath) override;
     bool shouldInvalidateLayoutForBoundsChange(QORect newBounds) override;
     QOIndexPath* _indexPathForItemInDirection_fromIndexPath(QOCollectionViewNavigation direction,
-                                                           QOIndexPath* indexPath) override;
+                                                            QOIndexPath* indexPath) override;
     QOIndexPath* _indexPathForItemAtPoint(QOPoint point) override;
     void invalidateLayoutWithContext(QOCollectionViewLayoutInvalidationContext* context) override;
 
@@ -256,6 +257,8 @@ private:
     double headerLengthFor(QOUInteger section);
     QORect pinnedHeaderFrame(QOUInteger section, QORect visible) const;
     QORect frameFromAlongAcross(double along, double across, double alongLength, double acrossLength) const;
+    void alongAcrossOfPoint(QOPoint point, double* along, double* across) const;
+    void alongRangeOfRect(QORect rect, double* start, double* end) const;
     QOCollectionViewLayoutAttributes* itemAttributes(QOUInteger item, QOUInteger section) const;
     QOCollectionViewLayoutAttributes* headerAttributes(QOUInteger section, QORect visible) const;
     // The first section whose range along the direction of lines ends after `offset`.
@@ -271,8 +274,10 @@ private:
     double fLineSpacing = 10;
     double fBreadth = 0; // the view's width (vertical) or height (horizontal) at the last prepare
     double fContentLength = 0;
+    double fMirrorLength = 0; // what right-to-left columns mirror inside
     QOUInteger fPerLine = 1;
     QOCollectionViewScrollDirection fDirection = QOCollectionViewScrollDirectionVertical;
     bool fPinHeaders = false;
     bool fAskDelegateForHeaders = true;
+    bool fRightToLeft = false; // the view's layout direction at the last prepare
 };

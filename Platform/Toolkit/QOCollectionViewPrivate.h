@@ -9,6 +9,7 @@
 #include "Platform/Toolkit/QOAnimationEngine.h"
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOItemTable.h"
+#include "Platform/Toolkit/QOTableSupport.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,14 +23,16 @@ class QOClipView;
 
 namespace QOCollectionViewSupport {
 
-// The toolkit's log.
-QOLogRef Log();
 // A realised element's key: section in the high half, item in the low half.
 inline uint64_t ElementKey(QOUInteger section, QOUInteger item) {
     return (static_cast<uint64_t>(section) << 32) | static_cast<uint32_t>(item);
 }
-inline QOUInteger SectionOfKey(uint64_t key) { return static_cast<QOUInteger>(key >> 32); }
-inline QOUInteger ItemOfKey(uint64_t key) { return static_cast<QOUInteger>(key & 0xffffffffu); }
+inline QOUInteger SectionOfKey(uint64_t key) {
+    return static_cast<QOUInteger>(key >> 32);
+}
+inline QOUInteger ItemOfKey(uint64_t key) {
+    return static_cast<QOUInteger>(key & 0xffffffffu);
+}
 // No key: an element that a batch deleted.
 inline constexpr uint64_t kGone = ~uint64_t(0);
 std::u16string Key(const QOString* string);
@@ -42,11 +45,11 @@ QOSet* SetOfPaths(const std::vector<std::pair<QOUInteger, QOUInteger>>& paths);
 // The changes gathered by one batch (nested batches add to the outermost one).
 struct QOCollectionViewBatch {
     using Path = std::pair<QOUInteger, QOUInteger>;
-    std::vector<QOUInteger> deletedSections;                      // old
+    std::vector<QOUInteger> deletedSections;                                 // old
     std::vector<std::pair<QOUInteger, QOStrong<QOObject>>> insertedSections; // new, object
-    std::vector<std::pair<QOUInteger, QOUInteger>> movedSections; // old → new
-    std::vector<Path> deletedItems;                               // old
-    std::vector<Path> insertedItems;                              // new
+    std::vector<std::pair<QOUInteger, QOUInteger>> movedSections;            // old → new
+    std::vector<Path> deletedItems;                                          // old
+    std::vector<Path> insertedItems;                                         // new
     // Insertions by section object: the section resolved when the batch is applied.
     std::vector<std::pair<QOStrong<QOObject>, std::vector<QOUInteger>>> insertedByObject;
     // The items of an inserted section given as objects.
@@ -55,17 +58,17 @@ struct QOCollectionViewBatch {
     std::vector<Path> reloadedItems;               // old
     std::vector<std::function<void(bool)>> completions;
     bool empty() const {
-        return deletedSections.empty() && insertedSections.empty() && movedSections.empty() && deletedItems.empty() &&
-               insertedItems.empty() && insertedByObject.empty() && objectsForSection.empty() &&
-               movedItems.empty() && reloadedItems.empty();
+        return deletedSections.empty() && insertedSections.empty() && movedSections.empty() &&
+               deletedItems.empty() && insertedItems.empty() && insertedByObject.empty() &&
+               objectsForSection.empty() && movedItems.empty() && reloadedItems.empty();
     }
 };
 
 // One section of the model.
 struct QOCollectionViewSectionModel {
-    QOStrong<QOObject> object;                // represented-object mode
-    QOUInteger count = 0;                     // items
-    std::vector<QOStrong<QOObject>> items;    // represented-object mode: one per item
+    QOStrong<QOObject> object;             // represented-object mode
+    QOUInteger count = 0;                  // items
+    std::vector<QOStrong<QOObject>> items; // represented-object mode: one per item
 };
 
 // What became of an old section in a batch.
@@ -123,6 +126,7 @@ struct QOCollectionView::Impl {
     bool needsTile = true;
     bool tileScheduled = false;
     bool tiling = false;
+    bool reloadAfterTile = false;
     QOClipView* watchedClip = nullptr;
     void scheduleTile();
     void tile();
@@ -166,7 +170,7 @@ struct QOCollectionView::Impl {
                       std::vector<QOCollectionViewSectionModel>& newSections);
     static uint64_t mapKey(const std::vector<QOCollectionViewSectionFate>& fates, uint64_t oldKey);
     bool countsAgreeWithSource();
-    void animateMoves(const std::unordered_map<QOCollectionViewItem*, QORect>& oldFrames, QOAnimationContext* group);
+    void animateMoves(const std::unordered_map<QOCollectionViewItem*, QORect>& oldFrames,
+                      QOAnimationContext* group);
     void runPendingCompletions();
-
 };

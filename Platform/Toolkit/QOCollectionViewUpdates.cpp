@@ -17,8 +17,8 @@
 
 using QOCollectionViewSupport::ElementKey;
 using QOCollectionViewSupport::ItemOfKey;
-using QOCollectionViewSupport::Log;
 using QOCollectionViewSupport::SectionOfKey;
+using QOTableSupport::Log;
 
 namespace {
 
@@ -102,7 +102,8 @@ void QOCollectionView::moveItemAtIndexPath_toIndexPath(QOIndexPath* indexPath, Q
         return;
     }
     _gatherChange([&](QOCollectionViewBatch& b) {
-        b.movedItems.push_back({{indexPath->section(), indexPath->item()}, {newIndexPath->section(), newIndexPath->item()}});
+        b.movedItems.push_back(
+            {{indexPath->section(), indexPath->item()}, {newIndexPath->section(), newIndexPath->item()}});
     });
 }
 
@@ -116,7 +117,9 @@ void QOCollectionView::reloadItemsAtIndexPaths(QOSet* indexPaths) {
 void QOCollectionView::_insertSections_representedObjects(QOIndexSet* sections, QOArray* objects) {
     std::vector<QOUInteger> indexes = QOCVIndexesOf(sections);
     if (!objects || objects->count() != indexes.size()) {
-        QOLogError(Log(), "_insertSections:representedObjects: the objects do not match the sections; nothing is inserted");
+        QOLogError(
+            Log(),
+            "_insertSections:representedObjects: the objects do not match the sections; nothing is inserted");
         return;
     }
     _gatherChange([&](QOCollectionViewBatch& b) {
@@ -174,7 +177,8 @@ struct QOCVItemSource {
     bool inserted = false;
 };
 
-bool QOCollectionView::Impl::applyChanges(QOCollectionViewBatch& b, std::vector<QOCollectionViewSectionFate>& fates,
+bool QOCollectionView::Impl::applyChanges(QOCollectionViewBatch& b,
+                                          std::vector<QOCollectionViewSectionFate>& fates,
                                           std::vector<QOCollectionViewSectionModel>& newSections) {
     QOStrong<QOObject> s = view->fDataSource.lock();
     auto* ds = qo_protocol_cast<QOCollectionViewDataSource>(s.get());
@@ -239,13 +243,13 @@ bool QOCollectionView::Impl::applyChanges(QOCollectionViewBatch& b, std::vector<
     for (auto& [from, to] : b.movedItems) {
         if (to.first >= newCount) return false;
         // An item deleted in the same batch stays deleted.
-        if (from.first < oldCount && !oldItemGone[from.first].empty() && from.second < sections[from.first].count &&
-            oldItemGone[from.first][from.second])
+        if (from.first < oldCount && !oldItemGone[from.first].empty() &&
+            from.second < sections[from.first].count && oldItemGone[from.first][from.second])
             continue;
         if (!markGone(from.first, from.second)) return false;
-        fixedItems[to.first].emplace_back(to.second,
-                                          QOCVItemSource{ElementKey(from.first, from.second),
-                                                         oldObject(from.first, from.second), false});
+        fixedItems[to.first].emplace_back(
+            to.second,
+            QOCVItemSource{ElementKey(from.first, from.second), oldObject(from.first, from.second), false});
     }
     auto sectionWithObject = [&](QOObject* object) -> QOInteger {
         for (size_t n = 0; n < newCount; ++n)
@@ -269,7 +273,8 @@ bool QOCollectionView::Impl::applyChanges(QOCollectionViewBatch& b, std::vector<
         if (sec < 0 || sourceOf[static_cast<size_t>(sec)] >= 0) return false;
         givenObjects[static_cast<size_t>(sec)] = &list;
         for (size_t i = 0; i < list.size(); ++i)
-            fixedItems[static_cast<size_t>(sec)].emplace_back(i, QOCVItemSource{kQOCVGone, list[i].get(), true});
+            fixedItems[static_cast<size_t>(sec)].emplace_back(i,
+                                                              QOCVItemSource{kQOCVGone, list[i].get(), true});
     }
 
     for (size_t n = 0; n < newCount; ++n) {
@@ -286,9 +291,11 @@ bool QOCollectionView::Impl::applyChanges(QOCollectionViewBatch& b, std::vector<
         if (src < 0 && fixed.empty() && !givenObjects[n]) {
             // An inserted section without items given: its items are all new.
             const QOInteger count =
-                !ds ? 0
-                    : byObject ? ds->collectionView_numberOfChildrenOfRepresentedObject(view, out.object.get())
-                               : (answers.items ? ds->collectionView_numberOfItemsInSection(view, static_cast<QOInteger>(n)) : 0);
+                !ds        ? 0
+                : byObject ? ds->collectionView_numberOfChildrenOfRepresentedObject(view, out.object.get())
+                           : (answers.items
+                                  ? ds->collectionView_numberOfItemsInSection(view, static_cast<QOInteger>(n))
+                                  : 0);
             for (QOInteger i = 0; i < count; ++i)
                 fixed.emplace_back(static_cast<QOUInteger>(i), QOCVItemSource{kQOCVGone, nullptr, true});
         }
@@ -300,7 +307,8 @@ bool QOCollectionView::Impl::applyChanges(QOCollectionViewBatch& b, std::vector<
             for (QOUInteger i = 0; i < old.count; ++i)
                 if (gone.empty() || !gone[i])
                     kept.push_back(QOCVItemSource{ElementKey(static_cast<QOUInteger>(src), i),
-                                                  i < old.items.size() ? old.items[i].get() : nullptr, false});
+                                                  i < old.items.size() ? old.items[i].get() : nullptr,
+                                                  false});
         }
         std::vector<QOCVItemSource> slots;
         if (!QOCVFill(kept.size() + fixed.size(), fixed, kept, slots, nullptr)) return false;
@@ -311,7 +319,8 @@ bool QOCollectionView::Impl::applyChanges(QOCollectionViewBatch& b, std::vector<
             if (byObject) {
                 QOObject* object = it.object;
                 if (it.inserted && !object && ds && answers.child)
-                    object = ds->collectionView_child_ofRepresentedObject(view, static_cast<QOInteger>(i), out.object.get());
+                    object = ds->collectionView_child_ofRepresentedObject(view, static_cast<QOInteger>(i),
+                                                                          out.object.get());
                 out.items[i] = object;
             }
             if (it.oldKey != kQOCVGone) {
@@ -328,11 +337,13 @@ bool QOCollectionView::Impl::applyChanges(QOCollectionViewBatch& b, std::vector<
     return true;
 }
 
-uint64_t QOCollectionView::Impl::mapKey(const std::vector<QOCollectionViewSectionFate>& fates, uint64_t oldKey) {
+uint64_t QOCollectionView::Impl::mapKey(const std::vector<QOCollectionViewSectionFate>& fates,
+                                        uint64_t oldKey) {
     const QOUInteger s = SectionOfKey(oldKey), i = ItemOfKey(oldKey);
     if (s >= fates.size()) return kQOCVGone;
     const QOCollectionViewSectionFate& f = fates[s];
-    if (f.identity) return f.newSection < 0 ? kQOCVGone : ElementKey(static_cast<QOUInteger>(f.newSection), i);
+    if (f.identity)
+        return f.newSection < 0 ? kQOCVGone : ElementKey(static_cast<QOUInteger>(f.newSection), i);
     if (i >= f.map.size()) return kQOCVGone;
     return f.map[i];
 }
@@ -342,7 +353,8 @@ bool QOCollectionView::Impl::countsAgreeWithSource() {
     auto* ds = qo_protocol_cast<QOCollectionViewDataSource>(s.get());
     if (!ds) return sections.empty();
     if (byObject) {
-        if (ds->collectionView_numberOfChildrenOfRepresentedObject(view, nullptr) != static_cast<QOInteger>(sections.size()))
+        if (ds->collectionView_numberOfChildrenOfRepresentedObject(view, nullptr) !=
+            static_cast<QOInteger>(sections.size()))
             return false;
         for (auto& sec : sections)
             if (ds->collectionView_numberOfChildrenOfRepresentedObject(view, sec.object.get()) !=
@@ -353,8 +365,8 @@ bool QOCollectionView::Impl::countsAgreeWithSource() {
     const QOInteger n = answers.sections ? ds->numberOfSectionsInCollectionView(view) : 1;
     if (n != static_cast<QOInteger>(sections.size())) return false;
     for (size_t i = 0; i < sections.size(); ++i)
-        if ((answers.items ? ds->collectionView_numberOfItemsInSection(view, static_cast<QOInteger>(i)) : 0) !=
-            static_cast<QOInteger>(sections[i].count))
+        if ((answers.items ? ds->collectionView_numberOfItemsInSection(view, static_cast<QOInteger>(i))
+                           : 0) != static_cast<QOInteger>(sections[i].count))
             return false;
     return true;
 }
@@ -368,7 +380,8 @@ void QOCollectionView::Impl::applyBatch() {
         std::vector<QOCollectionViewSectionModel> newSections;
         // The old frames of the realised items, for the move animation.
         std::unordered_map<QOCollectionViewItem*, QORect> oldFrames;
-        QOAnimationContext* group = QOAnimationContext::groupingDepth() > 0 ? QOAnimationContext::currentContext() : nullptr;
+        QOAnimationContext* group =
+            QOAnimationContext::groupingDepth() > 0 ? QOAnimationContext::currentContext() : nullptr;
         const bool animate = group && group->duration() > 0;
         if (animate)
             for (auto& [k, r] : realised)
@@ -380,13 +393,16 @@ void QOCollectionView::Impl::applyBatch() {
             sections = std::move(newSections);
             lookupValid = false;
             if (!countsAgreeWithSource()) {
-                QOLogError(Log(), "performBatchUpdates:completionHandler: the counts after the updates do not agree with the "
+                QOLogError(Log(), "performBatchUpdates:completionHandler: the counts after the updates do "
+                                  "not agree with the "
                                   "data source; the collection view reloads");
                 ok = false;
             }
         } else {
-            QOLogError(Log(), "performBatchUpdates:completionHandler: the updates contradict each other or the items; the "
-                              "collection view reloads");
+            QOLogError(
+                Log(),
+                "performBatchUpdates:completionHandler: the updates contradict each other or the items; the "
+                "collection view reloads");
         }
         if (!ok) {
             finished = false;
@@ -440,7 +456,8 @@ void QOCollectionView::Impl::applyBatch() {
                 const uint64_t nk = mapKey(fates, ElementKey(p->section(), p->item()));
                 p = nk == kQOCVGone ? nullptr
                                     : QOStrong<QOIndexPath>(QOIndexPath::indexPathForItem_inSection(
-                                          static_cast<QOInteger>(ItemOfKey(nk)), static_cast<QOInteger>(SectionOfKey(nk))));
+                                          static_cast<QOInteger>(ItemOfKey(nk)),
+                                          static_cast<QOInteger>(SectionOfKey(nk))));
             };
             remapPath(view->fAnchor);
             if (!newSelection->isEqual(view->fSelection.get())) view->_replaceSelection(newSelection);
@@ -483,9 +500,11 @@ void QOCollectionView::Impl::animateMoves(const std::unordered_map<QOCollectionV
             group->duration(), group->timingFunction(),
             [held, a, to](double t) {
                 auto lerp = [t](double x, double y) { return x + (y - x) * t; };
-                held->setFrame(t >= 1 ? to
-                                      : QOMakeRect(lerp(a.origin.x, to.origin.x), lerp(a.origin.y, to.origin.y),
-                                                   lerp(a.size.width, to.size.width), lerp(a.size.height, to.size.height)));
+                held->setFrame(t >= 1
+                                   ? to
+                                   : QOMakeRect(lerp(a.origin.x, to.origin.x), lerp(a.origin.y, to.origin.y),
+                                                lerp(a.size.width, to.size.width),
+                                                lerp(a.size.height, to.size.height)));
             },
             [weak, item](bool) {
                 QOStrong<QOCollectionView> cv = weak.lock();

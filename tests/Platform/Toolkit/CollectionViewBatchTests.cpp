@@ -22,7 +22,8 @@ protected:
     CVScene scene;
     QOStrong<TCVSource> source;
     void make(std::vector<size_t> counts, bool byIndex = false) {
-        source = byIndex ? QOStrong<TCVSource>(toolkittest::MakeObject<TCVIndexSource>()) : toolkittest::MakeObject<TCVSource>();
+        source = byIndex ? QOStrong<TCVSource>(toolkittest::MakeObject<TCVIndexSource>())
+                         : toolkittest::MakeObject<TCVSource>();
         source->setCounts(counts);
         scene.make(source.get(), {400, 300});
     }
@@ -35,7 +36,9 @@ protected:
         }
         return out;
     }
-    std::vector<std::string> names(std::initializer_list<const char*> list) { return {list.begin(), list.end()}; }
+    std::vector<std::string> names(std::initializer_list<const char*> list) {
+        return {list.begin(), list.end()};
+    }
     void setSection(size_t s, const std::vector<std::string>& list) {
         source->items[s].clear();
         for (const std::string& n : list)
@@ -97,10 +100,13 @@ TEST_F(CollectionViewBatchTest, SectionsAndRepresentedObjectInsertions) {
     scene.view->performBatchUpdates_completionHandler(
         [&] {
             scene.view->deleteSections(QOIndexSet::indexSetWithIndex(0));
-            scene.view->_insertSections_representedObjects(QOIndexSet::indexSetWithIndex(2), QOArray::arrayWithObject(n.get()));
+            scene.view->_insertSections_representedObjects(QOIndexSet::indexSetWithIndex(2),
+                                                           QOArray::arrayWithObject(n.get()));
             scene.view->moveSection_toSection(2, 0);
-            scene.view->insertItemsAtIndexes_inSectionObject(QOIndexSet::indexSetWithIndex(1), source->sectionObjects[1].get());
-            QOArray* objects = QOArray::arrayWithObjects({source->items[2][0].get(), source->items[2][1].get()});
+            scene.view->insertItemsAtIndexes_inSectionObject(QOIndexSet::indexSetWithIndex(1),
+                                                             source->sectionObjects[1].get());
+            QOArray* objects =
+                QOArray::arrayWithObjects({source->items[2][0].get(), source->items[2][1].get()});
             scene.view->_setRepresentedObjects_forInsertedSection(objects, n.get());
         },
         nullptr);
@@ -120,8 +126,11 @@ TEST_F(CollectionViewBatchTest, CountsThatDisagreeAreLoggedAndReloaded) {
         setSection(0, names({"s0-0", "s0-3", "s0-4"}));
         CVBErrorLog log;
         bool finished = true;
-        scene.view->performBatchUpdates_completionHandler([&] { scene.view->deleteItemsAtIndexPaths(SetOf({{0, 1}})); },
-                                                          [&](bool f) { finished = f; });
+        scene.view->performBatchUpdates_completionHandler(
+            [&] {
+                scene.view->deleteItemsAtIndexPaths(SetOf({{0, 1}}));
+            },
+            [&](bool f) { finished = f; });
         EXPECT_FALSE(finished);
         ASSERT_EQ(log.errors.size(), 1u);
         EXPECT_NE(log.errors[0].find("do not agree"), std::string::npos);
@@ -216,7 +225,8 @@ TEST_F(CollectionViewBatchTest, SeededRandomBatchesKeepTheViewEqualToTheSource) 
             selectedAfter.push_back(source->name(p));
         std::sort(selectedBefore.begin(), selectedBefore.end());
         std::sort(selectedAfter.begin(), selectedAfter.end());
-        EXPECT_TRUE(std::includes(selectedBefore.begin(), selectedBefore.end(), selectedAfter.begin(), selectedAfter.end()));
+        EXPECT_TRUE(std::includes(selectedBefore.begin(), selectedBefore.end(), selectedAfter.begin(),
+                                  selectedAfter.end()));
         EXPECT_EQ(scene.view->_realisedItemCount(), scene.realised().size());
         // A new selection for the next step.
         std::vector<Path> pick;
@@ -226,6 +236,22 @@ TEST_F(CollectionViewBatchTest, SeededRandomBatchesKeepTheViewEqualToTheSource) 
         scene.view->setSelectionIndexPaths(SetOf(pick));
     }
     EXPECT_TRUE(log.errors.empty()) << log.errors.front();
+}
+
+TEST_F(CollectionViewBatchTest, AReloadAskedWhileItemsAreMadeRunsAfterThatPass) {
+    make({30});
+    setSection(0, names({"a", "b", "c"}));
+    int asked = 0;
+    source->onWillDisplay = [&](QOCollectionView* view) {
+        if (asked++ == 0) view->reloadData();
+    };
+    scene.view->reloadData();
+    scene.settle();
+    scene.settle();
+    EXPECT_EQ(asked, 6); // three items, made twice
+    EXPECT_TRUE(scene.modelMatchesSource());
+    EXPECT_EQ(scene.view->_realisedItemCount(), 3u);
+    EXPECT_EQ(source->willDisplay - source->didEndDisplay, 3);
 }
 
 TEST_F(CollectionViewBatchTest, ManyMovesAreOnePermutation) {
@@ -256,7 +282,8 @@ TEST_F(CollectionViewBatchTest, ItemsMoveOnTheRunLoopsClockAndTheCompletionWaits
         [&](QOAnimationContext* context) {
             context->setDuration(0.25);
             scene.view->performBatchUpdates_completionHandler(
-                [&] { scene.view->moveItemAtIndexPath_toIndexPath(P(0, 0), P(0, 11)); }, [&](bool) { completed = true; });
+                [&] { scene.view->moveItemAtIndexPath_toIndexPath(P(0, 0), P(0, 11)); },
+                [&](bool) { completed = true; });
         },
         nullptr);
     const QORect to = scene.view->layoutAttributesForItemAtIndexPath(P(0, 11))->frame();

@@ -24,23 +24,25 @@ TEST_F(CollectionViewDragDropTest, DropsOnBeforeAndOnTheBackground) {
     struct Case {
         bool background;
         QOPoint at;
-        std::string proposal; // what validation saw; "" when not asked
+        std::string proposal;   // what validation saw; "" when not asked
         QOUInteger highlighted; // the item showing the drop-target highlight, or kNotFound
     };
     const QOUInteger none = QOIndexPath::kNotFound;
     const Case cases[] = {
         {false, {235, 25}, "validate 0.3 on", 3},
         {false, {270, 25}, "validate 0.4 before", none}, // the gap before item 4
-        {false, {235, 55}, "", none},                      // between lines, no background drops
-        {true, {235, 55}, "validate 0.- on", none},       // the background of section 0
+        {false, {235, 55}, "", none},                    // between lines, no background drops
+        {true, {235, 55}, "validate 0.- on", none},      // the background of section 0
         {true, {235, 25}, "validate 0.3 on", 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "at " << c.at.x << "," << c.at.y << (c.background ? " background" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << "at " << c.at.x << "," << c.at.y << (c.background ? " background" : ""));
         CVScene fresh;
         scene = fresh;
         QOStrong<QOCollectionView> view;
-        if (c.background) view = toolkittest::Adopt((new TCVBackgroundDropView)->initWithFrame({{0, 0}, {400, 300}}));
+        if (c.background)
+            view = toolkittest::Adopt((new TCVBackgroundDropView)->initWithFrame({{0, 0}, {400, 300}}));
         make({20}, view.get());
         auto info = toolkittest::MakeObject<TCVDraggingInfo>();
         info->location = scene.windowPoint(c.at);
@@ -53,12 +55,15 @@ TEST_F(CollectionViewDragDropTest, DropsOnBeforeAndOnTheBackground) {
         EXPECT_EQ(source->drops, std::vector<std::string>{c.proposal});
         EXPECT_EQ(op, QODragOperationCopy);
         for (QOUInteger i = 0; i < 20; ++i)
-            EXPECT_EQ(scene.view->itemAtIndexPath(P(0, i))->highlightState() == QOCollectionViewItemHighlightAsDropTarget,
+            EXPECT_EQ(scene.view->itemAtIndexPath(P(0, i))->highlightState() ==
+                          QOCollectionViewItemHighlightAsDropTarget,
                       i == c.highlighted);
         EXPECT_TRUE(scene.view->performDragOperation(info.get()));
         EXPECT_EQ(source->drops.back(), "accept" + c.proposal.substr(8));
-        if (c.highlighted != none)
-            EXPECT_EQ(scene.view->itemAtIndexPath(P(0, c.highlighted))->highlightState(), QOCollectionViewItemHighlightNone);
+        if (c.highlighted != none) {
+            EXPECT_EQ(scene.view->itemAtIndexPath(P(0, c.highlighted))->highlightState(),
+                      QOCollectionViewItemHighlightNone);
+        }
     }
 }
 
@@ -113,9 +118,9 @@ TEST_F(CollectionViewDragDropTest, ScrollingToItems) {
         double endY;
     };
     const Case cases[] = {
-        {0, {0, 60}, 256, 600 + 50 - 300},  // below: its bottom at the bottom edge
-        {1000, {0, 6}, 256, 60},            // above: its top at the top edge
-        {100, {0, 24}, 256, 100},           // shown: no scroll
+        {0, {0, 60}, 256, 600 + 50 - 300}, // below: its bottom at the bottom edge
+        {1000, {0, 6}, 256, 60},           // above: its top at the top edge
+        {100, {0, 24}, 256, 100},          // shown: no scroll
         {0, {0, 60}, 768, 350},
         {0, {0, 60}, QOCollectionViewScrollPositionTop, 600},
         {0, {0, 299}, QOCollectionViewScrollPositionTop, 2990 - 300}, // clamped to the end
@@ -135,8 +140,8 @@ TEST_F(CollectionViewDragDropTest, AHeadersCollapseButtonCollapsesItsSection) {
     source->headerHeight = 20;
     scene.flow()->invalidateLayout();
     scene.settle();
-    auto* header = static_cast<TCVHeader*>(
-        scene.view->supplementaryViewForElementKind_atIndexPath(QOCollectionElementKindSectionHeader, P(0, 0)));
+    auto* header = static_cast<TCVHeader*>(scene.view->supplementaryViewForElementKind_atIndexPath(
+        QOCollectionElementKindSectionHeader, P(0, 0)));
     ASSERT_NE(header, nullptr);
     toolkittest::Click(header->button->convertPoint_toView({10, 10}, nullptr), scene.window);
     scene.settle();
@@ -145,8 +150,8 @@ TEST_F(CollectionViewDragDropTest, AHeadersCollapseButtonCollapsesItsSection) {
     scene.settle();
     EXPECT_FALSE(scene.flow()->sectionAtIndexIsCollapsed(0));
     // A button with an action of its own keeps it.
-    auto* second = static_cast<TCVHeader*>(
-        scene.view->supplementaryViewForElementKind_atIndexPath(QOCollectionElementKindSectionHeader, P(1, 0)));
+    auto* second = static_cast<TCVHeader*>(scene.view->supplementaryViewForElementKind_atIndexPath(
+        QOCollectionElementKindSectionHeader, P(1, 0)));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->button->target(), scene.view.get());
     second->button->setAction(QOSel("performClose:"));

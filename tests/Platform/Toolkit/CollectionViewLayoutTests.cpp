@@ -3,6 +3,8 @@
 // scrolls.
 #include "tests/Platform/Toolkit/CollectionViewTestSupport.h"
 
+#include "Platform/Toolkit/QOViewController.h"
+
 #include <gtest/gtest.h>
 
 using namespace cvtest;
@@ -35,22 +37,74 @@ TEST_F(CollectionViewLayoutTest, FlowPositionsInBothDirections) {
         {QOCollectionViewScrollDirectionHorizontal, {1, 0}, {{240 + 5, 5}, {50, 50}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "direction " << c.direction << " path " << c.path.first << "." << c.path.second);
+        SCOPED_TRACE(testing::Message()
+                     << "direction " << c.direction << " path " << c.path.first << "." << c.path.second);
         CVScene scene;
         auto source = toolkittest::MakeObject<TCVSource>();
         source->setCounts({20, 3});
         scene.make(source.get(), {400, 300});
         scene.flow()->setScrollDirection(c.direction);
         scene.flow()->setSectionInset({5, 7, 5, 7});
-        if (c.direction == QOCollectionViewScrollDirectionHorizontal) scene.flow()->setSectionInset({5, 5, 5, 5});
+        if (c.direction == QOCollectionViewScrollDirectionHorizontal)
+            scene.flow()->setSectionInset({5, 5, 5, 5});
         scene.settle();
-        QOCollectionViewLayoutAttributes* a = scene.view->layoutAttributesForItemAtIndexPath(P(c.path.first, c.path.second));
+        QOCollectionViewLayoutAttributes* a =
+            scene.view->layoutAttributesForItemAtIndexPath(P(c.path.first, c.path.second));
         ASSERT_NE(a, nullptr);
         EXPECT_NEAR(a->frame().origin.x, c.frame.origin.x, 1e-9);
         EXPECT_NEAR(a->frame().origin.y, c.frame.origin.y, 1e-9);
         EXPECT_EQ(a->frame().size, c.frame.size);
         // The item at its centre is the item, and the view's content is as long as the sections.
-        EXPECT_TRUE(scene.view->indexPathForItemAtPoint(scene.centreOf(c.path))->isEqual(P(c.path.first, c.path.second)));
+        EXPECT_TRUE(scene.view->indexPathForItemAtPoint(scene.centreOf(c.path))
+                        ->isEqual(P(c.path.first, c.path.second)));
+    }
+}
+
+TEST_F(CollectionViewLayoutTest, RightToLeftLinesFillFromTheRight) {
+    // 400 wide: six per row, 70 apart (the 50 points left over shared out).
+    struct Case {
+        QOCollectionViewScrollDirection direction;
+        Path path;
+        QOPoint origin;
+    };
+    const Case cases[] = {
+        {QOCollectionViewScrollDirectionVertical, {0, 0}, {350, 0}},
+        {QOCollectionViewScrollDirectionVertical, {0, 1}, {280, 0}},
+        {QOCollectionViewScrollDirectionVertical, {0, 6}, {350, 60}},
+        // Horizontal: 4 columns (20 items, 5 per column of 300) inside the 400 shown; the first
+        // at the right.
+        {QOCollectionViewScrollDirectionHorizontal, {0, 0}, {400 - 50, 0}},
+        {QOCollectionViewScrollDirectionHorizontal, {0, 5}, {400 - 110, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "direction " << c.direction << " item " << c.path.second);
+        CVScene scene;
+        auto source = toolkittest::MakeObject<TCVSource>();
+        source->setCounts({20});
+        scene.make(source.get(), {400, 300});
+        scene.view->setUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionRightToLeft);
+        scene.flow()->setScrollDirection(c.direction);
+        scene.flow()->invalidateLayout();
+        scene.settle();
+        QOCollectionViewLayoutAttributes* a =
+            scene.view->layoutAttributesForItemAtIndexPath(P(c.path.first, c.path.second));
+        ASSERT_NE(a, nullptr);
+        EXPECT_NEAR(a->frame().origin.x, c.origin.x, 1e-9);
+        EXPECT_NEAR(a->frame().origin.y, c.origin.y, 1e-9);
+        EXPECT_TRUE(scene.view->indexPathForItemAtPoint(scene.centreOf(c.path))
+                        ->isEqual(P(c.path.first, c.path.second)));
+        // The elements of the item's own rectangle are the item.
+        QOArray* attrs = scene.flow()->layoutAttributesForElementsInRect(QOInsetRect(a->frame(), 5, 5));
+        ASSERT_EQ(attrs->count(), 1u);
+        EXPECT_TRUE(static_cast<QOCollectionViewLayoutAttributes*>(attrs->objectAtIndex(0))
+                        ->indexPath()
+                        ->isEqual(P(c.path.first, c.path.second)));
+        // The right arrow goes back in layout order.
+        if (c.direction == QOCollectionViewScrollDirectionVertical && c.path.second == 1) {
+            scene.view->setSelectionIndexPaths(SetOf({{0, 1}}));
+            Key(scene, QORightArrowFunctionKey);
+            EXPECT_EQ(Paths(scene.view->selectionIndexPaths()), (std::vector<Path>{{0, 0}}));
+        }
     }
 }
 
@@ -63,8 +117,9 @@ TEST_F(CollectionViewLayoutTest, ElementsInRectAreTheLinesItCrosses) {
     QOArray* attrs = scene.flow()->layoutAttributesForElementsInRect({{0, 130}, {400, 60}});
     std::vector<Path> got;
     for (QOUInteger i = 0; i < attrs->count(); ++i)
-        got.emplace_back(static_cast<QOCollectionViewLayoutAttributes*>(attrs->objectAtIndex(i))->indexPath()->section(),
-                         static_cast<QOCollectionViewLayoutAttributes*>(attrs->objectAtIndex(i))->indexPath()->item());
+        got.emplace_back(
+            static_cast<QOCollectionViewLayoutAttributes*>(attrs->objectAtIndex(i))->indexPath()->section(),
+            static_cast<QOCollectionViewLayoutAttributes*>(attrs->objectAtIndex(i))->indexPath()->item());
     std::vector<Path> want;
     for (QOUInteger i = 12; i < 24; ++i)
         want.emplace_back(0, i);
@@ -112,16 +167,16 @@ TEST_F(CollectionViewLayoutTest, PinnedHeaderFloatsAndIsPushedByTheNext) {
         bool floating;
     };
     const Case cases[] = {
-        {0, 0, 0, false},     // at its own place
-        {100, 0, 100, true},  // pinned to the top of the visible rectangle
-        {295, 0, 290, true},  // pushed: its section ends at 310
-        {320, 1, 320, true},  // the next one took over
+        {0, 0, 0, false},    // at its own place
+        {100, 0, 100, true}, // pinned to the top of the visible rectangle
+        {295, 0, 290, true}, // pushed: its section ends at 310
+        {320, 1, 320, true}, // the next one took over
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "scrolled to " << c.scrollY);
         scene.scrollTo({0, c.scrollY});
-        QOView* header = scene.view->supplementaryViewForElementKind_atIndexPath(QOCollectionElementKindSectionHeader,
-                                                                               P(c.section, 0));
+        QOView* header = scene.view->supplementaryViewForElementKind_atIndexPath(
+            QOCollectionElementKindSectionHeader, P(c.section, 0));
         ASSERT_NE(header, nullptr);
         EXPECT_DOUBLE_EQ(header->frame().origin.y, c.headerY);
         auto* h = static_cast<TCVHeader*>(header);
@@ -132,8 +187,9 @@ TEST_F(CollectionViewLayoutTest, PinnedHeaderFloatsAndIsPushedByTheNext) {
         const QOUInteger headerIndex = subviews->indexOfObject(header);
         QOArray* items = scene.view->visibleItems();
         for (QOUInteger i = 0; i < items->count(); ++i)
-            EXPECT_LT(subviews->indexOfObject(static_cast<QOCollectionViewItem*>(items->objectAtIndex(i))->view()),
-                      headerIndex);
+            EXPECT_LT(
+                subviews->indexOfObject(static_cast<QOCollectionViewItem*>(items->objectAtIndex(i))->view()),
+                headerIndex);
     }
 }
 
@@ -156,13 +212,21 @@ TEST_F(CollectionViewLayoutTest, RealisedItemsStayAtTheVisibleOnesPlusTheMarginW
         QORect visible = scene.clip()->documentVisibleRect();
         QOArray* attrs = scene.flow()->layoutAttributesForElementsInRect(visible);
         for (QOUInteger i = 0; i < attrs->count(); ++i)
-            EXPECT_NE(scene.view->itemAtIndexPath(static_cast<QOCollectionViewLayoutAttributes*>(attrs->objectAtIndex(i))->indexPath()),
-                      nullptr);
+            EXPECT_NE(
+                scene.view->itemAtIndexPath(
+                    static_cast<QOCollectionViewLayoutAttributes*>(attrs->objectAtIndex(i))->indexPath()),
+                nullptr);
     }
     EXPECT_LE(most, limit);
-    // Items came back from the queue instead of being made anew.
+    // Items came back from the queue instead of being made anew, each prepared for its reuse.
     EXPECT_LE(static_cast<size_t>(TCVItem::sMade), 2 * limit);
-    EXPECT_EQ(source->willDisplay - source->didEndDisplay, static_cast<long>(scene.view->_realisedItemCount()));
+    long reuses = 0;
+    QOArray* items = scene.view->visibleItems();
+    for (QOUInteger i = 0; i < items->count(); ++i)
+        reuses += static_cast<TCVItem*>(items->objectAtIndex(i))->reuses;
+    EXPECT_GT(reuses, 0);
+    EXPECT_EQ(source->willDisplay - source->didEndDisplay,
+              static_cast<long>(scene.view->_realisedItemCount()));
 }
 
 TEST_F(CollectionViewLayoutTest, IndexSourceAndRepresentedObjectsAgree) {
@@ -176,11 +240,61 @@ TEST_F(CollectionViewLayoutTest, IndexSourceAndRepresentedObjectsAgree) {
         EXPECT_EQ(scene.view->_isRepresentedObjectMode(), !byIndex);
         EXPECT_TRUE(scene.modelMatchesSource());
         if (!byIndex) {
-            EXPECT_TRUE(scene.view->_indexPathForRepresentedObject(source->items[2][4].get())->isEqual(P(2, 4)));
+            EXPECT_TRUE(
+                scene.view->_indexPathForRepresentedObject(source->items[2][4].get())->isEqual(P(2, 4)));
             EXPECT_EQ(scene.view->_sectionForRepresentedObject(source->sectionObjects[1].get()), 1);
             EXPECT_EQ(scene.view->_indexPathForRepresentedObject(QOSTR("nothing")), nullptr);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CollectionViewLayoutTest, ItemsAndHeadersFromInterfaceBuildersAndTheBackground) {
+    // Builders registered under names make the items and headers; each is made once per realised
+    // element and handed out again from its queue.
+    long itemsBuilt = 0, headersBuilt = 0;
+    QONibBuilderRegistry::Register("CVTestItem", [&](QOObject*, QOBundle*) -> QOArray* {
+        ++itemsBuilt;
+        QOStrong<TCVItem> item = toolkittest::MakeObject<TCVItem>();
+        return QOArray::arrayWithObject(item.get());
+    });
+    QONibBuilderRegistry::Register("CVTestHeader", [&](QOObject*, QOBundle*) -> QOArray* {
+        ++headersBuilt;
+        return QOArray::arrayWithObject(toolkittest::Adopt((new TCVHeader)->initWithFrame(QOZeroRect)).get());
+    });
+    CVScene scene;
+    auto source = toolkittest::MakeObject<TCVSource>();
+    source->setCounts({6, 6, 6, 6, 6, 6, 6, 6});
+    source->headerHeight = 20;
+    auto view = toolkittest::Adopt((new QOCollectionView)->initWithFrame({{0, 0}, {400, 300}}));
+    view->registerNib_forItemWithIdentifier(QOSTR("CVTestItem"), QOSTR("item"));
+    view->registerNib_forSupplementaryViewOfKind_withIdentifier(
+        QOSTR("CVTestHeader"), QOCollectionElementKindSectionHeader, QOSTR("header"));
+    scene.make(source.get(), {400, 300}, view.get(), false);
+    // Sections of one line, 20 + 50 = 70 long: the 600 prepared points meet every one of them.
+    EXPECT_EQ(static_cast<size_t>(itemsBuilt), scene.view->_realisedItemCount());
+    EXPECT_EQ(
+        headersBuilt,
+        static_cast<long>(
+            scene.view->visibleSupplementaryViewsOfKind(QOCollectionElementKindSectionHeader)->count()));
+    EXPECT_GT(itemsBuilt, 0);
+    EXPECT_GT(headersBuilt, 0);
+    scene.scrollTo({0, 260});
+    scene.scrollTo({0, 0});
+    EXPECT_TRUE(scene.realisedMatchSource());
+    EXPECT_LE(static_cast<size_t>(itemsBuilt), 2 * scene.view->_realisedItemCount());
+    // The background view stands behind the items, sized to the view.
+    auto background = toolkittest::MakeView({{0, 0}, {10, 10}});
+    scene.view->setBackgroundView(background.get());
+    EXPECT_EQ(scene.view->subviews()->objectAtIndex(0), background.get());
+    EXPECT_EQ(background->frame().size, scene.view->bounds().size);
+    scene.view->setBackgroundColors(nullptr);
+    EXPECT_EQ(scene.view->backgroundColors()->count(), 1u);
+    QONibBuilderRegistry::Unregister("CVTestItem");
+    QONibBuilderRegistry::Unregister("CVTestHeader");
 }
 
 } // namespace

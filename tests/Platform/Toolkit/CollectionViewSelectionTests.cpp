@@ -52,7 +52,8 @@ TEST_F(CollectionViewSelectionTest, PlainClickInSingleSelectionReplacesTheSelect
     source->log.clear();
     click({0, 7});
     EXPECT_EQ(selection(), (std::vector<Path>{{0, 7}}));
-    EXPECT_EQ(source->log, (std::vector<std::string>{"shouldDeselect 1", "didDeselect 1", "shouldSelect 1", "didSelect 1"}));
+    EXPECT_EQ(source->log, (std::vector<std::string>{"shouldDeselect 1", "didDeselect 1", "shouldSelect 1",
+                                                     "didSelect 1"}));
     EXPECT_EQ(source->selectionSizeAtShouldSelect.back(), 0u);
     // The items show it.
     EXPECT_TRUE(scene.view->itemAtIndexPath(P(0, 7))->isSelected());
@@ -139,11 +140,10 @@ TEST_F(CollectionViewSelectionTest, ArrowsMoveInLayoutOrderInAGridOfSevenWithASh
         QOUInteger to;
     };
     const Case cases[] = {
-        {3, QODownArrowFunctionKey, 10},  {10, QODownArrowFunctionKey, 16}, // nearest of the short row
-        {5, QODownArrowFunctionKey, 12},  {16, QODownArrowFunctionKey, 16}, // the last row stays
-        {16, QOUpArrowFunctionKey, 9},    {2, QOUpArrowFunctionKey, 2},
-        {6, QORightArrowFunctionKey, 7},  {7, QOLeftArrowFunctionKey, 6},
-        {0, QOLeftArrowFunctionKey, 0},   {16, QORightArrowFunctionKey, 16},
+        {3, QODownArrowFunctionKey, 10}, {10, QODownArrowFunctionKey, 16}, // nearest of the short row
+        {5, QODownArrowFunctionKey, 12}, {16, QODownArrowFunctionKey, 16}, // the last row stays
+        {16, QOUpArrowFunctionKey, 9},   {2, QOUpArrowFunctionKey, 2},     {6, QORightArrowFunctionKey, 7},
+        {7, QOLeftArrowFunctionKey, 6},  {0, QOLeftArrowFunctionKey, 0},   {16, QORightArrowFunctionKey, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.from << " key " << int(c.key));
@@ -174,7 +174,8 @@ TEST_F(CollectionViewSelectionTest, ArrowsScrollTheNewItemIntoView) {
 TEST_F(CollectionViewSelectionTest, SelectionIndexPathsIsObservable) {
     make({10});
     auto observer = toolkittest::MakeObject<TCVSelectionObserver>();
-    scene.view->addObserver_forKeyPath_options_context(observer.get(), QOSTR("selectionIndexPaths"), 0x2, nullptr);
+    scene.view->addObserver_forKeyPath_options_context(observer.get(), QOSTR("selectionIndexPaths"), 0x2,
+                                                       nullptr);
     click({0, 1});
     click({0, 4}, kCVShift);
     scene.view->setSelectionIndexPaths(SetOf({{0, 9}}));

@@ -45,10 +45,14 @@ TCVHeader* TCVHeader::initWithFrame(QORect frame) {
 }
 
 QO_DEFINE_CLASS(TCVDropSource, TCVSource)
-QO_METHOD(collectionView_validateDrop_proposedIndexPath_dropOperation, "collectionView:validateDrop:proposedIndexPath:dropOperation:")
-QO_METHOD(collectionView_acceptDrop_indexPath_dropOperation, "collectionView:acceptDrop:indexPath:dropOperation:")
-QO_METHOD(collectionView_writeItemsAtIndexPaths_toPasteboard, "collectionView:writeItemsAtIndexPaths:toPasteboard:")
-QO_METHOD(collectionView_draggingSession_endedAtPoint_dragOperation, "collectionView:draggingSession:endedAtPoint:dragOperation:")
+QO_METHOD(collectionView_validateDrop_proposedIndexPath_dropOperation,
+          "collectionView:validateDrop:proposedIndexPath:dropOperation:")
+QO_METHOD(collectionView_acceptDrop_indexPath_dropOperation,
+          "collectionView:acceptDrop:indexPath:dropOperation:")
+QO_METHOD(collectionView_writeItemsAtIndexPaths_toPasteboard,
+          "collectionView:writeItemsAtIndexPaths:toPasteboard:")
+QO_METHOD(collectionView_draggingSession_endedAtPoint_dragOperation,
+          "collectionView:draggingSession:endedAtPoint:dragOperation:")
 QO_END_CLASS
 
 QO_DEFINE_CLASS(TCVDraggingInfo, QOObject)
@@ -62,13 +66,15 @@ namespace {
 std::string CVPathText(const QOIndexPath* p) {
     if (!p) return "none";
     const QOUInteger item = p->item();
-    return std::to_string(p->section()) + "." + (item == QOIndexPath::kNotFound ? std::string("-") : std::to_string(item));
+    return std::to_string(p->section()) + "." +
+           (item == QOIndexPath::kNotFound ? std::string("-") : std::to_string(item));
 }
 } // namespace
 
 QODragOperation TCVDropSource::collectionView_validateDrop_proposedIndexPath_dropOperation(
     QOCollectionView*, QODraggingInfo*, QOIndexPath** path, QOCollectionViewDropOperation* operation) {
-    drops.push_back("validate " + CVPathText(*path) + (*operation == QOCollectionViewDropOn ? " on" : " before"));
+    drops.push_back("validate " + CVPathText(*path) +
+                    (*operation == QOCollectionViewDropOn ? " on" : " before"));
     if (retarget) {
         *path = retarget.get();
         *operation = retargetOperation;
@@ -76,13 +82,14 @@ QODragOperation TCVDropSource::collectionView_validateDrop_proposedIndexPath_dro
     return answer;
 }
 
-bool TCVDropSource::collectionView_acceptDrop_indexPath_dropOperation(QOCollectionView*, QODraggingInfo*, QOIndexPath* path,
-                                                                      QOCollectionViewDropOperation operation) {
+bool TCVDropSource::collectionView_acceptDrop_indexPath_dropOperation(
+    QOCollectionView*, QODraggingInfo*, QOIndexPath* path, QOCollectionViewDropOperation operation) {
     drops.push_back("accept " + CVPathText(path) + (operation == QOCollectionViewDropOn ? " on" : " before"));
     return true;
 }
 
-bool TCVDropSource::collectionView_writeItemsAtIndexPaths_toPasteboard(QOCollectionView*, QOSet* paths, QOPasteboard* pasteboard) {
+bool TCVDropSource::collectionView_writeItemsAtIndexPaths_toPasteboard(QOCollectionView*, QOSet* paths,
+                                                                       QOPasteboard* pasteboard) {
     written.push_back(Paths(paths));
     if (!writes) return false;
     pasteboard->clearContents();
@@ -98,9 +105,11 @@ bool TCVDropSource::collectionView_writeItemsAtIndexPaths_toPasteboard(QOCollect
 QO_DEFINE_CLASS(TCVSource, QOObject)
 QO_ADOPTS(QOCollectionViewDataSource)
 QO_ADOPTS(QOCollectionViewDelegateFlowLayout)
-QO_METHOD(collectionView_numberOfChildrenOfRepresentedObject, "collectionView:numberOfChildrenOfRepresentedObject:")
+QO_METHOD(collectionView_numberOfChildrenOfRepresentedObject,
+          "collectionView:numberOfChildrenOfRepresentedObject:")
 QO_METHOD(collectionView_child_ofRepresentedObject, "collectionView:child:ofRepresentedObject:")
-QO_METHOD(collectionView_itemForRepresentedObject_atIndexPath, "collectionView:itemForRepresentedObject:atIndexPath:")
+QO_METHOD(collectionView_itemForRepresentedObject_atIndexPath,
+          "collectionView:itemForRepresentedObject:atIndexPath:")
 QO_METHOD(collectionView_viewForSupplementaryElementOfKind_atIndexPath,
           "collectionView:viewForSupplementaryElementOfKind:atIndexPath:")
 QO_METHOD(collectionView_shouldSelectItemsAtIndexPaths, "collectionView:shouldSelectItemsAtIndexPaths:")
@@ -111,13 +120,15 @@ QO_METHOD(collectionView_willDisplayItem_forRepresentedObjectAtIndexPath,
           "collectionView:willDisplayItem:forRepresentedObjectAtIndexPath:")
 QO_METHOD(collectionView_didEndDisplayingItem_forRepresentedObjectAtIndexPath,
           "collectionView:didEndDisplayingItem:forRepresentedObjectAtIndexPath:")
-QO_METHOD(collectionView_layout_referenceSizeForHeaderInSection, "collectionView:layout:referenceSizeForHeaderInSection:")
+QO_METHOD(collectionView_layout_referenceSizeForHeaderInSection,
+          "collectionView:layout:referenceSizeForHeaderInSection:")
 QO_END_CLASS
 
 QO_DEFINE_CLASS(TCVIndexSource, TCVSource)
 QO_METHOD(numberOfSectionsInCollectionView, "numberOfSectionsInCollectionView:")
 QO_METHOD(collectionView_numberOfItemsInSection, "collectionView:numberOfItemsInSection:")
-QO_METHOD(collectionView_itemForRepresentedObjectAtIndexPath, "collectionView:itemForRepresentedObjectAtIndexPath:")
+QO_METHOD(collectionView_itemForRepresentedObjectAtIndexPath,
+          "collectionView:itemForRepresentedObjectAtIndexPath:")
 QO_END_CLASS
 
 namespace {
@@ -148,21 +159,27 @@ QOInteger TCVSource::collectionView_numberOfChildrenOfRepresentedObject(QOCollec
     return 0;
 }
 
-QOObject* TCVSource::collectionView_child_ofRepresentedObject(QOCollectionView*, QOInteger index, QOObject* object) {
-    if (!object) return index >= 0 && static_cast<size_t>(index) < sectionObjects.size() ? sectionObjects[index].get() : nullptr;
+QOObject* TCVSource::collectionView_child_ofRepresentedObject(QOCollectionView*, QOInteger index,
+                                                              QOObject* object) {
+    if (!object)
+        return index >= 0 && static_cast<size_t>(index) < sectionObjects.size() ? sectionObjects[index].get()
+                                                                                : nullptr;
     for (size_t s = 0; s < sectionObjects.size(); ++s)
         if (sectionObjects[s]->isEqual(object))
-            return index >= 0 && static_cast<size_t>(index) < items[s].size() ? items[s][index].get() : nullptr;
+            return index >= 0 && static_cast<size_t>(index) < items[s].size() ? items[s][index].get()
+                                                                              : nullptr;
     return nullptr;
 }
 
-QOCollectionViewItem* TCVSource::collectionView_itemForRepresentedObject_atIndexPath(QOCollectionView* view, QOObject*,
+QOCollectionViewItem* TCVSource::collectionView_itemForRepresentedObject_atIndexPath(QOCollectionView* view,
+                                                                                     QOObject*,
                                                                                      QOIndexPath* path) {
     return view->makeItemWithIdentifier_forIndexPath(QOSTR("item"), path);
 }
 
-QOView* TCVSource::collectionView_viewForSupplementaryElementOfKind_atIndexPath(QOCollectionView* view, const QOString* kind,
-                                                                               QOIndexPath* path) {
+QOView* TCVSource::collectionView_viewForSupplementaryElementOfKind_atIndexPath(QOCollectionView* view,
+                                                                                const QOString* kind,
+                                                                                QOIndexPath* path) {
     return view->makeSupplementaryViewOfKind_withIdentifier_forIndexPath(kind, QOSTR("header"), path);
 }
 
@@ -172,8 +189,10 @@ QOSet* TCVSource::collectionView_shouldSelectItemsAtIndexPaths(QOCollectionView*
     for (Path p : Paths(paths))
         if (!refused.count(p)) out.push_back(p);
     if (singleFilter) {
-        if (view->selectionIndexPaths()->count() || out.empty()) out.clear();
-        else out.resize(1);
+        if (view->selectionIndexPaths()->count() || out.empty())
+            out.clear();
+        else
+            out.resize(1);
     }
     log.push_back("shouldSelect " + std::to_string(paths->count()));
     return SetOf(out);
@@ -192,13 +211,16 @@ void TCVSource::collectionView_didDeselectItemsAtIndexPaths(QOCollectionView*, Q
     log.push_back("didDeselect " + std::to_string(paths->count()));
 }
 
-void TCVSource::collectionView_willDisplayItem_forRepresentedObjectAtIndexPath(QOCollectionView*, QOCollectionViewItem*,
-                                                                              QOIndexPath*) {
+void TCVSource::collectionView_willDisplayItem_forRepresentedObjectAtIndexPath(QOCollectionView* view,
+                                                                               QOCollectionViewItem*,
+                                                                               QOIndexPath*) {
     willDisplay++;
+    if (onWillDisplay) onWillDisplay(view);
 }
 
 void TCVSource::collectionView_didEndDisplayingItem_forRepresentedObjectAtIndexPath(QOCollectionView*,
-                                                                                   QOCollectionViewItem*, QOIndexPath*) {
+                                                                                    QOCollectionViewItem*,
+                                                                                    QOIndexPath*) {
     didEndDisplay++;
 }
 
@@ -207,11 +229,14 @@ QOInteger TCVIndexSource::numberOfSectionsInCollectionView(QOCollectionView*) {
 }
 
 QOInteger TCVIndexSource::collectionView_numberOfItemsInSection(QOCollectionView*, QOInteger section) {
-    return section >= 0 && static_cast<size_t>(section) < items.size() ? static_cast<QOInteger>(items[section].size()) : 0;
+    return section >= 0 && static_cast<size_t>(section) < items.size()
+               ? static_cast<QOInteger>(items[section].size())
+               : 0;
 }
 
-QOCollectionViewItem* TCVIndexSource::collectionView_itemForRepresentedObjectAtIndexPath(QOCollectionView* view,
-                                                                                        QOIndexPath* path) {
+QOCollectionViewItem*
+TCVIndexSource::collectionView_itemForRepresentedObjectAtIndexPath(QOCollectionView* view,
+                                                                   QOIndexPath* path) {
     QOCollectionViewItem* item = view->makeItemWithIdentifier_forIndexPath(QOSTR("item"), path);
     if (item) item->setRepresentedObject(items[path->section()][path->item()].get());
     return item;
@@ -226,7 +251,8 @@ bool TCVIndexSource::respondsToSelector(QOSel selector) const {
 }
 
 QOIndexPath* P(QOUInteger section, QOUInteger item) {
-    return QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(item), static_cast<QOInteger>(section));
+    return QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(item),
+                                                   static_cast<QOInteger>(section));
 }
 
 std::vector<Path> Paths(QOSet* set) {
@@ -245,7 +271,8 @@ QOSet* SetOf(const std::vector<Path>& paths) {
     return set;
 }
 
-void CVScene::make(TCVSource* dataSource, QOSize clipSize, QOCollectionView* collectionView) {
+void CVScene::make(TCVSource* dataSource, QOSize clipSize, QOCollectionView* collectionView,
+                   bool registerClasses) {
     window = toolkittest::MakeWindow({{100, 100}, {clipSize.width + 100, clipSize.height + 100}});
     scroll = Adopt((new QOScrollView)->initWithFrame({{0, 0}, clipSize}));
     scroll->setHasVerticalScroller(false);
@@ -253,9 +280,11 @@ void CVScene::make(TCVSource* dataSource, QOSize clipSize, QOCollectionView* col
     view = collectionView ? QOStrong<QOCollectionView>(collectionView)
                           : Adopt((new QOCollectionView)->initWithFrame({{0, 0}, clipSize}));
     source = dataSource;
-    view->registerClass_forItemWithIdentifier(TCVItem::Class(), QOSTR("item"));
-    view->registerClass_forSupplementaryViewOfKind_withIdentifier(TCVHeader::Class(), QOCollectionElementKindSectionHeader,
-                                                                  QOSTR("header"));
+    if (registerClasses) {
+        view->registerClass_forItemWithIdentifier(TCVItem::Class(), QOSTR("item"));
+        view->registerClass_forSupplementaryViewOfKind_withIdentifier(
+            TCVHeader::Class(), QOCollectionElementKindSectionHeader, QOSTR("header"));
+    }
     QOCollectionViewFlowLayout* f = flow();
     f->setItemSize({50, 50});
     f->setMinimumInteritemSpacing(10);
@@ -297,8 +326,10 @@ std::vector<Path> CVScene::realised() const {
 bool CVScene::realisedMatchSource() const {
     for (Path p : realised()) {
         QOCollectionViewItem* item = view->itemAtIndexPath(P(p.first, p.second));
-        if (!item || p.first >= source->items.size() || p.second >= source->items[p.first].size()) return false;
-        if (!item->representedObject() || !item->representedObject()->isEqual(source->items[p.first][p.second].get()))
+        if (!item || p.first >= source->items.size() || p.second >= source->items[p.first].size())
+            return false;
+        if (!item->representedObject() ||
+            !item->representedObject()->isEqual(source->items[p.first][p.second].get()))
             return false;
     }
     return true;
@@ -307,7 +338,8 @@ bool CVScene::realisedMatchSource() const {
 bool CVScene::modelMatchesSource() const {
     if (view->numberOfSections() != static_cast<QOInteger>(source->items.size())) return false;
     for (size_t s = 0; s < source->items.size(); ++s) {
-        if (view->numberOfItemsInSection(static_cast<QOInteger>(s)) != static_cast<QOInteger>(source->items[s].size()))
+        if (view->numberOfItemsInSection(static_cast<QOInteger>(s)) !=
+            static_cast<QOInteger>(source->items[s].size()))
             return false;
         if (!view->_isRepresentedObjectMode()) continue;
         for (size_t i = 0; i < source->items[s].size(); ++i) {
@@ -328,11 +360,14 @@ void Click(CVScene& scene, QOPoint at, QOEventModifierFlags flags) {
 void Drag(CVScene& scene, QOPoint from, QOPoint to, QOEventModifierFlags flags, int steps) {
     for (int i = 1; i <= steps; ++i) {
         QOPoint p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
-        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, scene.windowPoint(p), scene.window, flags),
-                                 false);
+        QOApp->postEvent_atStart(
+            toolkittest::Mouse(QOEventTypeLeftMouseDragged, scene.windowPoint(p), scene.window, flags),
+            false);
     }
-    QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, scene.windowPoint(to), scene.window, flags), false);
-    QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseDown, scene.windowPoint(from), scene.window, flags));
+    QOApp->postEvent_atStart(
+        toolkittest::Mouse(QOEventTypeLeftMouseUp, scene.windowPoint(to), scene.window, flags), false);
+    QOApp->sendEvent(
+        toolkittest::Mouse(QOEventTypeLeftMouseDown, scene.windowPoint(from), scene.window, flags));
     scene.settle();
 }
 

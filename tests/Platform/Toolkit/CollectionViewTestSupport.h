@@ -53,7 +53,9 @@ public:
 };
 
 // Sections of strings; the section objects are "S0", "S1", …; item objects are the names given.
-class TCVSource : public QOObject, public QOCollectionViewDataSource, public QOCollectionViewDelegateFlowLayout {
+class TCVSource : public QOObject,
+                  public QOCollectionViewDataSource,
+                  public QOCollectionViewDelegateFlowLayout {
     QO_CLASS(TCVSource, QOObject)
 public:
     std::vector<QOStrong<QOString>> sectionObjects;
@@ -69,25 +71,33 @@ public:
     void setCounts(const std::vector<size_t>& counts);
     std::string name(Path p) const;
 
-    QOInteger collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView*, QOObject* object) override;
-    QOObject* collectionView_child_ofRepresentedObject(QOCollectionView*, QOInteger index, QOObject* object) override;
-    QOCollectionViewItem* collectionView_itemForRepresentedObject_atIndexPath(QOCollectionView* view, QOObject* object,
+    QOInteger collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView*,
+                                                                 QOObject* object) override;
+    QOObject* collectionView_child_ofRepresentedObject(QOCollectionView*, QOInteger index,
+                                                       QOObject* object) override;
+    QOCollectionViewItem* collectionView_itemForRepresentedObject_atIndexPath(QOCollectionView* view,
+                                                                              QOObject* object,
                                                                               QOIndexPath* path) override;
-    QOView* collectionView_viewForSupplementaryElementOfKind_atIndexPath(QOCollectionView* view, const QOString* kind,
-                                                                        QOIndexPath* path) override;
+    QOView* collectionView_viewForSupplementaryElementOfKind_atIndexPath(QOCollectionView* view,
+                                                                         const QOString* kind,
+                                                                         QOIndexPath* path) override;
     QOSet* collectionView_shouldSelectItemsAtIndexPaths(QOCollectionView* view, QOSet* paths) override;
     QOSet* collectionView_shouldDeselectItemsAtIndexPaths(QOCollectionView*, QOSet* paths) override;
     void collectionView_didSelectItemsAtIndexPaths(QOCollectionView*, QOSet* paths) override;
     void collectionView_didDeselectItemsAtIndexPaths(QOCollectionView*, QOSet* paths) override;
-    void collectionView_willDisplayItem_forRepresentedObjectAtIndexPath(QOCollectionView*, QOCollectionViewItem*,
-                                                                       QOIndexPath*) override;
-    void collectionView_didEndDisplayingItem_forRepresentedObjectAtIndexPath(QOCollectionView*, QOCollectionViewItem*,
-                                                                            QOIndexPath*) override;
+    void collectionView_willDisplayItem_forRepresentedObjectAtIndexPath(QOCollectionView*,
+                                                                        QOCollectionViewItem*,
+                                                                        QOIndexPath*) override;
+    void collectionView_didEndDisplayingItem_forRepresentedObjectAtIndexPath(QOCollectionView*,
+                                                                             QOCollectionViewItem*,
+                                                                             QOIndexPath*) override;
     QOSize collectionView_layout_referenceSizeForHeaderInSection(QOCollectionView*, QOCollectionViewLayout*,
                                                                  QOInteger) override {
         return QOMakeSize(headerHeight, headerHeight);
     }
     long willDisplay = 0, didEndDisplay = 0;
+    // Called inside will-display (re-entry tests).
+    std::function<void(QOCollectionView*)> onWillDisplay;
 };
 
 // Adds drops: validation is logged and may retarget; acceptance is logged.
@@ -103,12 +113,16 @@ public:
     std::vector<std::vector<Path>> written;
     std::vector<QODragOperation> ended;
     QODragOperation collectionView_validateDrop_proposedIndexPath_dropOperation(
-        QOCollectionView*, QODraggingInfo*, QOIndexPath** path, QOCollectionViewDropOperation* operation) override;
-    bool collectionView_acceptDrop_indexPath_dropOperation(QOCollectionView*, QODraggingInfo*, QOIndexPath* path,
+        QOCollectionView*, QODraggingInfo*, QOIndexPath** path,
+        QOCollectionViewDropOperation* operation) override;
+    bool collectionView_acceptDrop_indexPath_dropOperation(QOCollectionView*, QODraggingInfo*,
+                                                           QOIndexPath* path,
                                                            QOCollectionViewDropOperation operation) override;
-    bool collectionView_writeItemsAtIndexPaths_toPasteboard(QOCollectionView*, QOSet* paths, QOPasteboard* pasteboard) override;
-    void collectionView_draggingSession_endedAtPoint_dragOperation(QOCollectionView*, QODraggingSession*, QOPoint,
-                                                                  QODragOperation operation) override {
+    bool collectionView_writeItemsAtIndexPaths_toPasteboard(QOCollectionView*, QOSet* paths,
+                                                            QOPasteboard* pasteboard) override;
+    void collectionView_draggingSession_endedAtPoint_dragOperation(QOCollectionView*, QODraggingSession*,
+                                                                   QOPoint,
+                                                                   QODragOperation operation) override {
         ended.push_back(operation);
     }
 };
@@ -153,7 +167,9 @@ struct CVScene {
     QOStrong<QOCollectionView> view;
     QOStrong<TCVSource> source;
 
-    void make(TCVSource* dataSource, QOSize clip = {400, 300}, QOCollectionView* collectionView = nullptr);
+    // `registerClasses` false keeps the view's own registrations for "item" and "header".
+    void make(TCVSource* dataSource, QOSize clip = {400, 300}, QOCollectionView* collectionView = nullptr,
+              bool registerClasses = true);
     QOCollectionViewFlowLayout* flow() const;
     QOClipView* clip() const { return scroll->contentView(); }
     void settle();

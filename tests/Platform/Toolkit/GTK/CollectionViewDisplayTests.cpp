@@ -42,7 +42,8 @@ QO_DEFINE_CLASS(TGtkCVSource, QOObject)
 QO_ADOPTS(QOCollectionViewDataSource)
 QO_METHOD(numberOfSectionsInCollectionView, "numberOfSectionsInCollectionView:")
 QO_METHOD(collectionView_numberOfItemsInSection, "collectionView:numberOfItemsInSection:")
-QO_METHOD(collectionView_itemForRepresentedObjectAtIndexPath, "collectionView:itemForRepresentedObjectAtIndexPath:")
+QO_METHOD(collectionView_itemForRepresentedObjectAtIndexPath,
+          "collectionView:itemForRepresentedObjectAtIndexPath:")
 QO_END_CLASS
 
 class CollectionViewGtkDisplay : public toolkittest::ToolkitFixture {
@@ -86,11 +87,12 @@ protected:
     std::string at(QOPoint viewPoint) {
         int x = 0, y = 0;
         gtktest::XPositionOf(window.get(), view->convertPoint_toView(viewPoint, nullptr), &x, &y);
-        return "mousemove --window " + std::to_string(gtktest::XWindowOf(window.get())) + " " + std::to_string(x) + " " +
-               std::to_string(y);
+        return "mousemove --window " + std::to_string(gtktest::XWindowOf(window.get())) + " " +
+               std::to_string(x) + " " + std::to_string(y);
     }
     std::string atItem(QOUInteger item) {
-        QORect f = view->layoutAttributesForItemAtIndexPath(QOIndexPath::indexPathForItem_inSection(item, 0))->frame();
+        QORect f = view->layoutAttributesForItemAtIndexPath(QOIndexPath::indexPathForItem_inSection(item, 0))
+                       ->frame();
         return at({QORectGetMidX(f), QORectGetMidY(f)});
     }
     std::vector<QOUInteger> selection() const {
@@ -124,8 +126,8 @@ TEST_F(CollectionViewGtkDisplay, ClicksShiftAndCtrlClicksARubberBandArrowsAndAPa
     ASSERT_EQ(gtktest::Xdotool(atItem(3) + " keydown ctrl click 1 keyup ctrl"), 0);
     EXPECT_TRUE(waitForSelection({2, 4, 5, 9}));
     // A rubber band from the gap right of item 0 (x 50..60) down over items 1 and 8.
-    ASSERT_EQ(gtktest::Xdotool(at({55, 5}) + " mousedown 1 " + at({70, 40}) + " " + at({80, 80}) + " " + at({85, 90}) +
-                               " mouseup 1"),
+    ASSERT_EQ(gtktest::Xdotool(at({55, 5}) + " mousedown 1 " + at({70, 40}) + " " + at({80, 80}) + " " +
+                               at({85, 90}) + " mouseup 1"),
               0);
     EXPECT_TRUE(waitForSelection({1, 8}));
     // Down goes to the nearest item of the next line (from the anchor's line).
@@ -137,11 +139,16 @@ TEST_F(CollectionViewGtkDisplay, ClicksShiftAndCtrlClicksARubberBandArrowsAndAPa
     EXPECT_TRUE(waitForSelection({18}));
     // Page Down scrolls the clip view by a page; the items shown there are realised.
     ASSERT_EQ(gtktest::Xdotool("key Next"), 0);
-    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return scroll->contentView()->bounds().origin.y > 200; }, 30))
+    EXPECT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return scroll->contentView()->bounds().origin.y > 200; }, 30))
         << "Page Down did not scroll";
     const double top = scroll->contentView()->bounds().origin.y;
     const QOUInteger firstShown = static_cast<QOUInteger>(top / 60) * 7;
     EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return view->itemAtIndexPath(QOIndexPath::indexPathForItem_inSection(firstShown + 7, 0)) != nullptr; }, 30));
+        [&] {
+            return view->itemAtIndexPath(QOIndexPath::indexPathForItem_inSection(firstShown + 7, 0)) !=
+                   nullptr;
+        },
+        30));
     EXPECT_LE(view->_realisedItemCount(), 11u * 7u);
 }
