@@ -42,9 +42,9 @@ QODragOperation RV_TBaseCollectionViewController::collectionView_validateDrop_pr
     QOIndexPath* path = *proposedIndexPath;
     const QOCollectionViewDropOperation operation = *proposedDropOperation;
     QOView* dropTargetView = view;
-    const bool onBackground =
-        path && path->length() >= 2 && static_cast<QOInteger>(path->item()) == kQONotFound &&
-        operation == QOCollectionViewDropOn;
+    const bool onBackground = path && path->length() >= 2 &&
+                              static_cast<QOInteger>(path->item()) == kQONotFound &&
+                              operation == QOCollectionViewDropOn;
     const bool betweenInGroups = isGrouping() && operation == QOCollectionViewDropBefore;
     if (!onBackground && !betweenInGroups && CollectionDropPathIsInside(view, path))
         if (QOView* itemView = view->iconViewForIndexPath(path)) dropTargetView = itemView;
@@ -66,14 +66,15 @@ QODragOperation RV_TBaseCollectionViewController::collectionView_validateDrop_pr
         info, proposedIndexPath, proposedDropOperation, dropTargetNode, &accepts);
 }
 
-QODragOperation
-RV_TBaseCollectionViewController::validateDrop_proposedIndexPath_dropOperation_dropTargetNode_outDropTargetNodeAcceptsDrop(
-    QODraggingInfo* info, QOIndexPath**, QOCollectionViewDropOperation*, TRENode& dropTargetNode,
-    bool* outDropTargetNodeAcceptsDrop) {
+QODragOperation RV_TBaseCollectionViewController::
+    validateDrop_proposedIndexPath_dropOperation_dropTargetNode_outDropTargetNodeAcceptsDrop(
+        QODraggingInfo* info, QOIndexPath**, QOCollectionViewDropOperation*, TRENode& dropTargetNode,
+        bool* outDropTargetNodeAcceptsDrop) {
     TRENode alternative = target();
     bool accepts = false;
-    const QODragOperation answer = RV_TDragAndDrop::updateDropOnTarget_altTarget_withDraggingInfo_outDropTargetAcceptsDrop(
-        &dropTargetNode, &alternative, info, &accepts);
+    const QODragOperation answer =
+        RV_TDragAndDrop::updateDropOnTarget_altTarget_withDraggingInfo_outDropTargetAcceptsDrop(
+            &dropTargetNode, &alternative, info, &accepts);
     if (outDropTargetNodeAcceptsDrop) *outDropTargetNodeAcceptsDrop = accepts;
     return answer;
 }
@@ -98,7 +99,8 @@ QOArray* RV_TBaseCollectionViewController::draggedTypesForDropTargetView(QOView*
     return RV_TBrowserViewController::draggedTypesForDropTargetView(view);
 }
 
-QODragOperation RV_TBaseCollectionViewController::draggingEntered_dropTargetView(QODraggingInfo* info, QOView* view) {
+QODragOperation RV_TBaseCollectionViewController::draggingEntered_dropTargetView(QODraggingInfo* info,
+                                                                                 QOView* view) {
     QODragOperation answer = RV_TBrowserViewController::draggingEntered_dropTargetView(info, view);
     RV_TCollectionView* collection = collectionView();
     if (answer != QODragOperationNone && collection && view != collection)
@@ -106,35 +108,43 @@ QODragOperation RV_TBaseCollectionViewController::draggingEntered_dropTargetView
     return answer;
 }
 
-QODragOperation RV_TBaseCollectionViewController::draggingUpdated_dropTargetView(QODraggingInfo* info, QOView* view) {
+QODragOperation RV_TBaseCollectionViewController::draggingUpdated_dropTargetView(QODraggingInfo* info,
+                                                                                 QOView* view) {
     RV_TCollectionView* collection = collectionView();
     if (!collection) return QODragOperationNone;
     if (view == collection) return QODragOperationMove;
     return collection->draggingUpdated_dropTargetView(info, view);
 }
 
-void RV_TBaseCollectionViewController::updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view) {
+void RV_TBaseCollectionViewController::updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info,
+                                                                                 QOView* view) {
     RV_TBrowserViewController::updateDraggingItemsForDrag_dropTargetView(info, view);
     if (RV_TCollectionView* collection = collectionView())
         collection->updateDraggingItemsForDrag_dropTargetView(info, view);
 }
 
-bool RV_TBaseCollectionViewController::prepareForDragOperation_dropTargetView(QODraggingInfo* info, QOView* view) {
-    TDropOperation* drop = RV_TDragAndDrop::isDropInProgress() ? RV_TDragAndDrop::currentDropOperation() : nullptr;
+bool RV_TBaseCollectionViewController::prepareForDragOperation_dropTargetView(QODraggingInfo* info,
+                                                                              QOView* view) {
+    TDropOperation* drop =
+        RV_TDragAndDrop::isDropInProgress() ? RV_TDragAndDrop::currentDropOperation() : nullptr;
     bool answer = drop && drop->NodeAcceptsDrop(drop->GetCurrentDropTargetItem());
     RV_TCollectionView* collection = collectionView();
-    if (answer && collection && view != collection) answer = collection->prepareForDragOperation_dropTargetView(info, view);
+    if (answer && collection && view != collection)
+        answer = collection->prepareForDragOperation_dropTargetView(info, view);
     return answer;
 }
 
-bool RV_TBaseCollectionViewController::performDragOperation_dropTargetView(QODraggingInfo* info, QOView* view) {
+bool RV_TBaseCollectionViewController::performDragOperation_dropTargetView(QODraggingInfo* info,
+                                                                           QOView* view) {
     bool answer = RV_TBrowserViewController::performDragOperation_dropTargetView(info, view);
     RV_TCollectionView* collection = collectionView();
-    if (answer && collection && view != collection) answer = collection->performDragOperation_dropTargetView(info, view);
+    if (answer && collection && view != collection)
+        answer = collection->performDragOperation_dropTargetView(info, view);
     return answer;
 }
 
-void RV_TBaseCollectionViewController::concludeDragOperation_dropTargetView(QODraggingInfo* info, QOView* view) {
+void RV_TBaseCollectionViewController::concludeDragOperation_dropTargetView(QODraggingInfo* info,
+                                                                            QOView* view) {
     RV_TCollectionView* collection = collectionView();
     if (collection && view != collection) collection->concludeDragOperation_dropTargetView(info, view);
 }
@@ -162,27 +172,32 @@ void RV_TBaseCollectionViewController::draggingSession_endedAtPoint_operation(QO
 // =============================================================================================
 // Drag images
 
-QOView* RV_TBaseCollectionViewController::makeDragImageIconViewForNode(const TRENode&) { return nullptr; }
+QOView* RV_TBaseCollectionViewController::makeDragImageIconViewForNode(const TRENode&) {
+    return nullptr;
+}
 
-QOImage* RV_TBaseCollectionViewController::makeDragImageForNode_forTitle_outFrame(const TRENode& node, bool forTitle,
+QOImage* RV_TBaseCollectionViewController::makeDragImageForNode_forTitle_outFrame(const TRENode& node,
+                                                                                  bool forTitle,
                                                                                   QORect* outFrame) {
     QORect frame = QOZeroRect;
     QOImage* image = nullptr;
     if (node)
         if (QOView* view = makeDragImageIconViewForNode(node))
             if (auto* itemView = qo_protocol_cast<TCollectionViewItemViewProtocol>(view))
-                image = forTitle ? itemView->dragFlockingTitleImage(&frame) : itemView->dragFlockingIconImage(&frame);
+                image = forTitle ? itemView->dragFlockingTitleImage(&frame)
+                                 : itemView->dragFlockingIconImage(&frame);
     if (outFrame) *outFrame = frame;
     return image;
 }
 
 QOImage* RV_TBaseCollectionViewController::dragFlockLabelImageForNode_outFrame_inView(const TRENode& node,
-                                                                                      QORect* frame, QOView*) {
+                                                                                      QORect* frame,
+                                                                                      QOView*) {
     return makeDragImageForNode_forTitle_outFrame(node, true, frame);
 }
 
-QOImage* RV_TBaseCollectionViewController::dragFlockIconImageForNode_atIconSize_inView(const TRENode& node, double,
-                                                                                       QOView*) {
+QOImage* RV_TBaseCollectionViewController::dragFlockIconImageForNode_atIconSize_inView(const TRENode& node,
+                                                                                       double, QOView*) {
     return makeDragImageForNode_forTitle_outFrame(node, false, nullptr);
 }
 
@@ -198,12 +213,14 @@ QOImage* RV_TBaseCollectionViewController::makeCompleteDragImageForNode_outOffse
     titleFrame = QOOffsetRect(titleFrame, -whole.origin.x, -whole.origin.y);
     iconFrame = QOOffsetRect(iconFrame, -whole.origin.x, -whole.origin.y);
     if (outOffset) *outOffset = QOSize{whole.origin.x, 0};
-    return QOImage::imageWithSize_flipped_drawingHandler(whole.size, false, [icon, iconFrame, title, titleFrame](QORect) {
-        if (icon)
-            icon->drawInRect_fromRect_operation_fraction(iconFrame, QOZeroRect, kQOCompositingOperationSourceOver, 1.0);
-        if (title)
-            title->drawInRect_fromRect_operation_fraction(titleFrame, QOZeroRect, kQOCompositingOperationSourceOver,
-                                                          1.0);
-        return true;
-    });
+    return QOImage::imageWithSize_flipped_drawingHandler(
+        whole.size, false, [icon, iconFrame, title, titleFrame](QORect) {
+            if (icon)
+                icon->drawInRect_fromRect_operation_fraction(iconFrame, QOZeroRect,
+                                                             kQOCompositingOperationSourceOver, 1.0);
+            if (title)
+                title->drawInRect_fromRect_operation_fraction(titleFrame, QOZeroRect,
+                                                              kQOCompositingOperationSourceOver, 1.0);
+            return true;
+        });
 }

@@ -33,20 +33,22 @@ RV_TCollectionView* SelectableCollectionView(const RV_TBaseCollectionViewControl
 }
 
 // Keys compare as signed 16-bit values, so the function keys (0xF700 and up) count as small.
-constexpr int16_t CollectionKeyAsSigned(uint16_t key) { return static_cast<int16_t>(key); }
+constexpr int16_t CollectionKeyAsSigned(uint16_t key) {
+    return static_cast<int16_t>(key);
+}
 
 } // namespace
 
 // =============================================================================================
 // Selection
 
-
 uint64_t RV_TBaseCollectionViewController::selectedNodesCount() {
     RV_TCollectionView* view = collectionView();
     return view ? CollectionSelectionPaths(view)->count() : 0;
 }
 
-uint64_t RV_TBaseCollectionViewController::getSelectedNodesFromView_upTo(TRENodeVector& outNodes, uint64_t limit) {
+uint64_t RV_TBaseCollectionViewController::getSelectedNodesFromView_upTo(TRENodeVector& outNodes,
+                                                                         uint64_t limit) {
     outNodes.clear();
     if (!SelectableCollectionView(this)) return 0;
     QOSet* paths = CollectionSelectionPaths(collectionView());
@@ -60,7 +62,8 @@ bool RV_TBaseCollectionViewController::nodeIsSelected(const TRENode& node) const
     return path && CollectionSelectionPaths(collectionView())->containsObject(path);
 }
 
-void RV_TBaseCollectionViewController::setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool) {
+void RV_TBaseCollectionViewController::setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes,
+                                                                             bool) {
     if (!SelectableCollectionView(this)) return;
     StChangeValueForKeyHelper change(this, TString("selectedNodesCount"));
     RV_TCollectionView* view = collectionView();
@@ -96,9 +99,9 @@ void RV_TBaseCollectionViewController::revealNodes_select(const TRENodeVector& n
     if (select) setSelectedNodes_byExtendingSelection(nodes, false);
     if (RV_TCollectionView* view = collectionView())
         if (QOIndexPath* first = indexPathForNode(nodes.front()))
-            view->scrollToItemsAtIndexPaths_scrollPosition(QOSet::setWithObject(first),
-                                                           QOCollectionViewScrollPositionNearestHorizontalEdge |
-                                                               QOCollectionViewScrollPositionNearestVerticalEdge);
+            view->scrollToItemsAtIndexPaths_scrollPosition(
+                QOSet::setWithObject(first), QOCollectionViewScrollPositionNearestHorizontalEdge |
+                                                 QOCollectionViewScrollPositionNearestVerticalEdge);
     setUserHasInteractedWithView(true);
     if (select) selectionChangedByUserAction(true);
 }
@@ -127,7 +130,8 @@ QORect RV_TBaseCollectionViewController::frameForNode(const TRENode& node) {
     if (nodeIsGroupNode(node)) return QOZeroRect;
     RV_TCollectionView* view = collectionView();
     QOIndexPath* path = view ? indexPathForNode(node) : nullptr;
-    QOCollectionViewLayoutAttributes* attributes = path ? view->layoutAttributesForItemAtIndexPath(path) : nullptr;
+    QOCollectionViewLayoutAttributes* attributes =
+        path ? view->layoutAttributesForItemAtIndexPath(path) : nullptr;
     return attributes ? attributes->frame() : QOZeroRect;
 }
 
@@ -143,8 +147,9 @@ QORect RV_TBaseCollectionViewController::frameForSection(QOInteger section) {
     };
     QORect frame = QOUnionRect(itemFrame(0), itemFrame(items - 1));
     if (QOIndexPath* headerPath = view->indexPathForSectionIndex(section))
-        if (QOCollectionViewLayoutAttributes* header = view->layoutAttributesForSupplementaryElementOfKind_atIndexPath(
-                QOCollectionElementKindSectionHeader, headerPath))
+        if (QOCollectionViewLayoutAttributes* header =
+                view->layoutAttributesForSupplementaryElementOfKind_atIndexPath(
+                    QOCollectionElementKindSectionHeader, headerPath))
             frame = QOUnionRect(header->frame(), frame);
     return frame;
 }
@@ -157,7 +162,9 @@ QOView* RV_TBaseCollectionViewController::popoverAnchorViewForNode(const TRENode
 // =============================================================================================
 // Selection coalescing
 
-void RV_TBaseCollectionViewController::startSelectionCoalescing(QOEvent*) { ++_selectionCoalescing; }
+void RV_TBaseCollectionViewController::startSelectionCoalescing(QOEvent*) {
+    ++_selectionCoalescing;
+}
 
 void RV_TBaseCollectionViewController::endSelectionCoalescing(QOEvent*) {
     const int32_t before = _selectionCoalescing--;
@@ -207,9 +214,9 @@ void RV_TBaseCollectionViewController::browserViewDidMoveToWindow() {
                                          (newView == collection || newView->isDescendantOf(collection)));
         },
         {window}, TString("firstResponder"));
-    _windowFirstResponderObserver.StartObservingPriv(glue.get(), window, TString("firstResponder"),
-                                                     QOKeyValueObservingOptionNew | QOKeyValueObservingOptionOld |
-                                                         QOKeyValueObservingOptionInitial);
+    _windowFirstResponderObserver.StartObservingPriv(
+        glue.get(), window, TString("firstResponder"),
+        QOKeyValueObservingOptionNew | QOKeyValueObservingOptionOld | QOKeyValueObservingOptionInitial);
 }
 
 // =============================================================================================
@@ -257,7 +264,8 @@ bool RV_TBaseCollectionViewController::handleKeyDown_currentKey(QOEvent* event, 
     }
     // Type-select.
     const QOEventModifierFlags flags = event ? event->modifierFlags() : 0;
-    if (event && SelectableCollectionView(this) && !(flags & (QOEventModifierFlagCommand | QOEventModifierFlagControl))) {
+    if (event && SelectableCollectionView(this) &&
+        !(flags & (QOEventModifierFlagCommand | QOEventModifierFlagControl))) {
         const char16_t character = currentKey;
         QOString* text = QOString::stringWithCharacters(&character, 1);
         if (handleUnicodeTextInput_atTime(text, event->timestamp())) return true;

@@ -29,6 +29,11 @@ uint32_t CollectionPrefetchIconSize(double size) {
     return std::isfinite(size) && size > 0 ? static_cast<uint32_t>(std::trunc(size)) : 0;
 }
 
+// A section and item as one key.
+uint64_t CollectionPrefetchKey(uint64_t section, uint64_t item) {
+    return (section << 40) ^ item;
+}
+
 // Gives the item view of each node the view has made its current icon.
 void CollectionRefreshIcons(RV_TBaseCollectionViewController* controller, const TRENodeVector& nodes) {
     RV_TCollectionView* view = controller->collectionView();
@@ -63,6 +68,20 @@ void RV_TBaseCollectionViewController::prefetchIconsForNewlyInsertedNodes(
         const QOEdgeInsets insets = scroll ? scroll->contentInsets() : QOEdgeInsets{};
         const QORect interest{{position.x, position.y - insets.top},
                               {visible.size.width, visible.size.height + insets.top + insets.bottom}};
+        // The items in that area, asked of the layout once: each inserted node then costs one
+        // index lookup, however many were inserted.
+        std::unordered_set<uint64_t> inArea;
+        if (QOCollectionViewLayout* layout = view->collectionViewLayout())
+            if (QOArray* elements = layout->layoutAttributesForElementsInRect(interest))
+                for (QOUInteger i = 0; i < elements->count(); ++i) {
+                    auto* attributes = qo_cast<QOCollectionViewLayoutAttributes>(elements->objectAtIndex(i));
+                    QOIndexPath* path = attributes ? attributes->indexPath() : nullptr;
+                    if (!path || attributes->representedElementKind() || path->length() < 2 ||
+                        !QOIntersectsRect(attributes->frame(), interest))
+                        continue;
+                    inArea.insert(CollectionPrefetchKey(path->section(), path->item()));
+                }
+        if (inArea.empty()) return;
         const TRENode target = this->target();
         const bool grouping = isGrouping();
         const int64_t offset = insertOrResortIndexOffset();
@@ -77,9 +96,9 @@ void RV_TBaseCollectionViewController::prefetchIconsForNewlyInsertedNodes(
             for (const TRENode& node : nodes.Nodes()) {
                 const int64_t index = source->indexForChild_forContainerNode(node, container);
                 if (index < 0 || index == kBVDSNotFound) continue;
-                QOIndexPath* path = QOIndexPath::indexPathForItem_inSection(index + offset, section);
-                QOCollectionViewLayoutAttributes* attributes = view->layoutAttributesForItemAtIndexPath(path);
-                if (attributes && QOIntersectsRect(attributes->frame(), interest)) collected.push_back(node);
+                if (inArea.count(CollectionPrefetchKey(static_cast<uint64_t>(section),
+                                                       static_cast<uint64_t>(index + offset))))
+                    collected.push_back(node);
             }
         }
     }
@@ -90,8 +109,8 @@ void RV_TBaseCollectionViewController::prefetchIconsForNodes(const TRENodeVector
     if (nodes.empty() || !_supportsPrefetching) return;
     const TQOWeakPtr<RV_TBaseCollectionViewController> weakThis(this);
     std::shared_ptr<TIconFetcher> fetcher = TIconFetcher::Prefetch(
-        nodes, thumbnailTargetNode(), CollectionPrefetchIconSize(iconSize()), scaleFactor(), thumbnailTypeToPrefetch(),
-        isDarkBackground(), true, includeBadgeInIconImage(),
+        nodes, thumbnailTargetNode(), CollectionPrefetchIconSize(iconSize()), scaleFactor(),
+        thumbnailTypeToPrefetch(), isDarkBackground(), true, includeBadgeInIconImage(),
         [weakThis](std::shared_ptr<TIconFetcher> done, const TRENodeVector& fetched) {
             TQORef<RV_TBaseCollectionViewController> self = weakThis.LockRef();
             if (!self) return;
@@ -107,7 +126,8 @@ void RV_TBaseCollectionViewController::prefetchIconsForNodes(const TRENodeVector
 // =============================================================================================
 // Thumbnails
 
-TRENode RV_TBaseCollectionViewController::thumbnailTargetNodeFromContainerNode(const TRENode& container) const {
+TRENode
+RV_TBaseCollectionViewController::thumbnailTargetNodeFromContainerNode(const TRENode& container) const {
     // The live cloud drive root files its items under the folder it stands for.
     if (TNimbraNode::IsLiveNimbraNode(container)) return container.GetSource();
     return container;
@@ -124,7 +144,8 @@ TRENode RV_TBaseCollectionViewController::thumbnailTargetNodeForNode(const TRENo
 
 void RV_TBaseCollectionViewController::invalidateThumbnailForKeyNodes(const TRENodeVector& keyNodes) {
     if (!showIconPreview() || keyNodes.empty()) return;
-    TDropOperation* drop = RV_TDragAndDrop::isDropInProgress() ? RV_TDragAndDrop::currentDropOperation() : nullptr;
+    TDropOperation* drop =
+        RV_TDragAndDrop::isDropInProgress() ? RV_TDragAndDrop::currentDropOperation() : nullptr;
     std::unordered_set<TRENode> dragged;
     if (drop) {
         const TRENodeVector all = drop->AllNodes();
@@ -141,7 +162,8 @@ void RV_TBaseCollectionViewController::invalidateThumbnailForKeyNodes(const TREN
         lookup.emplace(key, i);
         const TRENode proxy = TProxyNode::FindProxyWithType<TProxyNode>(key).first;
         if (proxy) lookup.emplace(proxy, i);
-        if (!dragged.empty() && (dragged.count(key) || (proxy && dragged.count(proxy)))) draggedHits.insert(key);
+        if (!dragged.empty() && (dragged.count(key) || (proxy && dragged.count(proxy))))
+            draggedHits.insert(key);
     }
     // Items scrolled away get their icon when they are made again; the visit ends once every
     // key node was found, whether through itself or its proxy.

@@ -45,8 +45,8 @@ QO_DEFINE_CLASS(RVSelTestItem, RV_TCollectionViewItem)
 QO_END_CLASS
 
 void RVSelTestItem::loadView() {
-    TQORef<RVSelTestItemView> view = AdoptQORef(
-        static_cast<RVSelTestItemView*>((new RVSelTestItemView)->initWithFrame(QOMakeRect(0, 0, kSide, kSide))));
+    TQORef<RVSelTestItemView> view = AdoptQORef(static_cast<RVSelTestItemView*>(
+        (new RVSelTestItemView)->initWithFrame(QOMakeRect(0, 0, kSide, kSide))));
     setView(view.get());
 }
 
@@ -86,7 +86,9 @@ void RVSelTestCollectionController::loadView() {
     setView(fScroll.get());
 }
 
-const QOString* RVSelTestCollectionController::itemIdentifier() const { return QOSTR("RVSelTestItem"); }
+const QOString* RVSelTestCollectionController::itemIdentifier() const {
+    return QOSTR("RVSelTestItem");
+}
 
 void RVSelTestCollectionController::registerCollectionViewItemClassOrNib() {
     if (RV_TCollectionView* view = collectionView())
@@ -103,23 +105,28 @@ bool RVSelTestCollectionController::handleKeyDown_currentKey(QOEvent* event, uin
     return RV_TBaseCollectionViewController::handleKeyDown_currentKey(event, currentKey);
 }
 
-QOInteger RVSelTestCollectionController::collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView* view,
-                                                                                           QOObject* object) {
+QOInteger
+RVSelTestCollectionController::collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView* view,
+                                                                                  QOObject* object) {
     const QOInteger children =
         RV_TBaseCollectionViewController::collectionView_numberOfChildrenOfRepresentedObject(view, object);
     return object ? children + static_cast<QOInteger>(leading.size()) : children;
 }
 
 QOObject* RVSelTestCollectionController::collectionView_child_ofRepresentedObject(QOCollectionView* view,
-                                                                                   QOInteger index, QOObject* object) {
-    if (!object) return RV_TBaseCollectionViewController::collectionView_child_ofRepresentedObject(view, index, object);
+                                                                                  QOInteger index,
+                                                                                  QOObject* object) {
+    if (!object)
+        return RV_TBaseCollectionViewController::collectionView_child_ofRepresentedObject(view, index,
+                                                                                          object);
     const QOInteger lead = static_cast<QOInteger>(leading.size());
     if (index < lead) return leading[static_cast<size_t>(index)].GetRVNode();
-    return RV_TBaseCollectionViewController::collectionView_child_ofRepresentedObject(view, index - lead, object);
+    return RV_TBaseCollectionViewController::collectionView_child_ofRepresentedObject(view, index - lead,
+                                                                                      object);
 }
 
 QOSet* RVSelTestCollectionController::collectionView_shouldSelectItemsAtIndexPaths(QOCollectionView*,
-                                                                                    QOSet* indexPaths) {
+                                                                                   QOSet* indexPaths) {
     if (!indexPaths || refused.empty()) return indexPaths;
     QOMutableSet* allowed = QOMutableSet::set();
     for (QOObject* object : *indexPaths) {
@@ -171,14 +178,14 @@ CollectionHost::CollectionHost(const TRENode& folder, const Options& options) : 
     fContainer->answers.groupBy = options.groupBy;
     fContainer->answers.sortInIncreasingOrder = [](TSortBy) { return true; };
     fContainer->answers.sortFoldersFirst = [](TSortBy, TGroupBy) { return false; };
-    fDataSource = AdoptQORef(
-        (new RV_TBrowserViewDataSource)
-            ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
-                'dnam', true, false, options.groupBy, false));
+    fDataSource =
+        AdoptQORef((new RV_TBrowserViewDataSource)
+                       ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
+                           'dnam', true, false, options.groupBy, false));
     fController = AdoptQORef(static_cast<RVSelTestCollectionController*>(
         (new RVSelTestCollectionController)
-            ->initWithTargetPath_containerLayoutManager_containerController(TRENodeVector{folder}, fManager.get(),
-                                                                            fContainer.get())));
+            ->initWithTargetPath_containerLayoutManager_containerController(
+                TRENodeVector{folder}, fManager.get(), fContainer.get())));
     fController->view();
     fController->setDataSource(fDataSource.get());
     fController->bindViewSettings();
@@ -211,7 +218,7 @@ bool CollectionHost::WaitPopulated(double seconds) {
             if (!fDataSource->containerNodeIsPopulated(fFolder) || fDataSource->isBusy()) return false;
             StQOReadLock lock(fDataSource.get());
             return static_cast<size_t>(view()->numberOfItems()) ==
-                   fDataSource->numberOfSortedChildrenForContainerNode(fFolder);
+                   fDataSource->numberOfSortedChildrenForContainerNode(fFolder) + fController->leading.size();
         },
         seconds);
     Realise();
@@ -255,7 +262,8 @@ QOPoint CollectionHost::WindowPointOf(const TRENode& node) const {
 
 namespace {
 
-QOEvent* CollectionHostMouse(QOEventType type, QOPoint location, QOWindow* window, QOEventModifierFlags flags) {
+QOEvent* CollectionHostMouse(QOEventType type, QOPoint location, QOWindow* window,
+                             QOEventModifierFlags flags) {
     return QOEvent::
         mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
             type, location, flags, QOClockNow(), window->windowNumber(), nullptr, 0, 1, 1.0f);
@@ -272,9 +280,11 @@ void CollectionHost::Click(const TRENode& node, QOEventModifierFlags flags) {
 
 void CollectionHost::Key(char16_t key, QOEventModifierFlags flags) {
     QOString* s = QOString::stringWithCharacters(&key, 1);
-    QOApp->sendEvent(QOEvent::
-        keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
-            QOEventTypeKeyDown, QOZeroPoint, flags, QOClockNow(), fWindow->windowNumber(), nullptr, s, s, false, 0));
+    QOApp->sendEvent(
+        QOEvent::
+            keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
+                QOEventTypeKeyDown, QOZeroPoint, flags, QOClockNow(), fWindow->windowNumber(), nullptr, s, s,
+                false, 0));
     DrainMainRunLoop();
 }
 

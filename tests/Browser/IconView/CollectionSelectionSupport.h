@@ -8,7 +8,7 @@
 //     host.Click(host.NodeOf("b"));
 //
 // - RVSelTestItemView: answers the item view's questions, records each icon image set, and hands
-//   out fixed drag images (icon 32 × 32 at (20, 40), title 60 × 14 at (0, 10)).
+//   out fixed drag images (icon 32 × 32 at (20, 40), title 60 × 14 at (4, 10)).
 // - RVSelTestItem: the plain item (its view an RVSelTestItemView of 80 × 80 points); it records
 //   the active appearance it was given.
 // - RVSelTestCollectionController: the base controller with items 80 × 80, spacing 10, the
@@ -43,7 +43,7 @@ class RVSelTestItemView : public QOView, public TCollectionViewItemViewProtocol 
     QO_CLASS(RVSelTestItemView, QOView)
 public:
     static constexpr QORect kIconFrame{{20, 40}, {32, 32}};
-    static constexpr QORect kTitleFrame{{0, 10}, {60, 14}};
+    static constexpr QORect kTitleFrame{{4, 10}, {60, 14}};
     int iconImagesSet = 0;
     TQORef<QOImage> icon;
     QOImage* iconImage() const override { return icon.get(); }
@@ -89,7 +89,8 @@ public:
     bool handleMouseDown(QOEvent* event) override;
     bool handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey) override;
     QOInteger insertOrResortIndexOffset() const override { return static_cast<QOInteger>(leading.size()); }
-    QOInteger collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView* view, QOObject* object) override;
+    QOInteger collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView* view,
+                                                                 QOObject* object) override;
     QOObject* collectionView_child_ofRepresentedObject(QOCollectionView* view, QOInteger index,
                                                        QOObject* object) override;
     QOSet* collectionView_shouldSelectItemsAtIndexPaths(QOCollectionView* view, QOSet* indexPaths) override;

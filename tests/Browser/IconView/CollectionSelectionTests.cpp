@@ -43,6 +43,19 @@ protected:
 QO_DEFINE_CLASS(RVSelKeyRecorder, QOResponder)
 QO_END_CLASS
 
+// A view that takes the keys when made first responder.
+class RVSelKeyView : public QOView {
+    QO_CLASS(RVSelKeyView, QOView)
+public:
+    bool acceptsFirstResponder() override { return true; }
+
+protected:
+    ~RVSelKeyView() override = default;
+};
+
+QO_DEFINE_CLASS(RVSelKeyView, QOView)
+QO_END_CLASS
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -201,7 +214,8 @@ TEST_F(CollectionSelection, ArrowsWithNothingSelectedSelectAndRevealAnEnd) {
 
 TEST_F(CollectionSelection, TabEscapeSlashAndTildeGoToTheNextResponderUntouched) {
     Show(Names({"alpha", "beta", "slash"}));
-    TQORef<RVSelKeyRecorder> recorder = AdoptQORef(static_cast<RVSelKeyRecorder*>((new RVSelKeyRecorder)->init()));
+    TQORef<RVSelKeyRecorder> recorder =
+        AdoptQORef(static_cast<RVSelKeyRecorder*>((new RVSelKeyRecorder)->init()));
     QOResponder* next = fHost->view()->nextResponder();
     fHost->view()->setNextResponder(recorder.get());
     Select(Names({"beta"}));
@@ -282,6 +296,31 @@ TEST_F(CollectionSelection, APartlyHiddenItemIsNotVisibleAndFramesFollowTheLayou
     // The section: from its first item to its last (no header).
     EXPECT_EQ(Controller()->frameForSection(0), (QORect{{0, 0}, {400, 350}}));
     EXPECT_EQ(Controller()->frameForSection(1), QOZeroRect);
+}
+
+TEST_F(CollectionSelection, ItemsDrawActiveWhileTheCollectionViewIsFirstResponder) {
+    Show(Letters(3));
+    RVSelTestCollectionController* c = Controller();
+    // Another view of the window takes the keys, then a click on an item gives them back.
+    TQORef<QOView> other = AdoptQORef((new RVSelKeyView)->initWithFrame(QOMakeRect(0, 0, 10, 10)));
+    fHost->window()->contentView()->addSubview(other.get());
+    auto lastAppearance = [&](const char* name) {
+        auto* item =
+            qo_cast<RVSelTestItem>(fHost->view()->itemAtIndexPath(c->indexPathForNode(fHost->NodeOf(name))));
+        return item && !item->activeAppearances.empty() ? int(item->activeAppearances.back()) : -1;
+    };
+    ASSERT_TRUE(c->useActiveAppearance());
+    ASSERT_TRUE(fHost->window()->makeFirstResponder(other.get()));
+    rovantest::DrainMainRunLoop();
+    EXPECT_FALSE(c->useActiveAppearance());
+    EXPECT_EQ(lastAppearance("a"), 0);
+    EXPECT_EQ(lastAppearance("c"), 0);
+    fHost->Click(fHost->NodeOf("b"));
+    EXPECT_TRUE(c->useActiveAppearance());
+    EXPECT_EQ(lastAppearance("a"), 1);
+    fHost->window()->makeFirstResponder(other.get());
+    EXPECT_FALSE(c->useActiveAppearance());
+    other->removeFromSuperview();
 }
 
 TEST_F(CollectionSelection, DeletingTheSelectedFileReportsAChangeNotMadeByTheUser) {
