@@ -200,6 +200,8 @@ bool RV_TBaseCollectionViewController::isLTRLocalization() const {
 QOInteger RV_TBaseCollectionViewController::collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView* view,
                                                                                                QOObject* object) {
     (void)view;
+    // Without grouping the root has the target's section, listed or not yet.
+    if (!object && !isGrouping()) return 1;
     RV_TBrowserViewDataSource* source = dataSource();
     if (!source) return 0;
     StQOReadLock lock(source);
@@ -215,20 +217,23 @@ QOObject* RV_TBaseCollectionViewController::collectionView_child_ofRepresentedOb
                                                                                       QOInteger index,
                                                                                       QOObject* object) {
     (void)view;
+    if (index < 0) return nullptr;
+    if (!object && !isGrouping()) {
+        const TRENode shown = target();
+        return index == 0 && shown ? shown.GetRVNode() : nullptr;
+    }
     RV_TBrowserViewDataSource* source = dataSource();
-    if (!source || index < 0) return nullptr;
+    if (!source) return nullptr;
     StQOReadLock lock(source);
     TRENode child;
     if (object) {
         const TRENode node = BaseCollectionNodeOfObject(object);
         if (node && static_cast<size_t>(index) < source->numberOfSortedChildrenForContainerNode(node))
             child = source->childOfContainerNode_atIndex(node, static_cast<size_t>(index));
-    } else if (isGrouping()) {
+    } else {
         const TRENode shown = target();
         if (static_cast<size_t>(index) < source->numberOfGroupNodesForContainerNode(shown))
             child = source->groupNodeOfContainerNode_atIndex(shown, static_cast<size_t>(index));
-    } else {
-        child = target();
     }
     return child ? child.GetRVNode() : nullptr;
 }

@@ -6,17 +6,16 @@
 #include "Platform/Object/QOIndexPath.h"
 #include "Platform/Object/QOSet.h"
 #include "Shared/TThread.h"
-#include "Shared/Tavin/StCoreAnimationGrouper.h"
+#include "support/CollectionViewTestSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
-#include "tests/Browser/IconView/CollectionViewTestSupport.h"
+#include "tests/Browser/ScopedComparatorLocale.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -101,6 +100,7 @@ protected:
         const bool matched = CollectionHost::SpinUntil(
             [&] { return (items < 0 || SourceItems() == size_t(items)) && ViewMatches(); });
         fHost->WaitIdle();
+        EXPECT_EQ(View()->reloads, 0) << "a batch contradicted the view and ended in a reload";
         return matched && ViewMatches();
     }
     // Opens and waits; then clears the records.
@@ -405,6 +405,7 @@ TEST_F(CollectionChangesTest, ARemovalAndAnInsertionInTheSameContainerKeepBoth) 
         list[0][fFolder].addedNodes = {b};
         Controller()->dataSourceChanged(list);
         EXPECT_EQ(View()->batches, 1);
+        EXPECT_EQ(View()->reloads, 0);
         const auto deletes = View()->OpsOf(Kind::DeleteItems);
         const auto inserts = View()->OpsOf(Kind::InsertItems);
         ASSERT_EQ(deletes.size(), 1u);
@@ -489,6 +490,7 @@ TEST_F(CollectionChangesTest, UnknownContainersAndUnplacedNodesContributeNothing
     list[0][fFolder].resortedNodes = {stray};
     Controller()->dataSourceChanged(list);
     EXPECT_EQ(View()->batches, 1);
+    EXPECT_EQ(View()->reloads, 0);
     EXPECT_TRUE(View()->ops.empty());
     ASSERT_EQ(Controller()->completions.size(), 1u);
     EXPECT_TRUE(Controller()->completions[0].targetChanged);
@@ -509,10 +511,14 @@ TEST_F(CollectionChangesTest, ASeededRandomSequenceKeepsTheViewEqualToTheDataSou
     std::mt19937 random(seed);
     const char* extensions[] = {".txt", ".png", ".pdf"};
     int counter = 0;
+    // The environment's locale, then C.UTF-8's (the Unicode library's en_US_POSIX).
+    for (const char* locale : {"", "en_US_POSIX"})
     for (const bool keepArranged : {true, false}) {
+        std::unique_ptr<rovantest::ScopedDefaultLocale> scopedLocale;
+        if (*locale) scopedLocale = std::make_unique<rovantest::ScopedDefaultLocale>(locale);
         for (const TGroupBy groupBy : {TGroupBy(0), TGroupBy('kind')}) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + " keep " + std::to_string(keepArranged) + " group " +
-                         std::to_string(groupBy));
+            SCOPED_TRACE("seed " + std::to_string(seed) + " locale " + locale + " keep " + std::to_string(keepArranged) +
+                         " group " + std::to_string(groupBy));
             fHost.reset();
             NewFolder();
             std::vector<std::string> names;

@@ -232,6 +232,7 @@ TEST_F(CollectionDrops, AThumbnailChangeRefreshesEveryKeyNodeShownThroughItselfO
     fHost = std::make_unique<CollectionHost>(folder);
     // The proxy of b is shown first, before the folder's own items.
     fHost->controller()->leading = {proxy.first};
+    fHost->view()->reloadData();
     ASSERT_TRUE(fHost->OpenAndWait());
     ASSERT_EQ(fHost->view()->numberOfItems(), 5);
     ASSERT_EQ(fHost->controller()->nodeAtIndex(0), proxy.first);

@@ -14,15 +14,16 @@
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOTextInput.h"
 #include "Shared/Tavin/RV_TFloatingInputWindow.h"
+#include "support/CollectionViewTestSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
-#include "tests/Browser/IconView/CollectionViewTestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,21 @@ void PostAndSend(const std::vector<QOEvent*>& events) {
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }));
     rovantest::DrainMainRunLoop();
 }
+
+// A drag's information over the window: its location and the number of the session it belongs to.
+class BasesDraggingInfo : public QOObject, public QODraggingInfo {
+    QO_CLASS(BasesDraggingInfo, QOObject)
+public:
+    QOPoint location{};
+    QOInteger sequence = 0;
+    QOPoint draggingLocation() override { return location; }
+    QODragOperation draggingSourceOperationMask() override { return QODragOperationEvery; }
+    QOInteger draggingSequenceNumber() override { return sequence; }
+};
+
+QO_DEFINE_CLASS(BasesDraggingInfo, QOObject)
+QO_ADOPTS(QODraggingInfo)
+QO_END_CLASS
 
 class CollectionViewBasesTest : public ::testing::Test {
 protected:
@@ -190,6 +206,54 @@ TEST_F(CollectionViewBasesTest, SettingTheSameDelegateTwiceDoesNotRegisterTypesA
     EXPECT_EQ(view->registeredDraggedTypes()->count(), 0u);
     view->setCollectionViewDelegate(Controller());
     EXPECT_GT(view->registeredDraggedTypes()->count(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drops
+
+// The formation of a drag comes back after the toolkit's handling: after entering always, after
+// an update when the toolkit switched it to stack over an item; updating the dragged items starts
+// from none.
+TEST_F(CollectionViewBasesTest, TheStackFormationIsSetBack) {
+    Show(3);
+    Controller()->dropAnswer = QODragOperationCopy;
+    TQORef<QODraggingItem> item = AdoptQORef((new QODraggingItem)->initWithPasteboardWriter(QOSTR("dragged")));
+    item->setDraggingFrame(QORect{{0, 0}, {10, 10}});
+    QOEvent* down = toolkittest::Mouse(QOEventTypeLeftMouseDown, InWindow(0), fHost->window());
+    QODraggingSession* session =
+        View()->beginDraggingSessionWithItems_event_source(QOArray::arrayWithObject(item.get()), down, Controller());
+    ASSERT_TRUE(session);
+    ASSERT_EQ(QODraggingSession::_current(), session);
+    TQORef<BasesDraggingInfo> info = AdoptQORef(static_cast<BasesDraggingInfo*>((new BasesDraggingInfo)->init()));
+    info->sequence = session->draggingSequenceNumber();
+    info->location = InWindow(1);
+    struct Case {
+        const char* what;
+        std::function<void()> step;
+        QODraggingFormation before, after;
+    } cases[] = {
+        {"entered", [&] { View()->draggingEntered_dropTargetView(info.get(), View()); }, QODraggingFormationPile,
+         QODraggingFormationPile},
+        {"updated over an item", [&] { View()->draggingUpdated_dropTargetView(info.get(), View()); },
+         QODraggingFormationList, QODraggingFormationList},
+        {"dragged items updated", [&] { View()->updateDraggingItemsForDrag_dropTargetView(info.get(), View()); },
+         QODraggingFormationList, QODraggingFormationNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session->setDraggingFormation(c.before);
+        c.step();
+        EXPECT_EQ(session->draggingFormation(), c.after);
+    }
+    // The delegate saw the drag with no formation while its items were updated.
+    EXPECT_EQ(Controller()->formationsAtItemUpdates, std::vector<QODraggingFormation>{QODraggingFormationNone});
+    // Without the toolkit's switch to stack, an update keeps what the toolkit left.
+    info->location = QOPoint{-50, -50};
+    session->setDraggingFormation(QODraggingFormationList);
+    View()->draggingUpdated_dropTargetView(info.get(), View());
+    EXPECT_EQ(session->draggingFormation(), QODraggingFormationList);
+    session->_endedAt_operation(QOPoint{0, 0}, QODragOperationNone);
+    rovantest::DrainMainRunLoop();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,8 +9,8 @@
 // - RecordingCollectionView: an RV_TIconCollectionView that counts its batches and records the
 //   calls made inside them.
 // - FixtureCollectionController: the base controller with a plain item ("Fixture Item", an
-//   RV_TIconViewController), keep-arranged as the test says, a selection read from and written to
-//   the collection view's selection, and a record of the hooks it was called through.
+//   RV_TIconViewController), keep-arranged as the test says, leading placeholder items, and a
+//   record of the hooks it was called through.
 // - CollectionHost: window, layout manager, browser box, container, data source and controller,
 //   built and torn down as the window container does.
 //
@@ -53,6 +53,8 @@ public:
         TRENode sectionNode;
     };
     int batches = 0;
+    // Batches that ended in a reload (their changes contradicted the view or the data source).
+    int reloads = 0;
     // The context menus asked of the view (none is shown).
     int menuRequests = 0;
     std::vector<Op> ops;
@@ -73,6 +75,19 @@ protected:
     ~RecordingCollectionView() override = default;
 };
 
+// A section header that fills itself with kHeaderColour (sRGB 51, 102, 204).
+class FixtureHeaderView : public QOView, public QOCollectionViewSectionHeaderView {
+    QO_CLASS(FixtureHeaderView, QOView)
+public:
+    static const QOString* identifier();
+    void drawRect(QORect dirtyRect) override;
+    bool floating = false;
+    void setFloating(bool flag) override { floating = flag; }
+
+protected:
+    ~FixtureHeaderView() override = default;
+};
+
 class FixtureCollectionController : public RV_TBaseCollectionViewController,
                                     public TIconOrGalleryCollectionViewDelegateProtocol {
     QO_CLASS(FixtureCollectionController, RV_TBaseCollectionViewController)
@@ -89,6 +104,17 @@ public:
     void startSelectionCoalescing(QOEvent* event) override;
     void endSelectionCoalescing(QOEvent* event) override;
     void selectionIndexPathsChanged(QOSet* previousSelection) override;
+
+    // When set, the answer of the drop destination and of the drop validation (else the base's).
+    QODragOperation dropAnswer = QODragOperationNone;
+    QODragOperation draggingEntered_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    QODragOperation draggingUpdated_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    // While dropAnswer is set: records the formation the view showed the delegate.
+    void updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    std::vector<QODraggingFormation> formationsAtItemUpdates;
+    QODragOperation collectionView_validateDrop_proposedIndexPath_dropOperation(
+        QOCollectionView* view, QODraggingInfo* info, QOIndexPath** proposedIndexPath,
+        QOCollectionViewDropOperation* proposedDropOperation) override;
 
     // The types the view registers: one, the file URL type.
     QOArray* draggedTypesForDropTargetView(QOView* view) override;
@@ -111,6 +137,9 @@ public:
     std::vector<TDataSourceChangeList> held;
     int appliedChangeLists = 0;
     std::function<void()> afterChange;
+    // The time the change applications took so far, and the longest one, in seconds.
+    double applySeconds = 0;
+    double longestApplySeconds = 0;
 
     // What the hooks heard.
     std::vector<TChangedPropertiesMap> itemsDidChange;
@@ -134,6 +163,9 @@ public:
     QOObject* collectionView_child_ofRepresentedObject(QOCollectionView* view, QOInteger index,
                                                        QOObject* object) override;
     std::vector<TQORef<QOObject>> leadingObjects;
+    // Section headers (FixtureHeaderView) once the layout has a header size.
+    QOView* collectionView_viewForSupplementaryElementOfKind_atIndexPath(QOCollectionView* view, const QOString* kind,
+                                                                        QOIndexPath* indexPath) override;
 
     const QOString* itemIdentifier() const override { return fixtureItemIdentifier(); }
     void registerCollectionViewItemClassOrNib() override;
@@ -147,9 +179,7 @@ public:
                                               bool targetChanged, bool selectionHit,
                                               uint64_t itemCountBefore) override;
 
-    // The selection, through the collection view's.
-    uint64_t getSelectedNodesFromView_upTo(TRENodeVector& nodes, uint64_t limit) override;
-    void setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) override;
+    // Records each reveal, then the base's.
     void revealNodes_select(const TRENodeVector& nodes, bool select) override;
 
 protected:

@@ -1,19 +1,23 @@
-#include "tests/Browser/IconView/CollectionViewTestSupport.h"
+#include "support/CollectionViewTestSupport.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSourceInternal.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Nodes/TNodeEvent.h"
+#include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/QOColor.h"
+#include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/NodeServices/RVNode.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOSet.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOScrollView.h"
+#include "Shared/TQOWeakPtr.h"
 #include "Shared/TThread.h"
 #include "support/RunLoopSupport.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace collectiontest {
 
@@ -72,7 +76,13 @@ std::vector<RecordingCollectionView::Op> RecordingCollectionView::OpsOf(Kind kin
 void RecordingCollectionView::performBatchUpdates_completionHandler(const std::function<void()>& updates,
                                                                     std::function<void(bool)> completion) {
     ++batches;
-    RV_TIconCollectionView::performBatchUpdates_completionHandler(updates, std::move(completion));
+    TQOWeakPtr<RecordingCollectionView> weak(this);
+    RV_TIconCollectionView::performBatchUpdates_completionHandler(
+        updates, [weak, completion = std::move(completion)](bool finished) {
+            if (!finished)
+                if (TQORef<RecordingCollectionView> self = weak.LockRef()) ++self->reloads;
+            if (completion) completion(finished);
+        });
 }
 
 void RecordingCollectionView::deleteItemsAtIndexPaths(QOSet* indexPaths) {
@@ -120,11 +130,36 @@ void RecordingCollectionView::moveItemAtIndexPath_toIndexPath(QOIndexPath* from,
 }
 
 // ---------------------------------------------------------------------------------------------
+// FixtureHeaderView
+
+QO_DEFINE_CLASS(FixtureHeaderView, QOView)
+QO_ADOPTS(QOCollectionViewSectionHeaderView)
+QO_END_CLASS
+
+const QOString* FixtureHeaderView::identifier() {
+    return QOSTR("Fixture Header");
+}
+
+void FixtureHeaderView::drawRect(QORect dirtyRect) {
+    QOGraphicsContext* context = QOGraphicsContext::currentContext();
+    if (!context) return;
+    QOColor::colorWithSRGBRed_green_blue_alpha(0.2, 0.4, 0.8, 1)->setFill();
+    GXContextFillRect(context->GXContext(), dirtyRect);
+}
+
+// ---------------------------------------------------------------------------------------------
 // FixtureCollectionController
 
 QO_DEFINE_CLASS(FixtureCollectionController, RV_TBaseCollectionViewController)
 QO_ADOPTS(TIconOrGalleryCollectionViewDelegateProtocol)
+QO_METHOD(collectionView_viewForSupplementaryElementOfKind_atIndexPath,
+          "collectionView:viewForSupplementaryElementOfKind:atIndexPath:")
 QO_END_CLASS
+
+QOView* FixtureCollectionController::collectionView_viewForSupplementaryElementOfKind_atIndexPath(
+    QOCollectionView* view, const QOString* kind, QOIndexPath* indexPath) {
+    return view->makeSupplementaryViewOfKind_withIdentifier_forIndexPath(kind, FixtureHeaderView::identifier(), indexPath);
+}
 
 bool FixtureCollectionController::handleMouseDown(QOEvent* event) {
     ++mouseDowns;
@@ -143,7 +178,7 @@ bool FixtureCollectionController::handleMouseUp(QOEvent* event) {
 
 bool FixtureCollectionController::handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey) {
     ++keyDowns;
-    return RV_TBrowserViewController::handleKeyDown_currentKey(event, currentKey);
+    return RV_TBaseCollectionViewController::handleKeyDown_currentKey(event, currentKey);
 }
 
 void FixtureCollectionController::startSelectionCoalescing(QOEvent* event) {
@@ -161,6 +196,32 @@ void FixtureCollectionController::endSelectionCoalescing(QOEvent* event) {
 void FixtureCollectionController::selectionIndexPathsChanged(QOSet* previousSelection) {
     spanDepthAtSelectionChanges.push_back(spanDepth);
     RV_TBaseCollectionViewController::selectionIndexPathsChanged(previousSelection);
+}
+
+QODragOperation FixtureCollectionController::draggingEntered_dropTargetView(QODraggingInfo* info, QOView* view) {
+    if (dropAnswer != QODragOperationNone) return dropAnswer;
+    return RV_TBaseCollectionViewController::draggingEntered_dropTargetView(info, view);
+}
+
+QODragOperation FixtureCollectionController::draggingUpdated_dropTargetView(QODraggingInfo* info, QOView* view) {
+    if (dropAnswer != QODragOperationNone) return dropAnswer;
+    return RV_TBaseCollectionViewController::draggingUpdated_dropTargetView(info, view);
+}
+
+void FixtureCollectionController::updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view) {
+    if (dropAnswer != QODragOperationNone) {
+        formationsAtItemUpdates.push_back(QOCollectionView::_draggingFormationOf(info));
+        return;
+    }
+    RV_TBaseCollectionViewController::updateDraggingItemsForDrag_dropTargetView(info, view);
+}
+
+QODragOperation FixtureCollectionController::collectionView_validateDrop_proposedIndexPath_dropOperation(
+    QOCollectionView* view, QODraggingInfo* info, QOIndexPath** proposedIndexPath,
+    QOCollectionViewDropOperation* proposedDropOperation) {
+    if (dropAnswer != QODragOperationNone) return dropAnswer;
+    return RV_TBaseCollectionViewController::collectionView_validateDrop_proposedIndexPath_dropOperation(
+        view, info, proposedIndexPath, proposedDropOperation);
 }
 
 QOArray* FixtureCollectionController::draggedTypesForDropTargetView(QOView* view) {
@@ -235,6 +296,9 @@ RecordingCollectionView* FixtureCollectionController::recordingView() const {
 void FixtureCollectionController::registerCollectionViewItemClassOrNib() {
     if (RV_TCollectionView* view = collectionView())
         view->registerClass_forItemWithIdentifier(RV_TIconViewController::Class(), fixtureItemIdentifier());
+    if (RV_TCollectionView* view = collectionView())
+        view->registerClass_forSupplementaryViewOfKind_withIdentifier(
+            FixtureHeaderView::Class(), QOCollectionElementKindSectionHeader, FixtureHeaderView::identifier());
 }
 
 void FixtureCollectionController::dataSourceChanged(const TDataSourceChangeList& changes) {
@@ -243,7 +307,11 @@ void FixtureCollectionController::dataSourceChanged(const TDataSourceChangeList&
         return;
     }
     ++appliedChangeLists;
+    const auto start = std::chrono::steady_clock::now();
     RV_TBaseCollectionViewController::dataSourceChanged(changes);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    applySeconds += took;
+    longestApplySeconds = std::max(longestApplySeconds, took);
     if (afterChange) afterChange();
 }
 
@@ -261,31 +329,9 @@ void FixtureCollectionController::performBatchUpdatesCompletionHandler(
         insertedNodes, inserted, insertedByContainer, targetChanged, selectionHit, itemCountBefore);
 }
 
-uint64_t FixtureCollectionController::getSelectedNodesFromView_upTo(TRENodeVector& nodes, uint64_t limit) {
-    nodes.clear();
-    RV_TCollectionView* view = collectionView();
-    if (!view) return 0;
-    std::vector<std::pair<int64_t, int64_t>> paths;
-    for (QOObject* object : *view->selectionIndexPaths()) paths.push_back(FixturePathPair(qo_cast<QOIndexPath>(object)));
-    std::sort(paths.begin(), paths.end());
-    for (const auto& [section, item] : paths) {
-        if (nodes.size() >= limit) break;
-        nodes.push_back(nodeForIndexPath(QOIndexPath::indexPathForItem_inSection(item, section)));
-    }
-    return nodes.size();
-}
-
-void FixtureCollectionController::setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) {
-    RV_TCollectionView* view = collectionView();
-    if (!view) return;
-    QOSet* paths = indexPathsForNodes_upTo(nodes, nodes.size());
-    if (!extend) view->deselectAll(nullptr);
-    view->selectItemsAtIndexPaths_scrollPosition(paths, 0);
-}
-
 void FixtureCollectionController::revealNodes_select(const TRENodeVector& nodes, bool select) {
-    (void)select;
     revealed.push_back(nodes);
+    RV_TBaseCollectionViewController::revealNodes_select(nodes, select);
 }
 
 // ---------------------------------------------------------------------------------------------
