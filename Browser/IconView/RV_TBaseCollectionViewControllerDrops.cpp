@@ -119,8 +119,9 @@ QODragOperation RV_TBaseCollectionViewController::draggingUpdated_dropTargetView
 void RV_TBaseCollectionViewController::updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info,
                                                                                  QOView* view) {
     RV_TBrowserViewController::updateDraggingItemsForDrag_dropTargetView(info, view);
-    if (RV_TCollectionView* collection = collectionView())
-        collection->updateDraggingItemsForDrag_dropTargetView(info, view);
+    // The collection view hands its own updates here: only an item view's go back to it.
+    RV_TCollectionView* collection = collectionView();
+    if (collection && view != collection) collection->updateDraggingItemsForDrag_dropTargetView(info, view);
 }
 
 bool RV_TBaseCollectionViewController::prepareForDragOperation_dropTargetView(QODraggingInfo* info,

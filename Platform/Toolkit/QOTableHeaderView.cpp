@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double kDragThreshold = 3;
+constexpr double kColumnDragThreshold = 3;
 constexpr double kDividerSlop = 3;
 constexpr double kTitleInset = 4;
 constexpr double kIndicatorSize = 7;
@@ -253,7 +253,7 @@ void QOTableHeaderView::mouseDown(QOEvent* event) {
             if (columnAtPoint(p) == column) table->_clickedHeaderOfColumn(column);
             return;
         }
-        if (std::fabs(p.x - start.x) >= kDragThreshold && table->allowsColumnReordering()) {
+        if (std::fabs(p.x - start.x) >= kColumnDragThreshold && table->allowsColumnReordering()) {
             trackMove(column, next, start);
             return;
         }

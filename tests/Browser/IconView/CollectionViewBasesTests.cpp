@@ -252,6 +252,10 @@ TEST_F(CollectionViewBasesTest, TheStackFormationIsSetBack) {
     session->setDraggingFormation(QODraggingFormationList);
     View()->draggingUpdated_dropTargetView(info.get(), View());
     EXPECT_EQ(session->draggingFormation(), QODraggingFormationList);
+    // The controller's own update of the dragged items, asked by the collection view for itself,
+    // is not handed back to the view (which would ask the controller again).
+    Controller()->dropAnswer = QODragOperationNone;
+    View()->updateDraggingItemsForDrag_dropTargetView(info.get(), View());
     session->_endedAt_operation(QOPoint{0, 0}, QODragOperationNone);
     rovantest::DrainMainRunLoop();
 }
