@@ -305,6 +305,16 @@ public:
 QO_DEFINE_CLASS(BubbleMarkCountingView, RV_TDesktopTitleBubbleView)
 QO_END_CLASS
 
+// A container that counts the mouse-downs that reach it through the responder chain.
+class BubbleMouseRecordingView : public RV_TView {
+    QO_CLASS(BubbleMouseRecordingView, RV_TView)
+public:
+    int mouseDowns = 0;
+    void mouseDown(QOEvent*) override { ++mouseDowns; }
+};
+QO_DEFINE_CLASS(BubbleMouseRecordingView, RV_TView)
+QO_END_CLASS
+
 namespace {
 
 TEST_F(DesktopTitleBubbleViewAnimation, GrowingRedrawsAtOnceShrinkingWhenTheAnimationEnds) {
@@ -450,6 +460,45 @@ TEST_F(DesktopTitleBubbleView, TheCloudBadgeComesAndGoesAndKeepsItsClicksToItsel
     EXPECT_FALSE(view->isNimbraBadgeVisible());
     EXPECT_NE(window->firstResponder(), static_cast<QOResponder*>(placeHolder.get()));
     EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(DesktopTitleBubbleViewAnimation, ClicksOnTheCloudBadgeStayWithTheBadgeOthersGoOnThroughTheTitle) {
+    QOAutoreleasePool pool;
+    auto window = toolkittest::MakeWindow({{100, 100}, {300, 200}});
+    auto container = AdoptQORef(static_cast<BubbleMouseRecordingView*>(
+        (new BubbleMouseRecordingView)->initWithFrame({{0, 0}, {300, 200}})));
+    window->contentView()->addSubview(container.get());
+    auto title = Title("Remote file");
+    auto room = imagetest::SolidImage({10, 10}, {{0, 0}, {10, 10}}, 0, 0, 0, 0);
+    AddImageItemToEndOfAttributedString(room.get(), title.get());
+    auto view = MakeBubble(title.get());
+    view->setFrameOrigin({20, 40});
+    container->addSubview(view.get());
+    int clicks = 0;
+    ASSERT_TRUE(view->setNimbraBadgeClickHandler_context_forBadge([&] { ++clicks; }, 0, 3));
+    view->layout();
+    window->makeKeyAndOrderFront(nullptr);
+    RV_TNimbraBadgePlaceholderView* badge = view->NimbraBadgePlaceholderView();
+    ASSERT_NE(badge, nullptr);
+    ASSERT_GT(badge->frame().size.width, 0);
+    const QORect b = badge->frame();
+    const QOPoint onBadge =
+        view->convertPoint_toView({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}, nullptr);
+    const QORect line = view->lineBubbleFrames().front();
+    const QOPoint onTitle =
+        view->convertPoint_toView({line.origin.x + 2, line.origin.y + line.size.height / 2}, nullptr);
+    struct Case {
+        const char* name;
+        QOPoint point;
+        int clicks, containerMouseDowns;
+    } const cases[] = {{"on the badge", onBadge, 1, 0}, {"on the title", onTitle, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toolkittest::Click(c.point, window.get());
+        rovantest::DrainMainRunLoop();
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(container->mouseDowns, c.containerMouseDowns);
+    }
 }
 
 // -- Pictures.
