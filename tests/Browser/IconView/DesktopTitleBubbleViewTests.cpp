@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -230,12 +231,20 @@ TEST_F(DesktopTitleBubbleView, ClicksBesideAShortSecondLineFallThrough) {
 
 TEST_F(DesktopTitleBubbleView, TheTooltipOnlyForATruncatedTitle) {
     QOAutoreleasePool pool;
+    // Under the C locale with UTF-8, with accented names among them.
+    struct LocaleBack {
+        std::string name;
+        ~LocaleBack() { std::setlocale(LC_ALL, name.c_str()); }
+    } const back{std::setlocale(LC_ALL, nullptr) ? std::setlocale(LC_ALL, nullptr) : "C"};
+    std::setlocale(LC_ALL, "C.UTF-8");
     struct Case {
         const char* text;
         bool truncated;
     } const cases[] = {
         {"Short", false},
+        {"Ärzte", false},
         {"A title much too long to fit in two lines of this narrow bubble view.txt", true},
+        {"Überweisungsbestätigung für die Sommerferien in Málaga und Zürich, Entwurf.pdf", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
