@@ -122,9 +122,21 @@ TEST_F(DesktopTitleBubbleView, SetUpInsetsAndGeometryFollowTheShadowPadding) {
     const QORect bubble = view->bubbleFrame();
     EXPECT_EQ(bubble.origin.x, std::floor(used.origin.x) - 3);
     EXPECT_EQ(bubble.size.width, std::ceil(used.origin.x + used.size.width) - std::floor(used.origin.x) + 6);
-    // Switching the preview pane's mode later keeps the insets.
+    // Switching the preview pane's mode later keeps the insets; the next change of the padding
+    // gives the preview pane's: 8 with it, 0 without.
     view->setUseAutoLayoutInPreviewPane(true);
     EXPECT_EQ(view->textMetrics().fCenteredHorizontalInset, 3);
+    struct Case {
+        bool padding;
+        double inset;
+    } const cases[] = {{true, 8}, {false, 0}};
+    for (const Case& c : cases) {
+        view->setIncludeShadowPadding(c.padding);
+        EXPECT_EQ(view->textMetrics().fCenteredHorizontalInset, c.inset) << c.padding;
+        EXPECT_EQ(view->textMetrics().fAlignedHorizontalInset, c.inset) << c.padding;
+    }
+    // In the preview pane the title starts at the inset.
+    EXPECT_EQ(view->titleFrame().origin.x, 0);
 }
 
 TEST_F(DesktopTitleBubbleView, TheBubbleColourInEveryState) {
