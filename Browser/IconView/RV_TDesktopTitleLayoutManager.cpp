@@ -143,8 +143,8 @@ QORect BubbleFrameFromUsedTextFrame(QORect usedTextFrame, unsigned fontSize, boo
 
 namespace {
 
-// A rounded rectangle, clockwise in a y-down space (the winding every piece of the bubble shares,
-// so that the pieces add up under the non-zero rule).
+// A rounded rectangle, clockwise in a y-down space (the winding every subpath of the bubble shares,
+// so that they add up under the non-zero rule).
 void AddTitleBubbleRoundedRect(GXMutablePathRef path, QORect r, double radius) {
     if (!(r.size.width > 0) || !(r.size.height > 0)) return;
     radius = std::clamp(radius, 0.0, std::min(r.size.width, r.size.height) / 2);
@@ -169,7 +169,7 @@ void AddTitleBubbleRect(GXMutablePathRef path, double x0, double y0, double x1, 
 // The concave corner where the side edge x = `edge` of the inner line meets the facing edge
 // y = `junction` of the outer one: the quarter disc's complement between them, of `radius`,
 // lying on side `h` (+1 right, −1 left) of the edge and side `v` (+1 below, −1 above) of the
-// junction. Clockwise like every other piece.
+// junction. Clockwise like every other subpath.
 void AddTitleBubbleFillet(GXMutablePathRef path, double edge, double junction, double h, double v,
                           double radius) {
     if (!(radius > 0)) return;
@@ -250,7 +250,7 @@ GXPathRef CreateTitleBubblePath(QORect bubbleFrame, std::vector<QORect> lines, d
     const bool fixedRadii = DesktopTitleBubbleUsesFixedRadii();
     GXMutablePathRef path = GXPathCreateMutable();
     // Built in a y-down space with the first line on top: an unflipped view's lines are mirrored
-    // into it and the path mirrored back, so every piece keeps one winding.
+    // into it and the path mirrored back, so every subpath keeps one winding.
     const GXAffineTransform mirror = GXAffineTransformMakeScale(1, flipped ? 1 : -1);
     for (QORect& r : lines)
         r = GXRectApplyAffineTransform(r, mirror);

@@ -28,9 +28,9 @@ namespace {
 
 // An offscreen picture of w × h pixels drawn flipped (y down from the top) or not (y up), read
 // back by the drawing's own coordinates.
-class TitlePicture {
+class DesktopTitlePicture {
 public:
-    TitlePicture(size_t w, size_t h, bool flipped)
+    DesktopTitlePicture(size_t w, size_t h, bool flipped)
         : fBitmap(std::make_unique<TRGXBitmapContext>(w, h, kGXImageAlphaPremultipliedLast)),
           fFlipped(flipped) {}
     void Draw(const std::function<void()>& draw) {
@@ -61,7 +61,7 @@ public:
                 sum += Alpha(double(x), y);
         return sum;
     }
-    bool SameAs(const TitlePicture& other) const {
+    bool SameAs(const DesktopTitlePicture& other) const {
         const size_t n = fBitmap->BytesPerRow() * fBitmap->Height();
         return n == other.fBitmap->BytesPerRow() * other.fBitmap->Height() &&
                std::equal(fBitmap->Bits(), fBitmap->Bits() + n, other.fBitmap->Bits());
@@ -138,35 +138,36 @@ TEST(DesktopTitleBubbleFrame, WidensGrowsByTheFontSizeAndMovesByThePadding) {
 }
 
 // The bubble's shape, asked point by point.
-struct Shape {
+struct BubbleShape {
     GXPathRef path;
-    Shape(QORect frame, std::vector<QORect> lines, double extra, bool flipped)
+    BubbleShape(QORect frame, std::vector<QORect> lines, double extra, bool flipped)
         : path(CreateTitleBubblePath(frame, std::move(lines), extra, flipped)) {}
-    ~Shape() { GXPathRelease(path); }
+    ~BubbleShape() { GXPathRelease(path); }
     bool Has(double x, double y) const { return GXPathContainsPoint(path, nullptr, {x, y}, false); }
 };
 
-const QORect kFrame{{0, 0}, {100, 60}};
+const QORect kBubbleTestFrame{{0, 0}, {100, 60}};
 
 TEST(DesktopTitleBubbleShape, OneLineNoneAndThreeLinesAreOneRoundedRectangle) {
     QOAutoreleasePool pool;
     // One line: widened by 3 on each side, corners of radius 3.
-    const Shape one(kFrame, {{{10, 0}, {40, 16}}}, 0, true);
+    const BubbleShape one(kBubbleTestFrame, {{{10, 0}, {40, 16}}}, 0, true);
     EXPECT_TRUE(one.Has(7.5, 8));
     EXPECT_TRUE(one.Has(52.5, 8));
     EXPECT_FALSE(one.Has(6.5, 8));
     EXPECT_FALSE(one.Has(7.3, 0.3)); // a rounded corner
     EXPECT_TRUE(one.Has(10, 0.3));
     // The frame's y moves the lines; the extra height makes them higher.
-    const Shape moved({{0, 10}, {100, 60}}, {{{10, 0}, {40, 16}}}, 2, true);
+    const BubbleShape moved({{0, 10}, {100, 60}}, {{{10, 0}, {40, 16}}}, 2, true);
     EXPECT_TRUE(moved.Has(20, 27.5));
     EXPECT_FALSE(moved.Has(20, 9.5));
     EXPECT_FALSE(moved.Has(20, 28.5));
     // No line: nothing.
-    const Shape none(kFrame, {}, 0, true);
+    const BubbleShape none(kBubbleTestFrame, {}, 0, true);
     EXPECT_TRUE(GXPathIsEmpty(none.path));
     // Three lines: one rounded rectangle around them all, short lines or not.
-    const Shape three(kFrame, {{{10, 0}, {60, 16}}, {{30, 16}, {20, 16}}, {{10, 32}, {30, 16}}}, 0, true);
+    const BubbleShape three(kBubbleTestFrame,
+                            {{{10, 0}, {60, 16}}, {{30, 16}, {20, 16}}, {{10, 32}, {30, 16}}}, 0, true);
     EXPECT_TRUE(three.Has(70, 24)); // beside the short middle line
     EXPECT_TRUE(three.Has(60, 45)); // beside the short last line
     EXPECT_FALSE(three.Has(7.3, 47.7));
@@ -176,12 +177,12 @@ TEST(DesktopTitleBubbleShape, OneLineNoneAndThreeLinesAreOneRoundedRectangle) {
 TEST(DesktopTitleBubbleShape, TwoLinesMergeBelowTheThresholdAndGetConcaveCornersAboveIt) {
     QOAutoreleasePool pool;
     // Left-aligned 40 and 35 (46 and 41 wide after widening): a step of 5, one rectangle.
-    const Shape merged(kFrame, {{{10, 0}, {40, 16}}, {{10, 16}, {35, 16}}}, 0, true);
+    const BubbleShape merged(kBubbleTestFrame, {{{10, 0}, {40, 16}}, {{10, 16}, {35, 16}}}, 0, true);
     EXPECT_TRUE(merged.Has(51, 30)); // below the first line's end, past the second's
     EXPECT_FALSE(merged.Has(52.7, 31.7));
     // 40 and 30: a concave corner of radius 3 at the second line's right edge (43), centred at
     // (46, 19); the left edge runs straight through.
-    const Shape concave(kFrame, {{{10, 0}, {40, 16}}, {{10, 16}, {30, 16}}}, 0, true);
+    const BubbleShape concave(kBubbleTestFrame, {{{10, 0}, {40, 16}}, {{10, 16}, {30, 16}}}, 0, true);
     EXPECT_TRUE(concave.Has(43.4, 16.4));  // inside the fillet, outside both lines
     EXPECT_FALSE(concave.Has(45.5, 18.5)); // the fillet's circle stays clear
     EXPECT_FALSE(concave.Has(44, 25));
@@ -258,7 +259,7 @@ TEST(DesktopTitleBubbleShape, EveryMirrorCaseGetsItsConcaveCorners) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Shape shape(kFrame, c.lines, 0, c.flipped);
+        const BubbleShape shape(kBubbleTestFrame, c.lines, 0, c.flipped);
         for (const Probe& p : c.probes)
             EXPECT_EQ(shape.Has(p.x, p.y), p.inside) << "at " << p.x << ", " << p.y;
     }
@@ -269,7 +270,7 @@ TEST(DesktopTitleBubbleShape, ALineWiderThanTheFrameIsClampedToIt) {
     const QORect frame{{0, 0}, {50, 40}};
     for (const QORect& line :
          {QORect{{-5, 0}, {80, 16}}, QORect{{2, 0}, {47, 16}}, QORect{{-10, 0}, {20, 16}}}) {
-        const Shape s(frame, {line}, 0, true);
+        const BubbleShape s(frame, {line}, 0, true);
         EXPECT_TRUE(s.Has(0.5, 8));
         EXPECT_TRUE(s.Has(49.5, 8));
         EXPECT_FALSE(s.Has(-0.5, 8));
@@ -281,14 +282,14 @@ TEST(DesktopTitleBubbleShape, IsFilledWithTheCurrentFillColour) {
     QOAutoreleasePool pool;
     for (bool flipped : {true, false}) {
         SCOPED_TRACE(flipped ? "flipped" : "unflipped");
-        TitlePicture p(100, 60, flipped);
+        DesktopTitlePicture p(100, 60, flipped);
         // The first line is the upper one on screen in both.
         const std::vector<QORect> lines =
             flipped ? std::vector<QORect>{{{10, 4}, {40, 16}}, {{10, 20}, {30, 16}}}
                     : std::vector<QORect>{{{10, 36}, {40, 16}}, {{10, 20}, {30, 16}}};
         p.Draw([&] {
             GXContextSetRGBFillColor(QOGraphicsContext::currentContext()->GXContext(), 0.2, 0.4, 0.9, 1);
-            DrawTitleBubbleImage(kFrame, lines, 0, flipped);
+            DrawTitleBubbleImage(kBubbleTestFrame, lines, 0, flipped);
         });
         p.Keep(std::string("desktop-title-bubble-") + (flipped ? "flipped" : "unflipped") + ".png");
         const double j = flipped ? 20 : 36; // the junction
@@ -303,11 +304,11 @@ TEST(DesktopTitleBubbleShape, IsFilledWithTheCurrentFillColour) {
 }
 
 // A storage of the title with the given attributes, laid out by the manager in a wide container.
-struct TitleText {
+struct DesktopTitleText {
     TQORef<QOTextStorage> storage = AdoptQORef((new QOTextStorage)->init());
     TQORef<QOTextContainer> container = AdoptQORef((new QOTextContainer)->initWithSize({200, 100}));
     QOLayoutManager* manager;
-    explicit TitleText(QOLayoutManager* m, QOAttributedString* text) : manager(m) {
+    explicit DesktopTitleText(QOLayoutManager* m, QOAttributedString* text) : manager(m) {
         storage->setAttributedString(text);
         container->setLineFragmentPadding(0);
         manager->addTextContainer(container.get());
@@ -316,7 +317,7 @@ struct TitleText {
     }
 };
 
-TQORef<QOAttributedString> ShadowedTitle(const char* text, QOShadow* shadow) {
+TQORef<QOAttributedString> DesktopShadowedTitle(const char* text, QOShadow* shadow) {
     TQORef<QODictionary> a = DesktopTitleAttributes(
         TitleFontOfSize(13), QOColor::colorWithSRGBRed_green_blue_alpha(1, 1, 1, 1), nullptr, shadow, false);
     return AdoptQORef(
@@ -328,12 +329,13 @@ TEST(DesktopTitleLayoutManager, ShadowedRunsAreDrawnTwiceAndPlainRunsOnce) {
     TQORef<QOShadow> shadow = DesktopPrimaryFontShadow();
     for (bool shadowed : {false, true}) {
         SCOPED_TRACE(shadowed ? "shadowed" : "plain");
-        TQORef<QOAttributedString> title = ShadowedTitle("Holiday photos", shadowed ? shadow.get() : nullptr);
-        TitleText platform(new QOLayoutManager, title.get());
+        TQORef<QOAttributedString> title =
+            DesktopShadowedTitle("Holiday photos", shadowed ? shadow.get() : nullptr);
+        DesktopTitleText platform(new QOLayoutManager, title.get());
         platform.manager->init();
-        TitleText desktop(new RV_TDesktopTitleLayoutManager, title.get());
+        DesktopTitleText desktop(new RV_TDesktopTitleLayoutManager, title.get());
         desktop.manager->init();
-        TitlePicture a(200, 50, true), b(200, 50, true);
+        DesktopTitlePicture a(200, 50, true), b(200, 50, true);
         a.Draw([&] { platform.manager->drawGlyphsForGlyphRange_atPoint({0, title->length()}, {10, 10}); });
         b.Draw([&] { DrawDesktopTitleInFrame(desktop.manager, {{10, 10}, {200, 30}}); });
         // The settings drawing takes.
@@ -342,7 +344,7 @@ TEST(DesktopTitleLayoutManager, ShadowedRunsAreDrawnTwiceAndPlainRunsOnce) {
         EXPECT_EQ(desktop.manager->typesetterBehavior(), QOTypesetterBehavior_10_2_WithCompatibility);
         if (!shadowed) {
             platform.manager->setUsesFontLeading(false);
-            TitlePicture c(200, 50, true);
+            DesktopTitlePicture c(200, 50, true);
             c.Draw([&] {
                 platform.manager->drawGlyphsForGlyphRange_atPoint({0, title->length()}, {10, 10});
             });
@@ -361,10 +363,10 @@ TEST(DesktopTitleLayoutManager, ShadowedRunsAreDrawnTwiceAndPlainRunsOnce) {
 
 TEST(DesktopTitleLayoutManager, AnEmptyTitleDrawsNothing) {
     QOAutoreleasePool pool;
-    TQORef<QOAttributedString> empty = ShadowedTitle("", nullptr);
-    TitleText t(new RV_TDesktopTitleLayoutManager, empty.get());
+    TQORef<QOAttributedString> empty = DesktopShadowedTitle("", nullptr);
+    DesktopTitleText t(new RV_TDesktopTitleLayoutManager, empty.get());
     t.manager->init();
-    TitlePicture p(40, 40, true);
+    DesktopTitlePicture p(40, 40, true);
     p.Draw([&] {
         DrawDesktopTitleInFrame(t.manager, {{0, 0}, {40, 40}});
         DrawDesktopTitleInFrame(nullptr, {{0, 0}, {40, 40}});
@@ -381,15 +383,15 @@ TEST(DesktopTitleLayoutManager, AttachmentFramesSitOnTheBaselineOfTheirLine) {
     attachment->setImage(art.get());
     TQORef<QOMutableAttributedString> title =
         AdoptQORef((new QOMutableAttributedString)
-                       ->initWithAttributedString(ShadowedTitle("First line words ", nullptr).get()));
+                       ->initWithAttributedString(DesktopShadowedTitle("First line words ", nullptr).get()));
     TQORef<QOMutableAttributedString> tagged = AdoptQORef(static_cast<QOMutableAttributedString*>(
         QOTextAttachment::attributedStringWithAttachment(attachment.get())->mutableCopy()));
     title->appendAttributedString(tagged.get());
-    title->appendAttributedString(ShadowedTitle("\xE2\x81\xA0second", nullptr).get());
+    title->appendAttributedString(DesktopShadowedTitle("\xE2\x81\xA0second", nullptr).get());
     const size_t at = QOString::stringWithUTF8String("First line words ")->length();
     auto* manager = new RV_TDesktopTitleLayoutManager;
     manager->init();
-    TitleText t(manager, title.get());
+    DesktopTitleText t(manager, title.get());
     t.container->setSize({60, 200}); // the attachment goes to a later line
     const QORect fragment = manager->lineFragmentRectForGlyphAtIndex_effectiveRange(at, nullptr);
     ASSERT_GT(fragment.origin.y, 0);

@@ -24,12 +24,12 @@
 
 namespace {
 
-QOFont* TitleFont() {
+QOFont* MetricsTitleFont() {
     return TitleFontOfSize(12);
 }
 
-TQORef<QOAttributedString> Title(const std::u16string& text, bool centered = true,
-                                 QOFont* font = TitleFont()) {
+TQORef<QOAttributedString> MetricsTitle(const std::u16string& text, bool centered = true,
+                                        QOFont* font = MetricsTitleFont()) {
     TQORef<QODictionary> attributes =
         DesktopTitleAttributes(font, QOColor::labelColor(), nullptr, nullptr, centered);
     return AdoptQORef((new QOAttributedString)
@@ -37,7 +37,7 @@ TQORef<QOAttributedString> Title(const std::u16string& text, bool centered = tru
                               QOString::stringWithCharacters(text.data(), text.size()), attributes.get()));
 }
 
-std::u16string Text(const QOAttributedString* s) {
+std::u16string MetricsText(const QOAttributedString* s) {
     std::u16string out;
     for (size_t i = 0; i < s->length(); ++i)
         out.push_back(s->string()->characterAtIndex(i));
@@ -45,7 +45,7 @@ std::u16string Text(const QOAttributedString* s) {
 }
 
 // Checks what must hold after every calculation.
-void ExpectConsistent(const TDesktopTitleMetrics& m, size_t length) {
+void ExpectMetricsConsistent(const TDesktopTitleMetrics& m, size_t length) {
     ASSERT_EQ(m.fLineFrames.size(), m.fLineGlyphRanges.size());
     ASSERT_EQ(m.fLineFrames.size(), m.fLineCharRanges.size());
     EXPECT_LE(m.fLineFrames.size(), m.fMaxLines);
@@ -63,9 +63,9 @@ void ExpectConsistent(const TDesktopTitleMetrics& m, size_t length) {
 }
 
 // How many lines the text takes at the width without a limit.
-size_t NaturalLines(const std::u16string& text, double width) {
+size_t MetricsNaturalLines(const std::u16string& text, double width) {
     TDesktopTitleMetrics m;
-    m.SetAttrString(Title(text).get());
+    m.SetAttrString(MetricsTitle(text).get());
     m.SetMaxTextWidth(width);
     m.SetMaxLines(1000);
     m.Calculate();
@@ -89,7 +89,7 @@ TEST(DesktopTitleMetrics, NothingIsKeptForAnEmptyTitleOrNoLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.maxLines) + " lines, width " + std::to_string(c.width));
         TDesktopTitleMetrics m;
-        m.SetAttrString(Title(c.text).get());
+        m.SetAttrString(MetricsTitle(c.text).get());
         m.SetMaxLines(c.maxLines);
         m.SetMaxTextWidth(c.width);
         m.Calculate();
@@ -109,16 +109,16 @@ TEST(DesktopTitleMetrics, ExactlyTheLimitIsKeptWholeAndOneMoreLineTruncatesTheLa
     QOAutoreleasePool pool;
     const std::u16string text = u"Quarterly report draft with comments from everyone.txt";
     const double width = 90;
-    const size_t lines = NaturalLines(text, width);
+    const size_t lines = MetricsNaturalLines(text, width);
     ASSERT_GE(lines, 3u);
     for (size_t limit : {lines, lines - 1, size_t(2), size_t(1)}) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         TDesktopTitleMetrics m;
-        m.SetAttrString(Title(text).get());
+        m.SetAttrString(MetricsTitle(text).get());
         m.SetMaxTextWidth(width);
         m.SetMaxLines(limit);
         m.Calculate();
-        ExpectConsistent(m, text.size());
+        ExpectMetricsConsistent(m, text.size());
         ASSERT_EQ(m.fLineFrames.size(), limit);
         if (limit == lines) {
             EXPECT_FALSE(m.fIsTruncatingLastLine);
@@ -135,7 +135,7 @@ TEST(DesktopTitleMetrics, ExactlyTheLimitIsKeptWholeAndOneMoreLineTruncatesTheLa
         // Its own storage holds exactly that text, truncated in the middle on one line.
         QOTextStorage* truncated = m.fTruncatedTextStorage.get();
         ASSERT_NE(truncated, nullptr);
-        EXPECT_EQ(Text(truncated), text.substr(m.fLineCharRanges.back().location));
+        EXPECT_EQ(MetricsText(truncated), text.substr(m.fLineCharRanges.back().location));
         auto* style = qo_cast<QOParagraphStyle>(
             truncated->attribute_atIndex_effectiveRange(QOParagraphStyleAttributeName, 0, nullptr));
         ASSERT_NE(style, nullptr);
@@ -150,7 +150,7 @@ TEST(DesktopTitleMetrics, ExactlyTheLimitIsKeptWholeAndOneMoreLineTruncatesTheLa
     }
     // Without truncation again, the truncated line's objects go.
     TDesktopTitleMetrics m;
-    m.SetAttrString(Title(text).get());
+    m.SetAttrString(MetricsTitle(text).get());
     m.SetMaxTextWidth(width);
     m.SetMaxLines(1);
     m.Calculate();
@@ -185,14 +185,14 @@ TEST(DesktopTitleMetrics, AnIsolatedNameKeepsItsIsolationOnTheTruncatedLine) {
         SCOPED_TRACE(std::to_string(c.lines) + " lines, prefix " +
                      std::to_string(c.text.size() - name.size()));
         TDesktopTitleMetrics m;
-        m.SetAttrString(Title(c.text).get());
+        m.SetAttrString(MetricsTitle(c.text).get());
         m.SetMaxTextWidth(90);
         m.SetMaxLines(c.lines);
         m.Calculate();
-        ExpectConsistent(m, c.text.size());
+        ExpectMetricsConsistent(m, c.text.size());
         ASSERT_TRUE(m.fIsTruncatingLastLine);
         const std::u16string rest = c.text.substr(m.fLineCharRanges.back().location);
-        const std::u16string shown = Text(m.fTruncatedTextStorage.get());
+        const std::u16string shown = MetricsText(m.fTruncatedTextStorage.get());
         if (!c.isolated) {
             EXPECT_EQ(shown, rest);
             continue;
@@ -209,11 +209,11 @@ TEST(DesktopTitleMetrics, TrailingSpacesAreTrimmedAndALineOfSpacesKeepsItsRectan
     QOAutoreleasePool pool;
     auto frames = [](const std::u16string& text, double width) {
         TDesktopTitleMetrics m;
-        m.SetAttrString(Title(text, false).get());
+        m.SetAttrString(MetricsTitle(text, false).get());
         m.SetMaxTextWidth(width);
         m.SetMaxLines(3);
         m.Calculate();
-        ExpectConsistent(m, text.size());
+        ExpectMetricsConsistent(m, text.size());
         return m.fLineFrames;
     };
     const std::vector<QORect> bare = frames(u"Notes", 200);
@@ -230,7 +230,7 @@ TEST(DesktopTitleMetrics, TrailingSpacesAreTrimmedAndALineOfSpacesKeepsItsRectan
     EXPECT_NEAR(wrapped[0].size.width, bare[0].size.width, 0.01);
     // Only spaces: the whole used rectangle.
     TDesktopTitleMetrics spaces;
-    spaces.SetAttrString(Title(u"     ", false).get());
+    spaces.SetAttrString(MetricsTitle(u"     ", false).get());
     spaces.SetMaxTextWidth(200);
     spaces.Calculate();
     ASSERT_EQ(spaces.fLineFrames.size(), 1u);
@@ -258,7 +258,7 @@ TEST(DesktopTitleMetrics, TheInsetFollowsTheAlignmentAndTheSettersAnswerChanges)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TQORef<QODictionary> a =
-            DesktopTitleAttributes(TitleFont(), QOColor::labelColor(), c.style, nullptr, c.centered);
+            DesktopTitleAttributes(MetricsTitleFont(), QOColor::labelColor(), c.style, nullptr, c.centered);
         TQORef<QOAttributedString> s =
             AdoptQORef((new QOAttributedString)->initWithString_attributes(QOSTR("Budget"), a.get()));
         TDesktopTitleMetrics m;
@@ -273,9 +273,9 @@ TEST(DesktopTitleMetrics, TheInsetFollowsTheAlignmentAndTheSettersAnswerChanges)
     }
     // Equal inputs answer false and leave the title as it was calculated.
     TDesktopTitleMetrics m;
-    TQORef<QOAttributedString> s = Title(u"Budget");
+    TQORef<QOAttributedString> s = MetricsTitle(u"Budget");
     EXPECT_TRUE(m.SetAttrString(s.get()));
-    EXPECT_FALSE(m.SetAttrString(Title(u"Budget").get()));
+    EXPECT_FALSE(m.SetAttrString(MetricsTitle(u"Budget").get()));
     EXPECT_FALSE(m.SetMaxLines(1));
     EXPECT_FALSE(m.SetCenteredHorizontalInset(4));
     EXPECT_FALSE(m.SetAlignedHorizontalInset(2));
@@ -297,13 +297,13 @@ TEST(DesktopTitleAttributes, StylesAreKeptWhenTheyFitAndCopiedOtherwise) {
     TQORef<QOMutableParagraphStyle> wrapCentred = AdoptQORef((new QOMutableParagraphStyle)->init());
     wrapCentred->setAlignment(kQOTextAlignmentCenter);
     TQORef<QODictionary> kept =
-        DesktopTitleAttributes(TitleFont(), QOColor::labelColor(), wrapCentred.get(), nullptr, true);
+        DesktopTitleAttributes(MetricsTitleFont(), QOColor::labelColor(), wrapCentred.get(), nullptr, true);
     EXPECT_EQ(kept->objectForKey(QOParagraphStyleAttributeName), wrapCentred.get());
-    EXPECT_EQ(kept->objectForKey(QOSTR("QOOriginalFont")), TitleFont());
+    EXPECT_EQ(kept->objectForKey(QOSTR("QOOriginalFont")), MetricsTitleFont());
     EXPECT_EQ(kept->objectForKey(QOShadowAttributeName), nullptr);
     TQORef<QOShadow> shadow = DesktopPrimaryFontShadow();
-    TQORef<QODictionary> natural =
-        DesktopTitleAttributes(TitleFont(), QOColor::labelColor(), wrapCentred.get(), shadow.get(), false);
+    TQORef<QODictionary> natural = DesktopTitleAttributes(MetricsTitleFont(), QOColor::labelColor(),
+                                                          wrapCentred.get(), shadow.get(), false);
     auto* style = qo_cast<QOParagraphStyle>(natural->objectForKey(QOParagraphStyleAttributeName));
     ASSERT_NE(style, nullptr);
     EXPECT_NE(style, wrapCentred.get());
@@ -311,7 +311,7 @@ TEST(DesktopTitleAttributes, StylesAreKeptWhenTheyFitAndCopiedOtherwise) {
     EXPECT_EQ(wrapCentred->alignment(), kQOTextAlignmentCenter); // the given style is untouched
     EXPECT_EQ(natural->objectForKey(QOShadowAttributeName), shadow.get());
     TQORef<QODictionary> subtitle =
-        DesktopSubtitleAttributes(TitleFont(), QOColor::labelColor(), wrapCentred.get(), nullptr);
+        DesktopSubtitleAttributes(MetricsTitleFont(), QOColor::labelColor(), wrapCentred.get(), nullptr);
     style = qo_cast<QOParagraphStyle>(subtitle->objectForKey(QOParagraphStyleAttributeName));
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(style->lineBreakMode(), kQOLineBreakByTruncatingMiddle);

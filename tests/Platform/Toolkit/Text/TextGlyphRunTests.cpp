@@ -21,7 +21,7 @@
 
 namespace {
 
-struct RecordedRun {
+struct GlyphHookRun {
     std::vector<QOGlyph> glyphs;
     std::vector<QOPoint> positions; // mapped into the context's user space
     QOStrong<QODictionary> attributes;
@@ -29,14 +29,14 @@ struct RecordedRun {
 };
 
 // Records each run; draws it as the platform does unless told not to.
-class RecordingLayoutManager : public QOLayoutManager {
+class GlyphHookLayoutManager : public QOLayoutManager {
 public:
-    std::vector<RecordedRun> runs;
+    std::vector<GlyphHookRun> runs;
     bool draws = true;
     void showCGGlyphs_positions_count_font_textMatrix_attributes_inContext(
         const QOGlyph* glyphs, const QOPoint* positions, size_t count, QOFont* font,
         const GXAffineTransform& textMatrix, QODictionary* attributes, QOGraphicsContext* context) override {
-        RecordedRun r;
+        GlyphHookRun r;
         r.glyphs.assign(glyphs, glyphs + count);
         for (size_t i = 0; i < count; ++i)
             r.positions.push_back(GXPointApplyAffineTransform(positions[i], textMatrix));
@@ -51,7 +51,7 @@ public:
 
 struct GlyphRunText {
     QOStrong<QOTextStorage> storage = QOStrong<QOTextStorage>::Adopt((new QOTextStorage)->init());
-    RecordingLayoutManager* manager = new RecordingLayoutManager;
+    GlyphHookLayoutManager* manager = new GlyphHookLayoutManager;
     GlyphRunText(QOAttributedString* text, QOSize size) {
         manager->init();
         QOStrong<QOTextContainer> c =
@@ -64,13 +64,13 @@ struct GlyphRunText {
     }
 };
 
-QODictionary* Coloured(QOColor* color) {
+QODictionary* GlyphRunAttributes(QOColor* color) {
     return QODictionary::dictionaryWithPairs(
         {{QOFontAttributeName, QOFont::systemFontOfSize(13)}, {QOForegroundColorAttributeName, color}});
 }
 
 // The alpha summed over a flipped bitmap of w × h after drawing.
-uint64_t DrawnAlpha(size_t w, size_t h, const std::function<void()>& draw) {
+uint64_t GlyphRunDrawnAlpha(size_t w, size_t h, const std::function<void()>& draw) {
     GXContextRef gx = GXBitmapContextCreateWithScale(nullptr, w, h, 0, 1);
     GXContextTranslateCTM(gx, 0, double(h));
     GXContextScaleCTM(gx, 1, -1);
@@ -92,19 +92,20 @@ TEST(TextGlyphRuns, EveryRunIsDrawnThroughTheHookWithItsAttributes) {
     QOColor* red = QOColor::colorWithSRGBRed_green_blue_alpha(1, 0, 0, 1);
     QOColor* blue = QOColor::colorWithSRGBRed_green_blue_alpha(0, 0, 1, 1);
     QOStrong<QOMutableAttributedString> text = QOStrong<QOMutableAttributedString>::Adopt(
-        (new QOMutableAttributedString)->initWithString_attributes(QOSTR("Red words "), Coloured(red)));
+        (new QOMutableAttributedString)
+            ->initWithString_attributes(QOSTR("Red words "), GlyphRunAttributes(red)));
     QOStrong<QOAttributedString> second = QOStrong<QOAttributedString>::Adopt(
-        (new QOAttributedString)->initWithString_attributes(QOSTR("blue words"), Coloured(blue)));
+        (new QOAttributedString)->initWithString_attributes(QOSTR("blue words"), GlyphRunAttributes(blue)));
     text->appendAttributedString(second.get());
     GlyphRunText t(text.get(), {400, 100});
-    const uint64_t drawn = DrawnAlpha(300, 60, [&] {
+    const uint64_t drawn = GlyphRunDrawnAlpha(300, 60, [&] {
         t.manager->drawGlyphsForGlyphRange_atPoint({0, text->length()}, {10, 10});
     });
     EXPECT_GT(drawn, 0u);
     ASSERT_EQ(t.manager->runs.size(), 2u);
     EXPECT_EQ(t.manager->runs[0].attributes->objectForKey(QOForegroundColorAttributeName), red);
     EXPECT_EQ(t.manager->runs[1].attributes->objectForKey(QOForegroundColorAttributeName), blue);
-    for (const RecordedRun& r : t.manager->runs) {
+    for (const GlyphHookRun& r : t.manager->runs) {
         EXPECT_EQ(r.font, QOFont::systemFontOfSize(13));
         ASSERT_FALSE(r.positions.empty());
         for (size_t i = 1; i < r.positions.size(); ++i)
@@ -119,7 +120,7 @@ TEST(TextGlyphRuns, EveryRunIsDrawnThroughTheHookWithItsAttributes) {
     // nothing leaves nothing drawn.
     GlyphRunText narrow(second.get(), {50, 100});
     narrow.manager->draws = false;
-    const uint64_t none = DrawnAlpha(300, 60, [&] {
+    const uint64_t none = GlyphRunDrawnAlpha(300, 60, [&] {
         narrow.manager->drawGlyphsForGlyphRange_atPoint({0, second->length()}, {0, 0});
     });
     EXPECT_EQ(none, 0u);
@@ -133,7 +134,7 @@ TEST(TextGlyphRuns, GlyphPropertiesOfARange) {
     QOStrong<QOAttributedString> text = QOStrong<QOAttributedString>::Adopt(
         (new QOAttributedString)
             ->initWithString_attributes(QOString::stringWithCharacters(s.data(), s.size()),
-                                        Coloured(QOColor::labelColor())));
+                                        GlyphRunAttributes(QOColor::labelColor())));
     GlyphRunText t(text.get(), {400, 100});
     std::vector<QOGlyph> glyphs(s.size() + 4);
     std::vector<QOGlyphProperty> props(s.size() + 4);
