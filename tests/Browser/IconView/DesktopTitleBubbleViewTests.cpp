@@ -203,10 +203,11 @@ TEST_F(DesktopTitleBubbleView, TheBubbleColourInEveryState) {
         ASSERT_NE(rep, nullptr);
         const QOPoint p = BubblePointBesideText(view.get());
         const RGBA got = BubblePixelInView(rep, view.get(), p.x, p.y);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_TRUE(drawingtest::Near(got, BubbleFilled(c.expected), 4));
-        else
+        } else {
             EXPECT_EQ(got.a, 0);
+        }
         view->removeFromSuperview();
     }
 }
@@ -395,7 +396,9 @@ TEST_F(DesktopTitleBubbleView, AnImageAttachmentIsDrawnOverACloudBadgeNotBesideI
     auto picture = [&](bool attachment, bool badge) {
         auto view = MakeBubbleView(title.get());
         view->setIncludeShadowPadding(false);
-        if (attachment) EXPECT_TRUE(view->setImageAttachment_toolTip(image.get(), "Shared"));
+        if (attachment) {
+            EXPECT_TRUE(view->setImageAttachment_toolTip(image.get(), "Shared"));
+        }
         if (badge) {
             TQORef<RV_TNimbraBadgePlaceholderView> placeHolder;
             view->setNimbraBadge_keepPlaceHolder_placeHolder_clickHandler_context_toolTip(
@@ -589,9 +592,12 @@ TEST_F(DesktopTitleBubbleView, PicturesOfTwoLineBubblesHaveFilledConcaveCornersI
                 EXPECT_EQ(alpha(left - 2.5, junction + 2.5), 0);
             }
             // Where the edges line up they run straight through the junction.
-            if (c.alignment == kQOTextAlignmentLeft) EXPECT_GT(alpha(a.origin.x + 0.5, junction), 200);
-            if (c.alignment == kQOTextAlignmentRight)
+            if (c.alignment == kQOTextAlignmentLeft) {
+                EXPECT_GT(alpha(a.origin.x + 0.5, junction), 200);
+            }
+            if (c.alignment == kQOTextAlignmentRight) {
                 EXPECT_GT(alpha(a.origin.x + a.size.width - 0.5, junction), 200);
+            }
         }
 }
 
