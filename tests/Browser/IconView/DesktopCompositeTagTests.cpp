@@ -59,14 +59,14 @@ private:
 
 // A label's colour over its white mix: (0.8 × a × c + 0.2) / (0.8 × a + 0.2), opaque for an opaque
 // colour.
-Pixel MixedFill(uint32_t label) {
+Pixel CompositeMixedFill(uint32_t label) {
     const TColor c = AsTColor(TagColorForLabelCompensated(label));
     const double alpha = 0.8 * c.alpha + 0.2;
     auto mix = [&](double v) { return uint8_t(std::lround((0.8 * c.alpha * v + 0.2) / alpha * 255)); };
     return {mix(c.red), mix(c.green), mix(c.blue), uint8_t(std::lround(alpha * 255))};
 }
 
-::testing::AssertionResult Near(Pixel actual, Pixel expected, int tolerance = 8) {
+::testing::AssertionResult CompositeNear(Pixel actual, Pixel expected, int tolerance = 8) {
     auto off = [&](int a, int b) { return std::abs(a - b) > tolerance; };
     if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b) ||
         off(actual.a, expected.a))
@@ -77,7 +77,7 @@ Pixel MixedFill(uint32_t label) {
     return ::testing::AssertionSuccess();
 }
 
-TQORef<QOShadow> HardShadow(double dy) {
+TQORef<QOShadow> CompositeHardShadow(double dy) {
     auto shadow = AdoptQORef((new QOShadow)->init());
     shadow->setShadowOffset({0, dy});
     shadow->setShadowBlurRadius(0);
@@ -100,9 +100,9 @@ TEST(DesktopCompositeTags, RedBehindAtTheRightBlueInFrontWithAGapAtEitherEdgeOfT
         CompositePicture p(c.flipped);
         p.Draw({{10, 5}, {40, 10}}, {6, 4}, nullptr, nullptr, false, c.alignRight);
         const double y = 9.5;
-        EXPECT_TRUE(Near(p.At(c.left + 5, y), MixedFill(4)));  // blue in front
-        EXPECT_TRUE(Near(p.At(c.left + 12, y), MixedFill(6))); // red behind, at the right
-        EXPECT_LT(p.At(c.left + 10, y).a, 64);                 // the gap around the blue circle
+        EXPECT_TRUE(CompositeNear(p.At(c.left + 5, y), CompositeMixedFill(4)));  // blue in front
+        EXPECT_TRUE(CompositeNear(p.At(c.left + 12, y), CompositeMixedFill(6))); // red behind, at the right
+        EXPECT_LT(p.At(c.left + 10, y).a, 64); // the gap around the blue circle
         EXPECT_EQ(p.At(c.left - 1, y).a, 0);
         EXPECT_EQ(p.At(c.left + 16, y).a, 0);
         EXPECT_EQ(p.At(c.left + 5, 3).a, 0); // nothing below the circles without shadows
@@ -115,9 +115,9 @@ TEST(DesktopCompositeTags, ASelectedTitleRingsEveryCircleInWhiteAndAnUncolouredT
     {
         CompositePicture p(false);
         p.Draw({{10, 5}, {40, 10}}, {0}, nullptr, nullptr, true, false);
-        EXPECT_TRUE(Near(p.At(10, 9.5), white, 60)); // the ring's left edge
-        EXPECT_TRUE(Near(p.At(19, 9.5), white, 60)); // and its right edge
-        EXPECT_EQ(p.At(15, 10).a, 0);                // no fill
+        EXPECT_TRUE(CompositeNear(p.At(10, 9.5), white, 60)); // the ring's left edge
+        EXPECT_TRUE(CompositeNear(p.At(19, 9.5), white, 60)); // and its right edge
+        EXPECT_EQ(p.At(15, 10).a, 0);                         // no fill
     }
     {
         CompositePicture p(false);
@@ -127,15 +127,15 @@ TEST(DesktopCompositeTags, ASelectedTitleRingsEveryCircleInWhiteAndAnUncolouredT
     {
         CompositePicture p(false);
         p.Draw({{10, 5}, {40, 10}}, {2}, nullptr, nullptr, true, false);
-        EXPECT_TRUE(Near(p.At(15, 9.5), MixedFill(2)));
-        EXPECT_TRUE(Near(p.At(10, 9.5), white, 60));
+        EXPECT_TRUE(CompositeNear(p.At(15, 9.5), CompositeMixedFill(2)));
+        EXPECT_TRUE(CompositeNear(p.At(10, 9.5), white, 60));
     }
 }
 
 TEST(DesktopCompositeTags, ShadowsFallBelowOnScreenAndTheBackCircleKeepsItsShadowOutsideTheGap) {
     QOAutoreleasePool pool;
     // A hard shadow 6 points down on screen (offset −6, y up, in either context).
-    TQORef<QOShadow> primary = HardShadow(-6);
+    TQORef<QOShadow> primary = CompositeHardShadow(-6);
     for (bool flipped : {false, true}) {
         SCOPED_TRACE(flipped);
         CompositePicture p(flipped);
@@ -145,7 +145,7 @@ TEST(DesktopCompositeTags, ShadowsFallBelowOnScreenAndTheBackCircleKeepsItsShado
         const double below = flipped ? 22.5 : 7.5;
         EXPECT_GT(p.At(15, below).a, 200); // the front circle's shadow
         EXPECT_GT(p.At(23, below).a, 200); // the back circle's, past the front one's gap
-        EXPECT_TRUE(Near(p.At(15, 14.5), MixedFill(4)));
+        EXPECT_TRUE(CompositeNear(p.At(15, 14.5), CompositeMixedFill(4)));
         const double above = flipped ? 7 : 22;
         EXPECT_EQ(p.At(15, above).a, 0); // nothing above the circles
     }

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -34,34 +35,36 @@ using drawingtest::RGBA;
 
 namespace {
 
-constexpr double kTitleFontSize = 12;
+constexpr double kBubbleTitleFontSize = 12;
 
-QODictionary* TitleAttributes(QOTextAlignment alignment, QOShadow* shadow, QOColor* color = nullptr) {
+QODictionary* BubbleTitleAttributes(QOTextAlignment alignment, QOShadow* shadow, QOColor* color = nullptr) {
     auto style = AdoptQORef((new QOMutableParagraphStyle)->init());
     style->setLineBreakMode(kQOLineBreakByWordWrapping);
     style->setAlignment(alignment);
     auto fixed = AdoptQORef(style->copyParagraphStyle());
     QOColor* text = color ? color : QOColor::colorWithSRGBRed_green_blue_alpha(0, 0, 0, 1);
     if (shadow)
-        return QODictionary::dictionaryWithPairs({{QOFontAttributeName, TitleFontOfSize(kTitleFontSize)},
-                                                  {QOForegroundColorAttributeName, text},
-                                                  {QOParagraphStyleAttributeName, fixed.get()},
-                                                  {QOShadowAttributeName, shadow}});
-    return QODictionary::dictionaryWithPairs({{QOFontAttributeName, TitleFontOfSize(kTitleFontSize)},
+        return QODictionary::dictionaryWithPairs(
+            {{QOFontAttributeName, TitleFontOfSize(kBubbleTitleFontSize)},
+             {QOForegroundColorAttributeName, text},
+             {QOParagraphStyleAttributeName, fixed.get()},
+             {QOShadowAttributeName, shadow}});
+    return QODictionary::dictionaryWithPairs({{QOFontAttributeName, TitleFontOfSize(kBubbleTitleFontSize)},
                                               {QOForegroundColorAttributeName, text},
                                               {QOParagraphStyleAttributeName, fixed.get()}});
 }
 
-TQORef<QOMutableAttributedString> Title(const char* text, QOTextAlignment alignment = kQOTextAlignmentCenter,
-                                        QOShadow* shadow = nullptr) {
+TQORef<QOMutableAttributedString> BubbleTitle(const char* text,
+                                              QOTextAlignment alignment = kQOTextAlignmentCenter,
+                                              QOShadow* shadow = nullptr) {
     return AdoptQORef((new QOMutableAttributedString)
                           ->initWithString_attributes(QOString::stringWithUTF8String(text),
-                                                      TitleAttributes(alignment, shadow)));
+                                                      BubbleTitleAttributes(alignment, shadow)));
 }
 
 // A bubble view of the width (the title's maximum width) holding the title, at most `lines` lines.
-TQORef<RV_TDesktopTitleBubbleView> MakeBubble(QOAttributedString* title, double width = 140,
-                                              uint64_t lines = 2) {
+TQORef<RV_TDesktopTitleBubbleView> MakeBubbleView(QOAttributedString* title, double width = 140,
+                                                  uint64_t lines = 2) {
     auto view = AdoptQORef(
         static_cast<RV_TDesktopTitleBubbleView*>((new RV_TDesktopTitleBubbleView)->initWithFrame(QORect{})));
     view->setMaxLines(lines);
@@ -71,7 +74,7 @@ TQORef<RV_TDesktopTitleBubbleView> MakeBubble(QOAttributedString* title, double 
 }
 
 // The view drawn alone, as its layer would show it.
-QOBitmapImageRep* Render(QOView* view) {
+QOBitmapImageRep* RenderBubbleView(QOView* view) {
     const QORect bounds = view->bounds();
     QOBitmapImageRep* rep = view->bitmapImageRepForCachingDisplayInRect(bounds);
     if (rep) view->cacheDisplayInRect_toBitmapImageRep(bounds, rep);
@@ -79,12 +82,12 @@ QOBitmapImageRep* Render(QOView* view) {
 }
 
 // The pixel at a point of the flipped view's coordinates.
-RGBA PixelInView(QOBitmapImageRep* rep, QOView* view, double x, double y) {
+RGBA BubblePixelInView(QOBitmapImageRep* rep, QOView* view, double x, double y) {
     return drawingtest::PixelAt(rep, x, view->bounds().size.height - y);
 }
 
 // What a colour filled over nothing looks like in a picture.
-RGBA Filled(QOColor* color) {
+RGBA BubbleFilled(QOColor* color) {
     imagetest::Picture p(2, 2);
     p.Draw([&] {
         color->setFill();
@@ -95,7 +98,7 @@ RGBA Filled(QOColor* color) {
 }
 
 // A point inside the bubble, left of the text: in the bubble's 3-point widening.
-QOPoint InsideBubbleBesideText(RV_TDesktopTitleBubbleView* view) {
+QOPoint BubblePointBesideText(RV_TDesktopTitleBubbleView* view) {
     const QORect bubble = view->lineBubbleFrames().front();
     return {bubble.origin.x + 1.5, bubble.origin.y + bubble.size.height / 2};
 }
@@ -104,8 +107,8 @@ class DesktopTitleBubbleView : public toolkittest::ToolkitFixture {};
 
 TEST_F(DesktopTitleBubbleView, SetUpInsetsAndGeometryFollowTheShadowPadding) {
     QOAutoreleasePool pool;
-    auto title = Title("Report");
-    auto view = MakeBubble(title.get());
+    auto title = BubbleTitle("Report");
+    auto view = MakeBubbleView(title.get());
     EXPECT_TRUE(view->isFlipped());
     EXPECT_TRUE(view->includeShadowPadding());
     EXPECT_TRUE(view->useActiveAppearance());
@@ -121,9 +124,21 @@ TEST_F(DesktopTitleBubbleView, SetUpInsetsAndGeometryFollowTheShadowPadding) {
     const QORect bubble = view->bubbleFrame();
     EXPECT_EQ(bubble.origin.x, std::floor(used.origin.x) - 3);
     EXPECT_EQ(bubble.size.width, std::ceil(used.origin.x + used.size.width) - std::floor(used.origin.x) + 6);
-    // Switching the preview pane's mode later keeps the insets.
+    // Switching the preview pane's mode later keeps the insets; the next change of the padding
+    // gives the preview pane's: 8 with it, 0 without.
     view->setUseAutoLayoutInPreviewPane(true);
     EXPECT_EQ(view->textMetrics().fCenteredHorizontalInset, 3);
+    struct Case {
+        bool padding;
+        double inset;
+    } const cases[] = {{true, 8}, {false, 0}};
+    for (const Case& c : cases) {
+        view->setIncludeShadowPadding(c.padding);
+        EXPECT_EQ(view->textMetrics().fCenteredHorizontalInset, c.inset) << c.padding;
+        EXPECT_EQ(view->textMetrics().fAlignedHorizontalInset, c.inset) << c.padding;
+    }
+    // In the preview pane the title starts at the inset.
+    EXPECT_EQ(view->titleFrame().origin.x, 0);
 }
 
 TEST_F(DesktopTitleBubbleView, TheBubbleColourInEveryState) {
@@ -164,8 +179,8 @@ TEST_F(DesktopTitleBubbleView, TheBubbleColourInEveryState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         toolkittest::ResetApplication();
-        auto title = Title("Budget");
-        auto view = MakeBubble(title.get());
+        auto title = BubbleTitle("Budget");
+        auto view = MakeBubbleView(title.get());
         view->setUseDesktopSelectionColor(c.desktopColours);
         view->setUseActiveAppearance(c.useActive);
         view->setSelected(c.selected);
@@ -184,14 +199,15 @@ TEST_F(DesktopTitleBubbleView, TheBubbleColourInEveryState) {
             }
             ASSERT_EQ(window->isMainWindow(), c.window == kMainWindow);
         }
-        QOBitmapImageRep* rep = Render(view.get());
+        QOBitmapImageRep* rep = RenderBubbleView(view.get());
         ASSERT_NE(rep, nullptr);
-        const QOPoint p = InsideBubbleBesideText(view.get());
-        const RGBA got = PixelInView(rep, view.get(), p.x, p.y);
-        if (c.expected)
-            EXPECT_TRUE(drawingtest::Near(got, Filled(c.expected), 4));
-        else
+        const QOPoint p = BubblePointBesideText(view.get());
+        const RGBA got = BubblePixelInView(rep, view.get(), p.x, p.y);
+        if (c.expected) {
+            EXPECT_TRUE(drawingtest::Near(got, BubbleFilled(c.expected), 4));
+        } else {
             EXPECT_EQ(got.a, 0);
+        }
         view->removeFromSuperview();
     }
 }
@@ -199,8 +215,8 @@ TEST_F(DesktopTitleBubbleView, TheBubbleColourInEveryState) {
 TEST_F(DesktopTitleBubbleView, ClicksBesideAShortSecondLineFallThrough) {
     QOAutoreleasePool pool;
     auto container = toolkittest::MakeView({{0, 0}, {300, 200}});
-    auto title = Title("A rather wide first line\nab");
-    auto view = MakeBubble(title.get(), 200);
+    auto title = BubbleTitle("A rather wide first line\nab");
+    auto view = MakeBubbleView(title.get(), 200);
     view->setFrameOrigin({20, 30});
     container->addSubview(view.get());
     const std::vector<QORect> lines = view->lineBubbleFrames();
@@ -230,17 +246,25 @@ TEST_F(DesktopTitleBubbleView, ClicksBesideAShortSecondLineFallThrough) {
 
 TEST_F(DesktopTitleBubbleView, TheTooltipOnlyForATruncatedTitle) {
     QOAutoreleasePool pool;
+    // Under the C locale with UTF-8, with accented names among them.
+    struct LocaleBack {
+        std::string name;
+        ~LocaleBack() { std::setlocale(LC_ALL, name.c_str()); }
+    } const back{std::setlocale(LC_ALL, nullptr) ? std::setlocale(LC_ALL, nullptr) : "C"};
+    std::setlocale(LC_ALL, "C.UTF-8");
     struct Case {
         const char* text;
         bool truncated;
     } const cases[] = {
         {"Short", false},
+        {"Ärzte", false},
         {"A title much too long to fit in two lines of this narrow bubble view.txt", true},
+        {"Überweisungsbestätigung für die Sommerferien in Málaga und Zürich, Entwurf.pdf", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        auto title = Title(c.text);
-        auto view = MakeBubble(title.get(), 90);
+        auto title = BubbleTitle(c.text);
+        auto view = MakeBubbleView(title.get(), 90);
         view->setToolTip(QOString::stringWithUTF8String(c.text));
         view->updateTrackingAreas();
         EXPECT_EQ(view->textMetrics().fIsTruncatingLastLine, c.truncated);
@@ -255,8 +279,8 @@ TEST_F(DesktopTitleBubbleView, TheTooltipOnlyForATruncatedTitle) {
 
 TEST_F(DesktopTitleBubbleView, AnOddAttachmentWidthGrowsByOneBothWays) {
     QOAutoreleasePool pool;
-    auto title = Title("Notes");
-    auto view = MakeBubble(title.get());
+    auto title = BubbleTitle("Notes");
+    auto view = MakeBubbleView(title.get());
     struct Case {
         QORect sized;
         QOSize expected;
@@ -305,12 +329,22 @@ public:
 QO_DEFINE_CLASS(BubbleMarkCountingView, RV_TDesktopTitleBubbleView)
 QO_END_CLASS
 
+// A container that counts the mouse-downs that reach it through the responder chain.
+class BubbleMouseRecordingView : public RV_TView {
+    QO_CLASS(BubbleMouseRecordingView, RV_TView)
+public:
+    int mouseDowns = 0;
+    void mouseDown(QOEvent*) override { ++mouseDowns; }
+};
+QO_DEFINE_CLASS(BubbleMouseRecordingView, RV_TView)
+QO_END_CLASS
+
 namespace {
 
 TEST_F(DesktopTitleBubbleViewAnimation, GrowingRedrawsAtOnceShrinkingWhenTheAnimationEnds) {
     QOAutoreleasePool pool;
     auto window = toolkittest::MakeWindow({{100, 100}, {300, 200}});
-    auto title = Title("Holiday photos");
+    auto title = BubbleTitle("Holiday photos");
     auto view = AdoptQORef(
         static_cast<BubbleMarkCountingView*>((new BubbleMarkCountingView)->initWithFrame(QORect{})));
     view->setAttrString(title.get());
@@ -354,15 +388,17 @@ TEST_F(DesktopTitleBubbleViewAnimation, GrowingRedrawsAtOnceShrinkingWhenTheAnim
 
 TEST_F(DesktopTitleBubbleView, AnImageAttachmentIsDrawnOverACloudBadgeNotBesideIt) {
     QOAutoreleasePool pool;
-    auto title = Title("Synced folder");
+    auto title = BubbleTitle("Synced folder");
     auto image = imagetest::SolidImage({9, 9}, {{0, 0}, {9, 9}}, 0, 0, 0);
     // The owner keeps the image's room at the end of the title with a clear item.
     auto room = imagetest::SolidImage({9, 9}, {{0, 0}, {9, 9}}, 0, 0, 0, 0);
     AddImageItemToEndOfAttributedString(room.get(), title.get());
     auto picture = [&](bool attachment, bool badge) {
-        auto view = MakeBubble(title.get());
+        auto view = MakeBubbleView(title.get());
         view->setIncludeShadowPadding(false);
-        if (attachment) EXPECT_TRUE(view->setImageAttachment_toolTip(image.get(), "Shared"));
+        if (attachment) {
+            EXPECT_TRUE(view->setImageAttachment_toolTip(image.get(), "Shared"));
+        }
         if (badge) {
             TQORef<RV_TNimbraBadgePlaceholderView> placeHolder;
             view->setNimbraBadge_keepPlaceHolder_placeHolder_clickHandler_context_toolTip(
@@ -371,14 +407,14 @@ TEST_F(DesktopTitleBubbleView, AnImageAttachmentIsDrawnOverACloudBadgeNotBesideI
             EXPECT_TRUE(view->isNimbraBadgeVisible());
         }
         view->layout();
-        QOBitmapImageRep* rep = Render(view.get());
+        QOBitmapImageRep* rep = RenderBubbleView(view.get());
         return drawingtest::RegionPixels(rep, view->bounds());
     };
     const auto both = picture(true, true);
     EXPECT_EQ(both, picture(true, false));
     EXPECT_NE(picture(true, false), picture(false, false));
     // Taking the attachment away again removes its placeholder.
-    auto view = MakeBubble(title.get());
+    auto view = MakeBubbleView(title.get());
     EXPECT_TRUE(view->setImageAttachment_toolTip(image.get(), "Shared"));
     EXPECT_FALSE(view->setImageAttachment_toolTip(image.get(), "Shared"));
     ASSERT_NE(view->imageAttachmentPlaceholder(), nullptr);
@@ -390,8 +426,8 @@ TEST_F(DesktopTitleBubbleView, AnImageAttachmentIsDrawnOverACloudBadgeNotBesideI
 
 TEST_F(DesktopTitleBubbleView, TheIdealSizeIsCachedAndMeasuredApartAtAnotherWidth) {
     QOAutoreleasePool pool;
-    auto title = Title("A title of several words that wraps");
-    auto view = MakeBubble(title.get(), 200);
+    auto title = BubbleTitle("A title of several words that wraps");
+    auto view = MakeBubbleView(title.get(), 200);
     view->setMaxSize({90, 500});
     const QORect ownUsed = view->textMetrics().fUsedTextFrame;
     const QOSize ideal = view->idealSize();
@@ -415,10 +451,10 @@ TEST_F(DesktopTitleBubbleView, TheIdealSizeIsCachedAndMeasuredApartAtAnotherWidt
 
 TEST_F(DesktopTitleBubbleView, TheCloudBadgeComesAndGoesAndKeepsItsClicksToItself) {
     QOAutoreleasePool pool;
-    auto title = Title("Remote file");
+    auto title = BubbleTitle("Remote file");
     auto room = imagetest::SolidImage({10, 10}, {{0, 0}, {10, 10}}, 0, 0, 0, 0);
     AddImageItemToEndOfAttributedString(room.get(), title.get());
-    auto view = MakeBubble(title.get());
+    auto view = MakeBubbleView(title.get());
     int clicks = 0;
     // A handler with no badge makes one; the same state again changes nothing; another state is
     // taken without a new layout; no handler removes it.
@@ -452,6 +488,45 @@ TEST_F(DesktopTitleBubbleView, TheCloudBadgeComesAndGoesAndKeepsItsClicksToItsel
     EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(DesktopTitleBubbleViewAnimation, ClicksOnTheCloudBadgeStayWithTheBadgeOthersGoOnThroughTheTitle) {
+    QOAutoreleasePool pool;
+    auto window = toolkittest::MakeWindow({{100, 100}, {300, 200}});
+    auto container = AdoptQORef(static_cast<BubbleMouseRecordingView*>(
+        (new BubbleMouseRecordingView)->initWithFrame({{0, 0}, {300, 200}})));
+    window->contentView()->addSubview(container.get());
+    auto title = BubbleTitle("Remote file");
+    auto room = imagetest::SolidImage({10, 10}, {{0, 0}, {10, 10}}, 0, 0, 0, 0);
+    AddImageItemToEndOfAttributedString(room.get(), title.get());
+    auto view = MakeBubbleView(title.get());
+    view->setFrameOrigin({20, 40});
+    container->addSubview(view.get());
+    int clicks = 0;
+    ASSERT_TRUE(view->setNimbraBadgeClickHandler_context_forBadge([&] { ++clicks; }, 0, 3));
+    view->layout();
+    window->makeKeyAndOrderFront(nullptr);
+    RV_TNimbraBadgePlaceholderView* badge = view->NimbraBadgePlaceholderView();
+    ASSERT_NE(badge, nullptr);
+    ASSERT_GT(badge->frame().size.width, 0);
+    const QORect b = badge->frame();
+    const QOPoint onBadge =
+        view->convertPoint_toView({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}, nullptr);
+    const QORect line = view->lineBubbleFrames().front();
+    const QOPoint onTitle =
+        view->convertPoint_toView({line.origin.x + 2, line.origin.y + line.size.height / 2}, nullptr);
+    struct Case {
+        const char* name;
+        QOPoint point;
+        int clicks, containerMouseDowns;
+    } const cases[] = {{"on the badge", onBadge, 1, 0}, {"on the title", onTitle, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toolkittest::Click(c.point, window.get());
+        rovantest::DrainMainRunLoop();
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(container->mouseDowns, c.containerMouseDowns);
+    }
+}
+
 // -- Pictures.
 
 struct BubblePicture {
@@ -461,17 +536,18 @@ struct BubblePicture {
 };
 
 // The view selected (or not), drawn inside a container flipped or not, kept under the name.
-BubblePicture DrawBubble(QOAttributedString* title, bool selected, bool flippedContainer,
-                         const std::string& name, double width = 160, const std::vector<int32_t>& tags = {}) {
+BubblePicture DrawBubblePicture(QOAttributedString* title, bool selected, bool flippedContainer,
+                                const std::string& name, double width = 160,
+                                const std::vector<int32_t>& tags = {}) {
     BubblePicture b;
     b.container = AdoptQORef(static_cast<QOView*>((new RV_TView)->initWithFrame({{0, 0}, {width + 20, 90}})));
     static_cast<RV_TView*>(b.container.get())->setIsFlipped(flippedContainer);
-    b.view = MakeBubble(title, width);
+    b.view = MakeBubbleView(title, width);
     b.view->setFrameOrigin({10, 10});
     b.view->setSelected(selected);
     b.view->setTagColorIndexes(tags);
     b.container->addSubview(b.view.get());
-    b.rep = Render(b.view.get());
+    b.rep = RenderBubbleView(b.view.get());
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "rovan-bubbles";
     std::filesystem::create_directories(dir);
     if (b.rep) drawingtest::WritePicture(b.rep, dir, name + ".png");
@@ -488,17 +564,17 @@ TEST_F(DesktopTitleBubbleView, PicturesOfTwoLineBubblesHaveFilledConcaveCornersI
     for (const Case& c : cases)
         for (bool flipped : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (flipped ? " flipped" : " unflipped"));
-            auto title = Title("A wide first line of text\nShort", c.alignment);
+            auto title = BubbleTitle("A wide first line of text\nShort", c.alignment);
             BubblePicture b =
-                DrawBubble(title.get(), true, flipped,
-                           std::string("bubble-two-lines-") + c.name + (flipped ? "-flipped" : ""));
+                DrawBubblePicture(title.get(), true, flipped,
+                                  std::string("bubble-two-lines-") + c.name + (flipped ? "-flipped" : ""));
             ASSERT_NE(b.rep, nullptr);
             RV_TDesktopTitleBubbleView* v = b.view.get();
             const std::vector<QORect> lines = v->lineBubbleFrames();
             ASSERT_EQ(lines.size(), 2u);
             const QORect a = lines[0], n = lines[1];
             const double junction = a.origin.y + a.size.height;
-            auto alpha = [&](double x, double y) { return PixelInView(b.rep, v, x, y).a; };
+            auto alpha = [&](double x, double y) { return BubblePixelInView(b.rep, v, x, y).a; };
             // Each line's bubble is filled in its middle.
             EXPECT_GT(alpha(a.origin.x + 1.5, a.origin.y + a.size.height / 2), 200);
             EXPECT_GT(alpha(n.origin.x + 1.5, n.origin.y + n.size.height / 2), 200);
@@ -516,9 +592,12 @@ TEST_F(DesktopTitleBubbleView, PicturesOfTwoLineBubblesHaveFilledConcaveCornersI
                 EXPECT_EQ(alpha(left - 2.5, junction + 2.5), 0);
             }
             // Where the edges line up they run straight through the junction.
-            if (c.alignment == kQOTextAlignmentLeft) EXPECT_GT(alpha(a.origin.x + 0.5, junction), 200);
-            if (c.alignment == kQOTextAlignmentRight)
+            if (c.alignment == kQOTextAlignmentLeft) {
+                EXPECT_GT(alpha(a.origin.x + 0.5, junction), 200);
+            }
+            if (c.alignment == kQOTextAlignmentRight) {
                 EXPECT_GT(alpha(a.origin.x + a.size.width - 0.5, junction), 200);
+            }
         }
 }
 
@@ -527,14 +606,14 @@ TEST_F(DesktopTitleBubbleView, PicturesOfOneLineATruncatedLineTagsAndTheShadowBe
     for (QOTextAlignment alignment : {kQOTextAlignmentLeft, kQOTextAlignmentCenter, kQOTextAlignmentRight})
         for (bool flipped : {false, true}) {
             SCOPED_TRACE(testing::Message() << int(alignment) << (flipped ? " flipped" : " unflipped"));
-            auto title = Title("Invoice", alignment);
-            BubblePicture b =
-                DrawBubble(title.get(), true, flipped,
-                           "bubble-one-line-" + std::to_string(int(alignment)) + (flipped ? "-flipped" : ""));
+            auto title = BubbleTitle("Invoice", alignment);
+            BubblePicture b = DrawBubblePicture(title.get(), true, flipped,
+                                                "bubble-one-line-" + std::to_string(int(alignment)) +
+                                                    (flipped ? "-flipped" : ""));
             ASSERT_NE(b.rep, nullptr);
             RV_TDesktopTitleBubbleView* v = b.view.get();
             const QORect bubble = v->bubbleFrame();
-            auto alpha = [&](double x, double y) { return PixelInView(b.rep, v, x, y).a; };
+            auto alpha = [&](double x, double y) { return BubblePixelInView(b.rep, v, x, y).a; };
             EXPECT_GT(alpha(bubble.origin.x + 1.5, bubble.origin.y + bubble.size.height / 2), 200);
             EXPECT_GT(
                 alpha(bubble.origin.x + bubble.size.width - 1.5, bubble.origin.y + bubble.size.height / 2),
@@ -546,8 +625,9 @@ TEST_F(DesktopTitleBubbleView, PicturesOfOneLineATruncatedLineTagsAndTheShadowBe
 
     // A middle-truncated last line: its ink stays inside the title's width.
     {
-        auto title = Title("Quarterly report of the northern region with every appendix and the final.pdf");
-        BubblePicture b = DrawBubble(title.get(), false, false, "bubble-truncated", 110);
+        auto title =
+            BubbleTitle("Quarterly report of the northern region with every appendix and the final.pdf");
+        BubblePicture b = DrawBubblePicture(title.get(), false, false, "bubble-truncated", 110);
         ASSERT_NE(b.rep, nullptr);
         RV_TDesktopTitleBubbleView* v = b.view.get();
         EXPECT_TRUE(v->textMetrics().fIsTruncatingLastLine);
@@ -557,7 +637,7 @@ TEST_F(DesktopTitleBubbleView, PicturesOfOneLineATruncatedLineTagsAndTheShadowBe
         size_t ink = 0, outside = 0;
         for (double py = y; py < y + last.size.height; py += 1)
             for (double px = 0; px < v->bounds().size.width; px += 1) {
-                const bool inked = PixelInView(b.rep, v, px + 0.5, py + 0.5).a > 100;
+                const bool inked = BubblePixelInView(b.rep, v, px + 0.5, py + 0.5).a > 100;
                 if (!inked) continue;
                 (px >= last.origin.x - 1 && px < last.origin.x + last.size.width + 1 ? ink : outside)++;
             }
@@ -573,10 +653,10 @@ TEST_F(DesktopTitleBubbleView, PicturesOfOneLineATruncatedLineTagsAndTheShadowBe
         shadow->setShadowOffset({0, -2});
         shadow->setShadowBlurRadius(8);
         shadow->setShadowColor(QOColor::colorWithSRGBRed_green_blue_alpha(0, 0, 0, 0.6));
-        auto plain = Title("Shadowed", kQOTextAlignmentCenter);
-        auto shadowed = Title("Shadowed", kQOTextAlignmentCenter, shadow.get());
-        BubblePicture without = DrawBubble(plain.get(), false, false, "bubble-no-shadow");
-        BubblePicture with = DrawBubble(shadowed.get(), false, false, "bubble-shadow");
+        auto plain = BubbleTitle("Shadowed", kQOTextAlignmentCenter);
+        auto shadowed = BubbleTitle("Shadowed", kQOTextAlignmentCenter, shadow.get());
+        BubblePicture without = DrawBubblePicture(plain.get(), false, false, "bubble-no-shadow");
+        BubblePicture with = DrawBubblePicture(shadowed.get(), false, false, "bubble-shadow");
         ASSERT_NE(with.rep, nullptr);
         RV_TDesktopTitleBubbleView* v = with.view.get();
         const QORect line = v->textMetrics().fLineFrames.front();
@@ -584,25 +664,25 @@ TEST_F(DesktopTitleBubbleView, PicturesOfOneLineATruncatedLineTagsAndTheShadowBe
         const double x = line.origin.x + line.size.width / 2;
         const double below = title.origin.y + line.origin.y + line.size.height + 2;
         const double above = title.origin.y + line.origin.y - 3;
-        EXPECT_EQ(PixelInView(without.rep, without.view.get(), x, below).a, 0);
-        EXPECT_GT(PixelInView(with.rep, v, x, below).a, 0);
-        EXPECT_GT(PixelInView(with.rep, v, x, below).a, PixelInView(with.rep, v, x, above).a);
+        EXPECT_EQ(BubblePixelInView(without.rep, without.view.get(), x, below).a, 0);
+        EXPECT_GT(BubblePixelInView(with.rep, v, x, below).a, 0);
+        EXPECT_GT(BubblePixelInView(with.rep, v, x, below).a, BubblePixelInView(with.rep, v, x, above).a);
     }
 
     // Tag circles in front of the title, selected: the circles' mixed colours show.
     {
-        auto title = Title("Tagged", kQOTextAlignmentLeft);
+        auto title = BubbleTitle("Tagged", kQOTextAlignmentLeft);
         TQORef<QOImage> art = PlaceholderTagArtForColorIndexes({6, 4}, true);
         ASSERT_NE(art.get(), nullptr);
         AddImageItemToFrontOfAttributedString(art.get(), title.get());
-        BubblePicture b = DrawBubble(title.get(), false, true, "bubble-tags", 160, {6, 4});
+        BubblePicture b = DrawBubblePicture(title.get(), false, true, "bubble-tags", 160, {6, 4});
         ASSERT_NE(b.rep, nullptr);
         RV_TDesktopTitleBubbleView* v = b.view.get();
         const auto [circles, right] =
             v->placeholderImageAttachmentFrameAt_finalExtraSizer(kIconTitleAttachedImageFront, {});
         EXPECT_FALSE(right);
         const TColor blue = AsTColor(TagColorForLabelCompensated(4));
-        const RGBA front = PixelInView(b.rep, v, circles.origin.x + 5, circles.origin.y + 5);
+        const RGBA front = BubblePixelInView(b.rep, v, circles.origin.x + 5, circles.origin.y + 5);
         EXPECT_GT(front.a, 200);
         EXPECT_NEAR(front.b, std::lround((0.8 * blue.blue + 0.2) * 255), 30);
     }
