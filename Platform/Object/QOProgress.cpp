@@ -42,7 +42,7 @@ struct PublishingRegistry {
     std::vector<QOStrong<QOProgressSubscriber>> subscribers;
 };
 
-PublishingRegistry& Registry() {
+PublishingRegistry& ProgressPublishingRegistry() {
     static PublishingRegistry* const sRegistry = new PublishingRegistry;
     return *sRegistry;
 }
@@ -72,7 +72,7 @@ bool PathIsInFolder(const std::string& path, const std::string& folder) {
 void Deliver(QOProgressSubscriber* subscriber, QOProgress* progress) {
     QOProgress::UnpublishingHandler unpublishing = subscriber->fHandler(progress);
     if (!unpublishing) return;
-    PublishingRegistry& registry = Registry();
+    PublishingRegistry& registry = ProgressPublishingRegistry();
     bool stillPublished = false;
     {
         std::lock_guard guard(registry.lock);
@@ -136,7 +136,7 @@ void QOProgress::setFileURL(QOURL* url) {
 }
 
 bool QOProgress::isPublished() const {
-    PublishingRegistry& registry = Registry();
+    PublishingRegistry& registry = ProgressPublishingRegistry();
     std::lock_guard guard(registry.lock);
     return std::any_of(registry.published.begin(), registry.published.end(),
                        [&](const QOStrong<QOProgress>& p) { return p.get() == this; });
@@ -145,7 +145,7 @@ bool QOProgress::isPublished() const {
 void QOProgress::publish() {
     const std::string path = FolderPath(fileURL());
     if (path.empty()) return;
-    PublishingRegistry& registry = Registry();
+    PublishingRegistry& registry = ProgressPublishingRegistry();
     std::vector<QOStrong<QOProgressSubscriber>> matching;
     {
         std::lock_guard guard(registry.lock);
@@ -160,7 +160,7 @@ void QOProgress::publish() {
 }
 
 void QOProgress::unpublish() {
-    PublishingRegistry& registry = Registry();
+    PublishingRegistry& registry = ProgressPublishingRegistry();
     std::vector<UnpublishingHandler> handlers;
     QOStrong<QOProgress> keep; // the registry's reference, let go after the handlers ran
     {
@@ -193,7 +193,7 @@ QOObject* QOProgress::addSubscriberForFileURL_withPublishingHandler(QOURL* url, 
         QOStrong<QOProgressSubscriber>::Adopt(new QOProgressSubscriber);
     subscriber->fFolder = folder;
     subscriber->fHandler = std::move(handler);
-    PublishingRegistry& registry = Registry();
+    PublishingRegistry& registry = ProgressPublishingRegistry();
     std::vector<QOStrong<QOProgress>> matching;
     {
         std::lock_guard guard(registry.lock);
@@ -208,7 +208,7 @@ QOObject* QOProgress::addSubscriberForFileURL_withPublishingHandler(QOURL* url, 
 
 void QOProgress::removeSubscriber(QOObject* token) {
     if (!token) return;
-    PublishingRegistry& registry = Registry();
+    PublishingRegistry& registry = ProgressPublishingRegistry();
     QOStrong<QOProgressSubscriber> removed; // released after the lock, with its handlers
     std::vector<std::pair<const QOProgress*, UnpublishingHandler>> dropped;
     {
