@@ -2,6 +2,7 @@
 
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/RunLoop/QOThread.h"
 #include "Platform/Toolkit/QOApplication.h"
@@ -11,6 +12,8 @@
 #include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOWindow.h"
+
+#include <vector>
 
 QO_DEFINE_PROTOCOL(QODraggingSource, {"draggingSession:sourceOperationMaskForDraggingContext:"})
 
@@ -232,6 +235,14 @@ void QODraggingSession::_endedAt_operation(QOPoint screenPoint, QODragOperation 
     fSourceView.reset();
 }
 
+namespace {
+// Whether a key-down is the Escape key.
+bool DragEventIsEscape(QOEvent* event) {
+    QOString* chars = event ? event->charactersIgnoringModifiers() : nullptr;
+    return chars && chars->length() == 1 && chars->characterAtIndex(0) == 0x1B;
+}
+} // namespace
+
 bool QODraggingSession::_handleEvent(QOEvent* event) {
     if (!event || isEnded() || fRunByBackend) return false;
     switch (event->type()) {
@@ -250,6 +261,13 @@ bool QODraggingSession::_handleEvent(QOEvent* event) {
         if (QODragState* state = QODragState::Find(fSequenceNumber))
             state->modifiersChanged(event->modifierFlags());
         return false;
+    case QOEventTypeKeyDown:
+        // Escape cancels the drag: it ends with nothing done, the destination hears it left, and
+        // the mouse-up still to come is no drop.
+        if (!DragEventIsEscape(event)) return false;
+        if (QOWindow* source = sourceWindow()) source->_mouseUpTakenByDrag(nullptr);
+        _endedAt_operation(fLocation, QODragOperationNone);
+        return true;
     default:
         return false;
     }
@@ -292,18 +310,26 @@ void QODraggingSession::trackDrop(QOEvent* event) {
 
 void QODraggingSession::_trackUntilEnded() {
     QOStrong<QODraggingSession> keep(this);
+    // Keys other than Escape typed during the drag go on after it, in their order.
+    std::vector<QOStrong<QOEvent>> heldKeys;
     while (!isEnded() && !fRunByBackend && QOApp) {
         QOEvent* next = QOApp->nextEventMatchingMask_untilDate_inMode_dequeue(
-            QOEventMaskLeftMouseUp | QOEventMaskLeftMouseDragged | QOEventMaskFlagsChanged, kQODistantFuture,
-            kQOEventTrackingRunLoopMode, true);
+            QOEventMaskLeftMouseUp | QOEventMaskLeftMouseDragged | QOEventMaskFlagsChanged | QOEventMaskKeyDown,
+            kQODistantFuture, kQOEventTrackingRunLoopMode, true);
         if (!next) {
             // The loop was stopped without a mouse-up: the drag ends with nothing done.
             _endedAt_operation(fLocation, QODragOperationNone);
             break;
         }
+        if (next->type() == QOEventTypeKeyDown && !DragEventIsEscape(next)) {
+            heldKeys.emplace_back(next);
+            continue;
+        }
         // Sent as any event: the application hands it to this session.
         QOApp->sendEvent(next);
     }
+    for (auto it = heldKeys.rbegin(); it != heldKeys.rend(); ++it)
+        if (QOApp) QOApp->postEvent_atStart(it->get(), true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -567,6 +567,11 @@ void QOTableView::mouseDown(QOEvent* event) {
             session->_trackUntilEnded();
             break;
         }
+        // A session the window backend runs has the pointer until the drop, mouse-up included
+        // (the window never sees it): the gesture ends here.
+        if (QODraggingSession* session = QODraggingSession::_current();
+            dragStarted && session && session->_isRunByBackend())
+            break;
         if (dragStarted) continue; // the rest of the gesture belongs to the drag
         if (row < 0 && !fAllowsMultipleSelection) continue;
         QOInteger over = rowAtPoint({std::clamp(p.x, 0.0, std::max(0.0, bounds().size.width - 1)), p.y});

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +27,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <set>
 #include <utility>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -1847,6 +1851,230 @@ TEST_F(PanelSidebarDisplay, ADividerDragLetGoNearTheOptimalWidthEndsThere) {
     }
     ASSERT_TRUE(panel.keys(window, {"Escape"}));
     EXPECT_EQ(panel.finish().status, 1);
+}
+
+} // namespace
+
+// -- Drags between the chooser and another program: rovan-panel with the file manager stand-in
+// started by the test's own bus, beside a plain GTK program that drags and takes file lists as
+// the desktop's file managers do (rovan-dnd-peer), all driven with xdotool across the screen.
+
+namespace {
+
+// The other program: started with its arguments, its standard output read line by line.
+class PanelDragPeer {
+public:
+    PanelDragPeer(const std::string& title, const std::vector<std::string>& args) : fTitle(title) {
+#ifdef ROVAN_DND_PEER_PROGRAM
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        std::vector<std::string> all = {ROVAN_DND_PEER_PROGRAM, "--title", title};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), environ) != 0) fPid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        fOut = fds[0];
+        fcntl(fOut, F_SETFL, O_NONBLOCK);
+#else
+        (void)args;
+#endif
+    }
+    ~PanelDragPeer() {
+        if (fPid > 0) {
+            kill(fPid, SIGTERM);
+            waitpid(fPid, nullptr, 0);
+        }
+        if (fOut >= 0) close(fOut);
+    }
+    PanelDragPeer(const PanelDragPeer&) = delete;
+    PanelDragPeer& operator=(const PanelDragPeer&) = delete;
+
+    const std::vector<std::string>& lines() {
+        char buffer[4096];
+        ssize_t n = 0;
+        while (fOut >= 0 && (n = read(fOut, buffer, sizeof buffer)) > 0)
+            fPending.append(buffer, size_t(n));
+        for (size_t nl; (nl = fPending.find('\n')) != std::string::npos;) {
+            fLines.push_back(fPending.substr(0, nl));
+            fPending.erase(0, nl + 1);
+        }
+        return fLines;
+    }
+    bool has(const std::string& line) {
+        const auto& all = lines();
+        return std::find(all.begin(), all.end(), line) != all.end();
+    }
+    bool hasPrefix(const std::string& prefix) {
+        for (const std::string& l : lines())
+            if (l.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+    std::string text() {
+        std::string out;
+        for (const std::string& l : lines())
+            out += l + "; ";
+        return out;
+    }
+    // Waits until it is mapped, then moves its window to (x, y) of the screen.
+    bool showAt(int x, int y) {
+        if (fPid <= 0 || !rovantest::WaitUntil([&] { return hasPrefix("ready"); }, 30.0)) return false;
+        unsigned long window = 0;
+        if (!rovantest::WaitUntil(
+                [&] {
+                    std::string out;
+                    FILE* p = popen(("xdotool search --onlyvisible --name '^" + fTitle + "$' 2>/dev/null").c_str(), "r");
+                    if (!p) return false;
+                    char buffer[256];
+                    while (size_t n = fread(buffer, 1, sizeof buffer, p))
+                        out.append(buffer, n);
+                    pclose(p);
+                    window = std::strtoul(out.c_str(), nullptr, 10);
+                    return window != 0;
+                },
+                30.0))
+            return false;
+        return paneltest::MoveWindow(window, x, y) && paneltest::WindowGeometry(window, &fX, &fY, &fWidth, &fHeight);
+    }
+    // Its halves' middles on the screen: the drag source on the left, the drop target on the right.
+    int sourceX() const { return fX + fWidth / 4; }
+    int targetX() const { return fX + fWidth * 3 / 4; }
+    int middleY() const { return fY + fHeight / 2; }
+
+private:
+    std::string fTitle;
+    pid_t fPid = -1;
+    int fOut = -1;
+    std::string fPending;
+    std::vector<std::string> fLines;
+    int fX = 0, fY = 0, fWidth = 0, fHeight = 0;
+};
+
+class PanelDragDisplay : public PanelChooserDisplay {
+protected:
+    void SetUp() override {
+        PanelChooserDisplay::SetUp();
+        if (IsSkipped()) return;
+#ifndef ROVAN_DND_PEER_PROGRAM
+        GTEST_SKIP() << "no GTK peer program in this build";
+#endif
+        if (rovantest::UsePrivateSessionBus(ROVAN_TEST_SERVICES_DIR).empty())
+            GTEST_SKIP() << "no bus of the test's own that starts the file manager";
+        ASSERT_TRUE(paneltest::MovePointerAway());
+        fDir.dir("delta folder");
+        fElsewhere = fs::canonical(fOther.path());
+    }
+    // Starts the chooser at the screen's top left and waits for its rows.
+    unsigned long StartAtTopLeft(PanelProcess& panel) {
+        const unsigned long window = Start(panel);
+        if (!window || !paneltest::MoveWindow(window, 0, 0)) return 0;
+        int width = 0, height = 0;
+        if (!paneltest::WindowGeometry(window, &fPanelX, &fPanelY, &width, &height)) return 0;
+        fPanelRight = fPanelX + width;
+        return WaitForRows(window) ? window : 0;
+    }
+    // The screen point on the name of the row the list's order puts at `index` (0: "alpha.txt",
+    // 1: "beta.txt", 2: "delta folder", 3: "gamma.txt"), found by the rows' backgrounds.
+    bool RowPoint(unsigned long window, int index, int* x, int* y) {
+        std::vector<std::pair<int, int>> rows;
+        ListArea area;
+        if (!rovantest::WaitUntil(
+                [&] {
+                    const Picture picture = SettledPicture(window);
+                    area = FindListArea(picture);
+                    rows = area.found() ? RowBands(picture, area) : std::vector<std::pair<int, int>>{};
+                    return int(rows.size()) > index;
+                },
+                30.0))
+            return false;
+        *x = fPanelX + area.left + 90;
+        // Rows are of one height: counted from the first.
+        const int height = rows[0].second - rows[0].first;
+        *y = fPanelY + rows[0].first + height * index + height / 2;
+        return true;
+    }
+    std::string URLOf(const fs::path& path) const { return "file://" + path.string(); }
+
+    rovantest::TempDir fOther{"panel-drag-elsewhere"};
+    fs::path fElsewhere;
+    int fPanelX = 0, fPanelY = 0, fPanelRight = 0;
+};
+
+TEST_F(PanelDragDisplay, AListRowDraggedIntoThePeerArrivesAsItsURLAndStays) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = StartAtTopLeft(panel);
+    ASSERT_NE(window, 0u) << panel.err();
+    PanelDragPeer peer("panel-drag-peer-target", {});
+    ASSERT_TRUE(peer.showAt(fPanelRight + 40, 0));
+    int x = 0, y = 0;
+    ASSERT_TRUE(RowPoint(window, 0, &x, &y));
+    ASSERT_TRUE(paneltest::DragOnScreen(x, y, peer.targetX(), peer.middleY()));
+    ASSERT_TRUE(rovantest::WaitUntil([&] { return peer.has("drop-end 1"); }, 30.0)) << peer.text() << panel.err();
+    EXPECT_TRUE(peer.has("drop copy " + URLOf(Path("alpha.txt")))) << peer.text();
+    EXPECT_EQ(rovantest::FileContents(Path("alpha.txt")), "alpha");
+    EXPECT_EQ(rovantest::FolderListing(fRoot), (std::set<std::string>{".hidden.txt", "alpha.txt", "beta.txt", "delta folder", "gamma.txt"}));
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    EXPECT_EQ(panel.finish().status, 1);
+}
+
+TEST_F(PanelDragDisplay, AFileFromThePeerOnAFolderRowIsCopiedWithCtrlAndMovedWithShift) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = StartAtTopLeft(panel);
+    ASSERT_NE(window, 0u) << panel.err();
+    int x = 0, y = 0;
+    ASSERT_TRUE(RowPoint(window, 2, &x, &y));
+    const struct {
+        const char* keys;
+        const char* action;
+        bool leftBehind;
+    } cases[] = {
+        {"ctrl", "copy", true},
+        {"shift", "move", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const std::string name = std::string("from-peer-") + c.keys + ".txt";
+        const fs::path file = fElsewhere / name;
+        std::ofstream(file) << c.keys;
+        PanelDragPeer peer(std::string("panel-drag-peer-") + c.keys, {"--files", URLOf(file)});
+        ASSERT_TRUE(peer.showAt(fPanelRight + 40, 0));
+        ASSERT_TRUE(paneltest::DragOnScreen(peer.sourceX(), peer.middleY(), x, y, c.keys));
+        ASSERT_TRUE(rovantest::WaitUntil([&] { return peer.hasPrefix("drag-end"); }, 30.0)) << panel.err();
+        EXPECT_TRUE(peer.has(std::string("drag-end ") + c.action)) << peer.text();
+        EXPECT_TRUE(rovantest::WaitUntil(
+            [&] { return fs::exists(Path("delta folder/" + name)) && fs::exists(file) == c.leftBehind; }, 30.0))
+            << panel.err();
+        EXPECT_EQ(rovantest::FileContents(Path("delta folder/" + name)), c.keys);
+        EXPECT_FALSE(fs::exists(Path(name))) << "the shown folder took the drop";
+    }
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    EXPECT_EQ(panel.finish().status, 1);
+}
+
+TEST_F(PanelDragDisplay, ADragLetGoOutsideBothWindowsChangesNothing) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = StartAtTopLeft(panel);
+    ASSERT_NE(window, 0u) << panel.err();
+    PanelDragPeer peer("panel-drag-peer-outside", {});
+    ASSERT_TRUE(peer.showAt(fPanelRight + 40, 0));
+    int x = 0, y = 0;
+    ASSERT_TRUE(RowPoint(window, 0, &x, &y));
+    // Below both windows, on the bare screen.
+    ASSERT_TRUE(paneltest::DragOnScreen(x, y, fPanelRight + 200, 1100));
+    // The chooser still answers its keys once the drag is over: the row chosen is the dragged one,
+    // selected by the press that began the drag.
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.out, Path("alpha.txt") + "\n") << run.err << " (status " << run.status << ")";
+    EXPECT_FALSE(peer.hasPrefix("drop")) << peer.text();
+    EXPECT_EQ(rovantest::FolderListing(fRoot), (std::set<std::string>{".hidden.txt", "alpha.txt", "beta.txt", "delta folder", "gamma.txt"}));
+    EXPECT_EQ(rovantest::FileContents(Path("alpha.txt")), "alpha");
 }
 
 } // namespace

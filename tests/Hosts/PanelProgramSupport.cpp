@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -225,6 +227,35 @@ std::vector<unsigned long> PanelProcess::visibleWindows() {
 
 bool MovePointerAway() {
     return Xdotool({"mousemove", "--sync", "10000", "10000"});
+}
+
+bool DragOnScreen(int x0, int y0, int x1, int y1, const std::string& keys) {
+    auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    auto moveTo = [](int x, int y) { return Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); };
+    // Away first: a move to where the pointer already is never ends.
+    if (!Xdotool({"mousemove", "--sync", std::to_string(x0 + 7), std::to_string(y0 + 7)}) || !moveTo(x0, y0))
+        return false;
+    pause(100);
+    if (!keys.empty() && !Xdotool({"keydown", keys})) return false;
+    bool ok = Xdotool({"mousedown", "1"});
+    pause(100);
+    const double length = std::max(1.0, std::hypot(double(x1 - x0), double(y1 - y0)));
+    const double firstSteps[] = {3, 6, 10, 16};
+    const int steps = 16;
+    for (int i = 1; i <= steps && ok; ++i) {
+        const double t = i <= 4 ? std::min(1.0, firstSteps[i - 1] / length)
+                                : firstSteps[3] / length + (i - 4) * ((1 - firstSteps[3] / length) / (steps - 4));
+        ok = moveTo(x0 + int(std::lround((x1 - x0) * t)), y0 + int(std::lround((y1 - y0) * t)));
+        pause(50);
+    }
+    pause(300);
+    ok = Xdotool({"mouseup", "1"}) && ok;
+    if (!keys.empty()) ok = Xdotool({"keyup", keys}) && ok;
+    return ok;
+}
+
+bool MoveWindow(unsigned long window, int x, int y) {
+    return Xdotool({"windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)});
 }
 
 bool WindowGeometry(unsigned long window, int* x, int* y, int* width, int* height) {

@@ -70,6 +70,15 @@ ProgramRun RunPanel(const std::vector<std::string>& args, const std::vector<std:
 // of an earlier test is left where the next window opens.
 bool MovePointerAway();
 
+// A drag across the screen with button 1, from (x0, y0) to (x1, y1) in screen pixels, the keys
+// (xdotool names, e.g. "ctrl"; empty: none) held from before the press to after the release. The
+// pointer goes a few pixels at a time past the drag threshold, then across in even steps, a
+// moment apart, so that the window system's drag protocol answers each move.
+bool DragOnScreen(int x0, int y0, int x1, int y1, const std::string& keys = {});
+
+// Moves the window to (x, y) of the screen; false when xdotool cannot.
+bool MoveWindow(unsigned long window, int x, int y);
+
 // A window's place on the screen and its size, in pixels; false when xdotool cannot tell.
 bool WindowGeometry(unsigned long window, int* x, int* y, int* width, int* height);
 

@@ -305,6 +305,23 @@ TEST_F(ToolkitDragging, APressWhileTheDragRunsEndsItWithNone) {
     EXPECT_EQ(source->ups, 1);
 }
 
+// Escape while the drag runs, through the window's dispatch: the drag ends with none, the
+// destination hears it left and performs nothing, and the mouse-up that follows is no drop.
+TEST_F(ToolkitDragging, EscapeWhileTheDragRunsCancelsItWithNothingDropped) {
+    MakeOneWindow();
+    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDown, QOMakePoint(20, 20), window), false);
+    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDragged, QOMakePoint(30, 20), window), false);
+    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseDragged, QOMakePoint(170, 50), window), false);
+    QOApp->postEvent_atStart(toolkittest::Key(0x1B, 0, window), false);
+    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, QOMakePoint(170, 50), window), false);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] { return source->session && source->session->isEnded() && QOApp->_queuedEventCount() == 0; }, 30));
+    EXPECT_EQ(log, (DragLog{"begun", "willBegin", "dest-entered", "dest-exited", "source-ended"}));
+    EXPECT_EQ(source->endedOperation, QODragOperationNone);
+    EXPECT_EQ(QODraggingSession::_current(), nullptr);
+    EXPECT_EQ(source->ups, 0) << "the source's press ended with the drag";
+}
+
 // The destination is the deepest view under the pointer registered for a type the pasteboard
 // holds; a view registered only for other types is passed over for its superview.
 TEST_F(ToolkitDragging, TheDeepestViewRegisteredForAnOfferedTypeIsTheDestination) {
