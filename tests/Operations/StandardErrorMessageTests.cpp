@@ -31,7 +31,7 @@ TString Number(int status) {
     return TAsSimpleNumber().FormatAsString(status);
 }
 
-TRENode NodeAt(const std::filesystem::path& path) {
+TRENode ErrorMessageNodeAt(const std::filesystem::path& path) {
     QOAutoreleasePool pool;
     return TRENode(QOURL::fileURLWithPath(QOString::stringWithUTF8String(path.c_str())));
 }
@@ -39,7 +39,7 @@ TRENode NodeAt(const std::filesystem::path& path) {
 TEST(StandardErrorMessages, TextsByStatusCode) {
     rovantest::TempDir dir;
     dir.file("Report.txt");
-    const TRENode node = NodeAt(dir / "Report.txt");
+    const TRENode node = ErrorMessageNodeAt(dir / "Report.txt");
     const TString name("Report.txt");
     const TString volume = node.GetVolume().Name();
     const TString none;
