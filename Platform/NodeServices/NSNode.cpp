@@ -1217,7 +1217,7 @@ namespace {
 
 // The interned folder named `name` in `parent` when what is cached of it may be trusted, so that
 // a path through it need not look at it again; null otherwise (the name is looked at).
-NodeRef TrustedFolderChild(NodeRef parent, std::string_view name) {
+NodeRef TrustedFolderOnPath(NodeRef parent, std::string_view name) {
     if (!IsFileNode(parent)) return nullptr;
     NodeRef found = FindChild(parent, name);
     if (!found) return nullptr;
@@ -1234,8 +1234,8 @@ NodeRef TrustedFolderChild(NodeRef parent, std::string_view name) {
 
 // The walk of CopyNodeForPath. With `trustFolders`, a folder on the way whose cached data are
 // trusted is taken without a look; `tookTrusted` tells whether one was.
-NodeRef WalkPath(std::string_view path, bool escaped, OSStatus* status, bool trustFolders,
-                 bool& tookTrusted) {
+NodeRef WalkNodePath(std::string_view path, bool escaped, OSStatus* status, bool trustFolders,
+                     bool& tookTrusted) {
     std::string pending(path);
     NodeRef current = Boot();
     int hops = 0;
@@ -1259,7 +1259,7 @@ NodeRef WalkPath(std::string_view path, bool escaped, OSStatus* status, bool tru
             continue;
         }
         // A folder on the way that was read a moment ago is taken as it is.
-        NodeRef child = last || !trustFolders ? nullptr : TrustedFolderChild(current, component);
+        NodeRef child = last || !trustFolders ? nullptr : TrustedFolderOnPath(current, component);
         if (child) {
             tookTrusted = true;
         } else {
@@ -1332,9 +1332,9 @@ NodeRef CopyNodeForPath(std::string_view path, bool escaped, OSStatus* status) {
     // taken so may since have been removed (its descriptor then shows nothing) or replaced: a walk
     // that fails after one is made again, looking at every name.
     bool tookTrusted = false;
-    if (NodeRef node = WalkPath(path, escaped, status, true, tookTrusted)) return node;
+    if (NodeRef node = WalkNodePath(path, escaped, status, true, tookTrusted)) return node;
     if (!tookTrusted) return nullptr;
-    return WalkPath(path, escaped, status, false, tookTrusted);
+    return WalkNodePath(path, escaped, status, false, tookTrusted);
 }
 
 } // namespace ns

@@ -395,6 +395,8 @@ bool QOURL::parse() {
     fPath = std::move(r.path);
     fHasQuery = r.hasQuery, fQuery = std::move(r.query);
     fHasFragment = r.hasFragment, fFragment = std::move(r.fragment);
+    // Without a base the text is the absolute URL already.
+    if (!fBase) return true;
     Parts all;
     all.scheme = fScheme, all.hasAuthority = fHasAuthority, all.authority = fAuthority, all.path = fPath;
     all.hasQuery = fHasQuery, all.query = fQuery, all.hasFragment = fHasFragment, all.fragment = fFragment;
