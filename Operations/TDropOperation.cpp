@@ -350,6 +350,16 @@ bool TDropOperation::ContainsAnyNodeFlavors() const {
     return sHasNodeFlavors == 1;
 }
 
+bool TDropOperation::AddURLFlavor(ItemID item, uint32_t& scheme, TString& url, bool noAdd) {
+    TPasteboard pasteboard = DropPasteboardOf(fDragRef, DraggingInfo());
+    return UDragging::AddURLFlavorForItem(pasteboard, item, scheme, url, noAdd);
+}
+
+TString TDropOperation::GetURLFileName(ItemID item) {
+    TPasteboard pasteboard = DropPasteboardOf(fDragRef, DraggingInfo());
+    return UDragging::GetURLFileNameForItem(pasteboard, item);
+}
+
 bool TDropOperation::ContainsFlavor(ItemID item, uint32_t flavor) const {
     TPasteboard pasteboard = DropPasteboardOf(fDragRef, DraggingInfo());
     return DropItemHasFlavor(pasteboard, item, flavor);

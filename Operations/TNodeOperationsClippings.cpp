@@ -24,8 +24,7 @@ TPasteboard ClipDropPasteboard(TDropOperation& drop) {
 bool TNodeOperations::CanCreateURL(const TRENode& target, TDropOperation& drop, std::uintptr_t item,
                                    uint32_t& flavor, TString& urlText) {
     if (!target.CanAddItems(true, false)) return false;
-    TPasteboard pasteboard = ClipDropPasteboard(drop);
-    return UDragging::AddURLFlavorForItem(pasteboard, item, flavor, urlText, false);
+    return drop.AddURLFlavor(item, flavor, urlText, false);
 }
 
 OSStatus TNodeOperations::CreateClippingOrURL(const TRENode& target, TDropOperation& drop, std::uintptr_t item,
@@ -36,7 +35,7 @@ OSStatus TNodeOperations::CreateClippingOrURL(const TRENode& target, TDropOperat
     uint32_t flavor = 0;
     TString urlText;
     if (CanCreateURL(target, drop, item, flavor, urlText)) {
-        TString name = UDragging::GetURLFileNameForItem(pasteboard, item);
+        TString name = drop.GetURLFileName(item);
         if (name.Length() == 0) name = URLUtils::GetCleanURLFileName(urlText);
         return CreateURL(target, urlText, name, properties, outNode);
     }

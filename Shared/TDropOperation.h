@@ -153,6 +153,13 @@ public:
     // clipping's; 4, an item onto itself, answers 6). A move answers its action.
     std::pair<int32_t, std::shared_ptr<TUndoableAction>> HandleDropOnNode(bool onItem, int16_t code,
                                                                           const TRENode& target);
+    // The address the item carries (UDragging::AddURLFlavorForItem on the drag's pasteboard): fills
+    // the scheme code and the URL text; a text item whose text is a URL gains a 'url ' flavour of
+    // it unless `noAdd`. False when the item carries none.
+    bool AddURLFlavor(ItemID item, uint32_t& scheme, TString& url, bool noAdd);
+    // The name of a location file made from the item (UDragging::GetURLFileNameForItem on the
+    // drag's pasteboard); possibly empty.
+    TString GetURLFileName(ItemID item);
     // A clipping or location file made in the target from the item's data (pasteboard item id):
     // 0 (with `node` the file, nil when the item has no clipping data) or 6.
     int32_t HandleClippingDropOnNode(ItemID item, const TRENode& target, TRENode& node);
