@@ -1,12 +1,18 @@
 // The drop state: what it reads of a drag (the dragged nodes, the node of each item, the kinds of
 // data), and the process-wide caches the states of one drag share.
 #include "Operations/TDropOperation.h"
+#include "Operations/TNodeOperations.h"
 #include "Tags/TSidebarTags.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
 #include "tests/Operations/DropTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 QO_DEFINE_CLASS(TDropTestDraggingInfo, QOObject)
 QO_ADOPTS(QODraggingInfo)
@@ -162,6 +168,35 @@ TEST_F(DropState, LegacyFlagsOfADragFromAnotherProcessAreZero) {
     EXPECT_EQ(drop.GetDragRefFlags(), 0u);
     EXPECT_FALSE(TDropOperation::sCachedDragRefFlags) << "not cached: asked again next time";
     EXPECT_TRUE(drop.NodeAcceptsDrop(folder)) << "the flags do not refuse it";
+}
+
+// The drop state answers an item's address and its location file's name from its drag's
+// pasteboard, and the entry layer makes the location file from them.
+TEST_F(DropState, AnAddressItemGivesItsURLAndNameAndBecomesALocationFile) {
+    const TRENode folder = NodeAt(fDir.dir("target"));
+    TTestDrag drag({
+        {{Code('url '), "https://example.org/notes"}, {Code('urln'), "Project Notes"}},
+        {{Code('TEXT'), "https://example.org/page"}},
+        {{Code('TEXT'), "just some words"}},
+    });
+    TDropOperation drop(drag.Sequence(), drag.Info());
+    uint32_t scheme = 0;
+    TString url;
+    ASSERT_TRUE(drop.AddURLFlavor(1, scheme, url, false));
+    EXPECT_EQ(std::string(url.c_str()), "https://example.org/notes");
+    EXPECT_EQ(std::string(drop.GetURLFileName(1).c_str()), "Project Notes");
+    ASSERT_TRUE(drop.AddURLFlavor(2, scheme, url, true)) << "text that is an address";
+    EXPECT_EQ(std::string(url.c_str()), "https://example.org/page");
+    EXPECT_FALSE(drop.AddURLFlavor(3, scheme, url, true));
+
+    TRENode made;
+    ASSERT_EQ(TNodeOperations::CreateClippingOrURL(folder, drop, 1, made), 0);
+    ASSERT_TRUE(made);
+    const std::filesystem::path file = fDir.path() / "target" / "Project Notes.desktop";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("URL=https://example.org/notes"), std::string::npos) << text;
 }
 
 } // namespace drop_state_test
