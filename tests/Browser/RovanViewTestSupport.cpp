@@ -120,15 +120,6 @@ TQORef<QOWindow> MakeHostWindow() {
                                                           QOBackingStoreBuffered, false)));
 }
 
-bool SpinWithNodeEventsUntil(const std::function<bool()>& condition, double seconds) {
-    return SpinMainRunLoopUntil(
-        [&] {
-            TNodeEventHandler::HandleNodeEvents();
-            return condition();
-        },
-        seconds);
-}
-
 bool DirectoryIs(RVRovanView* view, const std::filesystem::path& folder) {
     QOURL* url = view ? view->directoryURL() : nullptr;
     return url && url->path() && url->path()->utf8() == folder.string();

@@ -11,6 +11,7 @@
 #include "Public/RVRovanView.h"
 #include "Public/RVRovanViewDelegate.h"
 #include "Shared/TRef.h"
+#include "support/RunLoopSupport.h"
 
 #include <filesystem>
 #include <functional>
@@ -75,8 +76,6 @@ TQORef<RVQuietRovanViewDelegate> MakeQuietDelegate();
 TQORef<RVRovanView> MakeRovanView(QODictionary* options, QORect frame = QORect{{0, 0}, {700, 450}});
 // The host's window a test shows the view in: titled, resizable, 700 by 450 at (100, 100).
 TQORef<QOWindow> MakeHostWindow();
-// Spins the main run loop, handling node events, until the condition holds (false at the deadline).
-bool SpinWithNodeEventsUntil(const std::function<bool()>& condition, double seconds = 30.0);
 // Whether the view answers the folder as its directory.
 bool DirectoryIs(RVRovanView* view, const std::filesystem::path& folder);
 // An autoreleased file URL of the path, and the paths of an array of URLs in its order.

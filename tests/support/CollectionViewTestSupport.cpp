@@ -340,19 +340,13 @@ void FixtureCollectionController::revealNodes_select(const TRENodeVector& nodes,
 CollectionHost::CollectionHost(const TRENode& folder, const Options& options) : fFolder(folder) {
     RVRovanViewGutsController::initializeCounted();
     QOAutoreleasePool pool;
-    fWindow = AdoptQORef((new QOWindow)
-                             ->initWithContentRect_styleMask_backing_defer(
-                                 options.content, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
-                                 QOBackingStoreBuffered, false));
-    fWindow->setBackgroundColor(QOColor::whiteColor());
-    const QORect bounds{{0, 0}, options.content.size};
-    fContent = AdoptQORef(static_cast<RV_TView*>((new RV_TView)->initWithFrame(bounds)));
-    fWindow->setContentView(fContent.get());
-    fManager = AdoptQORef(
-        (new RV_TContainerLayoutManager)
-            ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent.get(), nullptr, nullptr));
-    fBox = AdoptQORef((new RV_TBrowserViewContainerController)
-                          ->initWithContentView_containerLayoutManager(fContent.get(), fManager.get()));
+    {
+        rovantest::BrowserHostFrame frame = rovantest::MakeBrowserHostFrame(options.content);
+        fWindow = frame.window;
+        fContent = frame.content;
+        fManager = frame.manager;
+        fBox = frame.box;
+    }
     fSettings = AdoptQORef((new RV_TNodeViewSettings)->initWithNode(folder));
     fSettings->setGroupBy(options.groupBy);
     fSettings->setSortBy(options.sortBy);
@@ -393,12 +387,7 @@ void CollectionHost::Open() {
 }
 
 bool CollectionHost::SpinUntil(const std::function<bool()>& condition, double seconds) {
-    return rovantest::SpinMainRunLoopUntil(
-        [&] {
-            TNodeEventHandler::HandleNodeEvents();
-            return condition();
-        },
-        seconds);
+    return rovantest::SpinWithNodeEventsUntil(condition, seconds);
 }
 
 bool CollectionHost::WaitIdle(double seconds) {

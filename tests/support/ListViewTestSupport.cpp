@@ -202,6 +202,27 @@ RecordingListView* RVTestListViewController::recordingOutline() const {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The hosts' window
+
+BrowserHostFrame MakeBrowserHostFrame(const QORect& content) {
+    BrowserHostFrame frame;
+    frame.window = AdoptQORef((new QOWindow)
+                                  ->initWithContentRect_styleMask_backing_defer(
+                                      content, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
+                                      QOBackingStoreBuffered, false));
+    frame.window->setBackgroundColor(QOColor::whiteColor());
+    const QORect bounds{{0, 0}, content.size};
+    frame.content = AdoptQORef(static_cast<RV_TView*>((new RV_TView)->initWithFrame(bounds)));
+    frame.window->setContentView(frame.content.get());
+    frame.manager = AdoptQORef(
+        (new RV_TContainerLayoutManager)
+            ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(frame.content.get(), nullptr, nullptr));
+    frame.box = AdoptQORef((new RV_TBrowserViewContainerController)
+                               ->initWithContentView_containerLayoutManager(frame.content.get(), frame.manager.get()));
+    return frame;
+}
+
+// ---------------------------------------------------------------------------------------------
 // ListViewHost
 
 ListViewHost::ListViewHost(const TRENode& folder) : ListViewHost(folder, Options{}) {}
@@ -211,19 +232,13 @@ ListViewHost::ListViewHost(const TRENode& folder, const Options& options,
     : fFolder(folder) {
     RVRovanViewGutsController::initializeCounted();
     QOAutoreleasePool pool;
-    fWindow = AdoptQORef((new QOWindow)
-                             ->initWithContentRect_styleMask_backing_defer(
-                                 options.content, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
-                                 QOBackingStoreBuffered, false));
-    fWindow->setBackgroundColor(QOColor::whiteColor());
-    const QORect bounds{{0, 0}, options.content.size};
-    fContent = AdoptQORef(static_cast<RV_TView*>((new RV_TView)->initWithFrame(bounds)));
-    fWindow->setContentView(fContent.get());
-    fManager = AdoptQORef(
-        (new RV_TContainerLayoutManager)
-            ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent.get(), nullptr, nullptr));
-    fBox = AdoptQORef((new RV_TBrowserViewContainerController)
-                          ->initWithContentView_containerLayoutManager(fContent.get(), fManager.get()));
+    {
+        BrowserHostFrame frame = MakeBrowserHostFrame(options.content);
+        fWindow = frame.window;
+        fContent = frame.content;
+        fManager = frame.manager;
+        fBox = frame.box;
+    }
 
     fSettings = AdoptQORef((new RV_TNodeViewSettings)->initWithNode(folder));
     fSettings->setGroupBy(options.groupBy);
@@ -269,12 +284,7 @@ void ListViewHost::Open() {
 }
 
 bool ListViewHost::SpinUntil(const std::function<bool()>& condition, double seconds) {
-    return SpinMainRunLoopUntil(
-        [&] {
-            TNodeEventHandler::HandleNodeEvents();
-            return condition();
-        },
-        seconds);
+    return SpinWithNodeEventsUntil(condition, seconds);
 }
 
 bool ListViewHost::WaitIdle(double seconds) {

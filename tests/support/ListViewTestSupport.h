@@ -140,6 +140,17 @@ protected:
     ~RVTestListViewController() override = default;
 };
 
+// A window set up as the browsers' test hosts set one up: titled and resizable on a white
+// background, with a content view, the container's layout manager and the split view's container
+// controller.
+struct BrowserHostFrame {
+    TQORef<QOWindow> window;
+    TQORef<RV_TView> content;
+    TQORef<RV_TContainerLayoutManager> manager;
+    TQORef<RV_TBrowserViewContainerController> box;
+};
+BrowserHostFrame MakeBrowserHostFrame(const QORect& content);
+
 class ListViewHost {
 public:
     struct Options {

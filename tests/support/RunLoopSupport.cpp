@@ -1,5 +1,6 @@
 #include "support/RunLoopSupport.h"
 
+#include "Nodes/TNodeEvent.h"
 #include "Platform/RunLoop/QODispatch.h"
 
 #include <algorithm>
@@ -26,6 +27,15 @@ void DrainMainRunLoop(const char* mode) {
     // Each pass serves what was queued before it; a few passes also catch what those queued.
     for (int i = 0; i < 4; ++i)
         loop->runInMode(mode, 0, false);
+}
+
+bool SpinWithNodeEventsUntil(const std::function<bool()>& condition, double seconds) {
+    return SpinMainRunLoopUntil(
+        [&] {
+            TNodeEventHandler::HandleNodeEvents();
+            return condition();
+        },
+        seconds);
 }
 
 bool SpinMainRunLoopUntil(const std::function<bool()>& condition, double realTimeoutSeconds,

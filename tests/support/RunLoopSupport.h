@@ -22,6 +22,10 @@ namespace rovantest {
 bool SpinMainRunLoopUntil(const std::function<bool()>& condition, double realTimeoutSeconds = 30.0,
                           const char* mode = kQODefaultRunLoopMode);
 
+// Spins the main run loop, handling node events each turn, until the condition holds (false at
+// the deadline).
+bool SpinWithNodeEventsUntil(const std::function<bool()>& condition, double seconds = 30.0);
+
 // Spins the main run loop until the clock reaches `date`. A fake clock is advanced through each due
 // time up to `date` (so things fall due in order), then to `date`.
 void SpinMainRunLoopUntilDate(QOTimeInterval date, const char* mode = kQODefaultRunLoopMode);

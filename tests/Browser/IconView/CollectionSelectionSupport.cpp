@@ -1,4 +1,5 @@
 #include "CollectionSelectionSupport.h"
+#include "support/ListViewTestSupport.h"
 
 #include "Browser/RVRovanViewGutsController.h"
 #include "Nodes/TNodeEvent.h"
@@ -156,19 +157,13 @@ CollectionHost::CollectionHost(const TRENode& folder) : CollectionHost(folder, O
 CollectionHost::CollectionHost(const TRENode& folder, const Options& options) : fFolder(folder) {
     RVRovanViewGutsController::initializeCounted();
     QOAutoreleasePool pool;
-    fWindow = AdoptQORef((new QOWindow)
-                             ->initWithContentRect_styleMask_backing_defer(
-                                 options.content, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
-                                 QOBackingStoreBuffered, false));
-    fWindow->setBackgroundColor(QOColor::whiteColor());
-    const QORect bounds{{0, 0}, options.content.size};
-    fContent = AdoptQORef(static_cast<RV_TView*>((new RV_TView)->initWithFrame(bounds)));
-    fWindow->setContentView(fContent.get());
-    fManager = AdoptQORef(
-        (new RV_TContainerLayoutManager)
-            ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(fContent.get(), nullptr, nullptr));
-    fBox = AdoptQORef((new RV_TBrowserViewContainerController)
-                          ->initWithContentView_containerLayoutManager(fContent.get(), fManager.get()));
+    {
+        BrowserHostFrame frame = MakeBrowserHostFrame(options.content);
+        fWindow = frame.window;
+        fContent = frame.content;
+        fManager = frame.manager;
+        fBox = frame.box;
+    }
     fSettings = AdoptQORef((new RV_TNodeViewSettings)->initWithNode(folder));
     fSettings->setGroupBy(options.groupBy);
     fSettings->setSortBy('dnam');
@@ -204,12 +199,7 @@ void CollectionHost::Open() {
 }
 
 bool CollectionHost::SpinUntil(const std::function<bool()>& condition, double seconds) {
-    return SpinMainRunLoopUntil(
-        [&] {
-            TNodeEventHandler::HandleNodeEvents();
-            return condition();
-        },
-        seconds);
+    return SpinWithNodeEventsUntil(condition, seconds);
 }
 
 bool CollectionHost::WaitPopulated(double seconds) {
