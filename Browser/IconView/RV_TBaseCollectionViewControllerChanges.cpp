@@ -23,7 +23,9 @@ struct TCollectionBatchState {
     bool inserted = false;
     std::unordered_set<TRENode> insertedNodes;
     TInsertedNodesByContainer insertedByContainer;
-    TDataSourceChangeList changes;
+    // The change list, borrowed for the update block only (the view runs it before
+    // performBatchUpdates returns).
+    const TDataSourceChangeList* changes = nullptr;
     // Announce "itemCount" and "selectedNodesCount" now and their change when the last holder
     // (the update or the completion) lets them go.
     std::shared_ptr<StChangeValueForKeyHelper> itemCountNotice;
@@ -164,7 +166,7 @@ void RV_TBaseCollectionViewController::dataSourceChanged(const TDataSourceChange
     if (!view) return;
 
     auto state = std::make_shared<TCollectionBatchState>();
-    state->changes = changes;
+    state->changes = &changes;
     state->itemCountNotice = std::make_shared<StChangeValueForKeyHelper>(this, "itemCount");
     state->selectedCountNotice = std::make_shared<StChangeValueForKeyHelper>(this, "selectedNodesCount");
     state->propertiesIndex = _pendingNodeToPropertiesToUpdateIndex;
@@ -194,19 +196,21 @@ void RV_TBaseCollectionViewController::dataSourceChanged(const TDataSourceChange
                                                        state->insertedByContainer, state->targetChanged,
                                                        state->selectionHit, state->itemCountBefore);
         });
+    state->changes = nullptr;
 }
 
 void RV_TBaseCollectionViewController::applyDataSourceChangesInBatch(TCollectionBatchState& state) {
     RV_TCollectionView* view = collectionView();
     RV_TBrowserViewDataSource* source = dataSource();
-    if (!view || !source) return;
+    if (!view || !source || !state.changes) return;
+    const TDataSourceChangeList& changes = *state.changes;
     // 1. One read lock from the first read to the last.
     StQOReadLock lock(source);
     const TRENode shownTarget = target();
     const bool grouping = isGrouping();
 
     // 2. The working sets, reserved to the number of nodes.
-    const size_t nodeCount = CollectionChangeNodeCount(state.changes);
+    const size_t nodeCount = CollectionChangeNodeCount(changes);
     std::unordered_set<TRENode> removedNodes;
     removedNodes.reserve(nodeCount);
     std::unordered_map<TRENode, TCollectionRemovalMap> removals;
@@ -220,7 +224,7 @@ void RV_TBaseCollectionViewController::applyDataSourceChangesInBatch(TCollection
     std::unordered_set<QOInteger> deletedSections;
 
     // 3. The build steps of every known container.
-    for (const TDataSourceChangeBatch& batch : state.changes)
+    for (const TDataSourceChangeBatch& batch : changes)
         for (const auto& [container, payload] : batch) {
             if (!isKnownContainer(container)) continue;
             if (container == shownTarget) state.targetChanged = true;
@@ -327,23 +331,36 @@ void RV_TBaseCollectionViewController::applyDataSourceChangesInBatch(TCollection
         const TCollectionInsertionMap& inserted = insertions[container];
         if (inserted.empty()) continue;
         const bool newSection = grouping && container != shownTarget && insertedGroups.count(container);
-        TRENodeOrderedSet& containerSet = state.insertedByContainer[container];
-        containerSet.Reserve(containerSet.Size() + inserted.size());
         QOMutableIndexSet* indexes = newSection ? nullptr : QOMutableIndexSet::indexSet();
         QOMutableArray* objects = newSection ? QOMutableArray::arrayWithCapacity(inserted.size()) : nullptr;
+        TRENodeVector shownNodes;
+        shownNodes.reserve(inserted.size());
+        state.insertedNodes.reserve(state.insertedNodes.size() + inserted.size());
+        // The indexes arrive sorted: each run of consecutive ones is added as one range.
+        QORange run{0, 0};
         for (const auto& [index, node] : inserted) {
             if (newSection) {
                 QOObject* object = CollectionRepresentedObject(node);
                 if (!object) continue;
                 objects->addObject(object);
             } else {
-                indexes->addIndex(static_cast<QOUInteger>(index));
+                const QOUInteger at = static_cast<QOUInteger>(index);
+                if (run.length && QOMaxRange(run) == at) {
+                    ++run.length;
+                } else {
+                    if (run.length) indexes->addIndexesInRange(run);
+                    run = {at, 1};
+                }
             }
-            moves.erase(node);
-            properties.erase(node);
-            containerSet.AddNodes({node});
+            if (!moves.empty()) moves.erase(node);
+            if (!properties.empty()) properties.erase(node);
+            shownNodes.push_back(node);
             state.insertedNodes.insert(node);
         }
+        if (run.length) indexes->addIndexesInRange(run);
+        TRENodeOrderedSet& containerSet = state.insertedByContainer[container];
+        containerSet.Reserve(containerSet.Size() + shownNodes.size());
+        containerSet.Insert(shownNodes.cbegin(), shownNodes.cend());
         QOObject* sectionObject = CollectionRepresentedObject(container);
         if (indexes && indexes->count()) {
             state.inserted = true;
