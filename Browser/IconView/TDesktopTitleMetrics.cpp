@@ -137,6 +137,83 @@ void TDesktopTitleMetrics::Calculate() {
     }
 }
 
+namespace {
+
+// What the truncated lines of this thread were made of, kept so that a folder of titles in a few
+// styles builds a few truncating paragraph styles and run dictionaries, not one per title (and
+// with them the text styles and layouts cached for a dictionary). Heap objects left to the
+// thread's end: they may be asked for until then.
+class TruncatedDesktopLineAttributes {
+public:
+    static TruncatedDesktopLineAttributes& OfThisThread() {
+        thread_local auto* sAttributes = new TruncatedDesktopLineAttributes;
+        return *sAttributes;
+    }
+
+    // The style of the first character with middle truncation. Keyed by value: a title's style
+    // may be a mutable one, changed after it was seen.
+    QOParagraphStyle* TruncatingStyle(QOParagraphStyle* current) {
+        for (const StyleEntry& e : fStyles)
+            if (e.source.get() == current || e.source->isEqual(current)) return e.truncating.get();
+        TQORef<QOMutableParagraphStyle> style = AdoptQORef(current->mutableCopyParagraphStyle());
+        style->setLineBreakMode(kQOLineBreakByTruncatingMiddle);
+        StyleEntry entry{AdoptQORef(current->copyParagraphStyle()), TQORef<QOParagraphStyle>(style.get())};
+        return Keep(fStyles, fNextStyle, std::move(entry)).truncating.get();
+    }
+
+    // A run's dictionary with the truncating style in place of its paragraph style. Run
+    // dictionaries are immutable, so the pair of addresses names one answer.
+    QODictionary* RunAttributes(QODictionary* run, QOParagraphStyle* truncating) {
+        for (const RunEntry& e : fRuns)
+            if (e.run.get() == run && e.truncating.get() == truncating) return e.attributes.get();
+        TQORef<QOMutableDictionary> d =
+            run ? AdoptQORef(static_cast<QOMutableDictionary*>(run->mutableCopy()))
+                : AdoptQORef(QOMutableDictionary::newMutableDictionary());
+        d->setObject_forKey(truncating, QOParagraphStyleAttributeName);
+        RunEntry entry{TQORef<QODictionary>(run), TQORef<QOParagraphStyle>(truncating),
+                       AdoptQORef(static_cast<QODictionary*>(d->copy()))};
+        return Keep(fRuns, fNextRun, std::move(entry)).attributes.get();
+    }
+
+private:
+    static constexpr size_t kKept = 16;
+    struct StyleEntry {
+        TQORef<QOParagraphStyle> source; // an immutable copy
+        TQORef<QOParagraphStyle> truncating;
+    };
+    struct RunEntry {
+        TQORef<QODictionary> run;
+        TQORef<QOParagraphStyle> truncating;
+        TQORef<QODictionary> attributes;
+    };
+    template <class E> static E& Keep(std::vector<E>& list, size_t& next, E entry) {
+        if (list.size() < kKept) {
+            list.push_back(std::move(entry));
+            return list.back();
+        }
+        E& slot = list[next];
+        next = (next + 1) % kKept;
+        slot = std::move(entry);
+        return slot;
+    }
+    std::vector<StyleEntry> fStyles;
+    std::vector<RunEntry> fRuns;
+    size_t fNextStyle = 0, fNextRun = 0;
+};
+
+QOString* ExtensionIsolationPrefixString() {
+    static QOString* const sPrefix = [] {
+        QOString* s = QOString::stringWithCharacters(kExtensionIsolationPrefix.data(),
+                                                     kExtensionIsolationPrefix.size());
+        s->retain();
+        s->makeImmortal();
+        return s;
+    }();
+    return sPrefix;
+}
+
+} // namespace
+
 void TDesktopTitleMetrics::MakeTruncatedLine() {
     if (!fTruncatedLayoutManager && !fTruncatedTextStorage && !fTruncatedTextContainer) {
         fTruncatedLayoutManager = AdoptQORef(new RV_TDesktopTitleLayoutManager);
@@ -147,10 +224,17 @@ void TDesktopTitleMetrics::MakeTruncatedLine() {
         fTruncatedTextContainer->setLineFragmentPadding(0);
         fTruncatedLayoutManager->addTextContainer(fTruncatedTextContainer.get());
     }
-    TQORef<QOMutableAttributedString> s = AdoptQORef(static_cast<QOMutableAttributedString*>(
-        fTextStorage->attributedSubstringFromRange(fLineCharRanges.back())->mutableCopy()));
+    // The rest of the text from the last kept line on, cut out of a copy of the title in place.
+    QOTextStorage* s = fTruncatedTextStorage.get();
+    const QORange kept = fLineCharRanges.back();
+    const size_t length = fTextStorage->length();
+    s->beginEditing();
+    s->setAttributedString(fTextStorage.get());
+    if (QOMaxRange(kept) < length) s->deleteCharactersInRange({QOMaxRange(kept), length - QOMaxRange(kept)});
+    if (kept.location > 0) s->deleteCharactersInRange({0, kept.location});
 
-    // A title that starts with an isolated name keeps its last line isolated the same way.
+    // A title that starts with an isolated name keeps its last line isolated the same way (the
+    // inserted marks take the attributes of the line's first character).
     const QOString* text = fTextStorage->string();
     auto startsWith = [&](std::u16string_view prefix) {
         if (text->length() < prefix.size()) return false;
@@ -159,34 +243,41 @@ void TDesktopTitleMetrics::MakeTruncatedLine() {
         return true;
     };
     if (s->length() > 0 &&
-        (startsWith(kExtensionIsolationPrefix) || startsWith(kTagCircleAndIsolationPrefix))) {
-        s->replaceCharactersInRange_withString(
-            {0, 0}, QOString::stringWithCharacters(kExtensionIsolationPrefix.data(),
-                                                   kExtensionIsolationPrefix.size()));
-        QODictionary* attributes = s->attributesAtIndex_effectiveRange(2, nullptr);
-        s->setAttributes_range(attributes, {0, 2});
+        (startsWith(kExtensionIsolationPrefix) || startsWith(kTagCircleAndIsolationPrefix)))
+        s->replaceCharactersInRange_withString({0, 0}, ExtensionIsolationPrefixString());
+
+    // Every run takes the paragraph style of the line's first character, truncating in the middle.
+    if (s->length() > 0) {
+        TruncatedDesktopLineAttributes& cache = TruncatedDesktopLineAttributes::OfThisThread();
+        QOParagraphStyle* truncating = cache.TruncatingStyle(ParagraphStyleFromAttributedString(s, 0));
+        thread_local std::vector<std::pair<QORange, TQORef<QODictionary>>> runs;
+        runs.clear();
+        size_t start = 0;
+        for (const QOAttributedString::Run& run : s->_runs()) {
+            runs.emplace_back(QORange{start, run.end - start},
+                              TQORef<QODictionary>(cache.RunAttributes(run.attributes.get(), truncating)));
+            start = run.end;
+        }
+        for (const auto& [range, attributes] : runs)
+            s->setAttributes_range(attributes.get(), range);
+        runs.clear();
     }
+    s->endEditing();
 
-    QOParagraphStyle* current = ParagraphStyleFromAttributedString(s.get(), 0);
-    TQORef<QOMutableParagraphStyle> style = current ? AdoptQORef(current->mutableCopyParagraphStyle())
-                                                    : AdoptQORef((new QOMutableParagraphStyle)->init());
-    style->setLineBreakMode(kQOLineBreakByTruncatingMiddle);
-    s->addAttribute_value_range(QOParagraphStyleAttributeName, style.get(), {0, s->length()});
-
-    fTruncatedTextStorage->setAttributedString(s.get());
     const QORect& last = fLineFrames.back();
     fTruncatedTextContainer->setSize({fAvailableTextFrame.size.width, last.size.height});
 }
 
 QORect TDesktopTitleMetrics::TrimElasticRangeFromLineFragmentUsedRect(QORect usedRect, QORange glyphRange) {
     if (glyphRange.length == 0) return usedRect;
-    std::vector<QOGlyphProperty> properties(glyphRange.length);
-    const size_t n = fLayoutManager->getGlyphsInRange_glyphs_properties_characterIndexes_bidiLevels(
-        glyphRange, nullptr, properties.data(), nullptr, nullptr);
+    // The last glyph that is no white space, looked for from the line's end.
+    const size_t glyphCount = fLayoutManager->numberOfGlyphs();
+    const size_t first = std::min<size_t>(glyphRange.location, glyphCount);
+    const size_t n = std::min<size_t>(glyphRange.length, glyphCount - first);
     if (n == 0) return usedRect;
     size_t lastSolid = n;
     for (size_t i = n; i-- > 0;)
-        if (!(properties[i] & QOGlyphPropertyElastic)) {
+        if (!(fLayoutManager->propertyForGlyphAtIndex(first + i) & QOGlyphPropertyElastic)) {
             lastSolid = i;
             break;
         }

@@ -1,8 +1,8 @@
 // Desktop title metrics: lines kept within the limit, the last kept line truncated over the
-// available width to the end of the text (keeping an isolated name isolated), trailing white
-// space trimmed, the insets by alignment, the setters' change answers; and the sizing functions:
-// the records' clamps, the title width between spacing 0 and 100, the title lines, the even ideal
-// size, the icon frame and the font cache keyed by the font alone.
+// available width to the end of the text (keeping each run's attributes and an isolated name
+// isolated), trailing white space trimmed, the insets by alignment, the setters' change answers;
+// and the sizing functions: the records' clamps, the title width between spacing 0 and 100, the
+// title lines, the even ideal size, the icon frame and the font cache keyed by the font alone.
 #include "Browser/IconView/TDesktopTitleMetrics.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOFont.h"
@@ -159,6 +159,56 @@ TEST(DesktopTitleMetrics, ExactlyTheLimitIsKeptWholeAndOneMoreLineTruncatesTheLa
     m.Calculate();
     EXPECT_EQ(m.TruncatedLayoutManager(), nullptr);
     EXPECT_EQ(m.fTruncatedTextStorage.get(), nullptr);
+}
+
+// The truncated line keeps every run's own attributes under the first character's style made
+// truncating, and a style changed after it was seen is taken as it is now.
+TEST(DesktopTitleMetrics, TheTruncatedLineKeepsItsRunsAndFollowsAChangedStyle) {
+    QOAutoreleasePool pool;
+    const std::u16string head = u"Quarterly report draft with ";
+    const std::u16string tail = u"comments from everyone and more.txt";
+    const std::u16string text = head + tail;
+    TQORef<QOMutableParagraphStyle> style = AdoptQORef((new QOMutableParagraphStyle)->init());
+    style->setLineBreakMode(kQOLineBreakByWordWrapping);
+    style->setAlignment(kQOTextAlignmentCenter);
+    QOFont* large = TitleFontOfSize(14);
+    TQORef<QODictionary> small = DesktopTitleAttributes(MetricsTitleFont(), QOColor::labelColor(),
+                                                        style.get(), nullptr, true);
+    TQORef<QODictionary> big =
+        DesktopTitleAttributes(large, QOColor::labelColor(), style.get(), nullptr, true);
+    auto makeTitle = [&] {
+        TQORef<QOMutableAttributedString> title = AdoptQORef(
+            (new QOMutableAttributedString)
+                ->initWithString_attributes(QOString::stringWithCharacters(text.data(), text.size()),
+                                            small.get()));
+        title->setAttributes_range(big.get(), {head.size(), tail.size()});
+        return title;
+    };
+    for (QOTextAlignment alignment : {kQOTextAlignmentCenter, kQOTextAlignmentRight}) {
+        SCOPED_TRACE("alignment " + std::to_string(int(alignment)));
+        style->setAlignment(alignment);
+        TQORef<QOMutableAttributedString> title = makeTitle();
+        TDesktopTitleMetrics m;
+        m.SetAttrString(title.get());
+        m.SetMaxTextWidth(90);
+        m.SetMaxLines(1);
+        m.Calculate();
+        ASSERT_TRUE(m.fIsTruncatingLastLine);
+        QOTextStorage* truncated = m.fTruncatedTextStorage.get();
+        ASSERT_EQ(MetricsText(truncated), text);
+        for (size_t i : {size_t(0), head.size() - 1, head.size(), text.size() - 1}) {
+            SCOPED_TRACE("index " + std::to_string(i));
+            EXPECT_EQ(truncated->attribute_atIndex_effectiveRange(QOFontAttributeName, i, nullptr),
+                      title->attribute_atIndex_effectiveRange(QOFontAttributeName, i, nullptr));
+            auto* shown = qo_cast<QOParagraphStyle>(
+                truncated->attribute_atIndex_effectiveRange(QOParagraphStyleAttributeName, i, nullptr));
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->lineBreakMode(), kQOLineBreakByTruncatingMiddle);
+            EXPECT_EQ(shown->alignment(), alignment);
+        }
+        // The title's own style is left as it was.
+        EXPECT_EQ(style->lineBreakMode(), kQOLineBreakByWordWrapping);
+    }
 }
 
 TEST(DesktopTitleMetrics, AnIsolatedNameKeepsItsIsolationOnTheTruncatedLine) {
