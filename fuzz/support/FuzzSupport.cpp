@@ -11,6 +11,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -200,20 +201,29 @@ void MakeRenameFolders(const std::string& base, const std::string& folder) {
 }
 
 FolderSnapshot SnapshotFolder(const std::string& folder) {
-    FolderSnapshot out;
-    DIR* dir = opendir(folder.c_str());
-    QO_FATAL_CHECK(dir != nullptr, "the folder " + folder + " cannot be read");
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st {};
-        QO_FATAL_CHECK(fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0, "an entry went");
-        std::string contents = "/";
-        if (S_ISREG(st.st_mode)) ReadFile(folder + "/" + name, contents);
-        out[name] = {st.st_ino, contents};
+    // A rename running on the node layer's thread may move an entry between its listing and its
+    // look: the folder is then read again, until it holds still.
+    for (int attempt = 0;; ++attempt) {
+        FolderSnapshot out;
+        DIR* dir = opendir(folder.c_str());
+        QO_FATAL_CHECK(dir != nullptr, "the folder " + folder + " cannot be read");
+        bool moved = false;
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat st {};
+            if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                QO_FATAL_CHECK(errno == ENOENT && attempt < 1000, "an entry of " + folder + " cannot be read");
+                moved = true;
+                break;
+            }
+            std::string contents = "/";
+            if (S_ISREG(st.st_mode)) ReadFile(folder + "/" + name, contents);
+            out[name] = {st.st_ino, contents};
+        }
+        closedir(dir);
+        if (!moved) return out;
     }
-    closedir(dir);
-    return out;
 }
 
 } // namespace rovanfuzz
