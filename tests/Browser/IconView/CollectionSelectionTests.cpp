@@ -156,7 +156,7 @@ TEST_F(CollectionSelection, AControlClickMakesTheContextMenuAndNoDelegateMouseDo
 }
 
 TEST_F(CollectionSelection, AKeyAnInputMethodTakesReachesNeitherTheControllerNorTheView) {
-    Show(Names({"apple", "kiwi", "lime"}));
+    Show(Names({"pear", "kiwi", "lime"}));
     RV_TFloatingInputWindowController* input = RV_TFloatingInputWindowController::singleton();
     TQORef<QOScriptedInputMethod> engine = AdoptQORef((new QOScriptedInputMethod)->init());
     engine->setHandler(QOScriptedInputMethod::UppercasingScript());
@@ -164,7 +164,7 @@ TEST_F(CollectionSelection, AKeyAnInputMethodTakesReachesNeitherTheControllerNor
     fHost->Key(u'k');
     EXPECT_EQ(Controller()->delegateKeyDowns, 0);
     EXPECT_TRUE(fHost->SelectedNames().empty());
-    // Without the engine the letter goes to the controller, whose type-select picks "kiwi".
+    // Without the engine the letter goes to the controller, whose type-select picks "lime".
     input->inputContext()->setInputMethod(nullptr);
     input->window()->close();
     fHost->Key(u'l');
