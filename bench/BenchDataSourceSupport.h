@@ -7,9 +7,13 @@
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Nodes/TNodeEvent.h"
 #include "Nodes/TRENode.h"
+#include "Nodes/TRENodeOrderedSet.h"
+#include "Nodes/TRENodeVector.h"
+#include "Platform/Object/QOIndexSet.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Shared/TString.h"
+#include "Shared/TThread.h"
 
 #include <glib.h>
 
@@ -114,6 +118,31 @@ template <class Done> bool SpinWithNodeEventsUntil(Done done) {
 
 inline bool Populated(RV_TBrowserViewDataSource* ds, const TRENode& folder) {
     return ds->containerNodeIsPopulated(folder) && !ds->isBusy();
+}
+
+// The least a view's first population needs, the peer of the views' change benchmarks: each of
+// the folder's sorted children's index read once under one read lock, all inserted into an
+// ordered set at once, once per turn of the state.
+inline void RunIndexInsertPeer(benchmark::State& state, RV_TBrowserViewDataSource* dataSource,
+                               const TRENode& folder) {
+    TRENodeVector children;
+    {
+        StQOReadLock lock(dataSource);
+        children = dataSource->sortedChildrenForContainerNode(folder);
+    }
+    for (auto _ : state) {
+        QOAutoreleasePool turn;
+        TRENodeOrderedSet set;
+        QOMutableIndexSet* indexes = QOMutableIndexSet::indexSet();
+        {
+            StQOReadLock lock(dataSource);
+            for (const TRENode& node : children)
+                indexes->addIndex(QOUInteger(dataSource->indexForChild_forContainerNode(node, folder)));
+        }
+        set.InsertNodes(children, indexes);
+        benchmark::DoNotOptimize(set.Size());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
 inline TQORef<RV_TBrowserViewDataSource> NewDataSource() {

@@ -95,25 +95,7 @@ void BM_CollectionIndexPeer(benchmark::State& state) {
     BenchCollection shown(rovanbench::FlatFolder(gCollectionFolders, size_t(state.range(0))));
     shown.controller()->holdChanges = true;
     shown.host->OpenAndWait(300);
-    RV_TBrowserViewDataSource* dataSource = shown.host->dataSource();
-    TRENodeVector children;
-    {
-        StQOReadLock lock(dataSource);
-        children = dataSource->sortedChildrenForContainerNode(shown.folder);
-    }
-    for (auto _ : state) {
-        QOAutoreleasePool turn;
-        TRENodeOrderedSet set;
-        QOMutableIndexSet* indexes = QOMutableIndexSet::indexSet();
-        {
-            StQOReadLock lock(dataSource);
-            for (const TRENode& node : children)
-                indexes->addIndex(QOUInteger(dataSource->indexForChild_forContainerNode(node, shown.folder)));
-        }
-        set.InsertNodes(children, indexes);
-        benchmark::DoNotOptimize(set.Size());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    rovanbench::RunIndexInsertPeer(state, shown.host->dataSource(), shown.folder);
 }
 
 BENCHMARK(BM_CollectionApplyFirstPopulation)

@@ -99,25 +99,7 @@ void BM_MirrorInsertPeer(benchmark::State& state) {
     list.controller()->holdChanges = true;
     list.host->Open();
     list.host->WaitPopulated(300);
-    RV_TBrowserViewDataSource* dataSource = list.host->dataSource();
-    TRENodeVector children;
-    {
-        StQOReadLock lock(dataSource);
-        children = dataSource->sortedChildrenForContainerNode(list.folder);
-    }
-    for (auto _ : state) {
-        QOAutoreleasePool turn;
-        TRENodeOrderedSet set;
-        QOMutableIndexSet* indexes = QOMutableIndexSet::indexSet();
-        {
-            StQOReadLock lock(dataSource);
-            for (const TRENode& node : children)
-                indexes->addIndex(QOUInteger(dataSource->indexForChild_forContainerNode(node, list.folder)));
-        }
-        set.InsertNodes(children, indexes);
-        benchmark::DoNotOptimize(set.Size());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    rovanbench::RunIndexInsertPeer(state, list.host->dataSource(), list.folder);
 }
 
 // 10,000 files written into the 90,000-file folder the list shows: the change applications of
