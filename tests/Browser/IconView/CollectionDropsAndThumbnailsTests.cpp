@@ -2,6 +2,7 @@
 // the view itself, the drop state's word on preparing), its drag images, icon prefetching of
 // inserted items in view only, and the refresh of items whose thumbnail changed, shown through
 // themselves or a proxy, on real folders.
+#include "support/TestDraggingInfo.h"
 #include "CollectionSelectionSupport.h"
 
 #include "Browser/IconView/RV_TBaseCollectionViewController.h"
@@ -46,24 +47,6 @@ protected:
 
 } // namespace
 
-// A dragging information at a point of the window.
-class RVCollectionTestDraggingInfo : public QOObject, public QODraggingInfo {
-    QO_CLASS(RVCollectionTestDraggingInfo, QOObject)
-public:
-    QOPoint location{};
-    QOWindow* window = nullptr;
-    QOPoint draggingLocation() override { return location; }
-    QODragOperation draggingSourceOperationMask() override { return QODragOperationEvery; }
-    QOWindow* draggingDestinationWindow() override { return window; }
-
-protected:
-    ~RVCollectionTestDraggingInfo() override = default;
-};
-
-QO_DEFINE_CLASS(RVCollectionTestDraggingInfo, QOObject)
-QO_ADOPTS(QODraggingInfo)
-QO_END_CLASS
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,8 +61,7 @@ protected:
         fHost = std::make_unique<CollectionHost>(nodetest::NodeAt(fFolder));
         ASSERT_TRUE(fHost->OpenAndWait());
         ASSERT_EQ(fHost->view()->numberOfItems(), static_cast<QOInteger>(names.size()));
-        fInfo = AdoptQORef(
-            static_cast<RVCollectionTestDraggingInfo*>((new RVCollectionTestDraggingInfo)->init()));
+        fInfo = AdoptQORef(static_cast<TTestDraggingInfo*>((new TTestDraggingInfo)->init()));
         fInfo->window = fHost->window();
     }
     void TearDown() override {
@@ -116,7 +98,7 @@ protected:
     rovantest::TempDir fDir;
     fs::path fFolder;
     std::unique_ptr<CollectionHost> fHost;
-    TQORef<RVCollectionTestDraggingInfo> fInfo;
+    TQORef<TTestDraggingInfo> fInfo;
 };
 
 TEST_F(CollectionDrops, AProposedDropGoesToItsItemOrToTheBackgroundOfTheShownFolder) {
@@ -332,8 +314,8 @@ QO_ADOPTS(QODraggingSource)
 QO_END_CLASS
 
 // The dragging information of a running session of this process.
-class RVCollectionTestSessionInfo : public RVCollectionTestDraggingInfo {
-    QO_CLASS(RVCollectionTestSessionInfo, RVCollectionTestDraggingInfo)
+class RVCollectionTestSessionInfo : public TTestDraggingInfo {
+    QO_CLASS(RVCollectionTestSessionInfo, TTestDraggingInfo)
 public:
     QOInteger sequence = 0;
     QOInteger draggingSequenceNumber() override { return sequence; }
@@ -342,7 +324,7 @@ protected:
     ~RVCollectionTestSessionInfo() override = default;
 };
 
-QO_DEFINE_CLASS(RVCollectionTestSessionInfo, RVCollectionTestDraggingInfo)
+QO_DEFINE_CLASS(RVCollectionTestSessionInfo, TTestDraggingInfo)
 QO_END_CLASS
 
 namespace {

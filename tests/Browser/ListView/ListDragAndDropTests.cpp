@@ -1,6 +1,7 @@
 // The list's drags and drops in a real pane on a real folder: the modifier keys that let files be
 // dropped in (flags-changed events through the application), the operation for moves inside the
 // shown folder, the drop target under the pointer, and the flocking frames of dragged items.
+#include "support/TestDraggingInfo.h"
 #include "Browser/ListView/RV_TListView.h"
 
 #include "Browser/ListView/RV_TListNameCellView.h"
@@ -57,20 +58,6 @@ public:
     }
 };
 
-// A dragging information at a point of the window.
-class RVListTestDraggingInfo : public QOObject, public QODraggingInfo {
-    QO_CLASS(RVListTestDraggingInfo, QOObject)
-public:
-    QOPoint location{};
-    QOWindow* window = nullptr;
-    QOPoint draggingLocation() override { return location; }
-    QODragOperation draggingSourceOperationMask() override { return QODragOperationEvery; }
-    QOWindow* draggingDestinationWindow() override { return window; }
-
-protected:
-    ~RVListTestDraggingInfo() override = default;
-};
-
 // A view that takes dropped file URLs with a copy, recording the URLs, the source, the session
 // and whether the drop was performed.
 class RVListTestDropView : public QOView {
@@ -99,10 +86,6 @@ protected:
 } // namespace
 
 QO_DEFINE_CLASS(RVListTestDropView, QOView)
-QO_END_CLASS
-
-QO_DEFINE_CLASS(RVListTestDraggingInfo, QOObject)
-QO_ADOPTS(QODraggingInfo)
 QO_END_CLASS
 
 namespace {
@@ -153,8 +136,8 @@ protected:
             return answered;
         });
     }
-    TQORef<RVListTestDraggingInfo> InfoAt(QOPoint inWindow) {
-        TQORef<RVListTestDraggingInfo> info = AdoptQORef(new RVListTestDraggingInfo);
+    TQORef<TTestDraggingInfo> InfoAt(QOPoint inWindow) {
+        TQORef<TTestDraggingInfo> info = AdoptQORef(new TTestDraggingInfo);
         info->location = inWindow;
         info->window = fHost->window();
         return info;
@@ -259,7 +242,7 @@ TEST_F(ListDragAndDrop, TheDropTargetIsTheRowUnderTheDragWhenTheDropAcceptsItEls
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RV_TDragAndDrop::SetCurrentDropOperationForTesting(c.dropInProgress ? drop : nullptr);
-        TQORef<RVListTestDraggingInfo> info = InfoAt(c.at);
+        TQORef<TTestDraggingInfo> info = InfoAt(c.at);
         // Another view than the browser view: the window's content view.
         QOView* view = c.view ? c.view : fHost->window()->contentView();
         TRENode out = alpha;

@@ -44,7 +44,7 @@ TEST_F(CollectionViewDragDropTest, DropsOnBeforeAndOnTheBackground) {
         if (c.background)
             view = toolkittest::Adopt((new TCVBackgroundDropView)->initWithFrame({{0, 0}, {400, 300}}));
         make({20}, view.get());
-        auto info = toolkittest::MakeObject<TCVDraggingInfo>();
+        auto info = toolkittest::MakeObject<TTestDraggingInfo>();
         info->location = scene.windowPoint(c.at);
         const QODragOperation op = scene.view->draggingEntered(info.get());
         if (c.proposal.empty()) {
@@ -69,7 +69,7 @@ TEST_F(CollectionViewDragDropTest, DropsOnBeforeAndOnTheBackground) {
 
 TEST_F(CollectionViewDragDropTest, ValidationRetargetsAndARefusalClearsTheTarget) {
     make({20});
-    auto info = toolkittest::MakeObject<TCVDraggingInfo>();
+    auto info = toolkittest::MakeObject<TTestDraggingInfo>();
     info->location = scene.windowPoint(scene.centreOf({0, 5}));
     source->retarget = P(0, 1);
     source->retargetOperation = QOCollectionViewDropBefore;

@@ -55,9 +55,6 @@ QO_METHOD(collectionView_draggingSession_endedAtPoint_dragOperation,
           "collectionView:draggingSession:endedAtPoint:dragOperation:")
 QO_END_CLASS
 
-QO_DEFINE_CLASS(TCVDraggingInfo, QOObject)
-QO_ADOPTS(QODraggingInfo)
-QO_END_CLASS
 
 QO_DEFINE_CLASS(TCVBackgroundDropView, QOCollectionView)
 QO_END_CLASS

@@ -3,6 +3,7 @@
 // the view asks and tells, and a window with a scroll view holding a collection view.
 #pragma once
 
+#include "support/TestDraggingInfo.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOSet.h"
@@ -125,15 +126,6 @@ public:
                                                                    QODragOperation operation) override {
         ended.push_back(operation);
     }
-};
-
-// A stand-in for a drag's information.
-class TCVDraggingInfo : public QOObject, public QODraggingInfo {
-    QO_CLASS(TCVDraggingInfo, QOObject)
-public:
-    QOPoint location{};
-    QOPoint draggingLocation() override { return location; }
-    QODragOperation draggingSourceOperationMask() override { return QODragOperationEvery; }
 };
 
 // A view that takes drops on its background.

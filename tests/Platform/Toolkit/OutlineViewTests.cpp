@@ -921,7 +921,7 @@ TEST_F(OutlineTest, DropsProposeItemsAndChildIndexesAndMayBeRetargeted) {
     make(src);
     TOutNode* a = src->root->children[0];
     outline->expandItem(a);
-    auto info = MakeObject<TTblDraggingInfo>();
+    auto info = MakeObject<TTestDraggingInfo>();
     auto over = [&](QOInteger row, double within) {
         QORect r = outline->rectOfRow(row);
         info->location = outline->convertPoint_toView({50, r.origin.y + r.size.height * within}, nullptr);
@@ -960,7 +960,7 @@ TEST_F(OutlineTest, AHoveringDragExpandsAnItemAfterASecondAndCollapsesItAfter) {
     Fill(src->root, "", 3, 2);
     make(src);
     TOutNode* b = src->root->children[1];
-    auto info = MakeObject<TTblDraggingInfo>();
+    auto info = MakeObject<TTestDraggingInfo>();
     QORect r = outline->rectOfRow(1);
     info->location = outline->convertPoint_toView({50, QORectGetMidY(r)}, nullptr);
     outline->draggingEntered(info);

@@ -198,7 +198,7 @@ protected:
         source = MakeObject<TTblDropSource>();
         source->setRows(Names(10));
         scene.make(NewTable(), source, 2, 400);
-        info = MakeObject<TTblDraggingInfo>();
+        info = MakeObject<TTestDraggingInfo>();
         source->clearLog();
     }
     // Drags to a point of a row: `within` is the fraction of the row's height from its top.
@@ -215,7 +215,7 @@ protected:
     }
     TableScene scene;
     QOStrong<TTblDropSource> source;
-    QOStrong<TTblDraggingInfo> info;
+    QOStrong<TTestDraggingInfo> info;
 };
 
 TEST_F(TableDropTest, LocationsProposeOnAndAboveAndTheTargetIsMarked) {

@@ -208,9 +208,6 @@ bool TTblDropSource::tableView_acceptDrop_row_dropOperation(QOTableView*, QODrag
     return true;
 }
 
-QO_DEFINE_CLASS(TTblDraggingInfo, QOObject)
-QO_ADOPTS(QODraggingInfo)
-QO_END_CLASS
 
 // ---------------------------------------------------------------------------------------------
 

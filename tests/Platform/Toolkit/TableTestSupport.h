@@ -3,6 +3,7 @@
 // a stand-in dragging info.
 #pragma once
 
+#include "support/TestDraggingInfo.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOIndexSet.h"
@@ -128,15 +129,6 @@ public:
         QOTableView* table, QODraggingInfo*, QOInteger row, QOTableViewDropOperation op) override;
     bool tableView_acceptDrop_row_dropOperation(QOTableView*, QODraggingInfo*, QOInteger row,
                                                 QOTableViewDropOperation op) override;
-};
-
-// A stand-in for the dragging session's information.
-class TTblDraggingInfo : public QOObject, public QODraggingInfo {
-    QO_CLASS(TTblDraggingInfo, QOObject)
-public:
-    QOPoint location{};
-    QOPoint draggingLocation() override { return location; }
-    QODragOperation draggingSourceOperationMask() override { return QODragOperationEvery; }
 };
 
 // A window with a scroll view (its clip view `clipHeight` points high under the header) holding a
