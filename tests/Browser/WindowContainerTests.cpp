@@ -634,36 +634,68 @@ TEST_F(WindowContainer, LoadingIndicatorTimeline) {
     Pane pane(PathTo(fRoot / "A"));
     ASSERT_TRUE(pane.WaitPopulated());
     RV_TBrowserViewController* browser = pane->browserViewController();
-    // The data source's idle notice arrives a main-loop turn after it went idle; arriving during
-    // the timeline, it would end the wait being timed.
-    ASSERT_TRUE(pane.SpinUntil([&] { return !pane->isPopulationInProgress(); }));
-    rovantest::ScopedFakeClock clock;
-    const QOTimeInterval start = QOClockNow();
+    // A change the folder's files still announce (their writing just ended) makes the data source
+    // busy for a moment, and its end rightly cancels a pending start: the timeline is read while
+    // the data source stays quiet, and read again when it did not.
+    int busyNotices = 0;
+    QONotificationCenter* center = QONotificationCenter::defaultCenter();
+    QOObject* busyToken = center->addObserverForName_object_usingBlock(
+        QOString::stringWithUTF8String(kBrowserViewDataSourceBusyStateChangedNotification),
+        pane->dataSource(), [&] { ++busyNotices; });
+    struct Timeline {
+        bool startPending, shownAt1_9, startPendingAfterUnwanted, shownAt5;
+        bool shownAt2_1, endCheckPending, shownWhenUnwanted, shownAt2_39, shownAt2_41;
+        bool endCheckPendingAtEnd, startPendingAtEnd;
+    } t{};
+    bool quiet = false;
+    for (int attempt = 0; attempt < 5 && !quiet; ++attempt) {
+        // The data source's idle notice arrives a main-loop turn after it went idle; arriving
+        // during the timeline, it would end the wait being timed.
+        ASSERT_TRUE(pane.SpinUntil([&] { return !pane->isPopulationInProgress(); }));
+        rovantest::SpinMainRunLoopFor(0.05);
+        busyNotices = 0;
+        rovantest::ScopedFakeClock clock;
+        const QOTimeInterval start = QOClockNow();
 
-    // Wanted for less than 2 s: never shown.
-    pane->configureLoadingUI(true);
-    EXPECT_TRUE(pane->loadingUIStartTimerPending());
-    rovantest::SpinMainRunLoopUntilDate(start + 1.9);
-    EXPECT_FALSE(browser->showingLoadingUI());
-    pane->configureLoadingUI(false);
-    EXPECT_FALSE(pane->loadingUIStartTimerPending());
-    rovantest::SpinMainRunLoopUntilDate(start + 5);
-    EXPECT_FALSE(browser->showingLoadingUI());
+        // Wanted for less than 2 s: never shown.
+        pane->configureLoadingUI(true);
+        t.startPending = pane->loadingUIStartTimerPending();
+        rovantest::SpinMainRunLoopUntilDate(start + 1.9);
+        t.shownAt1_9 = browser->showingLoadingUI();
+        pane->configureLoadingUI(false);
+        t.startPendingAfterUnwanted = pane->loadingUIStartTimerPending();
+        rovantest::SpinMainRunLoopUntilDate(start + 5);
+        t.shownAt5 = browser->showingLoadingUI();
 
-    // Wanted for 2.1 s: shown, and kept for 0.4 s although no longer wanted.
-    const QOTimeInterval second = QOClockNow();
-    pane->configureLoadingUI(true);
-    rovantest::SpinMainRunLoopUntilDate(second + 2.1);
-    EXPECT_TRUE(browser->showingLoadingUI());
-    EXPECT_TRUE(pane->loadingUIEndCheckTimerPending());
-    pane->configureLoadingUI(false);
-    EXPECT_TRUE(browser->showingLoadingUI());
-    rovantest::SpinMainRunLoopUntilDate(second + 2.0 + 0.39);
-    EXPECT_TRUE(browser->showingLoadingUI());
-    rovantest::SpinMainRunLoopUntilDate(second + 2.0 + 0.41);
-    EXPECT_FALSE(browser->showingLoadingUI());
-    EXPECT_FALSE(pane->loadingUIEndCheckTimerPending());
-    EXPECT_FALSE(pane->loadingUIStartTimerPending());
+        // Wanted for 2.1 s: shown, and kept for 0.4 s although no longer wanted.
+        const QOTimeInterval second = QOClockNow();
+        pane->configureLoadingUI(true);
+        rovantest::SpinMainRunLoopUntilDate(second + 2.1);
+        t.shownAt2_1 = browser->showingLoadingUI();
+        t.endCheckPending = pane->loadingUIEndCheckTimerPending();
+        pane->configureLoadingUI(false);
+        t.shownWhenUnwanted = browser->showingLoadingUI();
+        rovantest::SpinMainRunLoopUntilDate(second + 2.0 + 0.39);
+        t.shownAt2_39 = browser->showingLoadingUI();
+        rovantest::SpinMainRunLoopUntilDate(second + 2.0 + 0.41);
+        t.shownAt2_41 = browser->showingLoadingUI();
+        t.endCheckPendingAtEnd = pane->loadingUIEndCheckTimerPending();
+        t.startPendingAtEnd = pane->loadingUIStartTimerPending();
+        quiet = busyNotices == 0;
+    }
+    center->removeObserver(busyToken);
+    ASSERT_TRUE(quiet) << "the data source never stayed quiet for the timeline";
+    EXPECT_TRUE(t.startPending);
+    EXPECT_FALSE(t.shownAt1_9);
+    EXPECT_FALSE(t.startPendingAfterUnwanted);
+    EXPECT_FALSE(t.shownAt5);
+    EXPECT_TRUE(t.shownAt2_1);
+    EXPECT_TRUE(t.endCheckPending);
+    EXPECT_TRUE(t.shownWhenUnwanted);
+    EXPECT_TRUE(t.shownAt2_39);
+    EXPECT_FALSE(t.shownAt2_41);
+    EXPECT_FALSE(t.endCheckPendingAtEnd);
+    EXPECT_FALSE(t.startPendingAtEnd);
 }
 
 TEST_F(WindowContainer, PopulationWhileItemsShowCancelsAPendingStart) {
