@@ -1,11 +1,17 @@
 #include "Sidebar/RV_TSidebarView.h"
 
 #include "ItemInfo/StIconFetcherHelper.h"
+#include "Operations/RV_TRENodePasteboardItem.h"
+#include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Object/QOURL.h"
 #include "Platform/Toolkit/QOAccessibility.h"
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOAttributedString.h"
+#include "Platform/Toolkit/QODraggingSession.h"
 #include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Toolkit/QOTableRowView.h"
 #include "Platform/Toolkit/QOWindow.h"
@@ -16,6 +22,7 @@
 #include "Sidebar/RV_TSidebarItemCell.h"
 #include "Sidebar/RV_TSidebarViewController.h"
 
+#include <algorithm>
 #include <cmath>
 
 QO_DEFINE_PROTOCOL(TSidebarViewDelegate, {"rowHit:", "axRowHit:", "sidebarView:draggingEntered:",
@@ -29,6 +36,46 @@ QO_METHOD(optivWithEvent, "optivWithEvent:")
 QO_END_CLASS
 
 namespace {
+
+// A copy of an image drawn into a picture of the given size: a symbol scaled down (never up) to fit
+// keeping its proportions, centred, in whole points; another image as the sidebar draws its icons.
+QOImage* SidebarDragIconPicture(QOImage* icon, QOSize size) {
+    TQORef<QOImage> image(icon ? static_cast<QOImage*>(icon->copy()->autorelease()) : nullptr);
+    return QOImage::imageWithSize_flipped_drawingHandler(size, false, [image, size](QORect) {
+        if (!image) return true;
+        const QORect bounds{{0, 0}, size};
+        if (image->isSymbolImage()) {
+            const QOSize natural = image->size();
+            double scale = 1;
+            if (natural.width > 0 && natural.height > 0)
+                scale = std::min(1.0, std::min(size.width / natural.width, size.height / natural.height));
+            const QOSize drawn{std::round(natural.width * scale), std::round(natural.height * scale)};
+            const QOPoint at{std::round((size.width - drawn.width) / 2), std::round((size.height - drawn.height) / 2)};
+            image->drawInRect({at, drawn});
+        } else {
+            RV_TSidebarItemCell::drawSidebarIcon_inRect_inContext_highlighted(image.get(), bounds, nullptr, false);
+        }
+        return true;
+    });
+}
+
+// The two picture components of a dragged item shown as a sidebar row: its icon and its name.
+QOArray* SidebarDragImageComponents(RV_TSidebarItemCell* cell, QORect bounds) {
+    const QORect iconFrame = cell->imageRectForBounds(bounds);
+    const QORect labelFrame = cell->titleRectForBounds(bounds);
+    auto* icon = QODraggingImageComponent::draggingImageComponentWithKey(QODraggingImageComponentIconKey);
+    icon->setFrame(iconFrame);
+    icon->setContents(SidebarDragIconPicture(cell->image(), iconFrame.size));
+    TQORef<QOAttributedString> name(cell->textField() ? cell->textField()->attributedStringValue() : nullptr);
+    if (name) name = TQORef<QOAttributedString>(static_cast<QOAttributedString*>(name->copy()->autorelease()));
+    auto* label = QODraggingImageComponent::draggingImageComponentWithKey(QODraggingImageComponentLabelKey);
+    label->setFrame(labelFrame);
+    label->setContents(QOImage::imageWithSize_flipped_drawingHandler(labelFrame.size, false, [name, labelFrame](QORect) {
+        if (name) name->drawInRect({{0, 0}, labelFrame.size});
+        return true;
+    }));
+    return QOArray::arrayWithObjects({icon, label});
+}
 
 // Sets a view flag for a scope and puts the old value back at its end.
 TSelectorValueSwitcher<bool> SidebarViewFlagSwitcher(bool& flag, bool value) {
@@ -215,7 +262,23 @@ void RV_TSidebarView::draggingEnded(QODraggingInfo* info) {
 void RV_TSidebarView::updateDraggingItemsForDrag(QODraggingInfo* info) {
     // A drag started here keeps its own picture.
     if (!info || info->draggingSource() == this) return;
-    QOOutlineView::updateDraggingItemsForDrag(info);
+    info->setDraggingFormation(QODraggingFormationList);
+    const double rowHeight = this->rowHeight();
+    TQOWeakPtr<RV_TSidebarView> weakThis(this);
+    info->enumerateDraggingItemsWithOptions_forView_classes_searchOptions_usingBlock(
+        0, this, {RV_TRENodePasteboardItem::Class(), QOURL::Class(), QOPasteboardItem::Class()}, nullptr,
+        [&](QODraggingItem* item, QOInteger, bool*) {
+            const TRENode node = NodeForDraggingItem(item->item());
+            if (!node) return; // keeps its picture
+            item->setDraggingFrame({{0, 0}, {300, rowHeight}});
+            item->setImageComponentsProvider([weakThis, node, rowHeight]() -> QOArray* {
+                RV_TSidebarView* view = weakThis.Lock();
+                RV_TSidebarViewController* controller = view ? view->controller() : nullptr;
+                RV_TSidebarItemCell* cell = controller ? controller->makeCellViewForDrag(node) : nullptr;
+                if (!cell) return QOArray::array();
+                return SidebarDragImageComponents(cell, {{0, 0}, {300, rowHeight}});
+            });
+        });
 }
 
 bool RV_TSidebarView::_wantsUserCancelledOperationForDraggingSession(QODraggingSession*) const {

@@ -42,10 +42,11 @@ public:
     static QODraggingRunner* runner();
 
     // -- A session the runner runs: its pointer moved (screen coordinates), and its end with the
-    // operation the target reported (0 when the drop failed or was cancelled). After the end the
-    // session is over; reports for it are ignored.
+    // operation the target reported (0 when the drop failed or was cancelled; `userCancelled`
+    // when the user cancelled it). After the end the session is over; reports for it are ignored.
     static void sessionMovedTo(QODraggingSession* session, QOPoint screenPoint);
-    static void sessionEndedAt(QODraggingSession* session, QOPoint screenPoint, QODragOperation operation);
+    static void sessionEndedAt(QODraggingSession* session, QOPoint screenPoint, QODragOperation operation,
+                               bool userCancelled = false);
     // The session's mask for a context as the runner offers it (the source's mask; the modifier
     // rule is the window system's own during a real drag).
     static QODragOperation sessionOperationMask(QODraggingSession* session, bool withinApplication);

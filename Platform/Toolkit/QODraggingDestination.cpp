@@ -195,7 +195,11 @@ QODragOperation QODragState::update(QOWindow* window, QOPoint location) {
         if (QOStrong<QOView> old = std::move(fDestination)) old->draggingExited(this);
         fOperation = QODragOperationNone;
         fDestination = target;
-        if (target) fOperation = target->draggingEntered(this);
+        if (target) {
+            fOperation = target->draggingEntered(this);
+            // The destination may show the dragged items its own way while the drag is over it.
+            if (fDestination.get() == target.get()) target->updateDraggingItemsForDrag(this);
+        }
     } else if (target) {
         fOperation = target->draggingUpdated(this);
     }
@@ -317,13 +321,13 @@ void QODraggingBackend::dragFinished(QOInteger drag) {
 // ---------------------------------------------------------------------------------------------
 // Enumerating the dragged items for a destination
 
-void QODraggingInfo::enumerateDraggingItemsWithOptions_forView_classes_searchOptions_usingBlock(
-    QODraggingItemEnumerationOptions options, QOView* view, const std::vector<const QOClass*>& classes,
-    QODictionary* searchOptions, const DraggingItemBlock& block) {
-    (void)options;
-    (void)view;
-    (void)searchOptions;
-    QOStrong<QOPasteboard> pasteboard(draggingPasteboard());
+namespace {
+// Walks the pasteboard's items for the classes (see QODraggingInfo); `kept`, when given, holds the
+// items handed out by index and hands the same ones out again.
+void EnumerateDraggingItemsOfPasteboard(QOPasteboard* board, const std::vector<const QOClass*>& classes,
+                                        const QODraggingInfo::DraggingItemBlock& block,
+                                        std::map<QOInteger, QOStrong<QODraggingItem>>* kept) {
+    QOStrong<QOPasteboard> pasteboard(board);
     if (!pasteboard || !block || classes.empty()) return;
     // Hold the items: a reader may change the pasteboard.
     std::vector<QOStrong<QOPasteboardItem>> items;
@@ -331,12 +335,52 @@ void QODraggingInfo::enumerateDraggingItemsWithOptions_forView_classes_searchOpt
     for (long i = 0; i < count; ++i)
         items.emplace_back(pasteboard->_itemAtIndex(i));
     for (size_t i = 0; i < items.size(); ++i) {
-        auto object =
-            QOStrong<QOObject>::Adopt(pasteboard->_newObjectReadFromItem_classes(items[i], classes));
-        if (!object) continue;
-        auto item = QOStrong<QODraggingItem>::Adopt((new QODraggingItem)->initWithPasteboardWriter(object));
+        const QOInteger index = static_cast<QOInteger>(i);
+        QOStrong<QODraggingItem> item;
+        if (kept) {
+            auto it = kept->find(index);
+            if (it != kept->end() && it->second->item())
+                for (const QOClass* cls : classes)
+                    if (cls && it->second->item()->isKindOfClass(cls)) {
+                        item = it->second;
+                        break;
+                    }
+        }
+        if (!item) {
+            auto object =
+                QOStrong<QOObject>::Adopt(pasteboard->_newObjectReadFromItem_classes(items[i], classes));
+            if (!object) continue;
+            item = QOStrong<QODraggingItem>::Adopt((new QODraggingItem)->initWithPasteboardWriter(object));
+            if (kept) (*kept)[index] = item;
+        }
         bool stop = false;
-        block(item, static_cast<QOInteger>(i), &stop);
+        block(item, index, &stop);
         if (stop) break;
     }
+}
+} // namespace
+
+void QODraggingInfo::enumerateDraggingItemsWithOptions_forView_classes_searchOptions_usingBlock(
+    QODraggingItemEnumerationOptions options, QOView* view, const std::vector<const QOClass*>& classes,
+    QODictionary* searchOptions, const DraggingItemBlock& block) {
+    (void)options;
+    (void)view;
+    (void)searchOptions;
+    EnumerateDraggingItemsOfPasteboard(draggingPasteboard(), classes, block, nullptr);
+}
+
+void QODragState::enumerateDraggingItemsWithOptions_forView_classes_searchOptions_usingBlock(
+    QODraggingItemEnumerationOptions options, QOView* view, const std::vector<const QOClass*>& classes,
+    QODictionary* searchOptions, const DraggingItemBlock& block) {
+    (void)options;
+    (void)view;
+    (void)searchOptions;
+    EnumerateDraggingItemsOfPasteboard(draggingPasteboard(), classes, block, &fKeptItems);
+}
+
+std::vector<QODraggingItem*> QODragState::_keptDraggingItems() const {
+    std::vector<QODraggingItem*> items;
+    for (const auto& [index, item] : fKeptItems)
+        items.push_back(item.get());
+    return items;
 }

@@ -34,6 +34,16 @@ enum : QODragOperation {
     QODragOperationEvery = ~QODragOperation(0),
 };
 
+// How the dragged images gather under the pointer.
+using QODraggingFormation = QOInteger;
+enum : QODraggingFormation {
+    QODraggingFormationDefault = 0,
+    QODraggingFormationNone = 1,
+    QODraggingFormationPile = 2,
+    QODraggingFormationList = 3,
+    QODraggingFormationStack = 4,
+};
+
 // How dragged items are enumerated for a destination.
 using QODraggingItemEnumerationOptions = QOUInteger;
 enum : QODraggingItemEnumerationOptions {
@@ -66,11 +76,17 @@ public:
     // class that does, as readObjectsForClasses_options reads) is handed to `block` as a dragging item
     // whose `item` is the object made, with the item's index among all items; `*stop = true`
     // ends the walk. Items no class reads are skipped (their index still counts). `view` and
-    // `searchOptions` are accepted and not consulted.
+    // `searchOptions` are accepted and not consulted. A drag's own information keeps the items it
+    // handed out, so that what a destination sets on them (frames, pictures) stays for the drag.
     using DraggingItemBlock = std::function<void(QODraggingItem* item, QOInteger index, bool* stop)>;
     virtual void enumerateDraggingItemsWithOptions_forView_classes_searchOptions_usingBlock(
         QODraggingItemEnumerationOptions options, QOView* view, const std::vector<const QOClass*>& classes,
         QODictionary* searchOptions, const DraggingItemBlock& block);
+
+    // How the dragged pictures gather under the pointer while over the destination (a
+    // destination may set it in `updateDraggingItemsForDrag`).
+    virtual QODraggingFormation draggingFormation() { return QODraggingFormationDefault; }
+    virtual void setDraggingFormation(QODraggingFormation formation) { (void)formation; }
 
     // The names (an autoreleased array of strings) of the promised files of the drag, placed in
     // `dropDestination` (a file URL of a folder): each item's promised URL is read, which has its

@@ -9,6 +9,9 @@
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/Tessen.h"
 
+#include <map>
+#include <vector>
+
 class QOArray;
 class QOPasteboard;
 class QOView;
@@ -31,6 +34,14 @@ public:
     QOInteger draggingSequenceNumber() override { return fNumber; }
     QOPasteboard* draggingPasteboard() override;
     QODragOperation _lastDestinationOperation() override { return fOperation; }
+    void enumerateDraggingItemsWithOptions_forView_classes_searchOptions_usingBlock(
+        QODraggingItemEnumerationOptions options, QOView* view, const std::vector<const QOClass*>& classes,
+        QODictionary* searchOptions, const DraggingItemBlock& block) override;
+    QODraggingFormation draggingFormation() override { return fFormation; }
+    void setDraggingFormation(QODraggingFormation formation) override { fFormation = formation; }
+    // The dragged items handed out so far, by the index of their pasteboard item, with what the
+    // destinations set on them (the drag's pictures over our windows).
+    std::vector<QODraggingItem*> _keptDraggingItems() const;
 
     // -- Tracking. Locations are in the window's base coordinates (null window: over none of
     // ours). Each answers the operation the destination takes now.
@@ -97,4 +108,6 @@ private:
     uint32_t fBehaviors = 0;
     QOStrong<QOArray> fOfferedTypes;
     long fOfferedTypesChangeCount = -1;
+    QODraggingFormation fFormation = QODraggingFormationDefault;
+    std::map<QOInteger, QOStrong<QODraggingItem>> fKeptItems; // by pasteboard item index
 };

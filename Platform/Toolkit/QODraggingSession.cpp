@@ -134,6 +134,11 @@ QODraggingSession* QODraggingSession::_current() {
 
 QODraggingSession* QODraggingSession::_beginOnView(QOView* view, QOArray* items, QOEvent* event,
                                                    QODraggingSource* source) {
+    return _beginOnView_pasteboard(view, items, nullptr, event, source);
+}
+
+QODraggingSession* QODraggingSession::_beginOnView_pasteboard(QOView* view, QOArray* items, QOPasteboard* pasteboard,
+                                                              QOEvent* event, QODraggingSource* source) {
     QO_DEBUG_CHECK(QOIsMainThread(), "toolkit objects live on the main thread");
     // A session still running is over: it ends where it is, with no operation.
     if (QOStrong<QODraggingSession> previous = CurrentDraggingSession())
@@ -153,13 +158,16 @@ QODraggingSession* QODraggingSession::_beginOnView(QOView* view, QOArray* items,
         if (QOObject* item = items->objectAtIndex(i); item && item->isKindOfClass(QODraggingItem::Class()))
             session->fItems.emplace_back(static_cast<QODraggingItem*>(item));
 
-    // The drag's own pasteboard, with each item's writer on it in order.
-    // The drag's own pasteboard, with each item's writer on it in order.
-    session->fPasteboard = QOPasteboard::pasteboardWithUniqueName();
-    std::vector<const QOObject*> writers;
-    for (const auto& item : session->fItems)
-        if (item->item()) writers.push_back(item->item());
-    session->fPasteboard->writeObjects(QOArray::arrayWithObjects_count(writers.data(), writers.size()));
+    // The drag's own pasteboard, with each item's writer on it in order (or the one given).
+    if (pasteboard) {
+        session->fPasteboard = pasteboard;
+    } else {
+        session->fPasteboard = QOPasteboard::pasteboardWithUniqueName();
+        std::vector<const QOObject*> writers;
+        for (const auto& item : session->fItems)
+            if (item->item()) writers.push_back(item->item());
+        session->fPasteboard->writeObjects(QOArray::arrayWithObjects_count(writers.data(), writers.size()));
+    }
 
     // Frames go from the source view's coordinates to the screen's.
     QOWindow* window = session->sourceWindow();
@@ -214,10 +222,11 @@ void QODraggingSession::_movedTo(QOPoint screenPoint) {
     if (QODraggingSource* source = draggingSource()) source->draggingSession_movedToPoint(this, screenPoint);
 }
 
-void QODraggingSession::_endedAt_operation(QOPoint screenPoint, QODragOperation operation) {
+void QODraggingSession::_endedAt_operation(QOPoint screenPoint, QODragOperation operation, bool userCancelled) {
     if (isEnded()) return;
     _willBegin();
     QOStrong<QODraggingSession> keep(this);
+    fCancelledByUser = userCancelled;
     fLocation = screenPoint;
     fState = State::Ended;
     fEndedOperation = operation;
@@ -266,7 +275,7 @@ bool QODraggingSession::_handleEvent(QOEvent* event) {
         // the mouse-up still to come is no drop.
         if (!DragEventIsEscape(event)) return false;
         if (QOWindow* source = sourceWindow()) source->_mouseUpTakenByDrag(nullptr);
-        _endedAt_operation(fLocation, QODragOperationNone);
+        _endedAt_operation(fLocation, QODragOperationNone, true);
         return true;
     default:
         return false;
@@ -348,8 +357,8 @@ void QODraggingBackend::sessionMovedTo(QODraggingSession* session, QOPoint scree
 }
 
 void QODraggingBackend::sessionEndedAt(QODraggingSession* session, QOPoint screenPoint,
-                                       QODragOperation operation) {
-    if (session) session->_endedAt_operation(screenPoint, operation);
+                                       QODragOperation operation, bool userCancelled) {
+    if (session) session->_endedAt_operation(screenPoint, operation, userCancelled);
 }
 
 QODragOperation QODraggingBackend::sessionOperationMask(QODraggingSession* session, bool withinApplication) {

@@ -38,15 +38,6 @@ enum : QODraggingContext {
     QODraggingContextWithinApplication = 1,
 };
 
-// How the dragged images gather under the pointer.
-using QODraggingFormation = QOInteger;
-enum : QODraggingFormation {
-    QODraggingFormationDefault = 0,
-    QODraggingFormationNone = 1,
-    QODraggingFormationPile = 2,
-    QODraggingFormationList = 3,
-    QODraggingFormationStack = 4,
-};
 
 // The source side of a drag: the object that began a session answers its questions.
 class QODraggingSource : public virtual QOProtocol {
@@ -178,9 +169,17 @@ public:
     // Made by QOView::beginDraggingSessionWithItems_event_source.
     static QODraggingSession* _beginOnView(QOView* view, QOArray* items, QOEvent* event,
                                            QODraggingSource* source);
+    // The same over a pasteboard already written (a table's data source writes its rows on the
+    // drag pasteboard): the session's pasteboard is that one, and the items give only the frames
+    // and pictures (their writers, if any, are not written).
+    static QODraggingSession* _beginOnView_pasteboard(QOView* view, QOArray* items, QOPasteboard* pasteboard,
+                                                      QOEvent* event, QODraggingSource* source);
+    // Whether the user cancelled the drag (Escape, or the window system's own cancel); read at
+    // and after the end.
+    bool _wasCancelledByUser() const { return fCancelledByUser; }
     // Moves and ends, in screen coordinates; called by the in-process tracking and by the backend.
     void _movedTo(QOPoint screenPoint);
-    void _endedAt_operation(QOPoint screenPoint, QODragOperation operation);
+    void _endedAt_operation(QOPoint screenPoint, QODragOperation operation, bool userCancelled = false);
     // Tells the source the drag began (once), before its first move or end.
     void _willBegin();
 
@@ -196,6 +195,7 @@ private:
     QODraggingFormation fFormation = QODraggingFormationDefault;
     bool fAnimatesBack = false;
     bool fRunByBackend = false;
+    bool fCancelledByUser = false;
     State fState = State::Begun;
     QOStrong<QOPasteboard> fPasteboard;
     std::vector<QOStrong<QODraggingItem>> fItems;

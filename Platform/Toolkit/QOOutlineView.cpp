@@ -1756,6 +1756,10 @@ bool QOOutlineView::_dragWillBeginWithRecord(QOTableViewDragRecord& record) {
     return true;
 }
 
+QOPasteboard* QOOutlineView::_dragPasteboardForRecord(const QOTableViewDragRecord&) {
+    return fTree->answers.writeItems ? QOPasteboard::pasteboardWithName(QOPasteboardNameDrag) : nullptr;
+}
+
 void QOOutlineView::_draggingSessionMovedTo(QOPoint screenPoint) {
     const QOTableViewDragRecord* record = _lastDragRecord();
     if (!record || !record->began || record->ended || !fTree->answers.movedTo) return;

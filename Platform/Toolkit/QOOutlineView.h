@@ -244,6 +244,8 @@ public:
     // data source hears the drag begin at the mouse-down's screen point. A data source that only
     // answers "outlineView:pasteboardWriterForItem:" takes the drag as it is.
     bool _dragWillBeginWithRecord(QOTableViewDragRecord& record) override;
+    // The drag pasteboard, when the data source wrote the items on it.
+    QOPasteboard* _dragPasteboardForRecord(const QOTableViewDragRecord& record) override;
     void _draggingSessionMovedTo(QOPoint screenPoint) override;
     void _draggingSessionEndedAt_operation(QOPoint screenPoint, QODragOperation operation,
                                            bool userCancelled) override;

@@ -33,6 +33,7 @@
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Toolkit/QOControl.h"
 #include "Platform/Toolkit/QODraggingInfo.h"
+#include "Platform/Toolkit/QODraggingSession.h"
 #include "Platform/Toolkit/QOTableColumn.h"
 #include "Platform/Toolkit/QOTableRowView.h"
 #include "Platform/Toolkit/QOTableViewTypes.h"
@@ -128,8 +129,9 @@ public:
     static const QOTableViewClass* Of(const QOClass* cls);
 };
 
-// The drag a gesture on rows starts (it is recorded; a dragging session, when one is set with
-// `_setDraggingSessionRunner`, runs it).
+// The drag a gesture on rows starts. It is recorded, and a dragging session runs it: the runner
+// set with `_setDraggingSessionRunner` when there is one, else one the data source began, else
+// one the table begins over the pasteboard its data source wrote (the table is its source).
 struct QOTableViewDragRecord {
     QOStrong<QOIndexSet> rows;
     QOPoint point{}; // where the drag began, in the table's coordinates
@@ -140,9 +142,11 @@ struct QOTableViewDragRecord {
     bool ended = false;
     // What the data source answered when the drag failed (an outline's slide-back question).
     bool slidBack = false;
+    // The dragging session the table began for the drag (none when another runs it).
+    QOWeak<QODraggingSession> session;
 };
 
-class QOTableView : public QOControl {
+class QOTableView : public QOControl, public QODraggingSource {
     QO_CLASS(QOTableView, QOControl)
 public:
     // Out of line, so that the members' holders need only declarations here.
@@ -382,8 +386,18 @@ public:
         (void)session;
         return false;
     }
-    // What runs a drag once it began, inside the gesture that started it (the window backend's
-    // dragging session; tests set their own). None by default: the drag is only recorded.
+    // The pasteboard a data source wrote the recorded drag's rows on, over which the table begins
+    // its own dragging session (null: the data source wrote none, and the table begins none).
+    virtual QOPasteboard* _dragPasteboardForRecord(const QOTableViewDragRecord& record);
+    // The source of the session the table began for its recorded drag: the mask the table was
+    // given for the context, and the moves and end go to the record's reports above.
+    QODragOperation draggingSession_sourceOperationMaskForDraggingContext(QODraggingSession* session,
+                                                                          QODraggingContext context) override;
+    void draggingSession_movedToPoint(QODraggingSession* session, QOPoint screenPoint) override;
+    void draggingSession_endedAtPoint_operation(QODraggingSession* session, QOPoint screenPoint,
+                                                QODragOperation operation) override;
+    // What runs a drag once it began, inside the gesture that started it, in place of a dragging
+    // session (tests set their own). None by default.
     using DraggingSessionRunner = std::function<void(QOTableView*, QOTableViewDragRecord&)>;
     static void _setDraggingSessionRunner(DraggingSessionRunner runner);
 
@@ -588,6 +602,8 @@ private:
     friend class QOTableHeaderView;
 
     static DraggingSessionRunner& SessionRunner();
+    // Begins the table's own dragging session for the recorded drag (see the record).
+    void _beginDraggingSessionForRecord(QOTableViewDragRecord& record);
     void columnWidthDidChange(QOTableColumn* column, double oldWidth);
     void _trimToRowCount();
     // Replaces the selection (announced to bindings) and brings the row views up to date.

@@ -547,7 +547,14 @@ void QOTableView::mouseDown(QOEvent* event) {
                     dragStarted = true;
                     deferSingle = false;
                     fLastDrag->began = _dragWillBeginWithRecord(*fLastDrag);
-                    if (fLastDrag->began && SessionRunner()) SessionRunner()(this, *fLastDrag);
+                    if (fLastDrag->began && SessionRunner()) {
+                        SessionRunner()(this, *fLastDrag);
+                    } else if (fLastDrag->began) {
+                        // Unless the data source began a session of its own, the table runs the
+                        // drag over the pasteboard the data source wrote.
+                        QODraggingSession* own = QODraggingSession::_current();
+                        if (!own || own == sessionBefore || own->isEnded()) _beginDraggingSessionForRecord(*fLastDrag);
+                    }
                     // A dragging session the data source began takes the rest of the gesture.
                     if (QODraggingSession* session = QODraggingSession::_current();
                         fLastDrag->began && !SessionRunner() && session && !session->isEnded() &&
@@ -764,6 +771,41 @@ void QOTableView::_setDraggingSessionRunner(DraggingSessionRunner runner) {
 
 bool QOTableView::_dragWillBeginWithRecord(QOTableViewDragRecord&) {
     return true;
+}
+
+QOPasteboard* QOTableView::_dragPasteboardForRecord(const QOTableViewDragRecord&) {
+    return nullptr;
+}
+
+void QOTableView::_beginDraggingSessionForRecord(QOTableViewDragRecord& record) {
+    QOPasteboard* pasteboard = _dragPasteboardForRecord(record);
+    if (!pasteboard || !record.rows || record.rows->count() == 0) return;
+    // One item: the picture of the dragged rows where they are.
+    QOPoint offset{};
+    QOImage* image = dragImageForRowsWithIndexes_tableColumns_event_offset(record.rows.get(), nullptr,
+                                                                           record.event.get(), &offset);
+    auto item = QOStrong<QODraggingItem>::Adopt((new QODraggingItem)->initWithPasteboardWriter(nullptr));
+    QORect frame = {{record.point.x + offset.x, record.point.y + offset.y}, QOZeroSize};
+    if (image) frame.size = image->size();
+    item->setDraggingFrame_contents(frame, image);
+    QODraggingSession* session = QODraggingSession::_beginOnView_pasteboard(
+        this, QOArray::arrayWithObjects({item.get()}), pasteboard, record.event.get(), this);
+    record.session.set(session);
+}
+
+QODragOperation QOTableView::draggingSession_sourceOperationMaskForDraggingContext(QODraggingSession*,
+                                                                                   QODraggingContext context) {
+    return draggingSourceOperationMaskForLocal(context == QODraggingContextWithinApplication);
+}
+
+void QOTableView::draggingSession_movedToPoint(QODraggingSession* session, QOPoint screenPoint) {
+    if (fLastDrag && session && fLastDrag->session.lock().get() == session) _draggingSessionMovedTo(screenPoint);
+}
+
+void QOTableView::draggingSession_endedAtPoint_operation(QODraggingSession* session, QOPoint screenPoint,
+                                                         QODragOperation operation) {
+    if (fLastDrag && session && fLastDrag->session.lock().get() == session)
+        _draggingSessionEndedAt_operation(screenPoint, operation, session->_wasCancelledByUser());
 }
 
 void QOTableView::_draggingSessionMovedTo(QOPoint) {}

@@ -1779,6 +1779,87 @@ TEST_F(PanelSidebarDisplay, AClickOnAFavouriteShowsItsFolderAndTheKeysStayWithTh
     EXPECT_EQ(run.out, fProjects + "/plan-1.txt\n");
 }
 
+// Rows of the sidebar dragged with the mouse on the display: a favourite let go between two rows
+// moves there, and the bookmarks file lists it in its new place; the next zone's header let go on
+// the favourites' header puts that zone before the favourites, stored as the zone order.
+TEST_F(PanelSidebarDisplay, AFavouriteAndAZoneHeaderDraggedWithTheMouseMoveWhereTheyAreLetGo) {
+    const std::string later = fs::canonical(fPlaces.dir("Later")).string();
+    std::ofstream(Bookmarks(), std::ios::app) << "file://" << later << " Later plans\n";
+    // The documents folder is made on first use, and its favourite comes with it: made first, so
+    // that the rows stand still.
+    fs::create_directories(fHome.path() / "HOME" / "Documents");
+    PanelProcess panel({fRoot}, fEnv);
+    const unsigned long window = Start(panel);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitForRows(window));
+    Picture picture;
+    ASSERT_TRUE(WaitForSidebar(window, true, 4, &picture)) << "no sidebar shows";
+    // Rows still come in after the first ones show (places the desktop names, devices): the rows
+    // are read once two pictures a second apart show the same.
+    std::vector<SidebarBand> bands;
+    auto same = [](const std::vector<SidebarBand>& a, const std::vector<SidebarBand>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const SidebarBand& x, const SidebarBand& y) {
+                   return x.top == y.top && x.left == y.left && x.right == y.right;
+               });
+    };
+    ASSERT_TRUE(rovantest::WaitUntil(
+        [&] {
+            const Picture first = SettledPicture(window);
+            std::vector<SidebarBand> before = SidebarBands(first, FindListArea(first));
+            usleep(1000 * 1000);
+            const Picture second = SettledPicture(window);
+            bands = SidebarBands(second, FindListArea(second));
+            return same(before, bands);
+        },
+        60.0));
+    // The favourites end with the two bookmarks, before the next zone's header (at the left edge).
+    size_t next = 1;
+    while (next < bands.size() && bands[next].left >= 15)
+        ++next;
+    ASSERT_GE(next, 3u);
+    ASSERT_LT(next, bands.size());
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    ASSERT_TRUE(paneltest::WindowGeometry(window, &wx, &wy, &ww, &wh));
+    const SidebarBand above = bands[next - 3], projects = bands[next - 2], laterRow = bands[next - 1];
+    auto firstBookmark = [&] {
+        std::ifstream in(Bookmarks());
+        std::string line;
+        std::getline(in, line);
+        return line.substr(0, line.find(' '));
+    };
+    ASSERT_EQ(firstBookmark(), "file://" + fProjects);
+    // Let go where the projects' row begins: before it.
+    ASSERT_TRUE(paneltest::DragOnScreen(wx + (laterRow.left + laterRow.right) / 2, wy + laterRow.middle(),
+                                        wx + (projects.left + projects.right) / 2,
+                                        wy + (above.bottom + projects.top) / 2));
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return firstBookmark() == "file://" + later; }, 30.0))
+        << "the bookmarks file still begins with " << firstBookmark();
+
+    // The next zone's header onto the favourites' header.
+    const SidebarBand header = bands[0], nextHeader = bands[next];
+    ASSERT_TRUE(paneltest::DragOnScreen(wx + (nextHeader.left + nextHeader.right) / 2, wy + nextHeader.middle(),
+                                        wx + (header.left + header.right) / 2, wy + header.middle()));
+    auto storedOrder = [&] {
+        std::ifstream in(ConfigHome() / "rovan" / "com.meridane.rovan.plist");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t key = text.find("<key>SidebarZoneOrder1</key>");
+        if (key == std::string::npos) return std::string();
+        const size_t end = text.find("</array>", key);
+        return text.substr(key, end == std::string::npos ? std::string::npos : end - key);
+    };
+    EXPECT_TRUE(rovantest::WaitUntil(
+        [&] {
+            const std::string order = storedOrder();
+            const size_t favorites = order.find("<string>favorites</string>");
+            return favorites != std::string::npos && order.find("</string>") < favorites;
+        },
+        30.0))
+        << "the stored zone order: " << storedOrder();
+    KeepPicture(SettledPicture(window), "panel-sidebar-reordered.png");
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    EXPECT_EQ(panel.finish().status, 1);
+}
+
 // The sidebar opens as wide as its rows need; a drag of the divider let go within 9 points of the
 // width the sidebar's rows need ends at that width; let go 11 points away it stays where it was
 // let go. The widths are read from what the program stores.

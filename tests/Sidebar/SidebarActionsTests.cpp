@@ -10,6 +10,8 @@
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOURL.h"
 #include "Platform/Toolkit/QODraggingBackend.h"
+#include "Platform/Toolkit/QODraggingPrivate.h"
+#include "Platform/Toolkit/QODraggingSession.h"
 #include "Platform/Toolkit/QOLayoutDirection.h"
 #include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOOffscreenBackend.h"
@@ -463,7 +465,8 @@ TEST_F(SidebarActions, TheSidebarsPictureLeftToRightAndRightToLeft) {
 
 // A file of another program dragged over the sidebar, as the window backend reports it: between
 // two favourites the outline draws the drop line across the gap (the rows beside it stay
-// unhighlighted), and over a favourite's folder that row is highlighted as the drop target. Kept
+// unhighlighted), the file pictured as a sidebar row, and over a favourite's folder that row is
+// highlighted as the drop target. Kept
 // as PNG files (and in ROVAN_SNAPSHOT_DIR when set).
 TEST_F(SidebarActions, AFileFromAnotherProgramDraggedOverTheSidebarShowsTheDropLineAndTheTargetRow) {
     fDir.tree({"outside/", "outside/report.txt"});
@@ -501,6 +504,37 @@ TEST_F(SidebarActions, AFileFromAnotherProgramDraggedOverTheSidebarShowsTheDropL
         QODragOperationCopy | QODragOperationMove | QODragOperationGeneric, nullptr, &operation);
     ASSERT_NE(drag, 0);
     Settle(0.05);
+    // Over the sidebar the dragged file is pictured as a sidebar row, in a list: its icon and its
+    // name where a row of 300 points would show them.
+    {
+        QODragState* state = QODragState::Find(drag);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->draggingFormation(), QODraggingFormationList);
+        const std::vector<QODraggingItem*> items = state->_keptDraggingItems();
+        ASSERT_EQ(items.size(), 1u);
+        const QORect bounds{{0, 0}, {300, outline->rowHeight()}};
+        EXPECT_TRUE(QOEqualRects(items[0]->draggingFrame(), bounds));
+        QOArray* components = items[0]->imageComponents();
+        ASSERT_EQ(components->count(), 2u);
+        RV_TSidebarItemCell* cell = controller->makeCellViewForDrag(nodetest::NodeAt(file));
+        ASSERT_NE(cell, nullptr);
+        const struct {
+            QOString* key;
+            QORect frame;
+        } expected[] = {{QODraggingImageComponentIconKey, cell->imageRectForBounds(bounds)},
+                        {QODraggingImageComponentLabelKey, cell->titleRectForBounds(bounds)}};
+        for (QOUInteger i = 0; i < 2; ++i) {
+            auto* component = static_cast<QODraggingImageComponent*>(components->objectAtIndex(i));
+            SCOPED_TRACE(expected[i].key->utf8());
+            EXPECT_TRUE(component->key()->isEqualToString(expected[i].key));
+            EXPECT_TRUE(QOEqualRects(component->frame(), expected[i].frame));
+            auto* contents = qo_cast<QOImage>(component->contents());
+            ASSERT_NE(contents, nullptr);
+            EXPECT_EQ(contents->size().width, expected[i].frame.size.width);
+            EXPECT_EQ(contents->size().height, expected[i].frame.size.height);
+        }
+        EXPECT_GT(cell->titleRectForBounds(bounds).size.width, 0);
+    }
     fWindow->display();
     QOBitmapImageRep* between = backend->imageOfWindow(fWindow.get());
     ASSERT_NE(between, nullptr);

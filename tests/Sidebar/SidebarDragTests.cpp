@@ -751,6 +751,47 @@ TEST_F(SidebarDrag, AFavouriteDraggedWithinItsZoneMovesBeforeTheRowAtTheDrop) {
     EXPECT_EQ(NamesOf(fModel->FavoriteNodes(false)), NamesOf(fController->zoneList(2)));
 }
 
+// A row dragged with the mouse alone, as on the display: the outline runs the drag as its own
+// session, whose drop lands on the sidebar where the pointer lets go. A favourite let go near the
+// top of another moves before it; a zone header let go on another zone's header goes before it.
+TEST_F(SidebarDrag, RowsDraggedWithTheMouseAloneMoveWhereTheyAreLetGo) {
+    Sidebar();
+    auto upperPartOf = [&](QOInteger row) {
+        const QORect r = Outline()->rectOfRow(row);
+        return Outline()->convertPoint_toView({r.origin.x + r.size.width / 2, r.origin.y + 3}, nullptr);
+    };
+    auto mouseDrag = [&](QOPoint from, QOPoint to) {
+        QOWindow* w = fWindow.get();
+        for (int i = 1; i <= 4; ++i) {
+            const QOPoint p{from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4};
+            QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, p, w), false);
+        }
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, to, w), false);
+        QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseDown, from, w));
+        Settle();
+    };
+    mouseDrag(RowPoint(fController->rowForNode(Favorite("B"))), upperPartOf(fController->rowForNode(Favorite("E"))));
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Settle();
+            return Bookmarked() == std::vector<std::string>{"A", "C", "D", "B", "E"};
+        },
+        30))
+        << ::testing::PrintToString(Bookmarked());
+    EXPECT_FALSE(fController->repopulationSuspended());
+
+    ASSERT_EQ(fController->localZones(), (std::vector<TSidebarZone>{2, 1, 3}));
+    mouseDrag(RowPoint(Outline()->rowForItem(Header(2))), RowPoint(Outline()->rowForItem(Header(3))));
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Settle();
+            return fController->localZones() == std::vector<TSidebarZone>{1, 2, 3};
+        },
+        30))
+        << ::testing::PrintToString(fController->localZones());
+    EXPECT_EQ(QODraggingSession::_current(), nullptr);
+}
+
 TEST_F(SidebarDrag, ASelectedRowsWriteThatIsNoListIsReportedAsABadArgument) {
     Sidebar();
     Outline()->accessibilitySetValue_forAttribute(QOSTR("row 2"), QOAccessibilitySelectedRowsAttribute);

@@ -424,7 +424,8 @@ public:
             if (gRunningDrag == running) gRunningDrag = nullptr;
             QOStrong<QODraggingSession> s = std::move(running->session);
             delete running;
-            QODraggingBackend::sessionEndedAt(s.get(), screen, end.dropped ? GtkDragOperationOfAction(end.action) : 0);
+            QODraggingBackend::sessionEndedAt(s.get(), screen, end.dropped ? GtkDragOperationOfAction(end.action) : 0,
+                                              end.userCancelled);
         });
         g_object_unref(provider);
         if (icon) g_object_unref(icon);

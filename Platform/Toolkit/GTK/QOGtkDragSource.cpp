@@ -101,11 +101,12 @@ struct DragWatch {
     GdkDrag* drag = nullptr; // +1 until the end
     bool dropped = false;
     bool reported = false;
-    void report(bool cancelled) {
+    void report(bool cancelled, bool byUser = false) {
         if (reported) return;
         reported = true;
         DragEnd end;
         end.dropped = dropped && !cancelled;
+        end.userCancelled = cancelled && byUser;
         end.action = cancelled ? 0 : gdk_drag_get_selected_action(drag);
         g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer d) -> gboolean {
             g_object_unref(d);
@@ -141,8 +142,8 @@ GdkDrag* BeginDrag(GtkWidget* area, GdkEvent* event, GdkContentProvider* provide
                      watch);
     g_signal_connect(
         drag, "cancel",
-        G_CALLBACK(+[](GdkDrag* d, GdkDragCancelReason, gpointer data) { (void)d;
-            static_cast<DragWatch*>(data)->report(true); }),
+        G_CALLBACK(+[](GdkDrag* d, GdkDragCancelReason reason, gpointer data) { (void)d;
+            static_cast<DragWatch*>(data)->report(true, reason == GDK_DRAG_CANCEL_USER_CANCELLED); }),
         watch);
     // The watch goes with the drag, which the watch's reference keeps until its end.
     g_object_set_data_full(G_OBJECT(drag), "rovan-drag-watch", watch,

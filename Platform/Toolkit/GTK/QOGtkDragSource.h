@@ -34,6 +34,7 @@ GdkContentProvider* NewDragContentProvider(std::shared_ptr<DragContent> content)
 struct DragEnd {
     unsigned action = 0;
     bool dropped = false; // a target took the drop (a finished drop, even with action 0)
+    bool userCancelled = false; // the user cancelled the drag (Escape)
 };
 
 // Begins a drag on the surface of `area` with the pointer of `event` (the press, or a motion of

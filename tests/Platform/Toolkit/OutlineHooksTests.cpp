@@ -273,6 +273,84 @@ TEST_F(OutlineHooksTest, ADragOfItemsCallsTheSourceInOrderAndReportsACancelledDr
     EXPECT_TRUE(source->writtenTo->stringForType(QOPasteboardTypeString)->isEqualToString(QOSTR("dragged")));
 }
 
+// A view beside the outline that takes text: what the drag it hears offers and who began it.
+class THkDropView : public QOView {
+    QO_CLASS(THkDropView, QOView)
+public:
+    std::vector<std::string> log;
+    std::string text;
+    QOObject* dragSource = nullptr;
+    QODragOperation mask = QODragOperationNone;
+    QODragOperation draggingEntered(QODraggingInfo* info) override {
+        log.push_back("entered");
+        dragSource = info->draggingSource();
+        mask = info->draggingSourceOperationMask();
+        return QODragOperationCopy;
+    }
+    QODragOperation draggingUpdated(QODraggingInfo*) override { return QODragOperationCopy; }
+    void draggingExited(QODraggingInfo*) override { log.push_back("exited"); }
+    bool performDragOperation(QODraggingInfo* info) override {
+        log.push_back("perform");
+        if (QOString* string = info->draggingPasteboard()->stringForType(QOPasteboardTypeString)) text = string->utf8();
+        return true;
+    }
+};
+
+QO_DEFINE_CLASS(THkDropView, QOView)
+QO_END_CLASS
+
+// With no runner set, a row drag the data source wrote runs as the table's own dragging session
+// over the drag pasteboard: a view of the window takes it, and the data source hears the moves
+// and the end with the operation done; Escape during the drag ends it as cancelled (512 where the
+// outline asks for that report) with nothing dropped.
+TEST_F(OutlineHooksTest, WithoutARunnerARowDragRunsAsTheTablesOwnSessionToAViewThatTakesIt) {
+    const struct {
+        const char* name;
+        bool escape;
+        bool wantsCancelReport;
+        std::string ended;
+        std::vector<std::string> dropLog;
+        std::string dropped;
+    } cases[] = {
+        {"dropped", false, false, "ended 1", {"entered", "perform"}, "dragged"},
+        {"Escape, not asked for", true, false, "ended 0", {"entered", "exited"}, ""},
+        {"Escape, asked for", true, true, "ended 512", {"entered", "exited"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        outline->wantsCancelReport = c.wantsCancelReport;
+        outline->setDraggingSourceOperationMask_forLocal(QODragOperationCopy | QODragOperationMove, true);
+        auto drop = Adopt(static_cast<THkDropView*>((new THkDropView)->initWithFrame({{410, 20}, {80, 80}})));
+        drop->registerForDraggedTypes(QOArray::arrayWithObject(QOPasteboardTypeString));
+        scene.window->contentView()->addSubview(drop);
+        const QOPoint from = scene.windowPoint(scene.centreOfRow(2));
+        const QOPoint over = drop->convertPoint_toView({40, 40}, nullptr);
+        QOWindow* w = scene.window.get();
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {from.x + 10, from.y}, w), false);
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, {from.x + 30, from.y}, w), false);
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDragged, over, w), false);
+        if (c.escape) QOApp->postEvent_atStart(toolkittest::Key(0x1B, 0, w), false);
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, over, w), false);
+        QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseDown, from, w));
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
+            [&] { return !source->entries("ended").empty() && QOApp->_queuedEventCount() == 0; }, 30));
+        scene.settle();
+        EXPECT_EQ(source->entries("write"), (std::vector<std::string>{"write r2"}));
+        EXPECT_EQ(source->entries("begin"), (std::vector<std::string>{"begin r2"}));
+        EXPECT_GE(source->entries("moved").size(), 2u);
+        EXPECT_EQ(source->entries("ended"), (std::vector<std::string>{c.ended}));
+        EXPECT_EQ(drop->log, c.dropLog);
+        EXPECT_EQ(drop->text, c.dropped);
+        EXPECT_EQ(drop->dragSource, outline.get());
+        EXPECT_EQ(drop->mask, QODragOperationCopy | QODragOperationMove);
+        ASSERT_TRUE(outline->_lastDragRecord());
+        EXPECT_TRUE(outline->_lastDragRecord()->ended);
+        EXPECT_EQ(QODraggingSession::_current(), nullptr);
+        drop->removeFromSuperview();
+    }
+}
+
 TEST_F(OutlineHooksTest, APasteboardByNameIsKeptAndOnlyTheGeneralOneReachesTheClipboard) {
     QOPasteboard* drag = QOPasteboard::pasteboardWithName(QOPasteboardNameDrag);
     ASSERT_TRUE(drag);
