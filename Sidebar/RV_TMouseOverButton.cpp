@@ -1,7 +1,9 @@
 #include "Sidebar/RV_TMouseOverButton.h"
 
 #include "Platform/Graphics/QOImage.h"
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOAccessibility.h"
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/TRunAfter.h"
 
@@ -84,4 +86,19 @@ void RV_TMouseOverButton::mouseDown(QOEvent* event) {
 
 void RV_TMouseOverButton::mouseUp(QOEvent* event) {
     RV_TButton::mouseUp(event);
+}
+
+QOArray* RV_TMouseOverButton::accessibilityAttributeNames() const {
+    QOArray* inherited = RV_TButton::accessibilityAttributeNames();
+    if (inherited->containsObject(QOAccessibilityChildrenAttribute)) return inherited;
+    QOMutableArray* names = QOMutableArray::arrayWithCapacity(inherited->count() + 1);
+    names->addObjectsFromArray(inherited);
+    names->addObject(QOAccessibilityChildrenAttribute);
+    return names;
+}
+
+QOObject* RV_TMouseOverButton::accessibilityAttributeValue(QOString* attribute) const {
+    if (attribute && attribute->isEqualToString(QOAccessibilityChildrenAttribute) && _progressView)
+        return QOArray::arrayWithObjects({_progressView.get()});
+    return RV_TButton::accessibilityAttributeValue(attribute);
 }

@@ -43,6 +43,10 @@ public:
 
     // The pie takes the button's bounds.
     void layout() override;
+    // The view's attribute names with the children; the children are the pie alone while there
+    // is one.
+    QOArray* accessibilityAttributeNames() const override;
+    QOObject* accessibilityAttributeValue(QOString* attribute) const override;
     void mouseDown(QOEvent* event) override;
     void mouseUp(QOEvent* event) override;
 

@@ -4,11 +4,15 @@
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Object/QOURL.h"
+#include "Platform/Object/QOValue.h"
+#include "Platform/Toolkit/QOCell.h"
 #include "Platform/Toolkit/QOCoder.h"
 #include "Platform/Toolkit/QOOutlineView.h"
 #include "Platform/Toolkit/QOViewController.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/Casts.h"
+#include "Shared/TBaseFormatter.h"
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/Tavin/CalculateSizeToFit.h"
 #include "Shared/Tavin/GSSymbols.h"
@@ -16,6 +20,7 @@
 #include "Shared/Tavin/RV_TTextField.h"
 #include "Shared/Tavin/StCoreAnimationGrouper.h"
 #include "Shared/Tavin/TViewUtils.h"
+#include "Sidebar/RV_TSidebarView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -418,4 +423,69 @@ void RV_TSidebarItemCell::displayRectIgnoringOpacity_inContext(QORect rect, QOGr
     if (hideButton) _button->setHidden(false);
     _drawingDragImage = false;
     updateLayer();
+}
+
+// -- Accessibility.
+
+QOArray* RV_TSidebarItemCell::accessibilityAttributeNames() const {
+    QOArray* inherited = QOTableCellView::accessibilityAttributeNames();
+    QOMutableArray* names = QOMutableArray::arrayWithCapacity(inherited->count() + 3);
+    names->addObjectsFromArray(inherited);
+    names->addObject(QOAccessibilitySelectedAttribute);
+    names->addObject(QOAccessibilityURLAttribute);
+    names->addObject(QOAccessibilityFilenameAttribute);
+    return names;
+}
+
+QOObject* RV_TSidebarItemCell::accessibilityAttributeValue(QOString* attribute) const {
+    if (!attribute) return nullptr;
+    if (attribute->isEqualToString(QOAccessibilitySelectedAttribute)) return QOBoolean::From(isHighlighted());
+    if (attribute->isEqualToString(QOAccessibilityURLAttribute)) {
+        const TString url = _node ? _node.GetURL() : TString();
+        return url.Length() > 0 ? QOURL::URLWithString(const_cast<QOString*>(url.StringRef())) : nullptr;
+    }
+    if (attribute->isEqualToString(QOAccessibilityFilenameAttribute)) {
+        const TString text = name();
+        auto* string = const_cast<QOString*>(text.StringRef());
+        string->retain();
+        return string->autorelease();
+    }
+    return QOTableCellView::accessibilityAttributeValue(attribute);
+}
+
+bool RV_TSidebarItemCell::accessibilityIsAttributeSettable(QOString* attribute) const {
+    if (attribute && attribute->isEqualToString(QOAccessibilitySelectedAttribute)) return true;
+    if (attribute &&
+        (attribute->isEqualToString(QOAccessibilityURLAttribute) ||
+         attribute->isEqualToString(QOAccessibilityFilenameAttribute)))
+        return false;
+    return QOTableCellView::accessibilityIsAttributeSettable(attribute);
+}
+
+QOArray* RV_TSidebarItemCell::accessibilityActionNames() const {
+    return QOArray::arrayWithObjects({QOAccessibilityOpenAction});
+}
+
+QOString* RV_TSidebarItemCell::accessibilityActionDescription(QOString* action) const {
+    if (!action || !action->isEqualToString(QOAccessibilityOpenAction)) return nullptr;
+    const TString text = LocalizedStringOrKey(QOSTR("AX13"));
+    auto* string = const_cast<QOString*>(text.StringRef());
+    string->retain();
+    return static_cast<QOString*>(string->autorelease());
+}
+
+void RV_TSidebarItemCell::accessibilityPerformAction(QOString* action) {
+    if (action && action->isEqualToString(QOAccessibilityOpenAction)) accessibilityPerformOpen();
+}
+
+bool RV_TSidebarItemCell::accessibilityPerformOpen() {
+    QOTableCellView::accessibilityPerformOpen();
+    // The cell's row view sits in the sidebar view; the row is the cell's.
+    QOView* rowView = superview();
+    auto* sidebar = qo_cast<RV_TSidebarView>(rowView ? rowView->superview() : nullptr);
+    if (!sidebar) return false;
+    const QOInteger row = sidebar->rowForView(this);
+    if (row < 0) return false;
+    sidebar->rowHit(row);
+    return true;
 }

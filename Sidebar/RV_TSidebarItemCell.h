@@ -133,6 +133,17 @@ public:
     // is asked for its drag variant.
     void displayRectIgnoringOpacity_inContext(QORect rect, QOGraphicsContext* context);
 
+    // -- Accessibility: the view's attributes and selected (the highlight; settable), URL (the
+    // node's URL; none for an empty one) and filename (the name); the open action first, described
+    // by "AX13", clicking the cell's row of the sidebar.
+    QOArray* accessibilityAttributeNames() const override;
+    QOObject* accessibilityAttributeValue(QOString* attribute) const override;
+    bool accessibilityIsAttributeSettable(QOString* attribute) const override;
+    QOArray* accessibilityActionNames() const;
+    QOString* accessibilityActionDescription(QOString* action) const;
+    void accessibilityPerformAction(QOString* action);
+    bool accessibilityPerformOpen() override;
+
 protected:
     ~RV_TSidebarItemCell() override = default;
 

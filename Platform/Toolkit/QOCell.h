@@ -86,8 +86,10 @@ inline QOString* const QOAccessibilityTitleAttribute = QOSTR("QOAccessibilityTit
 inline QOString* const QOAccessibilityValueAttribute = QOSTR("QOAccessibilityValue");
 inline QOString* const QOAccessibilityDescriptionAttribute = QOSTR("QOAccessibilityDescription");
 inline QOString* const QOAccessibilityEnabledAttribute = QOSTR("QOAccessibilityEnabled");
-// Attributes a cell that shows a file may add: the file's name, and whether its row is selected.
+// Attributes a cell that shows a file may add: the file's name and URL, and whether its row is
+// selected.
 inline QOString* const QOAccessibilityFilenameAttribute = QOSTR("QOAccessibilityFilename");
+inline QOString* const QOAccessibilityURLAttribute = QOSTR("QOAccessibilityURL");
 inline QOString* const QOAccessibilitySelectedAttribute = QOSTR("QOAccessibilitySelected");
 
 // Accessibility actions: open the element's item (as a double click does), and show its context

@@ -944,16 +944,12 @@ QOArray* QOTextView::accessibilityAttributeNames() const {
 QOObject* QOTextView::accessibilityAttributeValue(QOString* attribute) const {
     if (!attribute) return nullptr;
     auto is = [&](QOString* name) { return attribute->isEqualToString(name); };
-    QOWindow* w = window();
     if (is(QOAccessibilityRoleAttribute)) return QOAccessibilityTextFieldRole;
     if (is(QOAccessibilityRoleDescriptionAttribute)) return nullptr; // a user-facing text: none is kept
-    if (is(QOAccessibilityHelpAttribute)) return accessibilityHelp();
     if (is(QOAccessibilityValueAttribute)) return string();
     if (is(QOAccessibilityEnabledAttribute)) return QOBoolean::From(true);
-    if (is(QOAccessibilityFocusedAttribute)) return QOBoolean::From(w && w->firstResponder() == this);
-    if (is(QOAccessibilityParentAttribute)) return accessibilityParent();
-    if (is(QOAccessibilityWindowAttribute) || is(QOAccessibilityTopLevelUIElementAttribute)) return w;
     if (is(QOAccessibilityPositionAttribute) || is(QOAccessibilitySizeAttribute)) {
+        QOWindow* w = window();
         if (!w) return nullptr;
         const QORect screen = w->convertRectToScreen(convertRect_toView(bounds(), nullptr));
         return is(QOAccessibilityPositionAttribute) ? QOValue::valueWithPoint(screen.origin)
@@ -986,8 +982,7 @@ QOObject* QOTextView::accessibilityAttributeValue(QOString* attribute) const {
             line = static_cast<long>(fragments.size()) - 1;
         return QONumber::numberWithInteger(line);
     }
-    if (is(QOAccessibilityIdentifierAttribute)) return accessibilityIdentifier();
-    return nullptr;
+    return QOView::accessibilityAttributeValue(attribute);
 }
 
 // ---------------------------------------------------------------------------------------------

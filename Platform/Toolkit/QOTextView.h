@@ -329,9 +329,10 @@ public:
     // turns steady. The defaults: blinking, 0.5 s, 10 s.
     static void _setInsertionPointBlink(bool blinks, double interval, double steadyAfter);
 
-    // -- Accessibility values by attribute name, as cells answer them (text-field role).
-    virtual QOArray* accessibilityAttributeNames() const;
-    virtual QOObject* accessibilityAttributeValue(QOString* attribute) const;
+    // -- Accessibility values by attribute name, as cells answer them (text-field role): the
+    // view's, the value and the text's ranges.
+    QOArray* accessibilityAttributeNames() const override;
+    QOObject* accessibilityAttributeValue(QOString* attribute) const override;
 
     bool canBecomeKeyView() override;
 

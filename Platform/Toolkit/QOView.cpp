@@ -9,12 +9,15 @@
 #include "Platform/Object/QOKeyValueObserving.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/Object/QOValue.h"
 #include "Platform/RunLoop/QOThread.h"
+#include "Platform/Toolkit/QOAccessibility.h"
 #include "Platform/Toolkit/QOAnimation.h"
 #include "Platform/Toolkit/QOAnimationContext.h"
 #include "Platform/Toolkit/QOAnimationEngine.h"
 #include "Platform/Toolkit/QOAppearance.h"
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOCell.h"
 #include "Platform/Toolkit/QOCoder.h"
 #include "Platform/Toolkit/QOGestureRecognizer.h"
 #include "Platform/Toolkit/QOControlSupport.h"
@@ -1371,6 +1374,36 @@ QOArray* QOView::accessibilityChildren() const {
 }
 void QOView::setAccessibilityChildren(QOArray* children) {
     extras().axChildren = children;
+}
+
+QOArray* QOView::accessibilityAttributeNames() const {
+    return QOArray::arrayWithObjects(
+        {QOAccessibilityRoleAttribute, QOAccessibilityRoleDescriptionAttribute, QOAccessibilityHelpAttribute,
+         QOAccessibilityEnabledAttribute, QOAccessibilityFocusedAttribute, QOAccessibilityParentAttribute,
+         QOAccessibilityWindowAttribute, QOAccessibilityTopLevelUIElementAttribute,
+         QOAccessibilityPositionAttribute, QOAccessibilitySizeAttribute, QOAccessibilityChildrenAttribute,
+         QOAccessibilityIdentifierAttribute});
+}
+
+QOObject* QOView::accessibilityAttributeValue(QOString* attribute) const {
+    if (!attribute) return nullptr;
+    auto is = [&](QOString* name) { return attribute->isEqualToString(name); };
+    if (is(QOAccessibilityRoleAttribute)) return accessibilityRole();
+    if (is(QOAccessibilityRoleDescriptionAttribute)) return accessibilityRoleDescription();
+    if (is(QOAccessibilityHelpAttribute)) return accessibilityHelp();
+    if (is(QOAccessibilityEnabledAttribute)) return QOBoolean::From(isAccessibilityEnabled());
+    if (is(QOAccessibilityFocusedAttribute)) return QOBoolean::From(fWindow && fWindow->firstResponder() == this);
+    if (is(QOAccessibilityParentAttribute)) return accessibilityParent();
+    if (is(QOAccessibilityWindowAttribute) || is(QOAccessibilityTopLevelUIElementAttribute)) return fWindow;
+    if (is(QOAccessibilityPositionAttribute) || is(QOAccessibilitySizeAttribute)) {
+        if (!fWindow) return nullptr;
+        const QORect screen = accessibilityFrame();
+        return is(QOAccessibilityPositionAttribute) ? QOValue::valueWithPoint(screen.origin)
+                                                    : QOValue::valueWithSize(screen.size);
+    }
+    if (is(QOAccessibilityChildrenAttribute)) return accessibilityChildren();
+    if (is(QOAccessibilityIdentifierAttribute)) return accessibilityIdentifier();
+    return nullptr;
 }
 
 QOObject* QOView::accessibilityTitleUIElement() const {

@@ -426,6 +426,15 @@ public:
     void setAccessibilityChildren(QOArray* children);
     QOObject* accessibilityTitleUIElement() const;
     void setAccessibilityTitleUIElement(QOObject* element);
+    // The values above by attribute name, as cells answer them: role, role description, help,
+    // enabled, focused, parent, window, top-level element, position and size on the screen,
+    // children, identifier. A subclass adds its own names; none is settable here.
+    virtual QOArray* accessibilityAttributeNames() const;
+    virtual QOObject* accessibilityAttributeValue(QOString* attribute) const;
+    virtual bool accessibilityIsAttributeSettable(QOString* attribute) const {
+        (void)attribute;
+        return false;
+    }
     // Actions: each is recorded (see _accessibilityPerformedActions) and answers false unless a
     // subclass handles it.
     virtual bool accessibilityPerformPress();

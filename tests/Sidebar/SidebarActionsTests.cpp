@@ -9,6 +9,9 @@
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/Object/QOValue.h"
+#include "Platform/Toolkit/QOAccessibility.h"
+#include "Platform/Toolkit/QOCell.h"
 #include "Platform/Toolkit/QODraggingBackend.h"
 #include "Platform/Toolkit/QODraggingPrivate.h"
 #include "Platform/Toolkit/QODraggingSession.h"
@@ -179,6 +182,82 @@ TEST_F(SidebarActions, ThePieStartsAtFivePercent) {
     }
     ASSERT_NE(cell->button()->accessibilityTitle(), nullptr);
     EXPECT_EQ(cell->button()->accessibilityTitle()->utf8(), "Syncing Progress");
+}
+
+// A row's cell answers what it shows by name: selected (settable), its folder's URL and its
+// name; its one action opens the row, as a click does: the folder goes to the browser. The eject
+// button's children are the pie while it shows one.
+TEST_F(SidebarActions, ARowsCellAnswersItsSelectionURLAndNameAndItsOpenActionGoesThere) {
+    Fill('favs', {Item(fFolders[0]), Item(fFolders[1], {{'icld', true}})});
+    SetCloudProgress(0.3);
+    RV_TSidebarViewController* controller = Show();
+    RV_TSidebarItemCell* first = controller->cellForNode(ItemOf(2, 0));
+    RV_TSidebarItemCell* second = controller->cellForNode(ItemOf(2, 1));
+    ASSERT_TRUE(first && second);
+    QOArray* names = first->accessibilityAttributeNames();
+    for (QOString* name : {QOAccessibilitySelectedAttribute, QOAccessibilityURLAttribute,
+                           QOAccessibilityFilenameAttribute, QOAccessibilityRoleAttribute})
+        EXPECT_TRUE(names->containsObject(name)) << name->utf8();
+    const struct {
+        QOString* attribute;
+        bool settable;
+    } settable[] = {{QOAccessibilitySelectedAttribute, true},
+                    {QOAccessibilityURLAttribute, false},
+                    {QOAccessibilityFilenameAttribute, false}};
+    for (const auto& c : settable)
+        EXPECT_EQ(first->accessibilityIsAttributeSettable(c.attribute), c.settable) << c.attribute->utf8();
+    auto* filename = qo_cast<QOString>(first->accessibilityAttributeValue(QOAccessibilityFilenameAttribute));
+    ASSERT_NE(filename, nullptr);
+    EXPECT_TRUE(filename->isEqualToString(first->name().StringRef()));
+    // The URL is the item node's own, none when it has none (a favourite's item names its folder
+    // only through its target).
+    auto* url = qo_cast<QOURL>(first->accessibilityAttributeValue(QOAccessibilityURLAttribute));
+    const TString itemURL = ItemOf(2, 0).GetURL();
+    if (itemURL.Length() == 0) {
+        EXPECT_EQ(url, nullptr);
+    } else {
+        ASSERT_NE(url, nullptr);
+        EXPECT_TRUE(url->absoluteString()->isEqualToString(itemURL.StringRef()));
+    }
+    auto selected = [](RV_TSidebarItemCell* cell) {
+        auto* value = qo_cast<QONumber>(cell->accessibilityAttributeValue(QOAccessibilitySelectedAttribute));
+        return value && value->boolValue();
+    };
+    EXPECT_FALSE(selected(first));
+
+    // The one action: open, described by its text, going where a click on the row goes.
+    QOArray* actions = first->accessibilityActionNames();
+    ASSERT_EQ(actions->count(), 1u);
+    EXPECT_TRUE(static_cast<QOString*>(actions->objectAtIndex(0))->isEqualToString(QOAccessibilityOpenAction));
+    QOString* description = first->accessibilityActionDescription(QOAccessibilityOpenAction);
+    ASSERT_NE(description, nullptr);
+    EXPECT_NE(description->utf8(), "");
+    ASSERT_TRUE(fDelegate->fOpened.empty());
+    first->accessibilityPerformAction(QOAccessibilityOpenAction);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(
+        [&] {
+            Settle();
+            return !fDelegate->fOpened.empty();
+        },
+        30));
+    ASSERT_EQ(fDelegate->fOpened.size(), 1u);
+    EXPECT_EQ(fDelegate->fOpened[0], fFolders[0]) << "the row's folder goes to the browser";
+    // Selected follows the row's highlight.
+    Outline()->selectRowIndexes_byExtendingSelection(
+        QOIndexSet::indexSetWithIndex(QOUInteger(controller->rowForNode(ItemOf(2, 1)))), false);
+    Settle();
+    second = controller->cellForNode(ItemOf(2, 1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(selected(second));
+
+    // The progress button: its children are the pie alone.
+    RV_TSidebarItemCell* pieCell = controller->cellForNode(ItemOf(2, 1));
+    ASSERT_TRUE(pieCell && PieOf(pieCell));
+    auto* children = qo_cast<QOArray>(pieCell->button()->accessibilityAttributeValue(QOAccessibilityChildrenAttribute));
+    ASSERT_NE(children, nullptr);
+    ASSERT_EQ(children->count(), 1u);
+    EXPECT_EQ(children->objectAtIndex(0), static_cast<QOObject*>(PieOf(pieCell)));
+    EXPECT_TRUE(pieCell->button()->accessibilityAttributeNames()->containsObject(QOAccessibilityChildrenAttribute));
 }
 
 // -1.0 → 0.3 is applied without animation, 0.3 → 0.4 with it; the same fraction twice changes
