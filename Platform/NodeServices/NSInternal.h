@@ -441,8 +441,13 @@ QOString* CopyDisplayName(NodeRef node);
 // answer them, with the tree lock taken once for all the raw names still to be read rather than
 // once per node (the bulk fills).
 void CopyNamesOfNodes(const NodeRef* nodes, size_t count, QOString** names, QOString** displayNames);
-// Forgets the cached name texts (after a rename).
+// Forgets the cached name texts (after a rename, once the node has its new name: a read that
+// took the former name keeps no text of it).
 void ClearNames(NodeRef node);
+// Tests: a function run by a read of a file node's name texts after it took the node's raw name,
+// before it keeps the texts made from it, so that a rename handled then comes between the two
+// (null: none).
+void SetNameTextHookForTesting(void (*hook)(NodeRef node));
 // The texts of a name's bytes: the display form (U+FFFD for each byte of an invalid sequence)
 // and the escaped form (%XX for each invalid byte, "%" as "%25"); for valid UTF-8 both are the
 // name itself. +1 results.
