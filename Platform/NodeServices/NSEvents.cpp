@@ -816,6 +816,13 @@ void EndOwnArrival(NodeRef folder, const std::string& name, uint64_t arrival, bo
     ExpireArrivals(o);
 }
 
+bool OwnArrivalPending(NodeRef folder, const std::string& name) {
+    OwnArrivals& o = TheOwnArrivals();
+    std::lock_guard lock(o.lock);
+    ExpireArrivals(o);
+    return !o.byName.empty() && o.byName.count({folder, name});
+}
+
 bool IsOwnArrival(NodeRef folder, const std::string& name) {
     OwnArrivals& o = TheOwnArrivals();
     std::lock_guard lock(o.lock);
@@ -937,6 +944,23 @@ std::vector<NodeRef> FoldersOf(int wd) {
 // find it by name. Only a child they knew of is reported (ChildKnown).
 void ReportGone(NodeRef folder, NodeRef child) {
     if (ChildKnown(folder, child)) ReportRemoved(folder, child, true);
+}
+
+// The name of a node just reported gone may hold another item by now, one that no record will
+// announce: an item made again under the name before the folder was watched can even have the
+// former item's inode number (some file systems reuse one at once), so that a listing handed out
+// the former node until a reader told them apart by the birth time. That item is reported added
+// when the folder's watchers do not know of it, after the deletion; one the layer is making or
+// made itself it reports itself. A listing under way looks at the name again before it is kept.
+void ReportArrivalUnder(NodeRef folder, const std::string& name) {
+    const FolderState* f = FindFolderState(folder);
+    if (!f || f->childWatchers.load() == 0) return;
+    NoteListedName(folder, name);
+    OSStatus status;
+    NodeRef child = CopyChildForBytes(folder, name, &status);
+    if (!child) return;
+    if (!child->hasMark(kMarkAnnounced) && !OwnArrivalPending(folder, name)) ReportAdded(folder, child);
+    DisposeNode(child);
 }
 
 void Appeared(NodeRef folder, const std::string& name) {
@@ -1765,7 +1789,10 @@ void ReportRetired() {
         }
         for (NodeRef node : nodes) {
             NodeRef parent = CopyParent(node);
-            if (IsFileNode(parent) && !node->hasMark(kMarkReportedGone)) ReportGone(parent, node);
+            if (IsFileNode(parent) && !node->hasMark(kMarkReportedGone)) {
+                ReportGone(parent, node);
+                ReportArrivalUnder(parent, RawName(node));
+            }
             parents.push_back(parent);
         }
     }

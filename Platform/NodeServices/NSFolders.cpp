@@ -437,11 +437,15 @@ void ReportRemoved(NodeRef folder, NodeRef child, bool deleted) {
     if (relist) PostListUpdated(folder);
 }
 
-void NoteRecordName(NodeRef folder, const std::string& name) {
+void NoteListedName(NodeRef folder, const std::string& name) {
     if (FolderState* f = FindFolderState(folder); f && f->listingsRunning.load() > 0) {
         std::lock_guard lock(f->lock);
         if (f->listingsRunning.load() > 0) f->seenWhileListing.push_back(name);
     }
+}
+
+void NoteRecordName(NodeRef folder, const std::string& name) {
+    NoteListedName(folder, name);
     if (name != ".hidden") return;
     // Which names the file hides changed: the children named in it, added to it or taken out of it
     // are shown or hidden now.

@@ -441,8 +441,13 @@ QOString* CopyDisplayName(NodeRef node);
 // answer them, with the tree lock taken once for all the raw names still to be read rather than
 // once per node (the bulk fills).
 void CopyNamesOfNodes(const NodeRef* nodes, size_t count, QOString** names, QOString** displayNames);
-// Forgets the cached name texts (after a rename).
+// Forgets the cached name texts (after a rename, once the node has its new name: a read that
+// took the former name keeps no text of it).
 void ClearNames(NodeRef node);
+// Tests: a function run by a read of a file node's name texts after it took the node's raw name,
+// before it keeps the texts made from it, so that a rename handled then comes between the two
+// (null: none).
+void SetNameTextHookForTesting(void (*hook)(NodeRef node));
 // The texts of a name's bytes: the display form (U+FFFD for each byte of an invalid sequence)
 // and the escaped form (%XX for each invalid byte, "%" as "%25"); for valid UTF-8 both are the
 // name itself. +1 results.
@@ -622,6 +627,9 @@ void PostStatChange(NodeRef node, NodeRef parent, const StatData& before, const 
 uint64_t BeginOwnArrival(NodeRef folder, const std::string& name);
 void EndOwnArrival(NodeRef folder, const std::string& name, uint64_t arrival, bool arrived);
 bool IsOwnArrival(NodeRef folder, const std::string& name);
+// Whether the layer is making the name appear in the folder, or made it and its record is still to
+// come (IsOwnArrival without taking the entry).
+bool OwnArrivalPending(NodeRef folder, const std::string& name);
 // Tests: the registration counts of one handler for one node, per option bit (0x1 ... 0x40); all
 // zero when it is not registered.
 std::array<uint32_t, 7> RegistrationCountsForTesting(NodeRef node, NodeChangeHandlerRef handler);
@@ -782,6 +790,9 @@ void ReportRemoved(NodeRef folder, NodeRef child, bool deleted);
 // The event source notes the name of a record of the folder (while a listing is under way) and
 // looks at the folder's ".hidden" again when the record is about that file.
 void NoteRecordName(NodeRef folder, const std::string& name);
+// Notes a name of the folder for the listings under way (NoteRecordName without the look at
+// ".hidden"): each looks at it again before it keeps what it read.
+void NoteListedName(NodeRef folder, const std::string& name);
 // Lists the folder again and compares it with the children known before (the kept listing, or,
 // without one, the interned children): kind 3 for each new child, 4 and 1 for each one gone, 6
 // and 2 for each one whose stat data changed, then 20 — always with `always` (an overflow of the

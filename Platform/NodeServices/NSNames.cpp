@@ -177,10 +177,12 @@ QOString* MakeFileText(const std::string& raw, bool display, bool& bothTexts) {
     return bothTexts ? NewStringFromUTF8(raw) : display ? NewDisplayText(raw) : NewEscapedText(raw);
 }
 
-// Puts a text made without any lock into the node's slot, unless another thread filled it first;
-// answers the slot's text (+1). Takes over `made`.
-QOString* KeepText(NodeRef node, bool display, QOString* made, bool bothTexts) {
-    std::lock_guard lock(StripeLock(node));
+// Tests: run by a read of a file node's name texts after it took the raw name, before it keeps
+// the texts made from it.
+std::atomic<void (*)(NodeRef)> gNameTextHook{nullptr};
+
+// KeepText under the node's stripe lock (and, for a file node, a shared hold of the tree lock).
+QOString* KeepTextLocked(NodeRef node, bool display, QOString* made, bool bothTexts) {
     QOString*& slot = display ? node->fDisplayName : node->fName;
     QOString*& other = display ? node->fName : node->fDisplayName;
     if (!slot) {
@@ -199,19 +201,38 @@ QOString* KeepText(NodeRef node, bool display, QOString* made, bool bothTexts) {
     return static_cast<QOString*>(slot->retain());
 }
 
+// Puts a text made without any lock into the node's slot, unless another thread filled it first;
+// answers the slot's text (+1). Takes over `made`. A file node's text is made from the raw name
+// `raw` read before: when the node was renamed since (its former texts are cleared once it has
+// its new name), the text is answered but not kept, so that no text of a former name outlives
+// the rename.
+QOString* KeepText(NodeRef node, bool display, QOString* made, bool bothTexts, const std::string* raw) {
+    std::shared_lock<std::shared_mutex> tree(TreeLock(), std::defer_lock);
+    if (raw) tree.lock();
+    std::lock_guard lock(StripeLock(node));
+    if (raw && node->fRawName != *raw) return made;
+    return KeepTextLocked(node, display, made, bothTexts);
+}
+
 QOString* CopyText(NodeRef node, bool display) {
     {
         std::lock_guard lock(StripeLock(node));
         QOString* s = display ? node->fDisplayName : node->fName;
         if (s) return static_cast<QOString*>(s->retain());
     }
+    if (node->fType != NodeType::kFile) return KeepText(node, display, MakeText(node, display), false, nullptr);
     bool bothTexts = false;
-    QOString* made = node->fType == NodeType::kFile ? MakeFileText(RawName(node), display, bothTexts)
-                                                    : MakeText(node, display);
-    return KeepText(node, display, made, bothTexts);
+    const std::string raw = RawName(node);
+    QOString* made = MakeFileText(raw, display, bothTexts);
+    if (auto hook = gNameTextHook.load(std::memory_order_relaxed)) hook(node);
+    return KeepText(node, display, made, bothTexts, &raw);
 }
 
 } // namespace
+
+void SetNameTextHookForTesting(void (*hook)(NodeRef node)) {
+    gNameTextHook = hook;
+}
 
 QOString* CopyName(NodeRef node) {
     return CopyText(node, false);
@@ -242,23 +263,46 @@ void CopyNamesOfNodes(const NodeRef* nodes, size_t count, QOString** names, QOSt
         if (!displayNames[i]) displayNames[i] = CopyText(node, true);
     }
     if (missing.empty()) return;
-    // The files' raw names under one hold of the tree lock, their texts made outside it.
+    // The files' raw names under one hold of the tree lock, their texts made outside it, then kept
+    // under one more hold (each unless its node was renamed meanwhile, as KeepText does).
     std::vector<std::string> raw(missing.size());
     {
         std::shared_lock tree(TreeLock());
         for (size_t k = 0; k < missing.size(); ++k)
             raw[k] = nodes[missing[k]]->fRawName;
     }
+    struct Made {
+        QOString* text[2] = {nullptr, nullptr}; // 'pnam', 'dnam'
+        bool bothTexts[2] = {false, false};
+    };
+    std::vector<Made> made(missing.size());
     for (size_t k = 0; k < missing.size(); ++k) {
         const size_t i = missing[k];
+        Made& m = made[k];
+        if (!names[i]) m.text[0] = MakeFileText(raw[k], false, m.bothTexts[0]);
+        if (displayNames[i]) continue;
+        // A name that is valid UTF-8 has one text for both slots.
+        if (m.text[0] && m.bothTexts[0]) {
+            m.text[1] = static_cast<QOString*>(m.text[0]->retain());
+            m.bothTexts[1] = true;
+        } else {
+            m.text[1] = MakeFileText(raw[k], true, m.bothTexts[1]);
+        }
+    }
+    if (auto hook = gNameTextHook.load(std::memory_order_relaxed))
+        for (const size_t i : missing)
+            hook(nodes[i]);
+    std::shared_lock tree(TreeLock());
+    for (size_t k = 0; k < missing.size(); ++k) {
+        const size_t i = missing[k];
+        const NodeRef node = nodes[i];
+        std::lock_guard lock(StripeLock(node));
+        const bool current = node->fRawName == raw[k];
         for (const bool display : {false, true}) {
+            QOString* text = made[k].text[display ? 1 : 0];
+            if (!text) continue;
             QOString*& out = display ? displayNames[i] : names[i];
-            // The second text may be the first one's (a name that is valid UTF-8 fills both slots).
-            if (!out && display) out = cached(nodes[i], true);
-            if (out) continue;
-            bool bothTexts = false;
-            QOString* made = MakeFileText(raw[k], display, bothTexts);
-            out = KeepText(nodes[i], display, made, bothTexts);
+            out = current ? KeepTextLocked(node, display, text, made[k].bothTexts[display ? 1 : 0]) : text;
         }
     }
 }

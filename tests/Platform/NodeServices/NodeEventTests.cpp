@@ -531,6 +531,52 @@ TEST(NodeEvents, AChildFoundGoneEarlyIsReportedDeletedOnceTsan) {
     EXPECT_EQ(model.Apply(recorder), "");
 }
 
+// An item removed and made again while nobody watched its folder may get the inode number of the
+// one before (some file systems reuse a number at once): a listing then hands out the former item's
+// node for the name, until a reader's look tells them apart by the birth time and retires it. Its
+// deletion is reported, and so is the new item under the name, which no record will announce: the
+// folder's watchers go on knowing exactly its entries.
+TEST(NodeEvents, AnItemMadeAgainWhileUnwatchedIsReportedWhenItsFormerNodeIsRetiredTsan) {
+    rovantest::TempDir dir;
+    dir.tree({"f/", "f/b", "f/other"});
+    Node folder = FromPath(dir / "f");
+    Node former = FromPath(dir / "f/b");
+    ns::StatData was;
+    ASSERT_EQ(ns::GetStat(former.get(), was), kNodeNoErr);
+    if (!was.hasBirthTime) GTEST_SKIP() << "the file system keeps no birth times";
+    bool reused = false;
+    for (int i = 0; i < 100 && !reused; ++i) {
+        fs::remove(dir / "f/b");
+        dir.file("f/b", "new");
+        reused = rovantest::InodeOf(dir / "f/b") == was.ino;
+    }
+    if (!reused) GTEST_SKIP() << "the file system gave the new item another inode number";
+
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    ChildModel model(folder);
+    model.Seed();
+    // The listing kept answers the former node for the name (compared, not read: a read tells).
+    bool listed = false;
+    for (const Node& child : IteratedChildren(folder))
+        listed = listed || child.get() == former.get();
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(NodeValidate(former.get()), kNodeNotFoundErr);
+    std::string faults;
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        recorder.Drain();
+        faults += model.Apply(recorder);
+        return model.Known() == model.OnDisk(dir / "f");
+    })) << faults << ::testing::PrintToString(model.Known());
+    EXPECT_EQ(faults, "");
+    Node now = FromPath(dir / "f/b");
+    EXPECT_NE(now.get(), former.get());
+    // Nothing more arrives for it later.
+    rovantest::SpinMainRunLoopFor(0.2);
+    recorder.Drain();
+    EXPECT_EQ(model.Apply(recorder), "");
+}
+
 // Records read late, when the folder has changed further: the item a move's first name finds is
 // not always the item moved (the name was taken again since), and the item moved is then found
 // under its new name and reported added, also when it replaced an item of that name.

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -300,6 +301,69 @@ TEST(NodeRename, AReadOnAnotherThreadDuringTheRenameKeepsTheItemsNode) {
     EXPECT_EQ(NodeValidate(file.get()), kNodeNoErr);
     EXPECT_EQ(StringProperty(file, kNodePropertyName), "new.txt");
     EXPECT_EQ(FromPath(dir / "new.txt").get(), file.get());
+}
+
+// A read of an item's name texts that took its name just before a rename keeps no text made from
+// the former name: from then on the node's texts are the new name's. (A text of the former name
+// kept after the rename would stay for good: the node, valid under its new name, would show its
+// former one to every row that lists it.)
+NodeRef gTextReadItem = nullptr;
+std::function<void()> gDuringTextRead;
+
+void RenameDuringTextRead(NodeRef node) {
+    if (node != gTextReadItem || !gDuringTextRead) return;
+    const std::function<void()> rename = std::move(gDuringTextRead);
+    gDuringTextRead = nullptr;
+    rename();
+}
+
+TEST(NodeRename, ANameReadDuringARenameKeepsNoTextOfTheFormerNameTsan) {
+    const struct {
+        const char* what;
+        bool bulk;    // the bulk read of sort records, else one read
+        bool outside; // renamed by another program and seen by the event source, else through the layer
+    } cases[] = {
+        {"one read, renamed through the layer", false, false},
+        {"one read, renamed outside", false, true},
+        {"a bulk read, renamed through the layer", true, false},
+        {"a bulk read, renamed outside", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rovantest::TempDir dir;
+        dir.file("old.txt", "text");
+        Node folder = FromPath(dir.path());
+        Node file = FromPath(dir / "old.txt");
+        Recorder recorder;
+        ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+        gTextReadItem = file.get();
+        gDuringTextRead = [&] {
+            if (c.outside) {
+                fs::rename(dir / "old.txt", dir / "new.txt");
+                EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return ns::RawName(file.get()) == "new.txt"; }));
+            } else {
+                EXPECT_EQ(RenameTo(file, "new.txt"), kNodeNoErr);
+            }
+        };
+        ns::SetNameTextHookForTesting(RenameDuringTextRead);
+        QOString* name = nullptr;
+        QOString* displayName = nullptr;
+        if (c.bulk) {
+            const NodeRef nodes[1] = {file.get()};
+            ns::CopyNamesOfNodes(nodes, 1, &name, &displayName);
+        } else {
+            name = ns::CopyName(file.get());
+        }
+        ns::SetNameTextHookForTesting(nullptr);
+        gTextReadItem = nullptr;
+        EXPECT_FALSE(gDuringTextRead) << "the read took no name";
+        gDuringTextRead = nullptr;
+        if (name) name->release();
+        if (displayName) displayName->release();
+        EXPECT_EQ(StringProperty(file, kNodePropertyName), "new.txt");
+        EXPECT_EQ(StringProperty(file, kNodePropertyDisplayName), "new.txt");
+        EXPECT_EQ(NodeValidate(file.get()), kNodeNoErr);
+    }
 }
 
 } // namespace
