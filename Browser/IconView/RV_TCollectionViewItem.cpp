@@ -50,7 +50,8 @@ const QOString* RV_TIconViewController::itemIdentifier() {
 
 void RV_TIconViewController::loadView() {
     TQORef<RV_TIconView> view =
-        AdoptQORef((new RV_TIconView)->initWithFrame(QORect{{0, 0}, {kItemViewSide, kItemViewSide}}));
+        AdoptQORef(static_cast<RV_TIconView*>(
+            (new RV_TIconView)->initWithFrame(QORect{{0, 0}, {kItemViewSide, kItemViewSide}})));
     setView(view.get());
 }
 
@@ -82,6 +83,11 @@ void RV_TIconViewController::updateHighlightedOrSelectedAppearance() {
 
 void RV_TIconViewController::setUseActiveAppearance(bool active) {
     if (RV_TIconView* view = iconView()) view->setUseActiveAppearance(active);
+}
+
+void RV_TIconViewController::prepareForReuse() {
+    RV_TCollectionViewItem::prepareForReuse();
+    if (RV_TIconView* view = iconViewNoLoad()) view->prepareForReuse();
 }
 
 QOArray* RV_TIconViewController::_titleViews() {
