@@ -521,8 +521,12 @@ TEST_F(IconItemView, TheCloudBadgeKeepsRoomByItsStateAndHandler) {
             window->display();
             const QOPoint centre = badge->convertPoint_toView(
                 QOPoint{QORectGetMidX(badge->bounds()), QORectGetMidY(badge->bounds())}, nullptr);
-            badge->mouseDown(toolkittest::Mouse(QOEventTypeLeftMouseDown, centre, window.get()));
-            badge->mouseUp(toolkittest::Mouse(QOEventTypeLeftMouseUp, centre, window.get()));
+            // A click through the window's dispatch, the run loop turning.
+            toolkittest::Click(centre, window.get());
+            if (c.clickRuns)
+                EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return runs > 0; }, 30));
+            else
+                rovantest::DrainMainRunLoop();
             EXPECT_EQ(runs, c.clickRuns ? 1 : 0);
             view->removeFromSuperview();
             window->orderOut(nullptr);
