@@ -264,6 +264,25 @@ TEST_F(IconItemView, OnlyTheIconImageViewIsMadeUntilSomethingNeedsTheOthers) {
     EXPECT_EQ(badgeView->superview(), nullptr);
 }
 
+TEST_F(IconItemView, AHiddenItemThatIsMomentarilyTooSmallKeepsItsLayout) {
+    TQORef<RV_TIconView> view = MakeItemView();
+    view->setTitleStr(TString("Small.txt"));
+    view->layoutSubtreeIfNeeded();
+    const QORect icon = view->iconView()->frame();
+    const QORect title = view->titleBubbleView()->frame();
+    view->setHidden(true);
+    view->setFrameSize({20, 20});
+    view->setNeedsLayout(true);
+    view->layoutSubtreeIfNeeded();
+    EXPECT_EQ(view->iconView()->frame(), icon);
+    EXPECT_EQ(view->titleBubbleView()->frame(), title);
+    // Shown again at that size, it is laid out for it.
+    view->setHidden(false);
+    view->setNeedsLayout(true);
+    view->layoutSubtreeIfNeeded();
+    EXPECT_NE(view->iconView()->frame(), icon);
+}
+
 TEST_F(IconItemView, DisablingTheTitleInsideAnAnimationFadesTheBubbleOutAndAReEnableMakesANewOne) {
     TQORef<RV_TIconView> view = MakeItemView();
     view->setTitleStr(TString("Fading.txt"));
