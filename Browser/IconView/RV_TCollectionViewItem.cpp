@@ -50,7 +50,8 @@ const QOString* RV_TIconViewController::itemIdentifier() {
 
 void RV_TIconViewController::loadView() {
     TQORef<RV_TIconView> view =
-        AdoptQORef((new RV_TIconView)->initWithFrame(QORect{{0, 0}, {kItemViewSide, kItemViewSide}}));
+        AdoptQORef(static_cast<RV_TIconView*>(
+            (new RV_TIconView)->initWithFrame(QORect{{0, 0}, {kItemViewSide, kItemViewSide}})));
     setView(view.get());
 }
 
@@ -84,6 +85,11 @@ void RV_TIconViewController::setUseActiveAppearance(bool active) {
     if (RV_TIconView* view = iconView()) view->setUseActiveAppearance(active);
 }
 
+void RV_TIconViewController::prepareForReuse() {
+    RV_TCollectionViewItem::prepareForReuse();
+    if (RV_TIconView* view = iconViewNoLoad()) view->prepareForReuse();
+}
+
 QOArray* RV_TIconViewController::_titleViews() {
     RV_TIconView* view = iconView();
     return view ? view->_titleViews() : nullptr;
@@ -91,5 +97,9 @@ QOArray* RV_TIconViewController::_titleViews() {
 
 bool RV_TIconViewController::_isOpaqueInRect(QORect rect) {
     RV_TIconView* view = iconView();
-    return view && view->isIconOrTextInRect(rect);
+    if (!view) return false;
+    // The toolkit asks in the item view's coordinates, the icon view answers in its superview's.
+    QOView* parent = view->superview();
+    QORect inParent = parent ? parent->convertRect_fromView(rect, view) : rect;
+    return view->isIconOrTextInRect(inParent);
 }
