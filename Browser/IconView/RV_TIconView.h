@@ -40,6 +40,7 @@
 #include <vector>
 
 class QOArray;
+class QOAttributedString;
 class QOColor;
 class QODictionary;
 class QOEvent;
@@ -241,7 +242,8 @@ public:
     const TNimbraStateCoordinator& nimbraStateCoordinator() const { return _NimbraStateCoordinator; }
 
     // -- Inline progress.
-    void setInlineProgressStatus_cancelHandler(const TNodeProgressStatus& status, const Handler& cancelHandler);
+    void setInlineProgressStatus_cancelHandler(const TNodeProgressStatus& status,
+                                               const Handler& cancelHandler);
     void updateInlineProgressView();
     void updateInlineProgressViewCancelHandler(const Handler& handler);
     void updateInlineProgressBaselineLayout(QORect iconFrame);
@@ -389,6 +391,19 @@ private:
     bool _tornDown = false;
     TString _NimbraSubtitleToolTip;
     TString _accessibilityAnnotations;
+    // The title's attributed string as last built and what it was built from: an unchanged
+    // rebuild hands the bubble the same string, so the bubble lays nothing out again.
+    struct TitleStringInputs {
+        TString title;
+        TQORef<QOFont> font;
+        TQORef<QOColor> color;
+        TQORef<QOImage> tagImage;
+        TQORef<QOImage> attachment;
+        bool cloudRoom = false;
+        bool centered = true;
+    };
+    TitleStringInputs _titleStringInputs;
+    TQORef<QOAttributedString> _titleString;
 };
 
 // The style-aware item view of the exported single-icon view.
