@@ -202,7 +202,8 @@ void FuzzIconItemViewHits(RV_TIconView* view, const rovanfuzz::Lines& lines) {
     QORect iconRect{}, titleRect{};
     view->dragFlockingIconImage(&iconRect);
     view->dragFlockingTitleImage(&titleRect);
-    QO_FATAL_CHECK(IconItemFuzzFinite(iconRect) && IconItemFuzzFinite(titleRect), "a drag image frame is not finite");
+    QO_FATAL_CHECK(IconItemFuzzFinite(iconRect) && IconItemFuzzFinite(titleRect),
+                   "a drag image frame is not finite");
     QO_FATAL_CHECK(view->isSelected() == selected && view->isDragItem() == dragged,
                    "the title's drag image changed the view's flags");
     view->setHidden(true);

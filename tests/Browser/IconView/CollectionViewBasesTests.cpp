@@ -124,7 +124,8 @@ protected:
 TEST_F(CollectionViewBasesTest, AMouseUpThatChangesTheSelectionTwiceIsOneSpan) {
     Show(3);
     // The item clicked shows an icon under the click (an item view hits only what it shows).
-    View()->iconViewForNode(NodeAt(1))->setIconImage(imagetest::SolidImage({64, 64}, {{0, 0}, {64, 64}}, 0, 0, 1));
+    View()->iconViewForNode(NodeAt(1))->setIconImage(
+        imagetest::SolidImage({64, 64}, {{0, 0}, {64, 64}}, 0, 0, 1));
     fHost->Realise();
     View()->selectItemsAtIndexPaths_scrollPosition(QOSet::setWithObject(Path(0)), 0);
     Controller()->spanDepthAtSelectionChanges.clear();
