@@ -23,7 +23,6 @@
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
-#include "tests/Shared/Tavin/ImagePixelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -139,10 +138,6 @@ protected:
 // mouse-up, and every change of the selection comes inside one coalescing span.
 TEST_F(CollectionViewBasesTest, AMouseUpThatChangesTheSelectionTwiceIsOneSpan) {
     Show(3);
-    // The item clicked shows an icon under the click (an item view hits only what it shows).
-    View()->iconViewForNode(NodeAt(1))->setIconImage(
-        imagetest::SolidImage({64, 64}, {{0, 0}, {64, 64}}, 0, 0, 1));
-    fHost->Realise();
     View()->selectItemsAtIndexPaths_scrollPosition(QOSet::setWithObject(Path(0)), 0);
     Controller()->spanDepthAtSelectionChanges.clear();
     Controller()->spansStarted = Controller()->spansEnded = 0;
