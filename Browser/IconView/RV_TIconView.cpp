@@ -573,19 +573,23 @@ QORect RV_TIconView::titleDraggingFrame() {
     return _titleBubbleView->frame();
 }
 
-double RV_TIconView::firstBaselineOffsetFromTop() {
-    layoutSubtreeIfNeeded();
-    if (!_titleBubbleView) return 0;
-    const QOPoint point{1, _titleBubbleView->firstBaselineOffsetFromTop()};
-    return convertPoint_fromView(point, _titleBubbleView.get()).y;
+double RV_TIconView::firstBaselineOffsetFromTop() const {
+    auto* self = const_cast<RV_TIconView*>(this);
+    self->layoutSubtreeIfNeeded();
+    RV_TDesktopTitleBubbleView* bubble = _titleBubbleView.get();
+    if (!bubble) return 0;
+    const QOPoint point{1, bubble->firstBaselineOffsetFromTop()};
+    return self->convertPoint_fromView(point, bubble).y;
 }
 
-double RV_TIconView::lastBaselineOffsetFromBottom() {
-    layoutSubtreeIfNeeded();
-    if (!_titleBubbleView) return 0;
-    const QOPoint bottom{1, QORectGetMaxY(_titleBubbleView->bounds())};
-    return bounds().size.height - convertPoint_fromView(bottom, _titleBubbleView.get()).y +
-           _titleBubbleView->lastBaselineOffsetFromBottom();
+double RV_TIconView::lastBaselineOffsetFromBottom() const {
+    auto* self = const_cast<RV_TIconView*>(this);
+    self->layoutSubtreeIfNeeded();
+    RV_TDesktopTitleBubbleView* bubble = _titleBubbleView.get();
+    if (!bubble) return 0;
+    const QOPoint bottom{1, QORectGetMaxY(bubble->bounds())};
+    return bounds().size.height - self->convertPoint_fromView(bottom, bubble).y +
+           bubble->lastBaselineOffsetFromBottom();
 }
 
 // -- Layout.

@@ -213,8 +213,8 @@ public:
     QORect titleFrame();
     QORect titleBubbleFrame();
     QORect titleDraggingFrame();
-    double firstBaselineOffsetFromTop();
-    double lastBaselineOffsetFromBottom();
+    double firstBaselineOffsetFromTop() const override;
+    double lastBaselineOffsetFromBottom() const override;
 
     // -- Title text and colours.
     void updateTitleFieldAttributes();
@@ -249,7 +249,7 @@ public:
     void updateInlineProgressBaselineLayout(QORect iconFrame);
 
     // -- Life.
-    void prepareForReuse();
+    void prepareForReuse() override;
     void aboutToTearDown() override;
     bool isTornDown() const override { return _tornDown; }
     void setTornDown(bool tornDown) override { _tornDown = tornDown; }
