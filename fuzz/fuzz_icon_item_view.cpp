@@ -13,6 +13,12 @@
 // line 13 the flags: "b" title beside, "s" selected, "d" drop target, "g" dragged, "e" editing,
 // "t" title off, "u" subtitle on, "h" icon hidden, "m" icon dimmed, "T" title dimmed, "r" right
 // to left, "a" an image attachment, "c" a download handler.
+//
+// The same view is then asked what points hit (lines 14 and 15 a point of its superview, with a
+// grid of points over and around the view): every hit test answers nil or a subview, never the
+// view itself, and nil while the view is hidden; a rectangle (lines 14 to 17 its origin and size)
+// that misses the view meets nothing of it; the editor's frame and the drag images' frames are
+// finite, and the title's drag image leaves the view's selected and dragged flags as they were.
 #include "support/FuzzSupport.h"
 
 #include "Browser/IconView/RV_TIconView.h"
@@ -24,6 +30,7 @@
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Toolkit/QOLayoutDirection.h"
+#include "Platform/Toolkit/QOView.h"
 #include "Shared/Tavin/TViewUtils.h"
 
 #include <algorithm>
@@ -61,6 +68,8 @@ void IconItemFuzzCheckFrames(QOView* view) {
     for (QOUInteger i = 0, n = subviews ? subviews->count() : 0; i < n; ++i)
         IconItemFuzzCheckFrames(static_cast<QOView*>(subviews->objectAtIndex(i)));
 }
+
+void FuzzIconItemViewHits(RV_TIconView* view, const rovanfuzz::Lines& lines);
 
 // The item view of the icon presentation, configured from the input.
 void FuzzIconItemView(const rovanfuzz::Lines& lines) {
@@ -156,11 +165,52 @@ void FuzzIconItemView(const rovanfuzz::Lines& lines) {
         TQORef<QOImage> picture = AdoptQORef(CreateQOImageFromViewContents(view.get(), view->bounds()));
         if (picture) rovanfuzz::DrawIntoSmallBitmap(picture.get());
     }
+    FuzzIconItemViewHits(view.get(), lines);
     view->prepareForReuse();
     QO_FATAL_CHECK(!view->inlineProgressView(), "reuse keeps the progress");
     view->layoutSubtreeIfNeeded();
     IconItemFuzzCheckFrames(view.get());
     view->aboutToTearDown();
+}
+
+// What points and rectangles hit, on the view as the input left it.
+void FuzzIconItemViewHits(RV_TIconView* view, const rovanfuzz::Lines& lines) {
+    TQORef<QOView> parent = AdoptQORef((new QOView)->initWithFrame({{0, 0}, {2400, 2400}}));
+    parent->addSubview(view);
+    view->setFrameOrigin({7, 5});
+    view->layoutSubtreeIfNeeded();
+    auto isSubview = [view](QOView* hit) { return !hit || (hit != view && hit->isDescendantOf(view)); };
+    auto check = [&](QOPoint p) {
+        QOView* const hits[] = {view->hitTest(p), view->hitTestInIcon(p), view->hitTestInText(p),
+                                view->hitTestInIconOrText(p)};
+        for (QOView* hit : hits) {
+            QO_FATAL_CHECK(isSubview(hit), "a hit test answered something that is no subview");
+            if (view->isHiddenOrHasHiddenAncestor()) QO_FATAL_CHECK(!hit, "a hidden view was hit");
+        }
+    };
+    const QORect f = view->frame();
+    const QOPoint given{IconItemFuzzDouble(lines[14]), IconItemFuzzDouble(lines[15])};
+    check(given);
+    for (int i = -1; i <= 9; ++i)
+        for (int j = -1; j <= 9; ++j)
+            check({f.origin.x + f.size.width * i / 8.0, f.origin.y + f.size.height * j / 8.0});
+    const QORect rect{given, {IconItemFuzzDouble(lines[16]), IconItemFuzzDouble(lines[17])}};
+    const bool met = view->isIconOrTextInRect(rect);
+    if (!QOIntersectsRect(rect, view->frame())) QO_FATAL_CHECK(!met, "a rectangle beside the view met it");
+    QO_FATAL_CHECK(IconItemFuzzFinite(view->titleEditingFrame()), "the editor's frame is not finite");
+    const bool selected = view->isSelected(), dragged = view->isDragItem();
+    QORect iconRect{}, titleRect{};
+    view->dragFlockingIconImage(&iconRect);
+    view->dragFlockingTitleImage(&titleRect);
+    QO_FATAL_CHECK(IconItemFuzzFinite(iconRect) && IconItemFuzzFinite(titleRect),
+                   "a drag image frame is not finite");
+    QO_FATAL_CHECK(view->isSelected() == selected && view->isDragItem() == dragged,
+                   "the title's drag image changed the view's flags");
+    view->setHidden(true);
+    check(given);
+    check({f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2});
+    view->setHidden(false);
+    view->removeFromSuperview();
 }
 
 } // namespace

@@ -139,7 +139,9 @@ QOObject* IconOrGalleryHitAt(const RV_TIconOrGalleryCollectionView* view, const 
     const QOPoint local = self->superview() ? self->convertPoint_fromView(*point, self->superview()) : *point;
     RV_TIconView* iconView = qo_cast<RV_TIconView>(view->viewAtLocalPoint(&local));
     if (!iconView) return nullptr;
-    return hit(iconView, iconView->convertPoint_fromView(local, self));
+    // The item view's hit tests take points of its superview.
+    QOView* parent = iconView->superview();
+    return hit(iconView, parent ? parent->convertPoint_fromView(local, self) : local);
 }
 
 } // namespace

@@ -126,7 +126,8 @@ QORect RV_TIconView::titleEditingFrame() {
 
 void RV_TIconView::startIconTracking_options_userInfo(TTrackingAreaOwnerProtocol* owner,
                                                       QOTrackingAreaOptions options, QODictionary* userInfo) {
-    if (RV_TTrackingImageView* icon = _iconImageView.get()) icon->startTracking_options_userInfo(owner, options, userInfo);
+    if (RV_TTrackingImageView* icon = _iconImageView.get())
+        icon->startTracking_options_userInfo(owner, options, userInfo);
 }
 
 void RV_TIconView::stopIconTracking(TTrackingAreaOwnerProtocol* owner) {
@@ -221,8 +222,8 @@ TCollectionViewDelegateProtocol* RV_TIconView::answeringDropDelegate() const {
 QODragOperation RV_TIconView::draggingEntered(QODraggingInfo* info) {
     TQORef<QOObject> keep(this);
     TCollectionViewDelegateProtocol* delegate = answeringDropDelegate();
-    QODragOperation operation =
-        delegate ? delegate->draggingEntered_dropTargetView(info, this) : RV_TUpdateLayerView::draggingEntered(info);
+    QODragOperation operation = delegate ? delegate->draggingEntered_dropTargetView(info, this)
+                                         : RV_TUpdateLayerView::draggingEntered(info);
     if (operation != QODragOperationNone && info) {
         const QOPoint inView = convertPoint_fromView(info->draggingLocation(), nullptr);
         const QOPoint inSuperview = convertPoint_toView(inView, superview());
@@ -233,15 +234,18 @@ QODragOperation RV_TIconView::draggingEntered(QODraggingInfo* info) {
 
 QODragOperation RV_TIconView::draggingUpdated(QODraggingInfo* info) {
     TCollectionViewDelegateProtocol* delegate = answeringDropDelegate();
-    return delegate ? delegate->draggingUpdated_dropTargetView(info, this) : RV_TUpdateLayerView::draggingUpdated(info);
+    return delegate ? delegate->draggingUpdated_dropTargetView(info, this)
+                    : RV_TUpdateLayerView::draggingUpdated(info);
 }
 
 void RV_TIconView::draggingExited(QODraggingInfo* info) {
-    if (TCollectionViewDelegateProtocol* delegate = answeringDropDelegate()) delegate->draggingExited_dropTargetView(info, this);
+    if (TCollectionViewDelegateProtocol* delegate = answeringDropDelegate())
+        delegate->draggingExited_dropTargetView(info, this);
 }
 
 void RV_TIconView::draggingEnded(QODraggingInfo* info) {
-    if (TCollectionViewDelegateProtocol* delegate = answeringDropDelegate()) delegate->draggingEnded_dropTargetView(info, this);
+    if (TCollectionViewDelegateProtocol* delegate = answeringDropDelegate())
+        delegate->draggingEnded_dropTargetView(info, this);
 }
 
 void RV_TIconView::updateDraggingItemsForDrag(QODraggingInfo* info) {
@@ -270,7 +274,9 @@ void RV_TIconView::concludeDragOperation(QODraggingInfo* info) {
 
 bool RV_TIconView::wantsPeriodicDraggingUpdates() const {
     TCollectionViewDelegateProtocol* delegate = answeringDropDelegate();
-    return delegate ? delegate->wantsPeriodicDraggingUpdatesWithDropTargetView(const_cast<RV_TIconView*>(this)) : true;
+    return delegate
+               ? delegate->wantsPeriodicDraggingUpdatesWithDropTargetView(const_cast<RV_TIconView*>(this))
+               : true;
 }
 
 // -------------------------------------------------------------------------------------------------
@@ -288,7 +294,8 @@ void RV_TIconView::updateAccessibility() {
     std::vector<TString> parts{_titleStr};
     if (RV_TTextField* field = _subtitleField.get(); field && !subtitleFieldIsHidden())
         parts.emplace_back(field->stringValue());
-    setAccessibilityTitle(ConcatenateWithSeparator(std::move(parts), IconViewHitsAccessibilitySeparator()).StringRef());
+    setAccessibilityTitle(
+        ConcatenateWithSeparator(std::move(parts), IconViewHitsAccessibilitySeparator()).StringRef());
     // The icon image view's frame as laid out: asking here never forces a layout pass.
     if (QOWindow* w = window(); w && _iconImageView)
         setAccessibilityFrame(w->convertRectToScreen(convertRect_toView(_iconImageView->frame(), nullptr)));
@@ -297,7 +304,8 @@ void RV_TIconView::updateAccessibility() {
 QOString* RV_TIconView::accessibilityLabel() const {
     std::vector<TString> parts{_titleStr};
     if (_accessibilityAnnotations.Length() > 0) parts.push_back(_accessibilityAnnotations);
-    return IconViewHitsAutoreleased(ConcatenateWithSeparator(std::move(parts), IconViewHitsAccessibilitySeparator()));
+    return IconViewHitsAutoreleased(
+        ConcatenateWithSeparator(std::move(parts), IconViewHitsAccessibilitySeparator()));
 }
 
 QOObject* RV_TIconView::accessibilityHitTest(QOPoint point) {

@@ -39,7 +39,8 @@ namespace fs = std::filesystem;
 using collectiontest::CollectionHost;
 
 void PostAndSpin(const std::vector<QOEvent*>& events) {
-    for (QOEvent* event : events) QOApp->postEvent_atStart(event, false);
+    for (QOEvent* event : events)
+        QOApp->postEvent_atStart(event, false);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }));
     rovantest::DrainMainRunLoop();
 }
@@ -109,7 +110,8 @@ protected:
         toolkittest::ResetApplication();
     }
     void Show(const std::vector<std::string>& names) {
-        for (const std::string& name : names) fDir.file("shown/" + name, "x");
+        for (const std::string& name : names)
+            fDir.file("shown/" + name, "x");
         fHost = std::make_unique<CollectionHost>(fFolder);
         ASSERT_TRUE(fHost->OpenAndWait());
         ASSERT_TRUE(CollectionHost::SpinUntil(
@@ -129,12 +131,15 @@ protected:
         return fHost->view()->iconViewForNode(fHost->NodeOf(name));
     }
     // A point of an item view, in its superview's coordinates and in the window's.
-    static QOPoint InSuperview(RV_TIconView* view, QOPoint p) { return view->convertPoint_toView(p, view->superview()); }
+    static QOPoint InSuperview(RV_TIconView* view, QOPoint p) {
+        return view->convertPoint_toView(p, view->superview());
+    }
     static QOPoint InWindow(RV_TIconView* view, QOPoint p) { return view->convertPoint_toView(p, nullptr); }
     std::vector<std::string> SelectedNames() const {
         std::vector<std::string> names;
         for (QOObject* object : *fHost->view()->selectionIndexPaths())
-            names.push_back(collectiontest::NameOf(fHost->view()->nodeForIndexPath(qo_cast<QOIndexPath>(object))));
+            names.push_back(
+                collectiontest::NameOf(fHost->view()->nodeForIndexPath(qo_cast<QOIndexPath>(object))));
         return names;
     }
     // A rubber band through the window from one point of an item view to another.
@@ -193,6 +198,17 @@ TEST_F(IconViewHits, APointHitsTheOpaqueIconOrTheTitleAndNothingBetween) {
             EXPECT_EQ(view->hitTestInIconOrText(InSuperview(view, c.at)), nullptr);
         }
     }
+    // The collection view's questions, asked with points of its superview, reach the same parts.
+    RV_TIconOrGalleryCollectionView* grid = fHost->view();
+    auto inGridSuperview = [&](QOPoint p) {
+        return grid->superview()->convertPoint_fromView(view->convertPoint_toView(p, grid), grid);
+    };
+    const QOPoint iconAt = inGridSuperview({50, 36}), gapAt = inGridSuperview(kGapInItem);
+    const QOPoint titleAt = inGridSuperview(titleCentre);
+    EXPECT_EQ(grid->hitTestInIconViewIcon(&iconAt), static_cast<QOObject*>(view->iconView()));
+    EXPECT_EQ(grid->hitTestInIconViewIconOrText(&gapAt), nullptr);
+    EXPECT_EQ(grid->hitTestInIconViewIcon(&titleAt), nullptr);
+    EXPECT_NE(grid->hitTestInIconViewText(&titleAt), nullptr);
     // A hidden view is never hit.
     view->setHidden(true);
     EXPECT_EQ(view->hitTest(InSuperview(view, {50, 36})), nullptr);
@@ -206,7 +222,8 @@ TEST_F(IconViewHits, AClickBetweenIconAndTitleStartsARubberBandInTheCollectionVi
     Show({"alpha.txt", "beta.txt"});
     RV_TIconView* view = Item("alpha.txt");
     QOWindow* w = fHost->window();
-    EXPECT_EQ(w->contentView()->hitTest(w->contentView()->convertPoint_fromView(InWindow(view, kGapInItem), nullptr)),
+    EXPECT_EQ(w->contentView()->hitTest(
+                  w->contentView()->convertPoint_fromView(InWindow(view, kGapInItem), nullptr)),
               static_cast<QOView*>(fHost->view()));
     QORect band{};
     Band(view, kGapInItem, {kGapInItem.x + 20, kGapInItem.y + 2}, &band);
@@ -270,7 +287,8 @@ TEST_F(IconViewHits, ARubberBandSelectsAnItemByItsPixelsAndItsTitle) {
         QORect band{};
         Band(view, {95, 71}, c.to, &band);
         EXPECT_FALSE(QORectIsEmpty(band));
-        EXPECT_EQ(SelectedNames(), c.selects ? std::vector<std::string>{"alpha.txt"} : std::vector<std::string>{});
+        EXPECT_EQ(SelectedNames(),
+                  c.selects ? std::vector<std::string>{"alpha.txt"} : std::vector<std::string>{});
     }
     // The item's own answer, in the collection view's coordinates: a rectangle beside the item
     // meets nothing of it.
@@ -342,10 +360,12 @@ TEST_F(IconViewHits, TheEditingFrameSpansTheTitleLine) {
 TEST_F(IconViewHits, ADragEnteringOverTheIconAnswersTheUpdateAtOnce) {
     Show({"alpha.txt"});
     RV_TIconView* view = Item("alpha.txt");
-    TQORef<HitsDropDelegate> delegate = AdoptQORef(static_cast<HitsDropDelegate*>((new HitsDropDelegate)->init()));
+    TQORef<HitsDropDelegate> delegate =
+        AdoptQORef(static_cast<HitsDropDelegate*>((new HitsDropDelegate)->init()));
     view->setDelegate(delegate.get());
     EXPECT_TRUE(view->registeredDraggedTypes()->containsObject(QOSTR("public.file-url")));
-    TQORef<TTestDraggingInfo> info = AdoptQORef(static_cast<TTestDraggingInfo*>((new TTestDraggingInfo)->init()));
+    TQORef<TTestDraggingInfo> info =
+        AdoptQORef(static_cast<TTestDraggingInfo*>((new TTestDraggingInfo)->init()));
     info->window = fHost->window();
     const QORect title = view->titleFrame();
     const struct {
@@ -400,14 +420,16 @@ TEST_F(IconViewHits, TheTitleDragImageOfAnUnselectedItemLooksSelected) {
     // Relative to the icon image, in its own coordinates (y up): the bubble lies below the icon.
     const QORect dragging = view->titleDraggingFrame();
     const QORect icon = view->iconFrame();
-    EXPECT_EQ(frame, (QORect{{dragging.origin.x - icon.origin.x, QORectGetMaxY(icon) - QORectGetMaxY(dragging)},
-                             dragging.size}));
+    EXPECT_EQ(frame,
+              (QORect{{dragging.origin.x - icon.origin.x, QORectGetMaxY(icon) - QORectGetMaxY(dragging)},
+                      dragging.size}));
     EXPECT_LT(frame.origin.y, 0);
 
     const QOSize size = image->size();
     ASSERT_GT(size.width, 0);
     auto draw = [&](QOImage* what) {
-        imagetest::Picture picture(static_cast<size_t>(std::ceil(size.width)), static_cast<size_t>(std::ceil(size.height)));
+        imagetest::Picture picture(static_cast<size_t>(std::ceil(size.width)),
+                                   static_cast<size_t>(std::ceil(size.height)));
         picture.Draw([&] { what->drawInRect({{0, 0}, size}); });
         return picture;
     };
@@ -415,13 +437,15 @@ TEST_F(IconViewHits, TheTitleDragImageOfAnUnselectedItemLooksSelected) {
     view->setSelected(true);
     view->setDragItem(true);
     fHost->Realise();
-    TQORef<QOImage> plain = AdoptQORef(CreateQOImageFromViewContents(view->titleBubbleView(), view->titleBubbleView()->bounds()));
+    TQORef<QOImage> plain =
+        AdoptQORef(CreateQOImageFromViewContents(view->titleBubbleView(), view->titleBubbleView()->bounds()));
     const imagetest::Picture selected = draw(plain.get());
     EXPECT_TRUE(unselected.SameAs(selected));
     view->setSelected(false);
     view->setDragItem(false);
     fHost->Realise();
-    TQORef<QOImage> bare = AdoptQORef(CreateQOImageFromViewContents(view->titleBubbleView(), view->titleBubbleView()->bounds()));
+    TQORef<QOImage> bare =
+        AdoptQORef(CreateQOImageFromViewContents(view->titleBubbleView(), view->titleBubbleView()->bounds()));
     EXPECT_FALSE(draw(bare.get()).SameAs(unselected));
 
     // The icon's drag image: the icon frame moved to the origin, the image at that size.
