@@ -50,7 +50,8 @@ const QOString* RV_TIconViewController::itemIdentifier() {
 
 void RV_TIconViewController::loadView() {
     TQORef<RV_TIconView> view =
-        AdoptQORef((new RV_TIconView)->initWithFrame(QORect{{0, 0}, {kItemViewSide, kItemViewSide}}));
+        AdoptQORef(static_cast<RV_TIconView*>(
+            (new RV_TIconView)->initWithFrame(QORect{{0, 0}, {kItemViewSide, kItemViewSide}})));
     setView(view.get());
 }
 

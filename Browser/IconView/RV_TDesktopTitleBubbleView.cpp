@@ -6,6 +6,7 @@
 #include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Graphics/QOShadow.h"
+#include "Platform/Object/QOKeyValueCoding.h"
 #include "Platform/Toolkit/QOAnimationContext.h"
 #include "Platform/Toolkit/QOAttributedString.h"
 #include "Platform/Toolkit/QOLayoutManager.h"
@@ -22,6 +23,7 @@
 #include <limits>
 
 QO_DEFINE_CLASS(RV_TDesktopTitleBubbleView, RV_TDrawRectView)
+QO_PROPERTY("selected", isSelected, setSelected)
 QO_ADOPTS(TImageAttachmentContainer)
 QO_ADOPTS(QOViewToolTipOwner)
 QO_END_CLASS

@@ -63,7 +63,7 @@ bool RV_TIconOrGalleryCollectionView::startEditingWithNode_renameOp_afterDelay(c
     double baseline = 0;
     maxSTFEditorGlobalFrameAndBaselineForIconView(iconView, frame, baseline);
     controller->setMaxGlobalFrame_andGlobalBaseline(frame, baseline);
-    controller->setAlignment(iconView->isTitleBelowIcon() ? kQOTextAlignmentCenter : kQOTextAlignmentNatural);
+    controller->setAlignment(iconView->isTitleOnBottom() ? kQOTextAlignmentCenter : kQOTextAlignmentNatural);
     controller->setFont(iconView->titleFont());
     // 7. Configured for the node and started.
     controller->configureForNode(node);
@@ -114,7 +114,7 @@ void RV_TIconOrGalleryCollectionView::maxSTFEditorGlobalFrameAndBaselineForIconV
     if (!iconView) return;
     auto* self = const_cast<RV_TIconOrGalleryCollectionView*>(this);
     QORect local = self->convertRect_fromView(iconView->titleEditingFrame(), iconView);
-    if (!iconView->isTitleBelowIcon()) local.origin.x -= kIconOrGalleryBesideIconShift;
+    if (!iconView->isTitleOnBottom()) local.origin.x -= kIconOrGalleryBesideIconShift;
     QOWindow* shownIn = window();
     const QORect inWindow = self->convertRect_toView(local, nullptr);
     frame = shownIn ? shownIn->convertRectToScreen(inWindow) : inWindow;
@@ -172,7 +172,7 @@ void RV_TIconOrGalleryCollectionView::shrinkToFitTextViewEditingComplete(QOStrin
     if (TIconOrGalleryCollectionViewDelegateProtocol* d = iconOrGalleryCollectionViewDelegate())
         d->shrinkToFitTextViewEditingComplete_forNode_renameOp(name, node,
                                                               _stfController ? _stfController->renameOp() : nullptr);
-    if (RV_TIconView* iconView = qo_cast<RV_TIconView>(iconViewForNode(node))) iconView->setTitle(TString(name));
+    if (RV_TIconView* iconView = qo_cast<RV_TIconView>(iconViewForNode(node))) iconView->setTitleStr(TString(name));
 }
 
 void RV_TIconOrGalleryCollectionView::shrinkToFitTextViewAboutToClose() {
