@@ -56,7 +56,7 @@ public:
     void setIconImageSize(QOSize size);
     bool isTitleEnabled() const;
     void setTitleEnabled(bool enabled);
-    // A disabled title of a single space reads as the empty string (borrowed).
+    // A disabled title of a single space reads as the empty string (autoreleased).
     QOString* titleStr() const;
     // Nil raises "A nil string was passed to RVIconView -setTitleStr:"; the empty string disables
     // the title (the inner view keeps a single space); any other string sets and enables it.

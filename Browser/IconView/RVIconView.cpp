@@ -132,7 +132,9 @@ QOString* RVIconView::titleStr() const {
     if (!inner) return QOSTR("");
     if (!inner->isTitleEnabled() && inner->titleStr() == RVIconViewEmptyTitle()) return QOSTR("");
     const QOString* title = inner->titleStr().StringRef();
-    return title ? const_cast<QOString*>(title) : QOSTR("");
+    if (!title) return QOSTR("");
+    // Autoreleased, so that a later title of the inner view leaves the caller's string alone.
+    return static_cast<QOString*>(const_cast<QOString*>(title)->retain()->autorelease());
 }
 
 void RVIconView::setTitleStr(QOString* title) {
@@ -172,7 +174,8 @@ void RVIconView::setTitleFontColor(QOColor* color) {
 QOString* RVIconView::subtitleStr() const {
     RV_IconView* inner = iconView();
     if (!inner || inner->subtitleStringSet().empty()) return nullptr;
-    return const_cast<QOString*>(inner->subtitleStringSet().begin()->StringRef());
+    const QOString* subtitle = inner->subtitleStringSet().begin()->StringRef();
+    return subtitle ? static_cast<QOString*>(const_cast<QOString*>(subtitle)->retain()->autorelease()) : nullptr;
 }
 
 void RVIconView::setSubtitleStr(QOString* subtitle) {

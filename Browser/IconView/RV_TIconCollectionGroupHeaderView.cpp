@@ -9,6 +9,7 @@
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOBannerView.h"
+#include "Platform/Toolkit/QOLayer.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
 #include "Platform/Toolkit/QOStackView.h"
 #include "Platform/Toolkit/QOViewController.h"
@@ -254,7 +255,9 @@ void RV_TIconCollectionGroupHeaderView::layout() {
 void RV_TIconCollectionGroupHeaderView::updateLayer() {
     RV_TUpdateLayerView::updateLayer();
     QOWindow* w = window();
-    setBackgroundColor(ListHeaderRowViewBackgroundColor(_isFloating, w && w->isKeyWindow()));
+    QOColor* color = ListHeaderRowViewBackgroundColor(_isFloating, w && w->isKeyWindow());
+    setBackgroundColor(color);
+    if (QOLayer* layer = this->layer()) layer->setBackgroundColor(color);
 }
 
 // -------------------------------------------------------------------------------------------------

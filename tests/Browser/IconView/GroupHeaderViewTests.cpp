@@ -10,22 +10,32 @@
 #include "Platform/Toolkit/QOAppearance.h"
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOBannerView.h"
+#include "Platform/Toolkit/QOClipView.h"
+#include "Platform/Toolkit/QOCollectionViewLayout.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
 #include "Platform/Toolkit/QOOffscreenBackend.h"
 #include "Platform/Toolkit/QOScreen.h"
+#include "Platform/Toolkit/QOScrollView.h"
+#include "Platform/Toolkit/QOTableCellView.h"
+#include "Platform/Toolkit/QOTableColumn.h"
+#include "Platform/Toolkit/QOTableView.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Public/RVIconHeaderView.h"
 #include "Shared/Tavin/RV_TButton.h"
 #include "Shared/Tavin/RV_TImageView.h"
 #include "Shared/Tavin/RV_TTextField.h"
+#include "support/CollectionViewTestSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
+#include "tests/Nodes/NodeTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -350,46 +360,180 @@ TEST_F(GroupHeader, PicturesOfFloatingAndCollapsedHeaders) {
 
 // -- The column view's group rows.
 
-TQORef<RV_TColumnGroupHeaderCellView> MakeGroupCell() {
-    TQORef<RV_TGroupTitleTextField> field = AdoptQORef(static_cast<RV_TGroupTitleTextField*>(
-        (new RV_TGroupTitleTextField)->initWithFrame({{0, 0}, {200, 24}})));
-    return AdoptQORef(
-        (new RV_TColumnGroupHeaderCellView)->initWithFrame_withGroupTextField({{0, 0}, {200, 24}}, field.get()));
-}
+} // namespace groupheadertest
 
+// A table of 60 rows whose rows 0 and 20 are group rows in RV_TColumnGroupHeaderRowView. With
+// `fullWidth` a group row has one full-width group header cell; without, it shows one group
+// header cell per column.
+class GroupRowTableSource : public QOObject, public QOTableViewDataSource, public QOTableViewDelegate {
+    QO_CLASS(GroupRowTableSource, QOObject)
+public:
+    bool fullWidth = true;
+    std::vector<TQORef<RV_TColumnGroupHeaderCellView>> made;
+    QOInteger numberOfRowsInTableView(QOTableView*) override { return 60; }
+    QOObject* tableView_objectValueForTableColumn_row(QOTableView*, QOTableColumn*, QOInteger row) override {
+        return QOString::stringWithUTF8String(("row " + std::to_string(row)).c_str());
+    }
+    bool tableView_isGroupRow(QOTableView*, QOInteger row) override { return row == 0 || row == 20; }
+    double tableView_heightOfRow(QOTableView*, QOInteger row) override {
+        return tableView_isGroupRow(nullptr, row) ? 24 : 17;
+    }
+    QOTableRowView* tableView_rowViewForRow(QOTableView*, QOInteger row) override {
+        if (!tableView_isGroupRow(nullptr, row)) return nullptr;
+        return static_cast<QOTableRowView*>(
+            (new RV_TColumnGroupHeaderRowView)->initWithFrame(QOZeroRect)->autorelease());
+    }
+    QOView* tableView_viewForTableColumn_row(QOTableView*, QOTableColumn* column, QOInteger row) override {
+        if (column && tableView_isGroupRow(nullptr, row) == false) {
+            auto* cell = static_cast<QOTableCellView*>((new QOTableCellView)->initWithFrame({{0, 0}, {100, 17}}));
+            return static_cast<QOView*>(cell->autorelease());
+        }
+        if (!column && !fullWidth) return nullptr;
+        TQORef<RV_TGroupTitleTextField> field = AdoptQORef(static_cast<RV_TGroupTitleTextField*>(
+            (new RV_TGroupTitleTextField)->initWithFrame({{0, 0}, {100, 24}})));
+        made.push_back(AdoptQORef(
+            (new RV_TColumnGroupHeaderCellView)->initWithFrame_withGroupTextField({{0, 0}, {100, 24}}, field.get())));
+        return made.back().get();
+    }
+
+protected:
+    ~GroupRowTableSource() override = default;
+};
+
+QO_DEFINE_CLASS(GroupRowTableSource, QOObject)
+QO_ADOPTS(QOTableViewDataSource)
+QO_ADOPTS(QOTableViewDelegate)
+QO_METHOD(numberOfRowsInTableView, "numberOfRowsInTableView:")
+QO_METHOD(tableView_objectValueForTableColumn_row, "tableView:objectValueForTableColumn:row:")
+QO_METHOD(tableView_viewForTableColumn_row, "tableView:viewForTableColumn:row:")
+QO_METHOD(tableView_isGroupRow, "tableView:isGroupRow:")
+QO_METHOD(tableView_heightOfRow, "tableView:heightOfRow:")
+QO_METHOD(tableView_rowViewForRow, "tableView:rowViewForRow:")
+QO_END_CLASS
+
+namespace groupheadertest {
+
+// Scrolled past its place, the first group row floats: with one column (its full-width cell) it
+// tells the cell, with two it leaves the cells alone; scrolled back, the cell hears it no longer
+// floats. A group row is never a drop target.
 TEST_F(GroupHeader, AOneColumnGroupRowTellsItsCellWhenItFloatsATwoColumnOneLeavesItsCells) {
-    QOAutoreleasePool pool;
-    for (size_t columns : {size_t(1), size_t(2)}) {
-        SCOPED_TRACE(columns);
-        auto window = toolkittest::MakeWindow({{100, 100}, {200, 24}}, QOWindowStyleMaskBorderless);
-        auto row = AdoptQORef(static_cast<RV_TColumnGroupHeaderRowView*>(
-            (new RV_TColumnGroupHeaderRowView)->initWithFrame({{0, 0}, {200, 24}})));
+    for (bool oneColumn : {true, false}) {
+        SCOPED_TRACE(oneColumn ? "one column" : "two columns");
+        QOAutoreleasePool pool;
+        auto window = toolkittest::MakeWindow({{100, 100}, {300, 224}});
+        auto scroll = toolkittest::Adopt((new QOScrollView)->initWithFrame({{0, 0}, {200, 224}}));
+        window->contentView()->addSubview(scroll.get());
+        auto table = toolkittest::Adopt((new QOTableView)->initWithFrame({{0, 0}, {200, 100}}));
+        for (int c = 0; c < (oneColumn ? 1 : 2); ++c) {
+            auto column = toolkittest::Adopt(
+                (new QOTableColumn)->initWithIdentifier(QOString::stringWithUTF8String(("c" + std::to_string(c)).c_str())));
+            column->setWidth(100);
+            table->addTableColumn(column.get());
+        }
+        table->setFloatsGroupRows(true);
+        auto source = AdoptQORef(static_cast<GroupRowTableSource*>((new GroupRowTableSource)->init()));
+        source->fullWidth = oneColumn;
+        scroll->setDocumentView(table.get());
+        table->setDataSource(source.get());
+        table->setDelegate(source.get());
+        window->makeKeyAndOrderFront(nullptr);
+        auto settle = [&] {
+            rovantest::DrainMainRunLoop();
+            table->_tileIfNeeded();
+            window->displayIfNeeded();
+        };
+        auto scrollTo = [&](double y) {
+            scroll->contentView()->scrollToPoint({0, y});
+            scroll->reflectScrolledClipView(scroll->contentView());
+            settle();
+        };
+        settle();
+        auto* row = qo_cast<RV_TColumnGroupHeaderRowView>(table->rowViewAtRow_makeIfNecessary(0, false));
+        ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->groupRowStyle(), 1);
         EXPECT_EQ(row->selectionHighlightStyle(), QOTableViewSelectionHighlightStyleNone);
-        std::vector<TQORef<RV_TColumnGroupHeaderCellView>> cells;
-        row->_setCellViewSlots(columns);
-        for (size_t i = 0; i < columns; ++i) {
-            cells.push_back(MakeGroupCell());
-            row->_cellViews()[i] = QOStrong<QOView>(cells.back().get());
-            row->addSubview(cells.back().get());
-        }
-        window->setContentView(row.get());
-        window->orderFront(nullptr);
-        window->displayIfNeeded();
+        ASSERT_EQ(row->numberOfColumns(), oneColumn ? 1 : 2);
+        std::vector<RV_TColumnGroupHeaderCellView*> cells;
+        for (QOInteger c = 0; c < row->numberOfColumns(); ++c)
+            if (auto* cell = qo_cast<RV_TColumnGroupHeaderCellView>(row->viewAtColumn(c))) cells.push_back(cell);
+        ASSERT_EQ(cells.size(), oneColumn ? 1u : 2u);
 
-        row->setFloating(true);
-        window->displayIfNeeded();
-        for (auto& cell : cells) EXPECT_EQ(cell->isInFloatingHeader(), columns == 1);
+        scrollTo(100);
+        ASSERT_TRUE(row->isFloating());
+        for (auto* cell : cells) EXPECT_EQ(cell->isInFloatingHeader(), oneColumn);
         EXPECT_TRUE(row->backgroundColor()->isEqual(QOColor::clearColor()));
-        row->setFloating(false);
-        window->displayIfNeeded();
-        for (auto& cell : cells) EXPECT_FALSE(cell->isInFloatingHeader());
+        scrollTo(0);
+        EXPECT_FALSE(row->isFloating());
+        for (auto* cell : cells) EXPECT_FALSE(cell->isInFloatingHeader());
 
-        // Never a drop target, whatever the table asks.
         row->setTargetForDropOperation(true);
         EXPECT_FALSE(row->isTargetForDropOperation());
         window->orderOut(nullptr);
     }
+}
+
+// In a grouped collection browser of a real folder, the headers come from the interface file the
+// collection view is given; the one the view pins while its group's items scroll under it floats
+// on its banner, and stops floating when scrolled back.
+TEST(GroupHeaderInCollection, ThePinnedHeaderFloatsOnItsBannerAndStopsWhenScrolledBack) {
+    nodetest::CustomNodeReleases releases;
+    toolkittest::ResetApplication();
+    QOAutoreleasePool pool;
+    rovantest::TempDir dir;
+    const std::filesystem::path root = std::filesystem::canonical(dir.path());
+    for (int i = 0; i < 200; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file %03d.%s", i, i < 100 ? "txt" : "png");
+        dir.file(std::string("shown/") + name, "x");
+    }
+    const TRENode folder = nodetest::NodeAt(root / "shown");
+    ASSERT_TRUE(folder);
+    {
+        collectiontest::CollectionHost host(folder, {.groupBy = 'kind'});
+        auto* layout = qo_cast<QOCollectionViewFlowLayout>(host.view()->collectionViewLayout());
+        ASSERT_TRUE(layout);
+        layout->setHeaderReferenceSize(QOSize{0, 32});
+        layout->setSectionHeadersPinToVisibleBounds(true);
+        host.view()->registerNib_forSupplementaryViewOfKind_withIdentifier(
+            RV_TIconCollectionGroupHeaderView::nibName(), QOCollectionElementKindSectionHeader,
+            collectiontest::FixtureHeaderView::identifier());
+        ASSERT_TRUE(host.OpenAndWait());
+        ASSERT_TRUE(collectiontest::CollectionHost::SpinUntil([&] { return host.view()->numberOfItems() == 200; }));
+        host.view()->reloadData();
+        host.Realise();
+        auto headerOf = [&](QOInteger section) {
+            return qo_cast<RV_TIconCollectionGroupHeaderView>(host.view()->supplementaryViewForElementKind_atIndexPath(
+                QOCollectionElementKindSectionHeader, QOIndexPath::indexPathForItem_inSection(0, section)));
+        };
+        RV_TIconCollectionGroupHeaderView* first = headerOf(0);
+        ASSERT_NE(first, nullptr) << "the header is the interface file's";
+        EXPECT_FALSE(first->isFloating());
+        EXPECT_EQ(first->blurBackgroundView(), nullptr);
+
+        QOScrollView* scroll = host.view()->enclosingScrollView();
+        ASSERT_TRUE(scroll);
+        auto scrollTo = [&](double y) {
+            scroll->contentView()->scrollToPoint(QOPoint{0, y});
+            scroll->reflectScrolledClipView(scroll->contentView());
+            host.Realise();
+        };
+        scrollTo(100);
+        first = headerOf(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(first->isFloating());
+        EXPECT_NE(qo_cast<QOBannerView>(first->blurBackgroundView()), nullptr);
+        EXPECT_TRUE(first->topHorizontalLineView()->isHidden());
+
+        scrollTo(0);
+        first = headerOf(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_FALSE(first->isFloating());
+        EXPECT_EQ(first->blurBackgroundView(), nullptr);
+        EXPECT_FALSE(first->topHorizontalLineView()->isHidden());
+        host.Close();
+    }
+    rovantest::DrainMainRunLoop();
+    toolkittest::ResetApplication();
 }
 
 } // namespace groupheadertest
