@@ -2,6 +2,7 @@
 #include "Platform/Object/QOKeyValueCoding.h"
 #include "Shared/Tavin/StChangeValueForKeyHelper.h"
 
+#include "Browser/IconView/RV_TIconView.h"
 #include "Browser/StandardViewOptions.h"
 #include "Browser/RENodeViewOptions.h"
 #include "Platform/Object/QODictionary.h"
@@ -129,8 +130,8 @@ RV_TIconViewSettings* RV_TIconViewSettings::defaultSettingsForNewUser() {
     Set(d, "viewOptionsVersion", QONumber::numberWithUnsignedLongLong(1));
     Set(d, "iconSize", QONumber::numberWithDouble(64));
     Set(d, "gridSpacing", QONumber::numberWithDouble(54));
-    Set(d, "gridOffsetX", QONumber::numberWithDouble(0));
-    Set(d, "gridOffsetY", QONumber::numberWithDouble(0));
+    Set(d, "gridOffsetX", QONumber::numberWithDouble(kIconViewDefaultGridOffset.x));
+    Set(d, "gridOffsetY", QONumber::numberWithDouble(kIconViewDefaultGridOffset.y));
     Set(d, "textSize", QONumber::numberWithDouble(12));
     Set(d, "labelOnBottom", QOBoolean::True());
     Set(d, "showItemInfo", QOBoolean::False());

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "Browser/IconView/RV_TIconSelectionView.h"
+#include "Platform/Toolkit/QOVisualEffectView.h"
 #include "Public/RVRovanKitExport.h"
 #include "Shared/TRef.h"
 
 #include <cstdint>
 
-class QOVisualEffectView;
 
 class ROVANKIT_EXPORT RVIconSelectionView : public RV_TIconSelectionView {
     QO_CLASS(RVIconSelectionView, RV_TIconSelectionView)

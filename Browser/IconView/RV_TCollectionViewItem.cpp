@@ -85,6 +85,11 @@ void RV_TIconViewController::setUseActiveAppearance(bool active) {
     if (RV_TIconView* view = iconView()) view->setUseActiveAppearance(active);
 }
 
+void RV_TIconViewController::prepareForReuse() {
+    RV_TCollectionViewItem::prepareForReuse();
+    if (RV_TIconView* view = iconViewNoLoad()) view->prepareForReuse();
+}
+
 QOArray* RV_TIconViewController::_titleViews() {
     RV_TIconView* view = iconView();
     return view ? view->_titleViews() : nullptr;

@@ -65,6 +65,8 @@ public:
     // state.
     void updateHighlightedOrSelectedAppearance();
     void setUseActiveAppearance(bool active) override;
+    // Then the loaded icon view's own reuse.
+    void prepareForReuse() override;
 
     // The toolkit's questions about the title views and opaque parts: the icon view's answers.
     QOArray* _titleViews() override;

@@ -58,6 +58,16 @@ double RV_TIconSelectionView::borderWidth() const {
 
 void RV_TIconSelectionView::updateLayer() {
     RV_TUpdateLayerView::updateLayer();
+    QOLayer* layer = this->layer();
+    if (!layer) return;
+    layer->setCornerRadius(_viewCornerRadius);
+    if (_showBorder) {
+        layer->setBorderColor(borderColor());
+        layer->setBorderWidth(borderWidth());
+    } else {
+        layer->setBorderColor(nullptr);
+        layer->setBorderWidth(0);
+    }
 }
 
 void RV_TIconSelectionView::setHidden(bool hidden) {

@@ -4,6 +4,7 @@
 #include "Browser/IconView/RV_TIconSelectionView.h"
 #include "Browser/IconView/TDesktopTitleMetrics.h"
 #include "ItemInfo/RV_TNimbraBadgeButton.h"
+#include "Public/RVIconSelectionView.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOFont.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
@@ -16,6 +17,7 @@
 #include "Platform/Toolkit/QOAnimationContext.h"
 #include "Platform/Toolkit/QOAppearance.h"
 #include "Platform/Toolkit/QOAttributedString.h"
+#include "Platform/Toolkit/QOLayer.h"
 #include "Platform/Toolkit/QOParagraphStyle.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/Tavin/StQOImplicitAnimationDisabler.h"
@@ -983,7 +985,11 @@ QOColor* RV_TIconView::_subtitleFontColor() {
 
 void RV_TIconView::_windowChangedKeyState() {
     RV_TUpdateLayerView::_windowChangedKeyState();
-    if (titleBubbleViewIsSelected()) updateTitleFieldAttributes();
+    if (!titleBubbleViewIsSelected()) return;
+    updateTitleFieldAttributes();
+    // A window's main state follows its key state a moment later: the next layout rebuilds the
+    // title once both have settled.
+    setNeedsLayout(true);
 }
 
 void RV_TIconView::updateSuperViewsBackgroundColor(QOColor* color) {
@@ -1114,19 +1120,29 @@ QO_DEFINE_CLASS(RV_IconView, RV_TIconView)
 QO_END_CLASS
 
 QOClass* RV_IconView::iconSelectionViewClass() const {
-    return RV_TIconView::iconSelectionViewClass();
+    return RVIconSelectionView::Class();
 }
 
 void RV_IconView::setStyle(int32_t style) {
     if (style == _style) return;
     _style = style;
+    if (auto* selection = qo_cast<RVIconSelectionView>(iconSelectionView())) selection->setStyle(style);
     setNeedsDisplay(true);
 }
 
 bool RV_IconView::layoutIconSelectionViewWithFrame(QORect frame) {
-    return RV_TIconView::layoutIconSelectionViewWithFrame(frame);
+    const bool made = RV_TIconView::layoutIconSelectionViewWithFrame(frame);
+    if (made)
+        if (auto* selection = qo_cast<RVIconSelectionView>(iconSelectionView())) selection->setStyle(_style);
+    return made;
 }
 
 void RV_IconView::updateLayer() {
     RV_TIconView::updateLayer();
+    QOLayer* layer = iconView() ? iconView()->layer() : nullptr;
+    if (!layer) return;
+    if (_style == 1 || _style == 2)
+        layer->setCornerRadius(3);
+    else if (_style == 0)
+        layer->setCornerRadius(0);
 }
