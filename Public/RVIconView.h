@@ -99,12 +99,14 @@ public:
     QOArray* dragFlockingImageComponents();
 
     // The size a view of these settings wants, the inputs clamped as the setters clamp them.
-    static QOSize idealSizeForTitleFontSize_iconImageSize_gridSpacing_isTitleOnBottom_isTitleEnabled_isSubtitleEnabled(
-        double titleFontSize, QOSize iconImageSize, uint64_t gridSpacing, bool titleOnBottom, bool titleEnabled,
-        bool subtitleEnabled);
+    static QOSize
+    idealSizeForTitleFontSize_iconImageSize_gridSpacing_isTitleOnBottom_isTitleEnabled_isSubtitleEnabled(
+        double titleFontSize, QOSize iconImageSize, uint64_t gridSpacing, bool titleOnBottom,
+        bool titleEnabled, bool subtitleEnabled);
     // The same with the title enabled.
     static QOSize idealSizeForTitleFontSize_iconImageSize_gridSpacing_isTitleOnBottom_isSubtitleEnabled(
-        double titleFontSize, QOSize iconImageSize, uint64_t gridSpacing, bool titleOnBottom, bool subtitleEnabled);
+        double titleFontSize, QOSize iconImageSize, uint64_t gridSpacing, bool titleOnBottom,
+        bool subtitleEnabled);
 
     // The inner item view.
     RV_IconView* iconView() const;

@@ -32,8 +32,8 @@ void RVIconHeaderView::commonInit() {
     setTranslatesAutoresizingMaskIntoConstraints(false);
     setAccessibilityElement(false);
     QOArray* objects = nullptr;
-    QONibBuilderRegistry::LoadNibNamed_bundle_owner_topLevelObjects(RV_TIconCollectionGroupHeaderView::nibName(),
-                                                                    QOBundle::libraryBundle(), this, &objects);
+    QONibBuilderRegistry::LoadNibNamed_bundle_owner_topLevelObjects(
+        RV_TIconCollectionGroupHeaderView::nibName(), QOBundle::libraryBundle(), this, &objects);
     for (QOUInteger i = 0; objects && i < objects->count(); i++)
         if (auto* header = qo_cast<RV_TIconCollectionGroupHeaderView>(objects->objectAtIndex(i)))
             _headerView = TQORef<QOView>(header);
@@ -84,7 +84,8 @@ bool RVIconHeaderView::isCollapseButtonHiddenManually() const {
 }
 
 void RVIconHeaderView::setCollapseButtonHiddenManually(bool manually) {
-    if (RV_TIconCollectionGroupHeaderView* header = headerView()) header->setCollapseButtonHiddenManually(manually);
+    if (RV_TIconCollectionGroupHeaderView* header = headerView())
+        header->setCollapseButtonHiddenManually(manually);
 }
 
 bool RVIconHeaderView::isFloating() const {

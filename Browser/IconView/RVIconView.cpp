@@ -139,7 +139,8 @@ QOString* RVIconView::titleStr() const {
 
 void RVIconView::setTitleStr(QOString* title) {
     if (!title)
-        QOException::raise_reason(QOInvalidArgumentException, "A nil string was passed to RVIconView -setTitleStr:");
+        QOException::raise_reason(QOInvalidArgumentException,
+                                  "A nil string was passed to RVIconView -setTitleStr:");
     RV_IconView* inner = iconView();
     if (!inner) return;
     if (title->length() == 0) {
@@ -175,7 +176,8 @@ QOString* RVIconView::subtitleStr() const {
     RV_IconView* inner = iconView();
     if (!inner || inner->subtitleStringSet().empty()) return nullptr;
     const QOString* subtitle = inner->subtitleStringSet().begin()->StringRef();
-    return subtitle ? static_cast<QOString*>(const_cast<QOString*>(subtitle)->retain()->autorelease()) : nullptr;
+    return subtitle ? static_cast<QOString*>(const_cast<QOString*>(subtitle)->retain()->autorelease())
+                    : nullptr;
 }
 
 void RVIconView::setSubtitleStr(QOString* subtitle) {
@@ -216,7 +218,8 @@ uint64_t RVIconView::gridSpacing() const {
 }
 
 void RVIconView::setGridSpacing(uint64_t spacing) {
-    if (RV_IconView* inner = iconView()) inner->setGridSpacing(static_cast<double>(RVIconViewClampSpacing(spacing)));
+    if (RV_IconView* inner = iconView())
+        inner->setGridSpacing(static_cast<double>(RVIconViewClampSpacing(spacing)));
 }
 
 bool RVIconView::isSelected() const {
@@ -282,19 +285,21 @@ QOArray* RVIconView::dragFlockingImageComponents() {
     return QOArray::arrayWithObjects({label, icon});
 }
 
-QOSize RVIconView::idealSizeForTitleFontSize_iconImageSize_gridSpacing_isTitleOnBottom_isTitleEnabled_isSubtitleEnabled(
-    double titleFontSize, QOSize iconImageSize, uint64_t gridSpacing, bool titleOnBottom, bool titleEnabled,
-    bool subtitleEnabled) {
+QOSize RVIconView::
+    idealSizeForTitleFontSize_iconImageSize_gridSpacing_isTitleOnBottom_isTitleEnabled_isSubtitleEnabled(
+        double titleFontSize, QOSize iconImageSize, uint64_t gridSpacing, bool titleOnBottom,
+        bool titleEnabled, bool subtitleEnabled) {
     const double fontSize = RVIconViewClamp(titleFontSize, kRVIconViewMinFontSize, kRVIconViewMaxFontSize);
     const QOSize iconSize = RVIconViewClampIconSize(iconImageSize);
     const double spacing = static_cast<double>(RVIconViewClampSpacing(gridSpacing));
-    return CalculateDesktopIconViewIdealSize(TitleFontOfSize(fontSize), SubtitleFontOfTitleSize(fontSize), iconSize,
-                                             QOSize{kRVIconViewMinIconSide, kRVIconViewMinIconSide}, spacing,
-                                             titleOnBottom, titleEnabled, subtitleEnabled);
+    return CalculateDesktopIconViewIdealSize(TitleFontOfSize(fontSize), SubtitleFontOfTitleSize(fontSize),
+                                             iconSize, QOSize{kRVIconViewMinIconSide, kRVIconViewMinIconSide},
+                                             spacing, titleOnBottom, titleEnabled, subtitleEnabled);
 }
 
 QOSize RVIconView::idealSizeForTitleFontSize_iconImageSize_gridSpacing_isTitleOnBottom_isSubtitleEnabled(
-    double titleFontSize, QOSize iconImageSize, uint64_t gridSpacing, bool titleOnBottom, bool subtitleEnabled) {
+    double titleFontSize, QOSize iconImageSize, uint64_t gridSpacing, bool titleOnBottom,
+    bool subtitleEnabled) {
     return idealSizeForTitleFontSize_iconImageSize_gridSpacing_isTitleOnBottom_isTitleEnabled_isSubtitleEnabled(
         titleFontSize, iconImageSize, gridSpacing, titleOnBottom, true, subtitleEnabled);
 }

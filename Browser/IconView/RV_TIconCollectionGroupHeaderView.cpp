@@ -51,7 +51,8 @@ QOArray* BuildIconCollectionGroupHeaderNib(QOObject*, QOBundle*) {
         (new RV_TImageView)->initWithFrame({{0, 0}, {kGroupHeaderTagSide, kGroupHeaderTagSide}})));
     auto title = AdoptQORef(static_cast<RV_TTextField*>((new RV_TTextField)->initWithFrame(QOZeroRect)));
     auto button = AdoptQORef(static_cast<RV_TButton*>((new RV_TButton)->initWithFrame(QOZeroRect)));
-    auto line = AdoptQORef(static_cast<RV_TUpdateLayerView*>((new RV_TUpdateLayerView)->initWithFrame(QOZeroRect)));
+    auto line =
+        AdoptQORef(static_cast<RV_TUpdateLayerView*>((new RV_TUpdateLayerView)->initWithFrame(QOZeroRect)));
 
     title->setEditable(false);
     title->setSelectable(false);
@@ -231,9 +232,11 @@ void RV_TIconCollectionGroupHeaderView::layout() {
         _blurBackgroundView = TQORef<QOView>(CreateHeaderBannerView(bounds()));
         _blurBackgroundView->setTranslatesAutoresizingMaskIntoConstraints(false);
         addSubview_positioned_relativeTo(_blurBackgroundView.get(), QOWindowBelow, nullptr);
-        QOArray* pins = ConstraintsToResizeViewWithSuperview(_blurBackgroundView.get(), TString(), kViewEdgeAll);
+        QOArray* pins =
+            ConstraintsToResizeViewWithSuperview(_blurBackgroundView.get(), TString(), kViewEdgeAll);
         for (QOUInteger i = 0; i < pins->count(); i++)
-            static_cast<QOLayoutConstraint*>(pins->objectAtIndex(i))->setIdentifier(QOSTR("_blurBackgroundView"));
+            static_cast<QOLayoutConstraint*>(pins->objectAtIndex(i))
+                ->setIdentifier(QOSTR("_blurBackgroundView"));
         QOLayoutConstraint::activateConstraints(pins);
     } else if (!_isFloating && _blurBackgroundView) {
         _blurBackgroundView->removeFromSuperview();
@@ -241,9 +244,10 @@ void RV_TIconCollectionGroupHeaderView::layout() {
     }
     if (_collapseButton) {
         if (_isCollapsed) {
-            TString text = TString::WithPluralRules(kGroupHeaderMainTable, TString("GV_ALL"), int64_t(_nodeCount),
-                                                    TAsNumber(), TString::NotProvided(), TString::NotProvided(),
-                                                    TString::NotProvided(), TString::NotProvided());
+            TString text =
+                TString::WithPluralRules(kGroupHeaderMainTable, TString("GV_ALL"), int64_t(_nodeCount),
+                                         TAsNumber(), TString::NotProvided(), TString::NotProvided(),
+                                         TString::NotProvided(), TString::NotProvided());
             _collapseButton->setTitle(const_cast<QOString*>(text.StringRef()));
         } else {
             _collapseButton->setTitle(GroupHeaderLocalized("GV6"));
@@ -291,5 +295,6 @@ void RV_TColumnGroupHeaderRowView::updateLayer() {
 
 void RV_TColumnGroupHeaderRowView::updateCellView() {
     if (numberOfColumns() != 1) return;
-    if (auto* cell = qo_cast<RV_TColumnGroupHeaderCellView>(viewAtColumn(0))) cell->setInFloatingHeader(isFloating());
+    if (auto* cell = qo_cast<RV_TColumnGroupHeaderCellView>(viewAtColumn(0)))
+        cell->setInFloatingHeader(isFloating());
 }

@@ -19,6 +19,7 @@
 #include "Platform/Toolkit/QOVisualEffectView.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Browser/IconView/RV_TIconSelectionView.h"
+#include "Public/RVIconSelectionView.h"
 #include "Public/RVIconView.h"
 #include "support/TestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
@@ -77,6 +78,7 @@ TEST_F(ExportedIconView, WrapsOneStyleAwareItemViewThatFillsIt) {
     EXPECT_TRUE(view->wantsUpdateLayer());
     EXPECT_FALSE(view->isAccessibilityElement());
     EXPECT_FALSE(view->translatesAutoresizingMaskIntoConstraints());
+    EXPECT_EQ(inner->iconSelectionViewClass(), RVIconSelectionView::Class());
     auto window = toolkittest::MakeWindow({{100, 100}, {200, 200}}, QOWindowStyleMaskBorderless);
     window->contentView()->addSubview(view.get());
     view->widthAnchor()->constraintEqualToConstant(120)->setActive(true);
@@ -120,7 +122,8 @@ TEST_F(ExportedIconView, InputsAreClamped) {
         SCOPED_TRACE(c.in);
         view->setTitleFontSize(c.in);
         EXPECT_EQ(view->titleFontSize(), c.stored);
-        EXPECT_EQ(view->iconView()->subtitleFont()->pointSize(), SubtitleFontOfTitleSize(c.stored)->pointSize());
+        EXPECT_EQ(view->iconView()->subtitleFont()->pointSize(),
+                  SubtitleFontOfTitleSize(c.stored)->pointSize());
     }
     struct SizeCase {
         QOSize in, stored;
@@ -134,8 +137,8 @@ TEST_F(ExportedIconView, InputsAreClamped) {
     struct SpacingCase {
         uint64_t in, stored;
     };
-    for (const SpacingCase& c : {SpacingCase{0, 1}, SpacingCase{250, 100}, SpacingCase{37, 37},
-                                 SpacingCase{UINT64_MAX, 100}}) {
+    for (const SpacingCase& c :
+         {SpacingCase{0, 1}, SpacingCase{250, 100}, SpacingCase{37, 37}, SpacingCase{UINT64_MAX, 100}}) {
         SCOPED_TRACE(c.in);
         view->setGridSpacing(c.in);
         EXPECT_EQ(view->gridSpacing(), c.stored);
@@ -175,8 +178,9 @@ TEST_F(ExportedIconView, InvalidStyleAndNilTitleRaiseAndLeaveTheViewUnchanged) {
         RVIconViewStyle style;
         const char* reason;
     };
-    for (const Case& c : {Case{3, "Invalid RVIconViewStyle: 3"}, Case{-1, "Invalid RVIconViewStyle: 18446744073709551615"},
-                          Case{1000, "Invalid RVIconViewStyle: 1000"}}) {
+    for (const Case& c :
+         {Case{3, "Invalid RVIconViewStyle: 3"}, Case{-1, "Invalid RVIconViewStyle: 18446744073709551615"},
+          Case{1000, "Invalid RVIconViewStyle: 1000"}}) {
         EXPECT_EQ(InvalidArgumentReason([&] { view->setStyle(c.style); }), c.reason);
         EXPECT_EQ(view->style(), 1);
         EXPECT_EQ(view->iconView()->style(), 1);
@@ -207,6 +211,23 @@ TEST_F(ExportedIconView, SelectionGeometryForIconSizes) {
     }
     // The larger side counts.
     EXPECT_EQ(RV_TIconSelectionView::selectionPaddingForIconSize({32, 128}), 8);
+}
+
+TEST_F(ExportedIconView, SidebarStyleTurnsARequestedBorderOff) {
+    QOAutoreleasePool pool;
+    auto selection = AdoptQORef(
+        static_cast<RVIconSelectionView*>((new RVIconSelectionView)->initWithFrame({{0, 0}, {72, 72}})));
+    selection->setShowBorder(true);
+    EXPECT_TRUE(selection->showBorder());
+    selection->setStyle(1);
+    EXPECT_FALSE(selection->showBorder());
+    ASSERT_NE(selection->visualEffectView(), nullptr);
+    EXPECT_EQ(selection->visualEffectView()->material(), QOVisualEffectMaterialSelection);
+    EXPECT_EQ(selection->_cornerRadius(), 5.0);
+    EXPECT_EQ(selection->_backgroundColor(), nullptr);
+    selection->setStyle(2);
+    EXPECT_EQ(selection->visualEffectView(), nullptr);
+    EXPECT_EQ(selection->_cornerRadius(), 4.0);
 }
 
 TEST_F(ExportedIconView, DragComponentsAreTheLabelThenTheIcon) {
@@ -245,37 +266,39 @@ TEST_F(ExportedIconView, IdealSizesClampTheirInputsAsTheSettersDo) {
     for (const Case& c : cases) {
         for (bool bottom : {true, false})
             for (bool subtitle : {true, false}) {
-                SCOPED_TRACE(testing::Message() << c.font << " bottom " << bottom << " subtitle " << subtitle);
+                SCOPED_TRACE(testing::Message()
+                             << c.font << " bottom " << bottom << " subtitle " << subtitle);
                 const QOSize expected = CalculateDesktopIconViewIdealSize(
-                    TitleFontOfSize(c.clampedFont), SubtitleFontOfTitleSize(c.clampedFont), c.clampedIcon, {16, 16},
-                    c.clampedSpacing, bottom, true, subtitle);
-                const QOSize shortForm =
-                    RVIconView::idealSizeForTitleFontSize_iconImageSize_gridSpacing_isTitleOnBottom_isSubtitleEnabled(
+                    TitleFontOfSize(c.clampedFont), SubtitleFontOfTitleSize(c.clampedFont), c.clampedIcon,
+                    {16, 16}, c.clampedSpacing, bottom, true, subtitle);
+                const QOSize shortForm = RVIconView::
+                    idealSizeForTitleFontSize_iconImageSize_gridSpacing_isTitleOnBottom_isSubtitleEnabled(
                         c.font, c.icon, c.spacing, bottom, subtitle);
                 EXPECT_EQ(shortForm, expected);
                 EXPECT_TRUE(std::isfinite(shortForm.width) && std::isfinite(shortForm.height));
                 const QOSize untitled = RVIconView::
                     idealSizeForTitleFontSize_iconImageSize_gridSpacing_isTitleOnBottom_isTitleEnabled_isSubtitleEnabled(
                         c.font, c.icon, c.spacing, bottom, false, subtitle);
-                EXPECT_EQ(untitled, CalculateDesktopIconViewIdealSize(TitleFontOfSize(c.clampedFont),
-                                                                      SubtitleFontOfTitleSize(c.clampedFont),
-                                                                      c.clampedIcon, {16, 16}, c.clampedSpacing,
-                                                                      bottom, false, subtitle));
+                EXPECT_EQ(untitled,
+                          CalculateDesktopIconViewIdealSize(
+                              TitleFontOfSize(c.clampedFont), SubtitleFontOfTitleSize(c.clampedFont),
+                              c.clampedIcon, {16, 16}, c.clampedSpacing, bottom, false, subtitle));
             }
     }
 }
 
 // Pictures of the three styles, selected and as drop target, at scales 1 and 2, light and dark:
 // the highlight shows around the icon (the padding between the icon's edge and the highlight's
-// differs from the window), and the icon's own pixels stay the icon's colour.
+// differs from the window's grey), and the icon's own pixels stay the icon's colour.
 TEST_F(ExportedIconView, PicturesOfTheStylesSelectedAndAsDropTarget) {
     rovantest::TempDir shots;
     QOOffscreenBackend* backend = QOOffscreenBackend::Current();
     ASSERT_NE(backend, nullptr);
-    const RGBA white{255, 255, 255, 255};
+    // A mid grey, so that the light look's dark tint and the dark look's light tint both show.
+    const RGBA grey{128, 128, 128, 255};
     for (const char* appearance : {"light", "dark"}) {
-        QOApp->setAppearance(QOAppearance::appearanceNamed(std::string(appearance) == "dark" ? QOAppearanceNameDark
-                                                                                             : QOAppearanceNameLight));
+        QOApp->setAppearance(QOAppearance::appearanceNamed(
+            std::string(appearance) == "dark" ? QOAppearanceNameDark : QOAppearanceNameLight));
         for (double scale : {1.0, 2.0})
             for (RVIconViewStyle style : {0, 1, 2})
                 for (bool dropTarget : {false, true}) {
@@ -287,7 +310,8 @@ TEST_F(ExportedIconView, PicturesOfTheStylesSelectedAndAsDropTarget) {
                     QOScreen::setScreens(
                         QOArray::arrayWithObject(toolkittest::MakeScreen({{0, 0}, {1440, 900}}, scale, 1)));
                     auto window = toolkittest::MakeWindow({{100, 100}, {100, 110}}, QOWindowStyleMaskTitled);
-                    window->setBackgroundColor(QOColor::colorWithSRGBRed_green_blue_alpha(1, 1, 1, 1));
+                    window->setBackgroundColor(
+                        QOColor::colorWithSRGBRed_green_blue_alpha(128 / 255.0, 128 / 255.0, 128 / 255.0, 1));
                     auto view = MakeIconView({{0, 0}, {100, 110}});
                     window->setContentView(view.get());
                     view->setStyle(style);
@@ -309,12 +333,12 @@ TEST_F(ExportedIconView, PicturesOfTheStylesSelectedAndAsDropTarget) {
                     const QORect icon = view->iconFrame();
                     ASSERT_EQ(icon.size, (QOSize{64, 64}));
                     const double iconMidY = 110 - QORectGetMidY(icon);
-                    EXPECT_TRUE(drawingtest::Near(drawingtest::PixelAt(picture, QORectGetMidX(icon), iconMidY),
-                                                  {26, 153, 51, 255}, 6))
+                    EXPECT_TRUE(drawingtest::Near(
+                        drawingtest::PixelAt(picture, QORectGetMidX(icon), iconMidY), {26, 153, 51, 255}, 6))
                         << "the icon itself";
                     // Two points left of the icon: inside the highlight's padding of 4.
                     const RGBA padding = drawingtest::PixelAt(picture, icon.origin.x - 2, iconMidY);
-                    EXPECT_FALSE(drawingtest::Near(padding, white, 1)) << "the highlight shows: " << padding;
+                    EXPECT_FALSE(drawingtest::Near(padding, grey, 1)) << "the highlight shows: " << padding;
                 }
     }
 }

@@ -46,7 +46,8 @@ using drawingtest::RGBA;
 
 // A header as the exported view makes it, 300 × 32.
 TQORef<RVIconHeaderView> MakeHeader() {
-    return AdoptQORef(static_cast<RVIconHeaderView*>((new RVIconHeaderView)->initWithFrame({{0, 0}, {300, 32}})));
+    return AdoptQORef(
+        static_cast<RVIconHeaderView*>((new RVIconHeaderView)->initWithFrame({{0, 0}, {300, 32}})));
 }
 
 QOImage* TagImage() {
@@ -159,7 +160,8 @@ TEST_F(GroupHeader, ConfigurationRules) {
          [&] { EXPECT_TRUE(button->isHidden()); }},
         {"and showing", [&] { header->setCollapseButtonHidden(false); },
          [&] { EXPECT_FALSE(button->isHidden()); }},
-        {"item count and collapsed forward", [&] {
+        {"item count and collapsed forward",
+         [&] {
              header->setItemCount(9);
              header->setCollapsed(true);
          },
@@ -305,13 +307,13 @@ TEST_F(GroupHeader, PicturesOfFloatingAndCollapsedHeaders) {
     QOOffscreenBackend* backend = QOOffscreenBackend::Current();
     ASSERT_NE(backend, nullptr);
     for (const char* appearance : {"light", "dark"}) {
-        QOApp->setAppearance(QOAppearance::appearanceNamed(std::string(appearance) == "dark"
-                                                               ? QOAppearanceNameDark
-                                                               : QOAppearanceNameLight));
+        QOApp->setAppearance(QOAppearance::appearanceNamed(
+            std::string(appearance) == "dark" ? QOAppearanceNameDark : QOAppearanceNameLight));
         for (double scale : {1.0, 2.0}) {
             for (bool floating : {true, false}) {
-                const std::string name = std::string("group-header-") + (floating ? "floating" : "collapsed") +
-                                         "-" + appearance + (scale == 1 ? "@1x.png" : "@2x.png");
+                const std::string name = std::string("group-header-") +
+                                         (floating ? "floating" : "collapsed") + "-" + appearance +
+                                         (scale == 1 ? "@1x.png" : "@2x.png");
                 SCOPED_TRACE(name);
                 QOAutoreleasePool pool;
                 QOScreen::setScreens(
@@ -385,14 +387,15 @@ public:
     }
     QOView* tableView_viewForTableColumn_row(QOTableView*, QOTableColumn* column, QOInteger row) override {
         if (column && tableView_isGroupRow(nullptr, row) == false) {
-            auto* cell = static_cast<QOTableCellView*>((new QOTableCellView)->initWithFrame({{0, 0}, {100, 17}}));
+            auto* cell =
+                static_cast<QOTableCellView*>((new QOTableCellView)->initWithFrame({{0, 0}, {100, 17}}));
             return static_cast<QOView*>(cell->autorelease());
         }
         if (!column && !fullWidth) return nullptr;
         TQORef<RV_TGroupTitleTextField> field = AdoptQORef(static_cast<RV_TGroupTitleTextField*>(
             (new RV_TGroupTitleTextField)->initWithFrame({{0, 0}, {100, 24}})));
-        made.push_back(AdoptQORef(
-            (new RV_TColumnGroupHeaderCellView)->initWithFrame_withGroupTextField({{0, 0}, {100, 24}}, field.get())));
+        made.push_back(AdoptQORef((new RV_TColumnGroupHeaderCellView)
+                                      ->initWithFrame_withGroupTextField({{0, 0}, {100, 24}}, field.get())));
         return made.back().get();
     }
 
@@ -413,6 +416,15 @@ QO_END_CLASS
 
 namespace groupheadertest {
 
+TEST_F(GroupHeader, AGroupRowStartsAsAGroupRowWithoutSelectionHighlight) {
+    QOAutoreleasePool pool;
+    auto row = AdoptQORef(static_cast<RV_TColumnGroupHeaderRowView*>(
+        (new RV_TColumnGroupHeaderRowView)->initWithFrame({{0, 0}, {200, 24}})));
+    EXPECT_EQ(row->groupRowStyle(), 1);
+    EXPECT_EQ(row->selectionHighlightStyle(), QOTableViewSelectionHighlightStyleNone);
+    EXPECT_TRUE(row->wantsUpdateLayer());
+}
+
 // Scrolled past its place, the first group row floats: with one column (its full-width cell) it
 // tells the cell, with two it leaves the cells alone; scrolled back, the cell hears it no longer
 // floats. A group row is never a drop target.
@@ -426,7 +438,8 @@ TEST_F(GroupHeader, AOneColumnGroupRowTellsItsCellWhenItFloatsATwoColumnOneLeave
         auto table = toolkittest::Adopt((new QOTableView)->initWithFrame({{0, 0}, {200, 100}}));
         for (int c = 0; c < (oneColumn ? 1 : 2); ++c) {
             auto column = toolkittest::Adopt(
-                (new QOTableColumn)->initWithIdentifier(QOString::stringWithUTF8String(("c" + std::to_string(c)).c_str())));
+                (new QOTableColumn)
+                    ->initWithIdentifier(QOString::stringWithUTF8String(("c" + std::to_string(c)).c_str())));
             column->setWidth(100);
             table->addTableColumn(column.get());
         }
@@ -451,20 +464,22 @@ TEST_F(GroupHeader, AOneColumnGroupRowTellsItsCellWhenItFloatsATwoColumnOneLeave
         auto* row = qo_cast<RV_TColumnGroupHeaderRowView>(table->rowViewAtRow_makeIfNecessary(0, false));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->groupRowStyle(), 1);
-        EXPECT_EQ(row->selectionHighlightStyle(), QOTableViewSelectionHighlightStyleNone);
         ASSERT_EQ(row->numberOfColumns(), oneColumn ? 1 : 2);
         std::vector<RV_TColumnGroupHeaderCellView*> cells;
         for (QOInteger c = 0; c < row->numberOfColumns(); ++c)
-            if (auto* cell = qo_cast<RV_TColumnGroupHeaderCellView>(row->viewAtColumn(c))) cells.push_back(cell);
+            if (auto* cell = qo_cast<RV_TColumnGroupHeaderCellView>(row->viewAtColumn(c)))
+                cells.push_back(cell);
         ASSERT_EQ(cells.size(), oneColumn ? 1u : 2u);
 
         scrollTo(100);
         ASSERT_TRUE(row->isFloating());
-        for (auto* cell : cells) EXPECT_EQ(cell->isInFloatingHeader(), oneColumn);
+        for (auto* cell : cells)
+            EXPECT_EQ(cell->isInFloatingHeader(), oneColumn);
         EXPECT_TRUE(row->backgroundColor()->isEqual(QOColor::clearColor()));
         scrollTo(0);
         EXPECT_FALSE(row->isFloating());
-        for (auto* cell : cells) EXPECT_FALSE(cell->isInFloatingHeader());
+        for (auto* cell : cells)
+            EXPECT_FALSE(cell->isInFloatingHeader());
 
         row->setTargetForDropOperation(true);
         EXPECT_FALSE(row->isTargetForDropOperation());
@@ -498,12 +513,15 @@ TEST(GroupHeaderInCollection, ThePinnedHeaderFloatsOnItsBannerAndStopsWhenScroll
             RV_TIconCollectionGroupHeaderView::nibName(), QOCollectionElementKindSectionHeader,
             collectiontest::FixtureHeaderView::identifier());
         ASSERT_TRUE(host.OpenAndWait());
-        ASSERT_TRUE(collectiontest::CollectionHost::SpinUntil([&] { return host.view()->numberOfItems() == 200; }));
+        ASSERT_TRUE(
+            collectiontest::CollectionHost::SpinUntil([&] { return host.view()->numberOfItems() == 200; }));
         host.view()->reloadData();
         host.Realise();
         auto headerOf = [&](QOInteger section) {
-            return qo_cast<RV_TIconCollectionGroupHeaderView>(host.view()->supplementaryViewForElementKind_atIndexPath(
-                QOCollectionElementKindSectionHeader, QOIndexPath::indexPathForItem_inSection(0, section)));
+            return qo_cast<RV_TIconCollectionGroupHeaderView>(
+                host.view()->supplementaryViewForElementKind_atIndexPath(
+                    QOCollectionElementKindSectionHeader,
+                    QOIndexPath::indexPathForItem_inSection(0, section)));
         };
         RV_TIconCollectionGroupHeaderView* first = headerOf(0);
         ASSERT_NE(first, nullptr) << "the header is the interface file's";
