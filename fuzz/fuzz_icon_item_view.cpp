@@ -1,0 +1,164 @@
+// The icon item view fed what the file system and the node layer hand it: any title and subtitle
+// bytes, tag indexes of any value, any cloud badge state, progress of any state and percentage
+// (NaN included; a cloud state may make up a progress of its own), and any icon size, grid spacing, title font size and view size (a non-finite
+// value is out of range and goes to the nearest limit, NaN to the lower), with any of its flags.
+// Stored values stay inside their clamps, the laid-out frames are finite, the icon has the stored
+// size and the badge the size the icon asks, the progress percentage shown stays within 0 and
+// 100, and the view draws.
+//
+// Input: line 0 the title, line 1 and line 2 subtitle strings, line 3 tag indexes separated by
+// commas, line 4 the cloud badge state, line 5 the progress state, line 6 the percentage, lines
+// 7 and 8 the icon's width and height, line 9 the grid spacing, line 10 the title font size,
+// lines 11 and 12 the view's width and height (numbers as C reads them: "nan" and "inf" too),
+// line 13 the flags: "b" title beside, "s" selected, "d" drop target, "g" dragged, "e" editing,
+// "t" title off, "u" subtitle on, "h" icon hidden, "m" icon dimmed, "T" title dimmed, "r" right
+// to left, "a" an image attachment, "c" a download handler.
+#include "support/FuzzSupport.h"
+
+#include "Browser/IconView/RV_TIconView.h"
+#include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/QOColor.h"
+#include "Platform/Graphics/QOFont.h"
+#include "Platform/Graphics/QOGraphicsContext.h"
+#include "Platform/Graphics/QOImage.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QOCheck.h"
+#include "Platform/Toolkit/QOLayoutDirection.h"
+#include "Shared/Tavin/TViewUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// A number as C reads it ("nan", "inf", "-1e400" included); 0 for none.
+double IconItemFuzzDouble(std::string_view field) {
+    const std::string text(field.substr(0, 64));
+    return std::strtod(text.c_str(), nullptr);
+}
+
+bool IconItemFuzzFinite(QORect r) {
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+           std::isfinite(r.size.height);
+}
+
+QOImage* IconItemFuzzImage(QOSize size) {
+    return QOImage::imageWithSize_flipped_drawingHandler(size, false, [](QORect rect) {
+        QOColor::systemBlueColor()->setFill();
+        GXContextFillRect(QOGraphicsContext::currentContext()->GXContext(), rect);
+        return true;
+    });
+}
+
+// Every frame of the view's tree is finite.
+void IconItemFuzzCheckFrames(QOView* view) {
+    QO_FATAL_CHECK(IconItemFuzzFinite(view->frame()), "a frame is not finite");
+    QOArray* subviews = view->subviews();
+    for (QOUInteger i = 0, n = subviews ? subviews->count() : 0; i < n; ++i)
+        IconItemFuzzCheckFrames(static_cast<QOView*>(subviews->objectAtIndex(i)));
+}
+
+// The item view of the icon presentation, configured from the input.
+void FuzzIconItemView(const rovanfuzz::Lines& lines) {
+    const std::string_view flags = lines[13];
+    auto has = [&](char c) { return flags.find(c) != std::string_view::npos; };
+    double width = IconItemFuzzDouble(lines[11]), height = IconItemFuzzDouble(lines[12]);
+    width = std::isfinite(width) ? std::clamp(width, 0.0, 2000.0) : 100;
+    height = std::isfinite(height) ? std::clamp(height, 0.0, 2000.0) : 100;
+    TQORef<RV_TIconView> view =
+        AdoptQORef(static_cast<RV_TIconView*>((new RV_TIconView)->initWithFrame({{0, 0}, {width, height}})));
+    view->setUserInterfaceLayoutDirection(has('r') ? QOUserInterfaceLayoutDirectionRightToLeft
+                                                   : QOUserInterfaceLayoutDirectionLeftToRight);
+    view->setIconImage(IconItemFuzzImage({64, 64}));
+    view->setTitleStr(rovanfuzz::Text(lines[0]));
+    std::unordered_set<TString> subtitles;
+    for (size_t i : {1, 2})
+        if (!lines[i].empty()) subtitles.insert(rovanfuzz::Text(lines[i]));
+    view->setSubtitleStringSet(subtitles);
+    std::vector<int32_t> tags;
+    const std::string_view tagLine = lines[3];
+    for (size_t at = 0; at < tagLine.size() && tags.size() < 16;) {
+        const size_t comma = std::min(tagLine.find(',', at), tagLine.size());
+        tags.push_back(static_cast<int32_t>(rovanfuzz::Number(tagLine.substr(at, comma - at))));
+        at = comma + 1;
+    }
+    view->setTagColorIndexes(tags);
+
+    const QOSize iconIn{IconItemFuzzDouble(lines[7]), IconItemFuzzDouble(lines[8])};
+    view->setIconSize(iconIn);
+    const QOSize icon = view->iconSize();
+    for (double side : {icon.width, icon.height})
+        QO_FATAL_CHECK(side >= 16 && side <= 512 && side == std::floor(side), "an icon side outside its clamp");
+    if (std::isnan(iconIn.width)) QO_FATAL_CHECK(icon.width == 16, "NaN did not go to the lower limit");
+    view->setGridSpacing(IconItemFuzzDouble(lines[9]));
+    QO_FATAL_CHECK(view->gridSpacing() >= 1 && view->gridSpacing() <= 100, "a grid spacing outside its clamp");
+    const double fontIn = IconItemFuzzDouble(lines[10]);
+    if (std::isfinite(fontIn) && fontIn > 0 && fontIn < 1000) view->setTitleFont(QOFont::systemFontOfSize(fontIn));
+    QO_FATAL_CHECK(view->titleFontSize() >= 10 && view->titleFontSize() <= 16, "a title font outside its clamp");
+    QO_FATAL_CHECK(view->subtitleFontSize() == std::max(9.0, view->titleFontSize() - 2),
+                   "the subtitle font does not follow the title's");
+
+    view->setTitleOnBottom(!has('b'));
+    view->setSelected(has('s'));
+    view->setDropTarget(has('d'));
+    view->setDragItem(has('g'));
+    view->setEditing(has('e'));
+    view->setTitleEnabled(!has('t'));
+    view->setSubtitleEnabled(has('u'));
+    view->setIconHidden(has('h'));
+    view->setIconDimmed(has('m'));
+    view->setTitleDimmed(has('T'));
+    if (has('a')) view->setImageAttachment_toolTip(IconItemFuzzImage({12, 12}), rovanfuzz::Text(lines[0]));
+    rstd::unique_function<void()> download;
+    if (has('c')) download = [] {};
+    view->setNimbraBadge_toolTip_clickHandler(static_cast<TQuillfaneBadge>(rovanfuzz::Number(lines[4])),
+                                              rovanfuzz::Text(lines[1]), std::move(download));
+    TNodeProgressStatus status;
+    status.fOperationState = static_cast<NodeProgressState>(rovanfuzz::Number(lines[5]) & 0xff);
+    status.fPercentageDone = static_cast<float>(IconItemFuzzDouble(lines[6]));
+    view->setInlineProgressStatus_cancelHandler(status, has('c') ? RV_TIconView::Handler([] {}) : nullptr);
+
+    view->layoutSubtreeIfNeeded();
+    IconItemFuzzCheckFrames(view.get());
+    if (!view->isHiddenOrHasHiddenAncestor()) {
+        const QORect iconFrame = view->iconView()->frame();
+        QO_FATAL_CHECK(iconFrame.size == icon, "the icon is not laid out at its size");
+        if (RV_TBasicImageView* badge = view->badgeImageView())
+            QO_FATAL_CHECK(badge->frame().size.width == BadgeSizeForIconSize(icon), "the badge has another size");
+    }
+    // The coordinator's progress (a cloud state may make one up) decides whether the view shows.
+    const NodeProgressState shownState = view->nimbraStateCoordinator().ProgressStatus().fOperationState;
+    if (RV_TDesktopInlineProgressView* progress = view->inlineProgressView()) {
+        QO_FATAL_CHECK(shownState != kNodeProgressStateNone, "progress without a state");
+        const double shown = progress->percentComplete();
+        QO_FATAL_CHECK(shown >= 0 && shown <= 100, "a progress outside 0 to 100: " + std::to_string(shown));
+    } else {
+        QO_FATAL_CHECK(shownState == kNodeProgressStateNone, "a state without progress");
+    }
+    for (QORect r : {view->iconFrame(), view->titleFrame(), view->titleBubbleFrame(), view->titleDraggingFrame()})
+        QO_FATAL_CHECK(IconItemFuzzFinite(r), "a frame query is not finite");
+    QO_FATAL_CHECK(std::isfinite(view->firstBaselineOffsetFromTop()) && std::isfinite(view->lastBaselineOffsetFromBottom()),
+                   "a baseline is not finite");
+
+    // Drawn as a drag snapshot would draw it, then reused and drawn again.
+    if (width > 0 && height > 0 && width * height <= 400 * 400) {
+        TQORef<QOImage> picture = AdoptQORef(CreateQOImageFromViewContents(view.get(), view->bounds()));
+        if (picture) rovanfuzz::DrawIntoSmallBitmap(picture.get());
+    }
+    view->prepareForReuse();
+    QO_FATAL_CHECK(!view->inlineProgressView(), "reuse keeps the progress");
+    view->layoutSubtreeIfNeeded();
+    IconItemFuzzCheckFrames(view.get());
+    view->aboutToTearDown();
+}
+
+} // namespace
+
+void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
+    const rovanfuzz::Lines lines(data, size);
+    FuzzIconItemView(lines);
+}
