@@ -11,7 +11,6 @@
 
 #include <cstdint>
 
-
 class ROVANKIT_EXPORT RVIconSelectionView : public RV_TIconSelectionView {
     QO_CLASS(RVIconSelectionView, RV_TIconSelectionView)
 public:

@@ -1,10 +1,10 @@
 // The icon item view fed what the file system and the node layer hand it: any title and subtitle
 // bytes, tag indexes of any value, any cloud badge state, progress of any state and percentage
-// (NaN included; a cloud state may make up a progress of its own), and any icon size, grid spacing, title font size and view size (a non-finite
-// value is out of range and goes to the nearest limit, NaN to the lower), with any of its flags.
-// Stored values stay inside their clamps, the laid-out frames are finite, the icon has the stored
-// size and the badge the size the icon asks, the progress percentage shown stays within 0 and
-// 100, and the view draws.
+// (NaN included; a cloud state may make up a progress of its own), and any icon size, grid spacing, title
+// font size and view size (a non-finite value is out of range and goes to the nearest limit, NaN to the
+// lower), with any of its flags. Stored values stay inside their clamps, the laid-out frames are finite, the
+// icon has the stored size and the badge the size the icon asks, the progress percentage shown stays within 0
+// and 100, and the view draws.
 //
 // Input: line 0 the title, line 1 and line 2 subtitle strings, line 3 tag indexes separated by
 // commas, line 4 the cloud badge state, line 5 the progress state, line 6 the percentage, lines
@@ -97,13 +97,17 @@ void FuzzIconItemView(const rovanfuzz::Lines& lines) {
     view->setIconSize(iconIn);
     const QOSize icon = view->iconSize();
     for (double side : {icon.width, icon.height})
-        QO_FATAL_CHECK(side >= 16 && side <= 512 && side == std::floor(side), "an icon side outside its clamp");
+        QO_FATAL_CHECK(side >= 16 && side <= 512 && side == std::floor(side),
+                       "an icon side outside its clamp");
     if (std::isnan(iconIn.width)) QO_FATAL_CHECK(icon.width == 16, "NaN did not go to the lower limit");
     view->setGridSpacing(IconItemFuzzDouble(lines[9]));
-    QO_FATAL_CHECK(view->gridSpacing() >= 1 && view->gridSpacing() <= 100, "a grid spacing outside its clamp");
+    QO_FATAL_CHECK(view->gridSpacing() >= 1 && view->gridSpacing() <= 100,
+                   "a grid spacing outside its clamp");
     const double fontIn = IconItemFuzzDouble(lines[10]);
-    if (std::isfinite(fontIn) && fontIn > 0 && fontIn < 1000) view->setTitleFont(QOFont::systemFontOfSize(fontIn));
-    QO_FATAL_CHECK(view->titleFontSize() >= 10 && view->titleFontSize() <= 16, "a title font outside its clamp");
+    if (std::isfinite(fontIn) && fontIn > 0 && fontIn < 1000)
+        view->setTitleFont(QOFont::systemFontOfSize(fontIn));
+    QO_FATAL_CHECK(view->titleFontSize() >= 10 && view->titleFontSize() <= 16,
+                   "a title font outside its clamp");
     QO_FATAL_CHECK(view->subtitleFontSize() == std::max(9.0, view->titleFontSize() - 2),
                    "the subtitle font does not follow the title's");
 
@@ -133,7 +137,8 @@ void FuzzIconItemView(const rovanfuzz::Lines& lines) {
         const QORect iconFrame = view->iconView()->frame();
         QO_FATAL_CHECK(iconFrame.size == icon, "the icon is not laid out at its size");
         if (RV_TBasicImageView* badge = view->badgeImageView())
-            QO_FATAL_CHECK(badge->frame().size.width == BadgeSizeForIconSize(icon), "the badge has another size");
+            QO_FATAL_CHECK(badge->frame().size.width == BadgeSizeForIconSize(icon),
+                           "the badge has another size");
     }
     // The coordinator's progress (a cloud state may make one up) decides whether the view shows.
     const NodeProgressState shownState = view->nimbraStateCoordinator().ProgressStatus().fOperationState;
@@ -144,9 +149,11 @@ void FuzzIconItemView(const rovanfuzz::Lines& lines) {
     } else {
         QO_FATAL_CHECK(shownState == kNodeProgressStateNone, "a state without progress");
     }
-    for (QORect r : {view->iconFrame(), view->titleFrame(), view->titleBubbleFrame(), view->titleDraggingFrame()})
+    for (QORect r :
+         {view->iconFrame(), view->titleFrame(), view->titleBubbleFrame(), view->titleDraggingFrame()})
         QO_FATAL_CHECK(IconItemFuzzFinite(r), "a frame query is not finite");
-    QO_FATAL_CHECK(std::isfinite(view->firstBaselineOffsetFromTop()) && std::isfinite(view->lastBaselineOffsetFromBottom()),
+    QO_FATAL_CHECK(std::isfinite(view->firstBaselineOffsetFromTop()) &&
+                       std::isfinite(view->lastBaselineOffsetFromBottom()),
                    "a baseline is not finite");
 
     // Drawn as a drag snapshot would draw it, then reused and drawn again.

@@ -21,8 +21,8 @@ void RVIconSelectionView::setStyle(int32_t style) {
     if (style == 1) {
         RV_TIconSelectionView::setShowBorder(false);
         if (!_visualEffectView) {
-            _visualEffectView =
-                AdoptQORef(static_cast<QOVisualEffectView*>((new QOVisualEffectView)->initWithFrame(bounds())));
+            _visualEffectView = AdoptQORef(
+                static_cast<QOVisualEffectView*>((new QOVisualEffectView)->initWithFrame(bounds())));
             _visualEffectView->setTranslatesAutoresizingMaskIntoConstraints(false);
             _visualEffectView->setMaterial(QOVisualEffectMaterialSelection);
             _visualEffectView->setBlendingMode(QOVisualEffectBlendingModeBehindWindow);
@@ -44,7 +44,8 @@ void RVIconSelectionView::setShowBorder(bool show) {
 }
 
 double RVIconSelectionView::_cornerRadius() const {
-    return _visualEffectView ? kIconSelectionSidebarStyleCornerRadius : RV_TIconSelectionView::_cornerRadius();
+    return _visualEffectView ? kIconSelectionSidebarStyleCornerRadius
+                             : RV_TIconSelectionView::_cornerRadius();
 }
 
 QOColor* RVIconSelectionView::_backgroundColor() const {

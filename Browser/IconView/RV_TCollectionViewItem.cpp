@@ -97,5 +97,9 @@ QOArray* RV_TIconViewController::_titleViews() {
 
 bool RV_TIconViewController::_isOpaqueInRect(QORect rect) {
     RV_TIconView* view = iconView();
-    return view && view->isIconOrTextInRect(rect);
+    if (!view) return false;
+    // The toolkit asks in the item view's coordinates, the icon view answers in its superview's.
+    QOView* parent = view->superview();
+    QORect inParent = parent ? parent->convertRect_fromView(rect, view) : rect;
+    return view->isIconOrTextInRect(inParent);
 }

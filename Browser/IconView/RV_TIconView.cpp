@@ -289,7 +289,8 @@ void RV_TIconView::setIconDimmed(bool dimmed) {
     QOArray* views = subviews();
     for (QOUInteger i = 0, n = views ? views->count() : 0; i < n; ++i) {
         QOView* view = static_cast<QOView*>(views->objectAtIndex(i));
-        if (view == _iconImageView.get() || view == _titleBubbleView.get() || view == _subtitleField.get()) continue;
+        if (view == _iconImageView.get() || view == _titleBubbleView.get() || view == _subtitleField.get())
+            continue;
         view->setAlphaValue(alpha);
     }
     updateAccessibility();
@@ -418,7 +419,8 @@ double RV_TIconView::_subtitleFontSize() const {
 
 void RV_TIconView::setSubtitleFont(QOFont* font) {
     QOFont* normalized = font ? font : QOFont::systemFontOfSize(_subtitleFontSize());
-    if (normalized->pointSize() != _subtitleFontSize()) normalized = normalized->fontWithSize(_subtitleFontSize());
+    if (normalized->pointSize() != _subtitleFontSize())
+        normalized = normalized->fontWithSize(_subtitleFontSize());
     if (IconViewSameObject(normalized, _subtitleFont.get())) return;
     _subtitleFont = normalized;
     if (_subtitleEnabled) setNeedsLayout(true);
@@ -590,8 +592,8 @@ double RV_TIconView::lastBaselineOffsetFromBottom() {
 
 void RV_TIconView::layout() {
     const QOSize ideal = CalculateDesktopIconViewIdealSize(_titleFont.get(), _subtitleFont.get(), _iconSize,
-                                                           kIconViewMinimumIconSize, _gridSpacing, _titleOnBottom,
-                                                           _titleEnabled, _subtitleEnabled);
+                                                           kIconViewMinimumIconSize, _gridSpacing,
+                                                           _titleOnBottom, _titleEnabled, _subtitleEnabled);
     const QORect frameNow = frame();
     if (!_dragItem && isHiddenOrHasHiddenAncestor() &&
         (ideal.width > frameNow.size.width || ideal.height > frameNow.size.height)) {
@@ -614,9 +616,9 @@ void RV_TIconView::layout() {
 
     if (_titleEnabled || _subtitleEnabled) {
         double maxTitleWidth = 0;
-        const QOSize maxText =
-            CalculateDesktopMaxTextSize(_titleFont.get(), _subtitleFont.get(), _iconSize, kIconViewMinimumIconSize,
-                                        _gridSpacing, _titleOnBottom, true, _subtitleEnabled, &maxTitleWidth);
+        const QOSize maxText = CalculateDesktopMaxTextSize(
+            _titleFont.get(), _subtitleFont.get(), _iconSize, kIconViewMinimumIconSize, _gridSpacing,
+            _titleOnBottom, true, _subtitleEnabled, &maxTitleWidth);
         if (_titleEnabled && _titleBubbleView) {
             _titleBubbleView->setMaxLines(static_cast<uint64_t>(std::floor(
                 MaxTitleLines(_iconSize, kIconViewMinimumIconSize, _gridSpacing, _titleOnBottom))));
@@ -657,8 +659,9 @@ void RV_TIconView::makeOrRefreshTextSubviews() {
         if (!_subtitleField) {
             _subtitleField =
                 AdoptQORef(static_cast<RV_TTextField*>((new RV_TTextField)->initWithFrame(QORect{})));
-            TQORef<RV_TTextFieldWithoutFontSmoothingCell> cell = AdoptQORef(
-                static_cast<RV_TTextFieldWithoutFontSmoothingCell*>((new RV_TTextFieldWithoutFontSmoothingCell)->init()));
+            TQORef<RV_TTextFieldWithoutFontSmoothingCell> cell =
+                AdoptQORef(static_cast<RV_TTextFieldWithoutFontSmoothingCell*>(
+                    (new RV_TTextFieldWithoutFontSmoothingCell)->init()));
             _subtitleField->setCell(cell.get());
             _subtitleField->setAllowsExpansionToolTips(true);
             _subtitleField->setAccessibilityElement(false);
@@ -905,27 +908,43 @@ RV_TIconView::Handler RV_TIconView::nimbraClickHandlerForBadge(TQuillfaneBadge b
 }
 
 void RV_TIconView::updateTitleFieldAttributes() {
-    if (!_titleEnabled || _titleStr.Length() == 0 || !_titleFont || !_titleFontColorStored || !_titleBubbleView)
+    if (!_titleEnabled || _titleStr.Length() == 0 || !_titleFont || !_titleFontColorStored ||
+        !_titleBubbleView)
         return;
     const TQuillfaneBadge badge = _NimbraStateCoordinator.QuillfaneBadge();
     Handler handler = nimbraClickHandlerForBadge(badge);
 
-    TQORef<QOMutableAttributedString> text =
-        AdoptQORef((new QOMutableAttributedString)->initWithString(_titleStr));
-    {
-        StAttributedStringEditingGrouper group(text.get());
-        if (!_placeholderTagImage && !_tagColorIndexes.empty())
-            _placeholderTagImage = PlaceholderTagArtForColorIndexes(_tagColorIndexes, isFlipped());
-        if (_placeholderTagImage) AddImageItemToFrontOfAttributedString(_placeholderTagImage.get(), text.get());
-        _titleBubbleView->setTagColorIndexes(_tagColorIndexes);
-        if (_imageAttachment)
-            AppendPlaceholderAttachmentToAttributedString(text.get(), _titleFont.get(), _imageAttachment.get());
-        else if (handler)
-            AppendNimbraBadgeToAttributedString(text.get(), _titleFont.get());
-        TQORef<QODictionary> attributes = titleFieldAttributesWithParagraphStyleHint(nullptr);
-        text->addAttributes_range(attributes.get(), QORange{0, text->length()});
+    if (!_placeholderTagImage && !_tagColorIndexes.empty())
+        _placeholderTagImage = PlaceholderTagArtForColorIndexes(_tagColorIndexes, isFlipped());
+    _titleBubbleView->setTagColorIndexes(_tagColorIndexes);
+    QOColor* color = _titleFontColor();
+    const bool cloudRoom = !_imageAttachment && static_cast<bool>(handler);
+    const TitleStringInputs& was = _titleStringInputs;
+    const bool unchanged =
+        _titleString && was.title == _titleStr && IconViewSameObject(was.font.get(), _titleFont.get()) &&
+        IconViewSameObject(was.color.get(), color) && was.tagImage.get() == _placeholderTagImage.get() &&
+        was.attachment.get() == _imageAttachment.get() && was.cloudRoom == cloudRoom &&
+        was.centered == _titleOnBottom;
+    if (!unchanged) {
+        TQORef<QOMutableAttributedString> text =
+            AdoptQORef((new QOMutableAttributedString)->initWithString(_titleStr));
+        {
+            StAttributedStringEditingGrouper group(text.get());
+            if (_placeholderTagImage)
+                AddImageItemToFrontOfAttributedString(_placeholderTagImage.get(), text.get());
+            if (_imageAttachment)
+                AppendPlaceholderAttachmentToAttributedString(text.get(), _titleFont.get(),
+                                                              _imageAttachment.get());
+            else if (cloudRoom)
+                AppendNimbraBadgeToAttributedString(text.get(), _titleFont.get());
+            TQORef<QODictionary> attributes = titleFieldAttributesWithParagraphStyleHint(nullptr);
+            text->addAttributes_range(attributes.get(), QORange{0, text->length()});
+        }
+        _titleString = text;
+        _titleStringInputs = TitleStringInputs{
+            _titleStr, _titleFont, color, _placeholderTagImage, _imageAttachment, cloudRoom, _titleOnBottom};
     }
-    _titleBubbleView->setAttrString(text.get());
+    _titleBubbleView->setAttrString(_titleString.get());
     _titleBubbleView->setToolTip(_titleStr);
     _titleBubbleView->setSuperViewsBackgroundColor(_superViewsBackgroundColor.get());
     _titleBubbleView->setDimmed(_titleDimmed);
@@ -945,7 +964,8 @@ void RV_TIconView::updateSubtitleFieldAttributes() {
     QOParagraphStyle* hint =
         current && current->length() > 0 ? ParagraphStyleFromAttributedString(current, 0) : nullptr;
     TQORef<QODictionary> attributes = subtitleFieldAttributesWithParagraphStyleHint(hint);
-    if (QOFont* font = qo_cast<QOFont>(attributes->objectForKey(QOFontAttributeName))) _subtitleField->setFont(font);
+    if (QOFont* font = qo_cast<QOFont>(attributes->objectForKey(QOFontAttributeName)))
+        _subtitleField->setFont(font);
     if (QOColor* color = qo_cast<QOColor>(attributes->objectForKey(QOForegroundColorAttributeName)))
         _subtitleField->setTextColor(color);
     _subtitleField->setToolTip(_NimbraSubtitleToolTip);
@@ -955,8 +975,8 @@ void RV_TIconView::updateSubtitleFieldAttributes() {
             AdoptQORef((new QOAttributedString)->initWithString_attributes(string, attributes.get()));
         strings->addObject(item.get());
     }
-    _subtitleField->setAttributedStringSet_extraContentInsets_updateTextWithAttributedString(strings, QOEdgeInsets{},
-                                                                                           true);
+    _subtitleField->setAttributedStringSet_extraContentInsets_updateTextWithAttributedString(
+        strings, QOEdgeInsets{}, true);
 }
 
 TQORef<QODictionary> RV_TIconView::subtitleFieldAttributesWithParagraphStyleHint(QOParagraphStyle* hint) {
@@ -1062,10 +1082,9 @@ void RV_TIconView::updateInlineProgressView() {
     if (state != kNodeProgressStateNone) {
         if (!_inlineProgressView) {
             StQOImplicitAnimationDisabler off(false);
-            _inlineProgressView =
-                AdoptQORef(static_cast<RV_TDesktopInlineProgressView*>((new RV_TDesktopInlineProgressView)
-                                                                           ->initWithFrame_canCancel_initialPercentComplete(
-                                                                               bounds(), false, percent)));
+            _inlineProgressView = AdoptQORef(static_cast<RV_TDesktopInlineProgressView*>(
+                (new RV_TDesktopInlineProgressView)
+                    ->initWithFrame_canCancel_initialPercentComplete(bounds(), false, percent)));
             if (isIconDimmed()) _inlineProgressView->setAlphaValue(kIconViewDimmedAlpha);
             if (isIconHidden()) _inlineProgressView->setHidden(true);
             addSubview(_inlineProgressView.get());
@@ -1087,7 +1106,8 @@ void RV_TIconView::updateInlineProgressView() {
 }
 
 void RV_TIconView::updateInlineProgressViewCancelHandler(const Handler& handler) {
-    if (_NimbraStateCoordinator.ProgressStatus().fOperationState == kNodeProgressStateNone || !_inlineProgressView)
+    if (_NimbraStateCoordinator.ProgressStatus().fOperationState == kNodeProgressStateNone ||
+        !_inlineProgressView)
         return;
     _inlineProgressView->setCanCancel(static_cast<bool>(handler));
     _inlineProgressView->setCancelButtonHandler(handler);
@@ -1103,7 +1123,8 @@ void RV_TIconView::updateInlineProgressBaselineLayout(QORect iconFrame) {
         current.size.height != iconFrame.size.height)
         baseline = BaselineForImage(iconImage(), iconFrame);
     _progressBaselineRefresh = false;
-    _inlineProgressView->setIconFrame_baselineOffset(FlipRectInBounds(iconFrame, QORect{{0, 0}, b.size}), baseline);
+    _inlineProgressView->setIconFrame_baselineOffset(FlipRectInBounds(iconFrame, QORect{{0, 0}, b.size}),
+                                                     baseline);
 }
 
 // -- Accessibility texts.

@@ -40,6 +40,7 @@
 #include <vector>
 
 class QOArray;
+class QOAttributedString;
 class QOColor;
 class QODictionary;
 class QOEvent;
@@ -241,7 +242,8 @@ public:
     const TNimbraStateCoordinator& nimbraStateCoordinator() const { return _NimbraStateCoordinator; }
 
     // -- Inline progress.
-    void setInlineProgressStatus_cancelHandler(const TNodeProgressStatus& status, const Handler& cancelHandler);
+    void setInlineProgressStatus_cancelHandler(const TNodeProgressStatus& status,
+                                               const Handler& cancelHandler);
     void updateInlineProgressView();
     void updateInlineProgressViewCancelHandler(const Handler& handler);
     void updateInlineProgressBaselineLayout(QORect iconFrame);
@@ -292,13 +294,31 @@ public:
     bool performDragOperation(QODraggingInfo* info) override;
     void concludeDragOperation(QODraggingInfo* info) override;
     bool wantsPeriodicDraggingUpdates() const override;
-    // The view's accessibility values anew (title, label, identifier, file name, frame, enabled,
-    // selected); the setters of what they show call it.
+    // The view's accessibility values anew: one image element (its subviews are none), enabled
+    // unless the icon is dimmed, framed by the icon on the screen, its title, identifier and file
+    // name the title (the title with the subtitle's text while it shows, joined by "U31"),
+    // selected as the view. The setters of what they show call it.
     void updateAccessibility();
+    // The title, then the annotations when there are any, joined by "U31".
     QOString* accessibilityLabel() const override;
+    // Of a screen point: the icon view where its hit test hits, else nil.
     QOObject* accessibilityHitTest(QOPoint point) override;
+    // Open, then show-menu.
+    QOArray* accessibilityActionNames() const;
+    // One of the two by name; any other does nothing.
+    void accessibilityPerformAction(QOString* action);
+    // A click and then a double click at the middle of the icon, through the application's queue.
     bool accessibilityPerformOpen() override;
+    // The context menu at the middle of the icon.
     bool accessibilityPerformShowMenu() override;
+
+private:
+    // The icon's part of a hit at a point of the view: only opaque pixels while the icon is hidden.
+    QOView* hitTestIconImageViewAt(QOPoint local);
+    // The delegate, when it answers the drop operations.
+    TCollectionViewDelegateProtocol* answeringDropDelegate() const;
+
+public:
     // -- end of hit testing, dragging and accessibility
 
 protected:
@@ -371,6 +391,19 @@ private:
     bool _tornDown = false;
     TString _NimbraSubtitleToolTip;
     TString _accessibilityAnnotations;
+    // The title's attributed string as last built and what it was built from: an unchanged
+    // rebuild hands the bubble the same string, so the bubble lays nothing out again.
+    struct TitleStringInputs {
+        TString title;
+        TQORef<QOFont> font;
+        TQORef<QOColor> color;
+        TQORef<QOImage> tagImage;
+        TQORef<QOImage> attachment;
+        bool cloudRoom = false;
+        bool centered = true;
+    };
+    TitleStringInputs _titleStringInputs;
+    TQORef<QOAttributedString> _titleString;
 };
 
 // The style-aware item view of the exported single-icon view.

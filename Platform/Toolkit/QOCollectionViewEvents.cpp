@@ -240,6 +240,14 @@ void QOCollectionView::mouseDown(QOEvent* event) {
     const bool shift = (flags & kQOCVShift) && fAllowsMultipleSelection;
     const bool command = flags & kQOCVCommand;
     QOIndexPath* hit = indexPathForItemAtPoint(g.start);
+    // A point inside an item's frame that its view does not hit (between an icon and its title)
+    // is empty space.
+    if (hit) {
+        QOCollectionViewItem* item = itemAtIndexPath(hit);
+        QOView* itemView = item ? item->viewIfLoaded() : nullptr;
+        QOView* parent = itemView ? itemView->superview() : nullptr;
+        if (parent && !itemView->hitTest(parent->convertPoint_fromView(g.start, this))) hit = nullptr;
+    }
     g.hit = hit;
     if (!hit) {
         // Empty space: a plain click deselects everything at the up; a drag draws a rubber band.

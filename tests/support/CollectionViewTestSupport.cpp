@@ -11,6 +11,7 @@
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOSet.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/TThread.h"
@@ -163,6 +164,7 @@ QOView* FixtureCollectionController::collectionView_viewForSupplementaryElementO
 
 bool FixtureCollectionController::handleMouseDown(QOEvent* event) {
     ++mouseDowns;
+    mouseDownClickCounts.push_back(event ? event->clickCount() : 0);
     return RV_TBaseCollectionViewController::handleMouseDown(event);
 }
 

@@ -94,6 +94,8 @@ class FixtureCollectionController : public RV_TBaseCollectionViewController,
 public:
     // -- What the view sent (each then goes to the base controller).
     int mouseDowns = 0, mouseDraggeds = 0, mouseUps = 0, keyDowns = 0;
+    // The click count of each mouse-down the delegate heard.
+    std::vector<long> mouseDownClickCounts;
     // Spans begun and ended, the depth now, and the depth at each selection change of the view.
     int spansStarted = 0, spansEnded = 0, spanDepth = 0;
     std::vector<int> spanDepthAtSelectionChanges;

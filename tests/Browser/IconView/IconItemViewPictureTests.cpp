@@ -49,8 +49,10 @@ class ItemPicture {
 public:
     ItemPicture(double scale, bool dark, QOSize itemSize)
         : fWindow(toolkittest::MakeWindow({{100, 100}, {itemSize.width + 40, itemSize.height + 40}})) {
-        fWindow->setAppearance(QOAppearance::appearanceNamed(dark ? QOAppearanceNameDark : QOAppearanceNameLight));
-        fView = AdoptQORef(static_cast<RV_TIconView*>((new RV_TIconView)->initWithFrame({{20, 20}, itemSize})));
+        fWindow->setAppearance(
+            QOAppearance::appearanceNamed(dark ? QOAppearanceNameDark : QOAppearanceNameLight));
+        fView =
+            AdoptQORef(static_cast<RV_TIconView*>((new RV_TIconView)->initWithFrame({{20, 20}, itemSize})));
         fView->setIconImage(SolidPictureImage({64, 64}, 0.8, 0.2, 0.2).get());
         fView->setTitleStr(TString("Report.txt"));
         fWindow->contentView()->addSubview(fView.get());
@@ -108,7 +110,8 @@ class IconItemPicture : public ::testing::TestWithParam<std::tuple<double, bool>
 protected:
     void SetUp() override {
         toolkittest::ResetApplication();
-        QOScreen::setScreens(QOArray::arrayWithObject(toolkittest::MakeScreen({{0, 0}, {1200, 900}}, Scale(), 1)));
+        QOScreen::setScreens(
+            QOArray::arrayWithObject(toolkittest::MakeScreen({{0, 0}, {1200, 900}}, Scale(), 1)));
         QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
     }
     void TearDown() override {
@@ -189,7 +192,8 @@ TEST_P(IconItemPicture, TagsABadgeTheCloudRoomAndProgress) {
     badged.view()->setNimbraBadge_toolTip_clickHandler(14, TString(""), nullptr);
     ASSERT_TRUE(badged.Draw(Name("badge-cloud-room")));
     const QORect icon = badged.view()->iconFrame();
-    EXPECT_TRUE(drawingtest::Near(badged.At({QORectGetMaxX(icon) - 10, QORectGetMaxY(icon) - 10}), kBadgeColour, 6));
+    EXPECT_TRUE(
+        drawingtest::Near(badged.At({QORectGetMaxX(icon) - 10, QORectGetMaxY(icon) - 10}), kBadgeColour, 6));
     EXPECT_TRUE(drawingtest::Near(badged.At({icon.origin.x + 10, icon.origin.y + 10}), kIconColour, 6));
     EXPECT_GT(badged.view()->titleFrame().size.width, plainTitle.size.width) << "room for the cloud badge";
     EXPECT_TRUE(badged.view()->titleBubbleView()->isNimbraBadgeVisible());

@@ -82,8 +82,8 @@ TEST_F(IconItemView, BadgeSizesFollowTheIconSizeAndNewUsersStartAtTheDefaultGrid
     struct Case {
         double icon, badge;
     };
-    for (const Case& c : {Case{16, 8}, Case{32, 12}, Case{48, 18}, Case{64, 20}, Case{128, 40}, Case{512, 160},
-                          Case{20, 8}, Case{63, 24}})
+    for (const Case& c : {Case{16, 8}, Case{32, 12}, Case{48, 18}, Case{64, 20}, Case{128, 40},
+                          Case{512, 160}, Case{20, 8}, Case{63, 24}})
         EXPECT_EQ(BadgeSizeForIconSize(QOSize{c.icon, c.icon}), c.badge) << c.icon;
     // The larger side decides.
     EXPECT_EQ(BadgeSizeForIconSize(QOSize{16, 128}), 40);
@@ -119,7 +119,8 @@ TEST_F(IconItemView, SizesSpacingsAndFontsAreLimitedNotRefused) {
     struct FontCase {
         double in, title, subtitle;
     };
-    for (const FontCase& c : {FontCase{9, 10, 9}, FontCase{20, 16, 14}, FontCase{12, 12, 10}, FontCase{13, 13, 11}}) {
+    for (const FontCase& c :
+         {FontCase{9, 10, 9}, FontCase{20, 16, 14}, FontCase{12, 12, 10}, FontCase{13, 13, 11}}) {
         view->setTitleFont(QOFont::systemFontOfSize(c.in));
         EXPECT_EQ(view->titleFontSize(), c.title) << c.in;
         EXPECT_EQ(view->subtitleFontSize(), c.subtitle) << c.in;
@@ -293,26 +294,36 @@ TEST_F(IconItemView, DisablingTheTitleInsideAnAnimationFadesTheBubbleOutAndAReEn
 
 TEST_F(IconItemView, TheDerivedPropertiesAnnounceOncePerChangeOfWhatTheyDependOn) {
     TQORef<RV_TIconView> view = MakeItemView();
-    TQORef<IconItemKeyCounter> counter = AdoptQORef(static_cast<IconItemKeyCounter*>((new IconItemKeyCounter)->init()));
+    TQORef<IconItemKeyCounter> counter =
+        AdoptQORef(static_cast<IconItemKeyCounter*>((new IconItemKeyCounter)->init()));
     const char* keys[] = {"iconSelectionViewIsHidden", "titleBubbleViewIsSelected", "titleBubbleViewIsHidden",
                           "subtitleFieldIsHidden"};
     for (const char* key : keys)
-        view->addObserver_forKeyPath_options_context(counter.get(), QOString::stringWithUTF8String(key), 0, nullptr);
+        view->addObserver_forKeyPath_options_context(counter.get(), QOString::stringWithUTF8String(key), 0,
+                                                     nullptr);
     struct Step {
         const char* change;
         std::function<void()> apply;
         std::map<std::string, int> expected;
     };
     const Step steps[] = {
-        {"selected", [&] { view->setSelected(true); }, {{"iconSelectionViewIsHidden", 1}, {"titleBubbleViewIsSelected", 1}}},
+        {"selected",
+         [&] { view->setSelected(true); },
+         {{"iconSelectionViewIsHidden", 1}, {"titleBubbleViewIsSelected", 1}}},
         {"selected again", [&] { view->setSelected(true); }, {}},
-        {"drop target", [&] { view->setDropTarget(true); }, {{"iconSelectionViewIsHidden", 1}, {"titleBubbleViewIsSelected", 1}}},
+        {"drop target",
+         [&] { view->setDropTarget(true); },
+         {{"iconSelectionViewIsHidden", 1}, {"titleBubbleViewIsSelected", 1}}},
         {"drag item", [&] { view->setDragItem(true); }, {{"titleBubbleViewIsSelected", 1}}},
         {"spring blinking", [&] { view->setSpringBlinkingOff(true); }, {{"iconSelectionViewIsHidden", 1}}},
-        {"editing", [&] { view->setEditing(true); }, {{"titleBubbleViewIsHidden", 1}, {"subtitleFieldIsHidden", 1}}},
+        {"editing",
+         [&] { view->setEditing(true); },
+         {{"titleBubbleViewIsHidden", 1}, {"subtitleFieldIsHidden", 1}}},
         {"title enabled", [&] { view->setTitleEnabled(false); }, {{"titleBubbleViewIsHidden", 1}}},
         {"subtitle enabled", [&] { view->setSubtitleEnabled(true); }, {{"subtitleFieldIsHidden", 1}}},
-        {"subtitle strings", [&] { view->setSubtitleStringSet({TString("x")}); }, {{"subtitleFieldIsHidden", 1}}},
+        {"subtitle strings",
+         [&] { view->setSubtitleStringSet({TString("x")}); },
+         {{"subtitleFieldIsHidden", 1}}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.change);
@@ -377,7 +388,8 @@ TEST_F(IconItemView, TheExportedStyleRoundsTheIconsCornersAndStylesItsSelectionV
     };
     for (const Case& c : {Case{0, 0}, Case{1, 3}, Case{2, 3}}) {
         SCOPED_TRACE(c.style);
-        TQORef<RV_IconView> view = AdoptQORef(static_cast<RV_IconView*>((new RV_IconView)->initWithFrame({{0, 0}, {100, 100}})));
+        TQORef<RV_IconView> view =
+            AdoptQORef(static_cast<RV_IconView*>((new RV_IconView)->initWithFrame({{0, 0}, {100, 100}})));
         view->setStyle(c.style);
         view->setSelected(true);
         window->contentView()->addSubview(view.get());
@@ -400,8 +412,8 @@ TEST_F(IconItemView, SelectionViewsPadRoundAndBorderByTheIconSize) {
     };
     for (const Case& c : {Case{16, 1, 1}, Case{64, 4, 2}, Case{512, 32, 2}}) {
         EXPECT_EQ(RV_TIconSelectionView::selectionPaddingForIconSize({c.icon, c.icon}), c.padding);
-        TQORef<RV_TIconSelectionView> view = AdoptQORef(
-            static_cast<RV_TIconSelectionView*>((new RV_TIconSelectionView)->initWithFrame({{0, 0}, {10, 10}})));
+        TQORef<RV_TIconSelectionView> view = AdoptQORef(static_cast<RV_TIconSelectionView*>(
+            (new RV_TIconSelectionView)->initWithFrame({{0, 0}, {10, 10}})));
         view->setIconSize({c.icon, c.icon});
         EXPECT_EQ(view->cornerRadius(), c.padding);
         EXPECT_EQ(view->borderWidth(), c.border);
@@ -447,7 +459,8 @@ TitleItems ItemsOf(RV_TIconView* view) {
     QOAttributedString* text = view->titleBubbleView() ? view->titleBubbleView()->attrString() : nullptr;
     if (!text || text->length() == 0) return items;
     items.front = text->attribute_atIndex_effectiveRange(QOAttachmentAttributeName, 0, nullptr) != nullptr;
-    items.end = text->attribute_atIndex_effectiveRange(QOAttachmentAttributeName, text->length() - 1, nullptr) != nullptr;
+    items.end = text->attribute_atIndex_effectiveRange(QOAttachmentAttributeName, text->length() - 1,
+                                                       nullptr) != nullptr;
     return items;
 }
 
@@ -508,8 +521,12 @@ TEST_F(IconItemView, TheCloudBadgeKeepsRoomByItsStateAndHandler) {
             window->display();
             const QOPoint centre = badge->convertPoint_toView(
                 QOPoint{QORectGetMidX(badge->bounds()), QORectGetMidY(badge->bounds())}, nullptr);
-            badge->mouseDown(toolkittest::Mouse(QOEventTypeLeftMouseDown, centre, window.get()));
-            badge->mouseUp(toolkittest::Mouse(QOEventTypeLeftMouseUp, centre, window.get()));
+            // A click through the window's dispatch, the run loop turning.
+            toolkittest::Click(centre, window.get());
+            if (c.clickRuns)
+                EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return runs > 0; }, 30));
+            else
+                rovantest::DrainMainRunLoop();
             EXPECT_EQ(runs, c.clickRuns ? 1 : 0);
             view->removeFromSuperview();
             window->orderOut(nullptr);
@@ -582,7 +599,8 @@ TEST_F(IconItemView, TheTitleColourFollowsSelectionDragWindowStateAndDimming) {
     keyWindow->makeKeyAndOrderFront(nullptr);
     auto titleColour = [&] {
         QOAttributedString* text = view->titleBubbleView()->attrString();
-        return qo_cast<QOColor>(text->attribute_atIndex_effectiveRange(QOForegroundColorAttributeName, 0, nullptr));
+        return qo_cast<QOColor>(
+            text->attribute_atIndex_effectiveRange(QOForegroundColorAttributeName, 0, nullptr));
     };
     ASSERT_TRUE(titleColour());
     EXPECT_TRUE(titleColour()->isEqual(QOColor::alternateSelectedControlTextColor()));
@@ -609,8 +627,9 @@ TEST_F(IconItemView, DimmingTheIconDimsBadgesAndProgressButNotTheText) {
     view->setIconDimmed(true);
     EXPECT_TRUE(view->isIconDimmed());
     EXPECT_TRUE(view->isDimmed());
-    for (QOView* v : {static_cast<QOView*>(view->badgeImageView()), static_cast<QOView*>(view->vendorBadgeImageView()),
-                      static_cast<QOView*>(view->inlineProgressView())}) {
+    for (QOView* v :
+         {static_cast<QOView*>(view->badgeImageView()), static_cast<QOView*>(view->vendorBadgeImageView()),
+          static_cast<QOView*>(view->inlineProgressView())}) {
         ASSERT_TRUE(v);
         EXPECT_NEAR(v->alphaValue(), 0.66, 1e-9);
     }
@@ -664,7 +683,8 @@ TEST_F(IconItemView, TheSubtitleShowsTheStringThatBestFitsItsWidth) {
     TQORef<RV_TIconView> view = MakeItemView();
     view->setTitleStr(TString("Holiday.mov"));
     view->setSubtitleEnabled(true);
-    view->setSubtitleStringSet({TString("1 hour, 12 minutes and 4 seconds"), TString("1 h 12 min"), TString("1:12")});
+    view->setSubtitleStringSet(
+        {TString("1 hour, 12 minutes and 4 seconds"), TString("1 h 12 min"), TString("1:12")});
     view->layoutSubtreeIfNeeded();
     ASSERT_TRUE(view->subtitleField());
     ASSERT_TRUE(view->subtitleField()->hasBestFitStringSelector());
