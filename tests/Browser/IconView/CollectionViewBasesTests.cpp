@@ -5,6 +5,10 @@
 #include "Browser/IconView/RV_TCollectionViewItem.h"
 #include "Browser/IconView/RV_TIconView.h"
 #include "Browser/IconView/StSelectionCoalescer.h"
+#include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/QOColor.h"
+#include "Platform/Graphics/QOGraphicsContext.h"
+#include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOIndexPath.h"
 #include "Platform/Object/QOSet.h"
@@ -57,6 +61,14 @@ QO_DEFINE_CLASS(BasesDraggingInfo, QOObject)
 QO_ADOPTS(QODraggingInfo)
 QO_END_CLASS
 
+QOImage* BasesOpaqueIcon() {
+    return QOImage::imageWithSize_flipped_drawingHandler({64, 64}, false, [](QORect rect) {
+        QOColor::grayColor()->setFill();
+        GXContextFillRect(QOGraphicsContext::currentContext()->GXContext(), rect);
+        return true;
+    });
+}
+
 class CollectionViewBasesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,6 +99,10 @@ protected:
         ASSERT_TRUE(fHost->window()->makeFirstResponder(View()));
         fHost->Realise();
         ASSERT_TRUE(fHost->window()->isKeyWindow());
+        // Opaque icons, as the icon view's items show, so that a click on an icon hits its item.
+        for (QOObject* object : *View()->visibleItems())
+            if (auto* item = qo_cast<RV_TIconViewController>(object))
+                if (RV_TIconView* view = item->iconView()) view->setIconImage(BasesOpaqueIcon());
     }
     collectiontest::FixtureCollectionController* Controller() const { return fHost->controller(); }
     collectiontest::RecordingCollectionView* View() const { return fHost->view(); }

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -250,8 +251,14 @@ TEST_P(IconItemPicture, TitlesBelowAndBesideInBothDirectionsAndALongNameTruncate
     }
 
     QOSetApplicationUserInterfaceLayoutDirection(QOUserInterfaceLayoutDirectionLeftToRight);
+    // Under the C locale with UTF-8, an accented name.
+    struct LocaleBack {
+        std::string name;
+        ~LocaleBack() { std::setlocale(LC_ALL, name.c_str()); }
+    } const back{std::setlocale(LC_ALL, nullptr) ? std::setlocale(LC_ALL, nullptr) : "C"};
+    std::setlocale(LC_ALL, "C.UTF-8");
     ItemPicture longName(Scale(), Dark(), {100, 110});
-    const TString name("A rather long document name that cannot fit on two lines at all.txt");
+    const TString name("Überweisungsbestätigung für die Sommerferien in Málaga, Entwurf.pdf");
     longName.view()->setTitleStr(name);
     ASSERT_TRUE(longName.Draw(Name("long-name")));
     RV_TDesktopTitleBubbleView* bubble = longName.view()->titleBubbleView();
