@@ -19,6 +19,8 @@
 // view itself, and nil while the view is hidden; a rectangle (lines 14 to 17 its origin and size)
 // that misses the view meets nothing of it; the editor's frame and the drag images' frames are
 // finite, and the title's drag image leaves the view's selected and dragged flags as they were.
+// An input whose first line is "exported" feeds the exported icon view instead (see
+// FuzzExportedIconView below).
 #include "support/FuzzSupport.h"
 
 #include "Browser/IconView/RV_TIconView.h"
@@ -29,8 +31,10 @@
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOCheck.h"
+#include "Platform/Object/QOException.h"
 #include "Platform/Toolkit/QOLayoutDirection.h"
 #include "Platform/Toolkit/QOView.h"
+#include "Public/RVIconView.h"
 #include "Shared/Tavin/TViewUtils.h"
 
 #include <algorithm>
@@ -211,11 +215,140 @@ void FuzzIconItemViewHits(RV_TIconView* view, const rovanfuzz::Lines& lines) {
     check({f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2});
     view->setHidden(false);
     view->removeFromSuperview();
+// -- The exported icon view.
+//
+// Input (after the selector line): line 1 the style, lines 2 and 3 the icon's width and height,
+// line 4 the title font size (decimal text; "nan", "inf" and "-inf" read as such), line 5 the grid
+// spacing, line 6 flags ("b" title on bottom, "s" subtitle on, "S" selected, "d" drop target,
+// "x" title disabled afterwards), line 7 a point to hit test, "x,y", line 8 the subtitle bytes,
+// the rest the title bytes. An out-of-range style raises and changes nothing; a nil title raises;
+// every value ends inside its clamps (not a number at the lower limit, an infinity at the nearest)
+// and the frames stay finite; a hit test answers nil or a view inside the exported one.
+
+double ExportedIconViewFuzzDouble(std::string_view field) {
+    std::string text(field.substr(0, 64));
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() ? 0 : value;
+}
+
+double ExportedIconViewFuzzExpectedClamp(double value, double low, double high) {
+    if (std::isnan(value)) return low;
+    return value < low ? low : value > high ? high : value;
+}
+
+bool ExportedIconViewFuzzFinite(QORect r) {
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+           std::isfinite(r.size.height);
+}
+
+void FuzzExportedIconView(const rovanfuzz::Lines& lines) {
+    const RVIconViewStyle style = rovanfuzz::Number(lines[1]);
+    const QOSize iconSize{ExportedIconViewFuzzDouble(lines[2]), ExportedIconViewFuzzDouble(lines[3])};
+    const double fontSize = ExportedIconViewFuzzDouble(lines[4]);
+    const long spacingNumber = rovanfuzz::Number(lines[5]);
+    const uint64_t spacing = spacingNumber < 0 ? 0 : uint64_t(spacingNumber);
+    const std::string_view flags = lines[6];
+    const auto has = [&](char c) { return flags.find(c) != std::string_view::npos; };
+    const std::string_view pointText = lines[7];
+    const size_t comma = pointText.find(',');
+    const QOPoint point{
+        ExportedIconViewFuzzDouble(pointText.substr(0, comma)),
+        comma == std::string_view::npos ? 0 : ExportedIconViewFuzzDouble(pointText.substr(comma + 1))};
+    std::string titleBytes;
+    for (size_t i = 9; i < lines.count(); ++i) {
+        if (i > 9) titleBytes.push_back('\n');
+        titleBytes.append(lines[i]);
+    }
+    if (titleBytes.size() > 1000) titleBytes.resize(1000);
+    std::string_view subtitleBytes = lines[8];
+    if (subtitleBytes.size() > 1000) subtitleBytes = subtitleBytes.substr(0, 1000);
+
+    // The ideal size of these settings is finite and even, whatever they are.
+    const QOSize ideal = RVIconView::
+        idealSizeForTitleFontSize_iconImageSize_gridSpacing_isTitleOnBottom_isTitleEnabled_isSubtitleEnabled(
+            fontSize, iconSize, spacing, has('b'), !has('x'), has('s'));
+    QO_FATAL_CHECK(std::isfinite(ideal.width) && std::isfinite(ideal.height) && ideal.width >= 0 &&
+                       ideal.height >= 0,
+                   "an ideal size that is not finite");
+
+    TQORef<RVIconView> view = AdoptQORef(static_cast<RVIconView*>(
+        (new RVIconView)
+            ->initWithFrame({{0, 0}, {std::min(ideal.width, 2000.0), std::min(ideal.height, 2000.0)}})));
+
+    // The style: 0 to 2 taken, anything else raised with nothing changed.
+    const RVIconViewStyle before = view->style();
+    bool raised = false;
+    try {
+        view->setStyle(style);
+    } catch (const QORaisedException& e) {
+        raised = true;
+        QO_FATAL_CHECK(e.exception()->name()->utf8() == QOInvalidArgumentException, "another exception name");
+        QO_FATAL_CHECK(e.exception()->reason()->utf8() ==
+                           "Invalid RVIconViewStyle: " + std::to_string(static_cast<unsigned long>(style)),
+                       "another reason: " + e.exception()->reason()->utf8());
+    }
+    QO_FATAL_CHECK(raised == (static_cast<unsigned long>(style) > 2), "a style raised or taken wrongly");
+    QO_FATAL_CHECK(view->style() == (raised ? before : style), "the style changed on a raise");
+
+    view->setIconImage(IconItemFuzzImage({64, 64}));
+    view->setIconImageSize(iconSize);
+    const QOSize stored = view->iconImageSize();
+    QO_FATAL_CHECK(stored.width == ExportedIconViewFuzzExpectedClamp(std::floor(iconSize.width), 16, 512) &&
+                       stored.height ==
+                           ExportedIconViewFuzzExpectedClamp(std::floor(iconSize.height), 16, 512),
+                   "an icon size outside its clamps");
+    view->setTitleFontSize(fontSize);
+    QO_FATAL_CHECK(view->titleFontSize() == ExportedIconViewFuzzExpectedClamp(fontSize, 10, 16),
+                   "a font size outside its clamps: " + std::to_string(view->titleFontSize()));
+    view->setGridSpacing(spacing);
+    QO_FATAL_CHECK(view->gridSpacing() == std::clamp<uint64_t>(spacing, 1, 100),
+                   "a spacing outside its clamps");
+
+    // The title: the bytes read back, an empty one disabled; nil raises and keeps it.
+    QOString* title = rovanfuzz::String(titleBytes);
+    view->setTitleStr(title);
+    const bool empty = title->length() == 0;
+    QO_FATAL_CHECK(view->isTitleEnabled() == !empty, "an empty title left enabled, or a real one disabled");
+    QO_FATAL_CHECK(view->titleStr()->isEqual(title),
+                   "the title does not read back: " + rovanfuzz::Show(title));
+    bool nilRaised = false;
+    try {
+        view->setTitleStr(nullptr);
+    } catch (const QORaisedException&) {
+        nilRaised = true;
+    }
+    QO_FATAL_CHECK(nilRaised && view->titleStr()->isEqual(title),
+                   "a nil title did not raise or changed the title");
+    if (has('x')) {
+        view->setTitleEnabled(false);
+        QO_FATAL_CHECK(empty || view->titleStr()->isEqual(title),
+                       "a disabled real title no longer reads back");
+    }
+    view->setSubtitleStr(rovanfuzz::String(subtitleBytes));
+    QO_FATAL_CHECK((view->subtitleStr() == nullptr) == subtitleBytes.empty(), "the subtitle set wrongly");
+    view->setSubtitleEnabled(has('s'));
+    view->setTitleOnBottom(has('b'));
+    view->setSelected(has('S'));
+    view->setDropTarget(has('d'));
+
+    view->layoutSubtreeIfNeeded();
+    QO_FATAL_CHECK(ExportedIconViewFuzzFinite(view->iconFrame()), "an icon frame that is not finite");
+    QO_FATAL_CHECK(ExportedIconViewFuzzFinite(view->titleFrame()), "a title frame that is not finite");
+    for (QOView* hit :
+         {view->hitTestInIcon(point), view->hitTestInText(point), view->hitTestInIconOrText(point)})
+        QO_FATAL_CHECK(!hit || hit->isDescendantOf(view.get()), "a hit outside the view");
+    QOArray* components = view->dragFlockingImageComponents();
+    QO_FATAL_CHECK(components && components->count() == 2, "not two drag components");
+    view->aboutToTearDown();
 }
 
 } // namespace
 
 void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const rovanfuzz::Lines lines(data, size);
-    FuzzIconItemView(lines);
+    if (lines[0] == "exported")
+        FuzzExportedIconView(lines);
+    else
+        FuzzIconItemView(lines);
 }

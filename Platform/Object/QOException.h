@@ -14,6 +14,9 @@
 
 class QODictionary;
 
+// The name of the exception an operation raises when it is given an argument it cannot take.
+inline constexpr const char* QOInvalidArgumentException = "QOInvalidArgumentException";
+
 class QOException : public QOObject {
     QO_CLASS(QOException, QOObject)
 public:

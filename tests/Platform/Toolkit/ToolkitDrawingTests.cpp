@@ -6,6 +6,7 @@
 #include "Platform/Graphics/QOGraphicsContext.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Toolkit/QOAnimation.h"
+#include "Platform/Toolkit/QOBannerView.h"
 #include "Platform/Toolkit/QOLayer.h"
 #include "Platform/Toolkit/QOOffscreenBackend.h"
 #include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
@@ -407,6 +408,46 @@ TEST_F(ToolkitDrawing, CachingDisplayDrawsTheViewUprightAndLeavesItDirty) {
     EXPECT_TRUE(Near(PixelAt(rep, 5, 5), {0, 0, 255, 255}));
     EXPECT_TRUE(Near(PixelAt(rep, 15, 5), {255, 0, 0, 255}));
     EXPECT_EQ(flipped->bitmapImageRepForCachingDisplayInRect(QOZeroRect), nullptr);
+}
+
+// A banner is the header material with its divider: one point of separator along the edge its
+// position names, none for position 0, at scales 1 and 2.
+TEST_F(ToolkitDrawing, BannerDrawsItsDividerAlongTheNamedEdge) {
+    rovantest::TempDir shots;
+    for (double scale : {1.0, 2.0}) {
+        QOScreen::setScreens(
+            QOArray::arrayWithObject(toolkittest::MakeScreen({{0, 0}, {1440, 900}}, scale, 1)));
+        for (long position : {0L, 1L, 2L}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", divider " << position);
+            window = toolkittest::MakeWindow({{100, 100}, {100, 40}}, QOWindowStyleMaskBorderless);
+            window->setBackgroundColor(QOColor::colorWithSRGBRed_green_blue_alpha(1, 1, 1, 1));
+            auto banner = QOStrong<QOBannerView>::Adopt(
+                static_cast<QOBannerView*>((new QOBannerView)->initWithFrame({{0, 0}, {100, 40}})));
+            EXPECT_EQ(banner->material(), QOVisualEffectMaterialHeaderView);
+            banner->setBannerStyle(1);
+            banner->setDividerPosition(position);
+            EXPECT_EQ(banner->bannerStyle(), 1);
+            window->setContentView(banner.get());
+            window->orderFront(nullptr);
+            window->displayIfNeeded();
+            QOBitmapImageRep* picture = backend->imageOfWindow(window);
+            ASSERT_NE(picture, nullptr);
+            const RGBA material = PixelAt(picture, 50, 20);
+            EXPECT_FALSE(Near(material, kWhite, 1)) << "the material covers the window";
+            const RGBA bottom = PixelAt(picture, 50, 0.25), top = PixelAt(picture, 50, 39.75);
+            const RGBA belowBottom = PixelAt(picture, 50, 1.25), belowTop = PixelAt(picture, 50, 38.75);
+            EXPECT_EQ(!Near(bottom, material, 1), position == 2) << bottom << " against " << material;
+            EXPECT_EQ(!Near(top, material, 1), position == 1) << top << " against " << material;
+            EXPECT_TRUE(Near(belowBottom, material, 1)) << "one point wide";
+            EXPECT_TRUE(Near(belowTop, material, 1)) << "one point wide";
+            if (position == 2)
+                EXPECT_EQ(drawingtest::WriteSnapshot(backend, window, shots.path(),
+                                           scale == 1 ? "toolkit-banner@1x.png" : "toolkit-banner@2x.png"),
+                          0);
+            window->orderOut(nullptr);
+            window = nullptr;
+        }
+    }
 }
 
 } // namespace
