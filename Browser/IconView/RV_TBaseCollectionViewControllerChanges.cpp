@@ -164,6 +164,9 @@ void RV_TBaseCollectionViewController::dataSourceChanged(const TDataSourceChange
     if (RV_TBrowserContainerController* container = containerController()) container->setTargetIsPopulated(true);
     RV_TCollectionView* view = collectionView();
     if (!view) return;
+    // The data source already stands after the changes: the view reads nothing more of it for
+    // the items it shows until the batch below.
+    view->_dataSourceWillDescribeChanges();
 
     auto state = std::make_shared<TCollectionBatchState>();
     state->changes = &changes;
