@@ -100,7 +100,10 @@ QOInteger RV_TCollectionView::numberOfItems() const {
 QOIndexPath* RV_TCollectionView::indexPathForNode(const TRENode& node) const {
     if (!node) return nullptr;
     // Asked for every node of a large change: looked up without an object made for the node.
+    // The probe's node is put back afterwards: a lookup may make the view read its data source,
+    // which may ask again.
     TCollectionViewNodeProbe* probe = CollectionViewNodeProbe();
+    const NodeRef outer = probe->node;
     probe->node = node.GetNodeRef();
     QOIndexPath* path = nullptr;
     if (bvds_internal::IsGroupNode(node)) {
@@ -109,16 +112,17 @@ QOIndexPath* RV_TCollectionView::indexPathForNode(const TRENode& node) const {
     } else {
         path = _indexPathForRepresentedObject(probe);
     }
-    probe->node = nullptr;
+    probe->node = outer;
     return path;
 }
 
 QOIndexPath* RV_TCollectionView::indexPathForItemNode(const TRENode& node) const {
     if (!node) return nullptr;
     TCollectionViewNodeProbe* probe = CollectionViewNodeProbe();
+    const NodeRef outer = probe->node;
     probe->node = node.GetNodeRef();
     QOIndexPath* path = _indexPathForRepresentedObject(probe);
-    probe->node = nullptr;
+    probe->node = outer;
     return path;
 }
 
