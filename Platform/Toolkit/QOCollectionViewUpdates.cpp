@@ -380,6 +380,9 @@ void QOCollectionView::Impl::applyBatch() {
     std::unique_ptr<QOCollectionViewBatch> b = std::move(batch);
     QOStrong<QOCollectionView> keep(view);
     bool finished = true;
+    // Objects left unread now (a reload inside the updates) are no more to be had than those
+    // left before.
+    if (unreadCount) unreadStale = true;
     if (b->empty() && unreadStale) {
         // Nothing changed: what is left unread is still the data source's to answer.
         unreadStale = false;
