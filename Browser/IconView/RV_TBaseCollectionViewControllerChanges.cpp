@@ -9,6 +9,7 @@
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOSet.h"
+#include "Platform/RunLoop/QOLaterFreeing.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/TThread.h"
@@ -110,8 +111,11 @@ void RV_TBaseCollectionViewController::dataSourceChanged_buildMove(const TRENode
     }
     const QOInteger offset = groupsOfTarget ? 0 : insertOrResortIndexOffset();
     moves.reserve(moves.size() + payload.resortedNodes.size());
+    RV_TCollectionView* view = collectionView();
+    if (!view) return;
     for (const TRENode& node : payload.resortedNodes) {
-        QOIndexPath* current = indexPathForNode(node);
+        // The children of any container but a grouped target are items.
+        QOIndexPath* current = groupsOfTarget ? view->indexPathForNode(node) : view->indexPathForItemNode(node);
         if (!current) continue;
         const int64_t index = groupsOfTarget ? source->indexForGroupNode_forContainerNode(node, container)
                                              : source->indexForChild_forContainerNode(node, container);
@@ -164,6 +168,9 @@ void RV_TBaseCollectionViewController::dataSourceChanged(const TDataSourceChange
     if (RV_TBrowserContainerController* container = containerController()) container->setTargetIsPopulated(true);
     RV_TCollectionView* view = collectionView();
     if (!view) return;
+    // The data source already stands after the changes: the view reads nothing more of it for
+    // the items it shows until the batch below.
+    view->_dataSourceWillDescribeChanges();
 
     auto state = std::make_shared<TCollectionBatchState>();
     state->changes = &changes;
@@ -373,7 +380,7 @@ void RV_TBaseCollectionViewController::applyDataSourceChangesInBatch(TCollection
 
     // 12. Moves, in new coordinates.
     for (const auto& [node, paths] : moves) {
-        if (removedNodes.count(node)) continue;
+        if (!removedNodes.empty() && removedNodes.count(node)) continue;
         if (nodeIsGroupNode(node))
             view->moveSection_toSection(static_cast<QOInteger>(paths.first->indexAtPosition(0)),
                                         static_cast<QOInteger>(paths.second->indexAtPosition(0)));
@@ -406,6 +413,11 @@ void RV_TBaseCollectionViewController::applyDataSourceChangesInBatch(TCollection
                 })),
             QOViewFrameDidChangeNotification, view);
     }
+
+    // 15. The working sets of a large change are let go of over the next turns.
+    QOLaterFreeing::Dispose(std::move(moves));
+    for (auto& [container, removalMap] : removals) QOLaterFreeing::Dispose(std::move(removalMap));
+    QOLaterFreeing::Dispose(std::move(removedNodes));
 }
 
 // ---------------------------------------------------------------------------------------------

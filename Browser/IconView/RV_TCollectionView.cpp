@@ -6,6 +6,7 @@
 #include "Browser/IconView/StSelectionCoalescer.h"
 #include "Commands/RV_TContextMenu.h"
 #include "Platform/NodeServices/RVNode.h"
+#include "Platform/NodeServices/RVNodeHash.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Shared/TSelectorValueSwitcher.h"
@@ -24,11 +25,37 @@ QO_ADOPTS(TMarkTornDown)
 QO_METHOD(aboutToTearDown, "aboutToTearDown")
 QO_END_CLASS
 
+// What the view's lookup by represented object is asked with for a node: equal to the node's
+// object (as the lookup compares, the asked object's isEqual) without making one. One, reused on
+// the main thread.
+class TCollectionViewNodeProbe : public QOObject {
+    QO_CLASS(TCollectionViewNodeProbe, QOObject)
+public:
+    NodeRef node = nullptr;
+    bool isEqual(const QOObject* other) const override {
+        const RVNode* object = qo_cast<RVNode>(const_cast<QOObject*>(other));
+        return object && object->nodeRef() == node;
+    }
+    size_t hash() const override { return RVNodeHashOfNodeRef(node); }
+};
+
+QO_DEFINE_CLASS(TCollectionViewNodeProbe, QOObject)
+QO_END_CLASS
+
 namespace {
 
 TRENode CollectionViewNodeOfObject(QOObject* object) {
     RVNode* node = qo_cast<RVNode>(object);
     return node ? TRENode(node) : TRENode();
+}
+
+TCollectionViewNodeProbe* CollectionViewNodeProbe() {
+    static TCollectionViewNodeProbe* const sProbe = [] {
+        auto* probe = static_cast<TCollectionViewNodeProbe*>((new TCollectionViewNodeProbe)->init());
+        probe->makeImmortal();
+        return probe;
+    }();
+    return sProbe;
 }
 
 } // namespace
@@ -72,13 +99,31 @@ QOInteger RV_TCollectionView::numberOfItems() const {
 
 QOIndexPath* RV_TCollectionView::indexPathForNode(const TRENode& node) const {
     if (!node) return nullptr;
-    RVNode* object = node.GetRVNode();
-    if (!object) return nullptr;
+    // Asked for every node of a large change: looked up without an object made for the node.
+    // The probe's node is put back afterwards: a lookup may make the view read its data source,
+    // which may ask again.
+    TCollectionViewNodeProbe* probe = CollectionViewNodeProbe();
+    const NodeRef outer = probe->node;
+    probe->node = node.GetNodeRef();
+    QOIndexPath* path = nullptr;
     if (bvds_internal::IsGroupNode(node)) {
-        const QOInteger section = _sectionForRepresentedObject(object);
-        return section == kQONotFound || section < 0 ? nullptr : indexPathForSectionIndex(section);
+        const QOInteger section = _sectionForRepresentedObject(probe);
+        if (section != kQONotFound && section >= 0) path = indexPathForSectionIndex(section);
+    } else {
+        path = _indexPathForRepresentedObject(probe);
     }
-    return _indexPathForRepresentedObject(object);
+    probe->node = outer;
+    return path;
+}
+
+QOIndexPath* RV_TCollectionView::indexPathForItemNode(const TRENode& node) const {
+    if (!node) return nullptr;
+    TCollectionViewNodeProbe* probe = CollectionViewNodeProbe();
+    const NodeRef outer = probe->node;
+    probe->node = node.GetNodeRef();
+    QOIndexPath* path = _indexPathForRepresentedObject(probe);
+    probe->node = outer;
+    return path;
 }
 
 QOIndexPath* RV_TCollectionView::indexPathForSectionIndex(QOInteger section) const {

@@ -64,6 +64,8 @@ public:
     // nil for the nil node; a group node: item 0 of its section (nil without one); otherwise the
     // path of the item whose represented object is the node's.
     QOIndexPath* indexPathForNode(const TRENode& node) const;
+    // The same for a node known to be an item (not a group): its item's path, or null.
+    QOIndexPath* indexPathForItemNode(const TRENode& node) const;
     // Item 0 of the section; nil for kCollectionViewNotFound.
     QOIndexPath* indexPathForSectionIndex(QOInteger section) const;
     // The nil node for nil; the section's node for a path of one index or with a not-found item;

@@ -6,6 +6,7 @@
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NSSidebarContainers.h"
 #include "Platform/NodeServices/RVNode.h"
+#include "Platform/NodeServices/RVNodeHash.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
@@ -917,6 +918,10 @@ bool RVNode::isEqual(const QOObject* other) const {
     return static_cast<const RVNode*>(other)->fNode == fNode;
 }
 
+size_t RVNodeHashOfNodeRef(NodeRef node) {
+    return reinterpret_cast<uintptr_t>(node) >> 4;
+}
+
 size_t RVNode::hash() const {
-    return reinterpret_cast<uintptr_t>(fNode) >> 4;
+    return RVNodeHashOfNodeRef(fNode);
 }

@@ -9,6 +9,7 @@
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QONotificationCenter.h"
 #include "Platform/Graphics/QOColor.h"
+#include "Platform/RunLoop/QOLaterFreeing.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOCollectionViewPrivate.h"
@@ -193,8 +194,14 @@ void QOCollectionView::Impl::cacheAnswers() {
 void QOCollectionView::Impl::readModel() {
     QOStrong<QOObject> s = view->fDataSource.lock();
     QOCollectionViewDataSource* ds = QOCVDataSourceOf(s);
+    // The objects the model held are let go of over the next turns.
+    for (QOCollectionViewSectionModel& sec : sections)
+        QOLaterFreeing::Dispose(std::move(sec.items));
     sections.clear();
     lookupValid = false;
+    unreadCount = 0;
+    unreadCursorSection = unreadCursorItem = 0;
+    unreadStale = false;
     byObject = ds && answers.children;
     if (!ds) return;
     if (byObject) {
@@ -207,13 +214,16 @@ void QOCollectionView::Impl::readModel() {
                 answers.child ? ds->collectionView_child_ofRepresentedObject(view, si, nullptr) : nullptr;
             const QOInteger count = std::max<QOInteger>(
                 0, ds->collectionView_numberOfChildrenOfRepresentedObject(view, sec.object.get()));
-            sec.items.reserve(static_cast<size_t>(count));
-            for (QOInteger i = 0; i < count; ++i)
-                sec.items.emplace_back(
-                    answers.child ? ds->collectionView_child_ofRepresentedObject(view, i, sec.object.get())
-                                  : nullptr);
             sec.count = static_cast<QOUInteger>(count);
+            sec.items.assign(sec.count, nullptr);
+            // The items' objects: the visible ones when they are made, the others on the turns
+            // after this one (a reload of a large folder stays within a frame).
+            if (answers.child && sec.count) {
+                sec.unread.assign(sec.count, true);
+                unreadCount += sec.count;
+            }
         }
+        if (unreadCount) scheduleReading();
         return;
     }
     const QOInteger n =
@@ -224,11 +234,71 @@ void QOCollectionView::Impl::readModel() {
             answers.items ? std::max<QOInteger>(0, ds->collectionView_numberOfItemsInSection(view, si)) : 0);
 }
 
+QOObject* QOCollectionView::Impl::objectAt(size_t section, size_t item) const {
+    if (section >= sections.size()) return nullptr;
+    const QOCollectionViewSectionModel& sec = sections[section];
+    if (item >= sec.items.size()) return nullptr;
+    if (item < sec.unread.size() && sec.unread[item]) {
+        // A batch began (or the data source changed) before it was read: the data source no
+        // longer answers for the model shown.
+        if (unreadStale) return nullptr;
+        QOStrong<QOObject> s = view->fDataSource.lock();
+        QOCollectionViewDataSource* ds = QOCVDataSourceOf(s);
+        sec.unread[item] = false;
+        --unreadCount;
+        if (ds)
+            sec.items[item] =
+                ds->collectionView_child_ofRepresentedObject(view, static_cast<QOInteger>(item), sec.object.get());
+        if (!unreadCount)
+            for (const QOCollectionViewSectionModel& each : sections)
+                each.unread.clear();
+    }
+    return sec.items[item].get();
+}
+
+bool QOCollectionView::Impl::readSomeItems(size_t budget) const {
+    while (unreadCount && !unreadStale && budget && unreadCursorSection < sections.size()) {
+        const QOCollectionViewSectionModel& sec = sections[unreadCursorSection];
+        for (; unreadCursorItem < sec.unread.size() && budget; ++unreadCursorItem)
+            if (sec.unread[unreadCursorItem]) {
+                objectAt(unreadCursorSection, unreadCursorItem);
+                --budget;
+                if (!unreadCount) break;
+            }
+        if (!unreadCount || unreadCursorItem < sec.unread.size()) break;
+        ++unreadCursorSection;
+        unreadCursorItem = 0;
+    }
+    return unreadCount && !unreadStale;
+}
+
+void QOCollectionView::Impl::readAllItems() const {
+    unreadCursorSection = unreadCursorItem = 0;
+    readSomeItems(~size_t(0));
+}
+
+void QOCollectionView::Impl::scheduleReading() {
+    if (readingScheduled) return;
+    readingScheduled = true;
+    QOWeak<QOCollectionView> weak(view);
+    QORunLoop::mainRunLoop()->performBlock([weak] {
+        QOStrong<QOCollectionView> v = weak.lock();
+        if (!v) return;
+        v->fImpl->readingScheduled = false;
+        // About a few milliseconds' worth a turn.
+        constexpr size_t kReadPerTurn = 8192;
+        if (v->fImpl->readSomeItems(kReadPerTurn)) v->fImpl->scheduleReading();
+    });
+}
+
 void QOCollectionView::Impl::rebuildLookup() const {
     itemLookup.clear();
     sectionLookup.clear();
     lookupValid = true;
     if (!byObject) return;
+    // Outside a batch the data source answers for the model shown: what is left is read now.
+    // In one (or once it changed) only the objects read are known.
+    if (unreadCount && !unreadStale && !view->_inBatch()) readAllItems();
     itemLookup.reserve(totalItems());
     sectionLookup.reserve(sections.size());
     for (size_t s = 0; s < sections.size(); ++s) {
@@ -285,8 +355,11 @@ QOObject* QOCollectionView::_representedObjectAtIndexPath(QOIndexPath* path) con
     if (!path || path->length() < 2) return nullptr;
     const QOUInteger s = path->section(), i = path->item();
     if (s >= fImpl->sections.size()) return nullptr;
-    const auto& items = fImpl->sections[s].items;
-    return i < items.size() ? items[i].get() : nullptr;
+    return fImpl->objectAt(s, i);
+}
+
+void QOCollectionView::_dataSourceWillDescribeChanges() {
+    if (fImpl->unreadCount) fImpl->unreadStale = true;
 }
 
 QOIndexPath* QOCollectionView::_indexPathForRepresentedObject(const QOObject* object) const {
@@ -454,7 +527,7 @@ QOCollectionViewItem* QOCollectionView::Impl::itemFromSource(QOUInteger section,
     QOIndexPath* path = QOIndexPath::indexPathForItem_inSection(static_cast<QOInteger>(item),
                                                                 static_cast<QOInteger>(section));
     if (byObject) {
-        QOObject* object = sections[section].items[item].get();
+        QOObject* object = objectAt(section, item);
         QOCollectionViewItem* made =
             answers.itemForObject
                 ? ds->collectionView_itemForRepresentedObject_atIndexPath(view, object, path)

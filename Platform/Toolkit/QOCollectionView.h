@@ -229,6 +229,10 @@ public:
     // The section whose represented object is the object; kQONotFound when none.
     QOInteger _sectionForRepresentedObject(const QOObject* object) const;
     bool _isRepresentedObjectMode() const;
+    // Told by a data source whose children changed, before it asks anything of the view and
+    // describes the change in a batch: the represented objects a reload left unread are no
+    // longer to be asked of it (the batch then reads the model again).
+    void _dataSourceWillDescribeChanges();
 
     // -- Realised elements.
     // The realised item at a path (null when not realised).

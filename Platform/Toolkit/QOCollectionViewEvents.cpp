@@ -94,6 +94,11 @@ void QOCollectionView::_replaceSelection(QOSet* selection) {
     if (next->isEqualToSet(fSelection.get())) return;
     willChangeValueForKey(QOSTR("selectionIndexPaths"));
     fSelection = next;
+    // The selected items' objects are read now, while the data source answers for the model: a
+    // batch that finds objects unread still knows what was selected.
+    if (fImpl->unreadCount && !fImpl->unreadStale)
+        for (QOObject* o : *fSelection)
+            if (auto* p = QOAsKind<QOIndexPath>(o); p && p->length() == 2) fImpl->objectAt(p->section(), p->item());
     fImpl->refreshSelectionMarks();
     didChangeValueForKey(QOSTR("selectionIndexPaths"));
 }

@@ -66,9 +66,13 @@ struct QOCollectionViewBatch {
 
 // One section of the model.
 struct QOCollectionViewSectionModel {
-    QOStrong<QOObject> object;             // represented-object mode
-    QOUInteger count = 0;                  // items
-    std::vector<QOStrong<QOObject>> items; // represented-object mode: one per item
+    QOStrong<QOObject> object; // represented-object mode
+    QOUInteger count = 0;      // items
+    // Represented-object mode: one per item. After a reload each is asked of the data source
+    // when first needed or on a later turn of the run loop; `unread` marks those not asked yet
+    // (empty: none).
+    mutable std::vector<QOStrong<QOObject>> items;
+    mutable std::vector<bool> unread;
 };
 
 // What became of an old section in a batch.
@@ -94,8 +98,25 @@ struct QOCollectionView::Impl {
     mutable QOItemTable<QOUInteger> sectionLookup;
     mutable bool lookupValid = false;
     void rebuildLookup() const;
-    // Reads the whole model from the data source.
+    // Reads the model from the data source: the sections, their objects and counts; the items'
+    // objects are read later (see `unreadCount`).
     void readModel();
+    // The items whose represented objects a reload left to be read, and where the reading on
+    // later turns goes on. The data source answers for the model the view shows until it changes;
+    // once it has (`unreadStale`: a batch began, or the data source said so before it), the
+    // objects left are no longer to be had, and the batch reads the model again instead.
+    mutable size_t unreadCount = 0;
+    mutable size_t unreadCursorSection = 0, unreadCursorItem = 0;
+    mutable bool unreadStale = false;
+    bool readingScheduled = false;
+    // An item's represented object, read from the data source when not read yet (none while
+    // stale).
+    QOObject* objectAt(size_t section, size_t item) const;
+    // Reads every object not read yet (nothing while stale).
+    void readAllItems() const;
+    // Reads up to `budget` objects not read yet; answers whether some are left.
+    bool readSomeItems(size_t budget) const;
+    void scheduleReading();
     QOUInteger totalItems() const;
 
     // -- Answers of the data source and delegate, re-read when they are set.

@@ -41,7 +41,12 @@ std::vector<QOUInteger> QOCVIndexesOf(const QOIndexSet* set) {
 void QOCollectionView::performBatchUpdates_completionHandler(const std::function<void()>& updates,
                                                              std::function<void(bool finished)> completion) {
     const bool outermost = fBatchDepth == 0;
-    if (outermost) fImpl->batch = std::make_unique<QOCollectionViewBatch>();
+    if (outermost) {
+        fImpl->batch = std::make_unique<QOCollectionViewBatch>();
+        // The data source already stands after the changes (or will once the updates ran): what
+        // a reload left unread can no longer be asked of it.
+        if (fImpl->unreadCount) fImpl->unreadStale = true;
+    }
     if (completion) fImpl->batch->completions.push_back(std::move(completion));
     ++fBatchDepth;
     if (updates) updates();
@@ -375,7 +380,39 @@ void QOCollectionView::Impl::applyBatch() {
     std::unique_ptr<QOCollectionViewBatch> b = std::move(batch);
     QOStrong<QOCollectionView> keep(view);
     bool finished = true;
-    if (!b->empty()) {
+    // Objects left unread now (a reload inside the updates) are no more to be had than those
+    // left before.
+    if (unreadCount) unreadStale = true;
+    if (b->empty() && unreadStale) {
+        // Nothing changed: what is left unread is still the data source's to answer.
+        unreadStale = false;
+        lookupValid = false;
+        scheduleReading();
+    } else if (unreadStale) {
+        // Items a reload left unread have no known objects, so the changes cannot be mapped onto
+        // the model: it is read again from the data source as it now stands. The selection and
+        // the anchor follow the objects they showed, where those were read.
+        finished = false;
+        std::vector<QOStrong<QOObject>> selectedObjects;
+        for (auto [sec, item] : QOCollectionViewSupport::SortedItemPaths(view->fSelection.get()))
+            if (QOObject* o = objectAt(sec, item)) selectedObjects.emplace_back(o);
+        QOStrong<QOObject> anchorObject;
+        if (QOIndexPath* a = view->fAnchor.get(); a && a->length() == 2)
+            anchorObject = objectAt(a->section(), a->item());
+        view->fAnchor = nullptr;
+        const bool hadSelection = view->fSelection->count() > 0;
+        view->reloadData();
+        if (hadSelection) {
+            std::vector<std::pair<QOUInteger, QOUInteger>> selected;
+            for (const auto& o : selectedObjects)
+                if (QOIndexPath* p = view->_indexPathForRepresentedObject(o.get()))
+                    selected.emplace_back(p->section(), p->item());
+            std::sort(selected.begin(), selected.end());
+            QOSet* newSelection = QOCollectionViewSupport::SetOfPaths(selected);
+            if (!newSelection->isEqual(view->fSelection.get())) view->_replaceSelection(newSelection);
+            if (anchorObject) view->fAnchor = view->_indexPathForRepresentedObject(anchorObject.get());
+        }
+    } else if (!b->empty()) {
         std::vector<QOCollectionViewSectionFate> fates;
         std::vector<QOCollectionViewSectionModel> newSections;
         // The old frames of the realised items, for the move animation.

@@ -269,6 +269,55 @@ TEST_F(CollectionViewBatchTest, ManyMovesAreOnePermutation) {
     EXPECT_TRUE(scene.modelMatchesSource());
 }
 
+// A reload asks for the counts and the visible items' objects only; the others are read on the
+// turns after it. A batch that comes before they were all read (the source already changed)
+// cannot map its changes onto objects it never saw: it reads the model again (its completion is
+// told so), and the selection follows the objects it showed. One that comes after is applied as
+// a batch.
+TEST_F(CollectionViewBatchTest, ABatchAfterAReloadLandsWhetherOrNotTheObjectsWereRead) {
+    constexpr QOUInteger kCount = 20000;
+    for (bool readFirst : {true, false}) {
+        SCOPED_TRACE(readFirst ? "objects read before the batch" : "batch before the objects were read");
+        make({kCount});
+        CVBErrorLog log;
+        scene.view->reloadData();
+        scene.view->_tileIfNeeded();
+        // Selected: a visible item and one far below, never made.
+        scene.view->setSelectionIndexPaths(SetOf({{0, 1}, {0, 15000}}));
+        if (readFirst) scene.settle();
+        // The source reverses its items and loses its last one; the batch says so.
+        auto& list = source->items[0];
+        std::reverse(list.begin(), list.end());
+        list.erase(list.begin());
+        bool finished = false;
+        scene.view->performBatchUpdates_completionHandler(
+            [&] {
+                scene.view->deleteItemsAtIndexPaths(SetOf({{0, kCount - 1}}));
+                for (QOUInteger i = 0; i + 1 < kCount; ++i)
+                    scene.view->moveItemAtIndexPath_toIndexPath(P(0, i), P(0, kCount - 2 - i));
+            },
+            [&](bool done) { finished = done; });
+        EXPECT_EQ(finished, readFirst);
+        scene.settle();
+        EXPECT_TRUE(scene.modelMatchesSource());
+        EXPECT_EQ(Paths(scene.view->selectionIndexPaths()),
+                  (std::vector<Path>{{0, kCount - 2 - 15000}, {0, kCount - 2 - 1}}));
+        EXPECT_TRUE(
+            scene.view->_indexPathForRepresentedObject(CVBStr("s0-0"))->isEqual(P(0, kCount - 2)));
+        EXPECT_TRUE(log.errors.empty()) << log.errors.front();
+    }
+}
+
+// Outside a batch the source answers for the model shown: a lookup by object before the turns
+// read the rest reads it then.
+TEST_F(CollectionViewBatchTest, ALookupBeforeTheObjectsWereReadFindsAnyItem) {
+    make({20000});
+    scene.view->reloadData();
+    EXPECT_TRUE(scene.view->_indexPathForRepresentedObject(CVBStr("s0-19999"))->isEqual(P(0, 19999)));
+    EXPECT_EQ(scene.view->_indexPathForRepresentedObject(CVBStr("none")), nullptr);
+    EXPECT_TRUE(scene.modelMatchesSource());
+}
+
 TEST_F(CollectionViewBatchTest, ItemsMoveOnTheRunLoopsClockAndTheCompletionWaitsForThem) {
     make({12});
     scene.view->_setFinishesBatchUpdateBeforeInvokingCompletionHandler(true);
