@@ -35,8 +35,8 @@ class QOClass;
 class QODictionary;
 
 #include <cstdint>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class QOArray;
@@ -329,7 +329,7 @@ public:
     // empty when it has none.
     static TString CachedTypeIdentifier(const TRENode& node);
 
-    // -- The host's asynchronous enable answers. The cache maps a node to the host's last answer
+    // -- The host's asynchronous enable answers. The cache holds per node the host's last answer
     // (0 disabled, 1 enabled, 2 not yet known, which reads as disabled); answers may come on any
     // thread and are kept only for the generation they were asked in.
     // Whether enable states go through rovanView:shouldEnableItems:completionHandler:: only inside
@@ -625,9 +625,12 @@ protected:
     // never held across a send to the host.
     std::mutex _enableStatesCacheLock;
     int64_t _enableStatesGenerationCount = 0;
-    std::map<TRENode, TriStateBool> _enableStatesCache;
+    // Keyed by the node's reference: one lookup per drawn item whatever the folder's size.
+    std::unordered_map<TRENode, TriStateBool> _enableStatesCache;
     // Reads the cache again after an answer inside the send (step 3.1 of panelDisableNode).
     bool enableStateDisables(const TRENode& node);
+    // The host's known answer (0 or 1) while the asynchronous query is in use; -1 otherwise.
+    int knownAsyncEnableState(const TRENode& node);
     // -- end: select fields
 
     // -- begin: props fields

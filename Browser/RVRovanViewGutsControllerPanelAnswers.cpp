@@ -120,8 +120,19 @@ bool RVRovanViewGutsController::nodeIsDimmed(const TRENode& node) {
     TRENode judged = node;
     if ((_resolvesAliases || node.IsContainer()) && node.IsAlias() && !node.NodeIsAll(kNodeIsSearchHit))
         judged = _quickFollowAliasChainForNode(node);
+    // A known answer was asked with the node's URL: the URL need not be made again.
+    const int known = knownAsyncEnableState(judged);
+    if (known >= 0) return !containerIsCompatibleWithSavePanel(judged) || known == kTriStateOff;
     if (judged.URL()) return panelDisableNode(judged);
     return !judged.IsContainer();
+}
+
+int RVRovanViewGutsController::knownAsyncEnableState(const TRENode& node) {
+    if (!shouldRequestEnableStatesAsync() || !delegateRespondsTo(Sel::kShouldEnableItems)) return -1;
+    std::lock_guard<std::mutex> hold(_enableStatesCacheLock);
+    auto found = _enableStatesCache.find(node);
+    if (found == _enableStatesCache.end() || found->second == kTriStateNotSet) return -1;
+    return found->second;
 }
 
 bool RVRovanViewGutsController::enableStateDisables(const TRENode& node) {

@@ -138,7 +138,7 @@ RVRovanView* ViewWithHost(RVRovanViewDelegate* host) {
 
 void PrepareProcessIdentity() {
     static bool prepared = [] {
-        QOBundle::SetHostIdentity(QOSTR(kBenchHostIdentifier), nullptr, nullptr);
+        QOBundle::SetHostIdentity(QOString::stringWithUTF8String(kBenchHostIdentifier), nullptr, nullptr);
         // The view runs as if inside the panel service, so the asynchronous query is used.
         RVRovanViewGutsController::setPanelServiceBundleIdentifier(TString(kBenchHostIdentifier));
         RVRovanViewGutsController::ResetInProcessFlagForTesting();
@@ -187,7 +187,13 @@ void RunAsked(benchmark::State& state, RVRovanViewGutsController* guts, bool cac
         state.SkipWithError("the folder did not list whole");
         return;
     }
-    if (cached) WarmCache(guts, folder);
+    if (cached) {
+        if (!guts->shouldRequestEnableStatesAsync()) {
+            state.SkipWithError("the view does not ask the host asynchronously");
+            return;
+        }
+        WarmCache(guts, folder);
+    }
     const std::vector<size_t> indexes = AskedIndexes(count);
     size_t disabled = 0;
     for (auto _ : state) {
