@@ -230,6 +230,12 @@ void RV_NewFolderController::windowDidLoad() {
         TQORef<RV_FolderNameFieldFormatter> formatter = AdoptQORef(new RV_FolderNameFieldFormatter);
         _folderNameField->setFormatter(formatter.get());
         _folderNameField->setStringValue(NewFolderStringOf(_defaultNewFolderName()));
+        // The keys go to the name, all of it selected, so that typing replaces it.
+        if (QOWindow* sheet = window()) {
+            sheet->setInitialFirstResponder(_folderNameField.get());
+            sheet->makeFirstResponder(_folderNameField.get());
+            _folderNameField->selectText(nullptr);
+        }
     }
     _updateOkButtonEnabledStateAndErrorMessage();
     TQOWeakPtr<RV_NewFolderController> weakThis(this);
