@@ -94,7 +94,7 @@ bool RVRovanViewGutsController::canSelectNode(const TRENode& node) {
         (node.IsSymLink() && node.GetContainerNodeForBrowsingAllowingPackages(false, false));
     if (delegateRespondsTo(Sel::kCanSelectURL7)) {
         QOString* extension = PathExtensionOfName(node.RawName());
-        TString type = node.GetTypeIdentifier(false);
+        TString type = CachedTypeIdentifier(node);
         sendToDelegate(Sel::kCanSelectURL7, true, [&](RVRovanViewDelegate& delegate, RVRovanView* view) {
             answer =
                 delegate

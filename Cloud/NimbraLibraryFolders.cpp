@@ -1,7 +1,5 @@
 #include "Cloud/NimbraLibraryFolders.h"
 
-#include "Nodes/TRENodeFactory.h"
-
 #include <atomic>
 
 namespace {
@@ -24,15 +22,4 @@ TRENode VTLibraryNodeForContainer(const TRENode& container) {
 std::vector<TString> AppBundleIDsForCloudContainer(const TRENode& library) {
     if (auto hook = sAppBundleIDsForLibraryHook.load()) return hook(library);
     return {};
-}
-
-int DesktopDocumentFolderType(const TRENode& node) {
-    if (!node) return -1;
-    if (node == TRENodeFactory::DesktopInHomeNode()) return 0;
-    if (node == TRENodeFactory::DocumentsInHomeNode()) return 1;
-    return -1;
-}
-
-bool shouldDisambiguateDesktopAndDocuments() {
-    return false;
 }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -150,7 +151,7 @@ TEST_F(NewFolderSheet, DefaultNameAndTheOkButtonFollowTheName) {
 
 // A parent that refuses new folders: "RV12" shown, the field disabled for good, OK off.
 TEST_F(NewFolderSheet, AReadOnlyParentDisablesTheField) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    if (access((fDir / "locked").c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not bind this user";
     RV_NewFolderController* sheet = StartSheet("locked");
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(fView->canCreateNewFolder());
