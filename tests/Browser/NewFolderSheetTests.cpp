@@ -29,11 +29,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Utf8(const TString& text) {
+std::string NewFolderUtf8(const TString& text) {
     return text.c_str();
 }
 
-std::string Utf8(QOString* text) {
+std::string NewFolderUtf8(QOString* text) {
     return text ? text->utf8() : std::string();
 }
 
@@ -58,10 +58,10 @@ TEST(NewFolderSheetFormatter, ColonsAndLineBreaksWhileTyping) {
             formatter->isPartialStringValid_proposedSelectedRange_originalString_originalSelectedRange_errorDescription(
                 typed, &changed, nullptr);
         const std::u16string expected = c.shown;
-        EXPECT_EQ(accepted, c.typed == c.shown) << Utf8(typed);
+        EXPECT_EQ(accepted, c.typed == c.shown) << NewFolderUtf8(typed);
         QOString* shown = accepted ? typed : changed;
-        ASSERT_TRUE(shown) << Utf8(typed);
-        EXPECT_EQ(Utf8(shown), Utf8(QOString::stringWithCharacters(expected.data(), expected.size()))) << Utf8(typed);
+        ASSERT_TRUE(shown) << NewFolderUtf8(typed);
+        EXPECT_EQ(NewFolderUtf8(shown), NewFolderUtf8(QOString::stringWithCharacters(expected.data(), expected.size()))) << NewFolderUtf8(typed);
     }
     QOObject* value = nullptr;
     EXPECT_TRUE(formatter->getObjectValue_forString_errorDescription(&value, QOSTR("x"), nullptr));
@@ -117,8 +117,8 @@ TEST_F(NewFolderSheet, DefaultNameAndTheOkButtonFollowTheName) {
     EXPECT_TRUE(fView->isNewFolderDialogRunning());
     EXPECT_TRUE(sheet->isRunning());
     EXPECT_EQ(fPanel->attachedSheet(), sheet->window());
-    EXPECT_EQ(Utf8(sheet->promptFieldForTesting()->stringValue()), "New folder in “save”:");
-    const std::string proposed = Utf8(sheet->folderNameFieldForTesting()->stringValue());
+    EXPECT_EQ(NewFolderUtf8(sheet->promptFieldForTesting()->stringValue()), "New folder in “save”:");
+    const std::string proposed = NewFolderUtf8(sheet->folderNameFieldForTesting()->stringValue());
     EXPECT_NE(proposed, "untitled folder");
     EXPECT_EQ(proposed.rfind("untitled folder", 0), 0u) << proposed;
     EXPECT_TRUE(sheet->okButtonForTesting()->isEnabled());
@@ -140,7 +140,7 @@ TEST_F(NewFolderSheet, DefaultNameAndTheOkButtonFollowTheName) {
         EXPECT_EQ(sheet->okButtonForTesting()->isEnabled(), c.ok) << c.typed;
         EXPECT_EQ(sheet->errorMessageForTesting()->isHidden(), c.error == nullptr) << c.typed;
         if (c.error) {
-            EXPECT_EQ(Utf8(sheet->errorMessageForTesting()->stringValue()), c.error) << c.typed;
+            EXPECT_EQ(NewFolderUtf8(sheet->errorMessageForTesting()->stringValue()), c.error) << c.typed;
         }
     }
     sheet->cancel(nullptr);
@@ -157,7 +157,7 @@ TEST_F(NewFolderSheet, AReadOnlyParentDisablesTheField) {
     EXPECT_FALSE(fView->canCreateNewFolder());
     EXPECT_FALSE(sheet->folderNameFieldForTesting()->isEnabled());
     EXPECT_FALSE(sheet->okButtonForTesting()->isEnabled());
-    EXPECT_EQ(Utf8(sheet->errorMessageForTesting()->stringValue()),
+    EXPECT_EQ(NewFolderUtf8(sheet->errorMessageForTesting()->stringValue()),
               "You don’t have permission to create a folder here.");
     Type(sheet, "Anything");
     EXPECT_FALSE(sheet->okButtonForTesting()->isEnabled());
@@ -171,7 +171,7 @@ TEST_F(NewFolderSheet, OkMakesTheFolderAndTheViewShowsIt) {
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(fView->canCreateNewFolder() || fView->controller()->targetNode() == TRENode());
     Type(sheet, "2027/01");
-    EXPECT_EQ(Utf8(sheet->proposedNewFolderName()), "2027:01");
+    EXPECT_EQ(NewFolderUtf8(sheet->proposedNewFolderName()), "2027:01");
     sheet->ok(nullptr);
     EXPECT_FALSE(fView->isNewFolderDialogRunning());
     EXPECT_TRUE(fs::is_directory(fDir / "save/2027:01"));

@@ -128,7 +128,6 @@ QO_END_CLASS
 namespace {
 
 constexpr const char* kEnableTestsHostIdentifier = "org.rovankit.tests.enablestates";
-constexpr unsigned int kEnSt = 0x456E5374;
 
 using EnStObserver = nodetest::RecordingObserverOf<>;
 
