@@ -633,8 +633,11 @@ void PanelChooser::rovanView_didChangeToDirectoryURL(RVRovanView*, QOURL* url) {
 
 bool PanelChooser::
     rovanView_shouldEnableURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(
-        RVRovanView*, QOURL*, bool isContainer, bool, QOString*, uint32_t, QOString*) {
-    return !fOptions.directory || isContainer;
+        RVRovanView*, QOURL* url, bool isContainer, bool, QOString*, uint32_t, QOString*) {
+    if (!fOptions.directory || isContainer) return true;
+    // A symbolic link to a folder is a folder here too.
+    std::optional<std::string> path = PanelPathOfURL(url);
+    return path && IsFolder(*path);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -645,7 +648,9 @@ void PanelChooser::addNewFolderButton(QOView* content) {
         QOButton::buttonWithTitle_target_action(Text(PanelText("PanelNewFolderButton")), this, QOSel("newFolder:")));
     fNewFolderButton->setKeyEquivalent(QOSTR("n"));
     fNewFolderButton->setKeyEquivalentModifierMask(QOEventModifierFlagCommand | QOEventModifierFlagShift);
-    fNewFolderButton->setFrame(QOMakeRect(kWidth - 336, 8, 108, 28));
+    // At the end of the name's row, which gives it room.
+    if (fNameField) fNameField->setFrame(QOMakeRect(76, kBar + 6, kWidth - 88 - 124, 24));
+    fNewFolderButton->setFrame(QOMakeRect(kWidth - 128, kBar + 4, 116, 28));
     fNewFolderButton->setAutoresizingMask(QOViewMinXMargin);
     content->addSubview(fNewFolderButton.get());
     updateNewFolderButton();

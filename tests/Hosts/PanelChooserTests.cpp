@@ -758,13 +758,17 @@ TEST_F(PanelChooserWindow, WithDirectoryFilesAreDrawnDimmed) {
     PanelChooser::Options options;
     options.directory = true;
     Make(options);
-    QOURL* url = QOURL::fileURLWithPath(QOSTR("/tmp/x"));
-    for (const auto& [container, enabled] : {std::pair{true, true}, std::pair{false, false}})
+    fs::create_directory_symlink(fRoot + "/Sub", fRoot + "/link");
+    const struct {
+        const char* name;
+        bool container, enabled;
+    } cases[] = {{"Sub", true, true}, {"a.txt", false, false}, {"link", false, true}};
+    for (const auto& c : cases)
         EXPECT_EQ(fChooser
                       ->rovanView_shouldEnableURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(
-                          fChooser->view(), url, container, false, nullptr, 0, nullptr),
-                  enabled)
-            << container;
+                          fChooser->view(), FileURL(fRoot + "/" + c.name), c.container, false, nullptr, 0, nullptr),
+                  c.enabled)
+            << c.name;
     EXPECT_TRUE(fChooser->respondsToSelector(QOSel(RVRovanViewDelegateSelectors::kShouldEnableURL7)));
     RVRovanViewGutsController* guts = fChooser->view()->controller();
     EXPECT_TRUE(guts->nodeIsDimmed(TRENode(FileURL(fRoot + "/a.txt"))));
