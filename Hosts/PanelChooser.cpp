@@ -36,6 +36,9 @@ QO_METHOD(rovanView_configureForGotoWithFilename, "rovanView:configureForGotoWit
 QO_METHOD(rovanViewOpenSelection, "rovanViewOpenSelection:")
 QO_METHOD(rovanView_canSelectURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier,
           "rovanView:canSelectURL:itemIsContainer:itemIsPackage:pathExtension:itemStrataType:typeIdentifier:")
+QO_METHOD(rovanView_shouldEnableURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier,
+          "rovanView:shouldEnableURL:itemIsContainer:itemIsPackage:pathExtension:itemStrataType:typeIdentifier:")
+QO_METHOD(newFolder, "newFolder:")
 QO_METHOD(windowShouldClose, "windowShouldClose:")
 QO_METHOD(ok, "ok:")
 QO_METHOD(cancel, "cancel:")
@@ -357,6 +360,7 @@ PanelChooser* PanelChooser::initWithOptions_place(const Options& options, const 
         StartObserving(
             fObservers, TString(QOControlTextDidChangeNotification), [this] { nameDidChange(); },
             fNameField.get());
+        addNewFolderButton(content);
     }
     selectStartItem();
     updateDefaultButton();
@@ -624,6 +628,42 @@ void PanelChooser::rovanView_didChangeToDirectoryURL(RVRovanView*, QOURL* url) {
         if (!fStart.selectedItem.empty() && ParentOf(fStart.selectedItem) == *path) selectStartItem();
     }
     updateDefaultButton();
+    updateNewFolderButton();
+}
+
+bool PanelChooser::
+    rovanView_shouldEnableURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(
+        RVRovanView*, QOURL* url, bool isContainer, bool, QOString*, uint32_t, QOString*) {
+    if (!fOptions.directory || isContainer) return true;
+    // A symbolic link to a folder is a folder here too.
+    std::optional<std::string> path = PanelPathOfURL(url);
+    return path && IsFolder(*path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The New Folder button.
+
+void PanelChooser::addNewFolderButton(QOView* content) {
+    fNewFolderButton = TQORef<QOButton>(
+        QOButton::buttonWithTitle_target_action(Text(PanelText("PanelNewFolderButton")), this, QOSel("newFolder:")));
+    fNewFolderButton->setKeyEquivalent(QOSTR("n"));
+    fNewFolderButton->setKeyEquivalentModifierMask(QOEventModifierFlagCommand | QOEventModifierFlagShift);
+    // At the end of the name's row, which gives it room.
+    if (fNameField) fNameField->setFrame(QOMakeRect(76, kBar + 6, kWidth - 88 - 124, 24));
+    fNewFolderButton->setFrame(QOMakeRect(kWidth - 128, kBar + 4, 116, 28));
+    fNewFolderButton->setAutoresizingMask(QOViewMinXMargin);
+    content->addSubview(fNewFolderButton.get());
+    updateNewFolderButton();
+}
+
+void PanelChooser::updateNewFolderButton() {
+    if (fNewFolderButton) fNewFolderButton->setEnabled(fView && fView->canCreateNewFolder());
+}
+
+void PanelChooser::newFolder(QOObject*) {
+    updateNewFolderButton();
+    if (!fNewFolderButton || !fNewFolderButton->isEnabled()) return;
+    fView->makeNewFolderForSavePanel(fWindow.get());
 }
 
 void PanelChooser::selectStartItem() {
