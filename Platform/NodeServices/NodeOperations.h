@@ -235,6 +235,14 @@ OSStatus NodeCancelOperation(NodeOperationRef operation);
 // Cancels and returns at once; the worker frees the operation once it ended. Null is accepted.
 void NodeDisposeOperation(NodeOperationRef operation);
 
+// Empties every trash the layer keeps: the home trash and the user's trash at the top of each
+// mounted file system (`.Trash/$uid`, `.Trash-$uid`). Everything inside `files` and `info` is
+// removed with unlinkat relative to its folder, no link followed and nothing on another file
+// system entered, so nothing outside the trash is touched; `directorysizes` is emptied. Runs on
+// the calling thread. Answers 0, or the first errno of an item that could not be removed (the
+// others are still removed; each failure is logged).
+int NodeEmptyTrashes();
+
 // The process-wide progress event queue of the operations (the callbacks carry every report).
 NodeEventQueueRef NodeNewEventQueue();
 
