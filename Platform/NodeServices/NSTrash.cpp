@@ -585,8 +585,15 @@ int EmptyOneTrash(const std::string& root) {
     return first;
 }
 
+std::mutex gTrashMountPointsLock;
+std::optional<std::vector<std::string>> gTrashMountPointsForTesting;
+
 // The mount points of /proc/self/mountinfo (octal escapes decoded).
 std::vector<std::string> TrashMountPoints() {
+    {
+        std::lock_guard<std::mutex> guard(gTrashMountPointsLock);
+        if (gTrashMountPointsForTesting) return *gTrashMountPointsForTesting;
+    }
     std::vector<std::string> points;
     FILE* f = fopen("/proc/self/mountinfo", "re");
     if (!f) return points;
@@ -620,6 +627,11 @@ std::vector<std::string> TrashMountPoints() {
 }
 
 } // namespace
+
+void SetTrashMountPointsForTesting(std::optional<std::vector<std::string>> points) {
+    std::lock_guard<std::mutex> guard(gTrashMountPointsLock);
+    gTrashMountPointsForTesting = std::move(points);
+}
 
 } // namespace ns
 

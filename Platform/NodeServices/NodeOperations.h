@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QOMutableString;
 
@@ -263,4 +266,7 @@ void SetAfterChunkHookForTesting(void (*hook)(uint64_t bytesDone));
 void SetCopyAcceleratorsOffForTesting(bool off);
 // How the last file was copied: 1 clone, 2 copy_file_range, 3 read/write.
 int LastCopyMethodForTesting();
+// The mount points whose trashes NodeEmptyTrashes empties beside the home trash, in place of the
+// process's mounts (none: the mounts again).
+void SetTrashMountPointsForTesting(std::optional<std::vector<std::string>> points);
 } // namespace ns
