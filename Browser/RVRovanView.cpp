@@ -303,7 +303,7 @@ bool RVRovanView::isNewFolderDialogRunning() {
     return false;
 }
 void RVRovanView::refreshContents() {
-    if (auto* guts = controller()) guts->reloadView();
+    if (auto* guts = controller()) guts->refreshContents();
 }
 bool RVRovanView::sidebarContainsURL(QOURL* url) {
     return controller() && controller()->sidebarContainsURL(url);

@@ -1,0 +1,38 @@
+#include "Cloud/NimbraLibraryFolders.h"
+
+#include "Nodes/TRENodeFactory.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<TRENode (*)(const TRENode&)> sLibraryNodeForContainerHook{nullptr};
+std::atomic<std::vector<TString> (*)(const TRENode&)> sAppBundleIDsForLibraryHook{nullptr};
+
+} // namespace
+
+void SetNimbraTestHooks(const NimbraLibraryTestHooks& hooks) {
+    sLibraryNodeForContainerHook.store(hooks.libraryNodeForContainer);
+    sAppBundleIDsForLibraryHook.store(hooks.appBundleIDsForLibrary);
+}
+
+TRENode VTLibraryNodeForContainer(const TRENode& container) {
+    if (auto hook = sLibraryNodeForContainerHook.load()) return hook(container);
+    return TRENode();
+}
+
+std::vector<TString> AppBundleIDsForCloudContainer(const TRENode& library) {
+    if (auto hook = sAppBundleIDsForLibraryHook.load()) return hook(library);
+    return {};
+}
+
+int DesktopDocumentFolderType(const TRENode& node) {
+    if (!node) return -1;
+    if (node == TRENodeFactory::DesktopInHomeNode()) return 0;
+    if (node == TRENodeFactory::DocumentsInHomeNode()) return 1;
+    return -1;
+}
+
+bool shouldDisambiguateDesktopAndDocuments() {
+    return false;
+}
