@@ -249,9 +249,12 @@ TEST_F(BrowseBySize, FilesListedLargestFirstWithAnExcludedFolderDimmedAndSetting
 
     // The delegate hears selection changes while it lives; once gone, nothing is sent to it.
     const int heard = delegate->changes;
-    w.list()->setSelectedNodes_byExtendingSelection(TRENodeVector{w.RowNode("two-mb.bin")}, false);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return delegate->changes > heard; }, 30.0));
-    ASSERT_EQ(w.view()->selectedURLs()->count(), 1u);
+    {
+        QOAutoreleasePool pool; // what the sends borrowed goes with the turn, as in a run loop
+        w.list()->setSelectedNodes_byExtendingSelection(TRENodeVector{w.RowNode("two-mb.bin")}, false);
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return delegate->changes > heard; }, 30.0));
+        ASSERT_EQ(w.view()->selectedURLs()->count(), 1u);
+    }
     delegate->release();
     EXPECT_EQ(w.view()->delegate(), nullptr);
     w.list()->setSelectedNodes_byExtendingSelection(TRENodeVector{w.RowNode("one-kb.bin")}, false);

@@ -275,6 +275,7 @@ TEST_F(MediaBrowserFolder, PicturesListedARefusedOneDimmedAndSelectionInClickOrd
     QOBitmapImageRep* picture = QOOffscreenBackend::Current()->imageOfWindow(pane.window());
     ASSERT_NE(picture, nullptr);
     const QORect cell = view->convertRect_toView(view->frameForMediaObjectAtIndex(indexOf["delta.png"]), nullptr);
+    drawingtest::WriteSnapshot(QOOffscreenBackend::Current(), pane.window(), fDir.path(), "media-browser.png");
     int inked = 0;
     for (const drawingtest::RGBA& p : drawingtest::RegionPixels(picture, cell))
         if (p.r < 200 || p.g < 200 || p.b < 200) ++inked;
@@ -305,15 +306,21 @@ TEST_F(MediaBrowserFolder, InsetsReachTheGroupListWithoutTheirBottomAndMoveTheBo
     QOMediaBrowserView* view = media->mediaBrowserView();
     ASSERT_NE(view, nullptr);
     QOScrollView* groups = view->groupListScrollView();
+    pane.window()->layoutIfNeeded(); // the pane's own insets first
     media->updateSubviewContentInsets({10, 2, 30, 4});
     EXPECT_EQ(groups->contentInsets(), (QOEdgeInsets{10, 2, 0, 4}));
-    pane.window()->layoutIfNeeded();
-    const double bottom = view->frame().origin.y;
+    // The view ends the bottom inset above its holder's bottom edge.
+    auto roomBelow = [&] {
+        pane.window()->layoutIfNeeded();
+        QOView* holder = view->superview();
+        const QORect frame = view->frame();
+        return holder->isFlipped() ? holder->bounds().size.height - QORectGetMaxY(frame) : QORectGetMinY(frame);
+    };
+    EXPECT_DOUBLE_EQ(roomBelow(), 30);
     // Only the bottom differs: the group list gets the same insets again, the view's edge moves.
     media->updateSubviewContentInsets({10, 2, 50, 4});
     EXPECT_EQ(groups->contentInsets(), (QOEdgeInsets{10, 2, 0, 4}));
-    pane.window()->layoutIfNeeded();
-    EXPECT_NE(view->frame().origin.y, bottom);
+    EXPECT_DOUBLE_EQ(roomBelow(), 50);
     pane.Close();
 }
 

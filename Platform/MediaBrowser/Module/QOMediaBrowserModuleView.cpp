@@ -40,6 +40,16 @@ QOString* MediaStr(const std::string& s) { return QOString::stringWithUTF8String
 
 class QOMediaBrowserModuleView;
 
+// The group list's rows run from the top.
+class QOMediaBrowserGroupList : public QOView {
+    QO_CLASS(QOMediaBrowserGroupList, QOView)
+public:
+    bool isFlipped() const override { return true; }
+};
+
+QO_DEFINE_CLASS(QOMediaBrowserGroupList, QOView)
+QO_END_CLASS
+
 // One cell of the grid: the thumbnail (or the type's icon) above the name.
 class QOMediaBrowserCell : public QOCollectionViewItem {
     QO_CLASS(QOMediaBrowserCell, QOCollectionViewItem)
@@ -191,7 +201,7 @@ void QOMediaBrowserGrid::mouseDown(QOEvent* event) {
 QOView* QOMediaBrowserModuleView::initWithFrame(QORect frame) {
     QOMediaBrowserView::initWithFrame(frame);
     fGroupScroll = QOStrong<QOScrollView>::Adopt((new QOScrollView)->initWithFrame({{0, 0}, {kMediaGroupListWidth, frame.size.height}}));
-    fGroupList = QOStrong<QOView>::Adopt((new QOView)->initWithFrame({{0, 0}, {kMediaGroupListWidth, 0}}));
+    fGroupList = QOStrong<QOView>::Adopt((new QOMediaBrowserGroupList)->initWithFrame({{0, 0}, {kMediaGroupListWidth, 0}}));
     fGroupScroll->setDocumentView(fGroupList);
     fGridScroll = QOStrong<QOScrollView>::Adopt((new QOScrollView)->initWithFrame({{0, 0}, frame.size}));
     fGridScroll->setHasVerticalScroller(true);
@@ -457,7 +467,8 @@ QOCollectionViewItem* QOMediaBrowserModuleView::collectionView_itemForRepresente
 }
 
 void QOMediaBrowserModuleView::configureCell(QOCollectionViewItem* item, QOMediaObject* object) {
-    if (!item->textField()) return;
+    (void)item->view(); // the cell's views are made when its view loads
+    if (!item->textField() || !item->imageView()) return;
     QOAttributedString* title = nullptr;
     if (QOMediaBrowserViewDelegate* d = delegateAnswering("mediaBrowserView:attributedDisplayNameForMediaObject:"))
         title = d->mediaBrowserView_attributedDisplayNameForMediaObject(this, object);
