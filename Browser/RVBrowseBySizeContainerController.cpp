@@ -19,8 +19,8 @@ void RVBrowseBySizeContainerController::commonFinishInitialization(QODictionary*
     RV_TBrowserContainerController::commonFinishInitialization(state);
 }
 
-bool RVBrowseBySizeContainerController::shouldTypeSelectForEvent_withCurrentSearchString(QOEvent* event,
-                                                                                        QOString* searchString) {
+bool RVBrowseBySizeContainerController::shouldTypeSelectForEvent_withCurrentSearchString(
+    QOEvent* event, QOString* searchString) {
     (void)event;
     (void)searchString;
     return true;

@@ -16,16 +16,31 @@ public:
     void commonFinishInitialization(QODictionary* state) override;
     void configureAccessoryViews(QODictionary* state) override { (void)state; }
     bool shouldShowSidebarSplitter() const override { return false; }
-    bool canBrowseNode(const TRENode& node) const override { (void)node; return true; }
+    bool canBrowseNode(const TRENode& node) const override {
+        (void)node;
+        return true;
+    }
     bool canDuplicateItems() const override { return false; }
     bool canRenameItems() const override { return false; }
     bool canMoveItemsToTrash() const override { return true; }
-    bool optivShouldShowOpenButtonForNode(const TRENode& node) const override { (void)node; return true; }
+    bool optivShouldShowOpenButtonForNode(const TRENode& node) const override {
+        (void)node;
+        return true;
+    }
     bool shouldTypeSelectForEvent_withCurrentSearchString(QOEvent* event, QOString* searchString);
-    bool urlIsDimmed(QOURL* url) const override { (void)url; return false; }
-    bool panelDisableNode(const TRENode& node) const override { (void)node; return false; }
+    bool urlIsDimmed(QOURL* url) const override {
+        (void)url;
+        return false;
+    }
+    bool panelDisableNode(const TRENode& node) const override {
+        (void)node;
+        return false;
+    }
     bool allowsBrowsingPackages() const override { return false; }
-    bool canSelectNode(const TRENode& node) const override { (void)node; return true; }
+    bool canSelectNode(const TRENode& node) const override {
+        (void)node;
+        return true;
+    }
     bool allowsMultipleSelection() const override { return true; }
     bool canClickDimmedNodes() const override { return false; }
     void clickedOnDisabledNode(const TRENode& node) override { (void)node; }

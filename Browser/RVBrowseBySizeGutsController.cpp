@@ -31,14 +31,17 @@ void RegisterBrowseBySizeViewBuilder() {
         QONibBuilderRegistry::Register("BrowseBySizeView", [](QOObject* owner, QOBundle*) -> QOArray* {
             auto* guts = qo_cast<RVBrowseBySizeGutsController>(owner);
             if (!guts) return nullptr;
-            TAutoRef<QOView*, ObjectRetainReleasePolicy<QOView*>> view((new RV_TView)->initWithFrame(QOMakeRect(0, 0, 640, 480)));
-            TAutoRef<QOView*, ObjectRetainReleasePolicy<QOView*>> pane((new RV_TView)->initWithFrame(QOMakeRect(0, 0, 640, 480)));
+            TAutoRef<QOView*, ObjectRetainReleasePolicy<QOView*>> view(
+                (new RV_TView)->initWithFrame(QOMakeRect(0, 0, 640, 480)));
+            TAutoRef<QOView*, ObjectRetainReleasePolicy<QOView*>> pane(
+                (new RV_TView)->initWithFrame(QOMakeRect(0, 0, 640, 480)));
             pane.get()->setTranslatesAutoresizingMaskIntoConstraints(false);
             view.get()->addSubview(pane.get());
-            QOLayoutConstraint::activateConstraints(
-                ConstraintsToResizeViewWithSuperview(pane.get(), TString("Browse by Size Content View"), kViewEdgeAll));
+            QOLayoutConstraint::activateConstraints(ConstraintsToResizeViewWithSuperview(
+                pane.get(), TString("Browse by Size Content View"), kViewEdgeAll));
             TAutoRef<RV_TBrowserContentViewController*> content(
-                (new RV_TBrowserContentViewController)->initWithContentView_containerLayoutManager(pane.get(), nullptr));
+                (new RV_TBrowserContentViewController)
+                    ->initWithContentView_containerLayoutManager(pane.get(), nullptr));
             guts->setContentViewController(content.get());
             guts->setView(view.get());
             return nullptr;
@@ -75,12 +78,15 @@ void RVBrowseBySizeGutsController::configureView() {
         ResizeWithSuperview(own, TString("Browse by Size Guts View resizes with superview"), kViewEdgeAll);
     }
     if (own) {
-        _containerLayoutManager = AdoptQORef(
-            (new RV_TContainerLayoutManager)->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(own, own->topAnchor(), nullptr));
+        _containerLayoutManager =
+            AdoptQORef((new RV_TContainerLayoutManager)
+                           ->initWithContentView_toolbarBottomAnchor_bottomViewTopAnchor(
+                               own, own->topAnchor(), nullptr));
         _containerLayoutManager->setOpaqueToolbar(true);
     }
     if (RV_TBrowserContentViewController* content = contentViewController())
-        _activeContainerBinder.Bind(content, TString("browserContainerController"), this, TString("activeContainer"), nullptr);
+        _activeContainerBinder.Bind(content, TString("browserContainerController"), this,
+                                    TString("activeContainer"), nullptr);
 }
 
 void RVBrowseBySizeGutsController::setActiveContainer(RVBrowseBySizeContainerController* container) {
@@ -94,7 +100,9 @@ void RVBrowseBySizeGutsController::setContentViewController(RV_TBrowserContentVi
     _contentViewController = TQORef<RV_TBrowserContentViewController>(content);
 }
 
-void RVBrowseBySizeGutsController::setInitialTarget() { setTargetOrPendingTarget(TRENodeFactory::Home()); }
+void RVBrowseBySizeGutsController::setInitialTarget() {
+    setTargetOrPendingTarget(TRENodeFactory::Home());
+}
 
 void RVBrowseBySizeGutsController::setDirectoryURL(QOURL* url) {
     setTargetOrPendingTarget(url ? TRENode(url) : TRENode());
@@ -122,19 +130,22 @@ void RVBrowseBySizeGutsController::setTargetOrPendingTarget(const TRENode& node)
     if (_alreadyMovedIntoAWindow && node) targetToConfiguredDirectory();
 }
 
-void RVBrowseBySizeGutsController::targetToConfiguredDirectory() { setTarget_withViewStyle(_pendingTarget, 'clmv'); }
+void RVBrowseBySizeGutsController::targetToConfiguredDirectory() {
+    setTarget_withViewStyle(_pendingTarget, 'clmv');
+}
 
 void RVBrowseBySizeGutsController::setTarget_withViewStyle(const TRENode& node, TViewStyle style) {
     if (_activeContainer || !node) return;
     view(); // the content pane and the layout manager come with the view
     QOAutoreleasePool pool;
-    QODictionary* state = QODictionary::dictionaryWithObject_forKey(MapClassIDToViewStyleString(style), QOSTR("ViewStyle"));
+    QODictionary* state =
+        QODictionary::dictionaryWithObject_forKey(MapClassIDToViewStyleString(style), QOSTR("ViewStyle"));
     TRENodeVector path;
     path.push_back(node);
-    TAutoRef<RVBrowseBySizeContainerController*> made(
-        static_cast<RVBrowseBySizeContainerController*>((new RVBrowseBySizeContainerController)
-                                                            ->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(
-                                                                state, path, _containerLayoutManager.get(), this)));
+    TAutoRef<RVBrowseBySizeContainerController*> made(static_cast<RVBrowseBySizeContainerController*>(
+        (new RVBrowseBySizeContainerController)
+            ->initWithWindowState_targetPath_containerLayoutManager_containerDelegate(
+                state, path, _containerLayoutManager.get(), this)));
     if (!made.get()) return;
     setActiveContainer(made.get());
     made.get()->setExcludedPaths(_excludedPaths);
@@ -164,7 +175,8 @@ RV_TBrowserViewController* RVBrowseBySizeGutsController::activeBrowserViewContro
 
 void RVBrowseBySizeGutsController::didChangeSelection() {
     TRENodeVector nodes;
-    if (RV_TBrowserViewController* browser = activeBrowserViewController()) browser->getSelectedNodesInFocus(nodes);
+    if (RV_TBrowserViewController* browser = activeBrowserViewController())
+        browser->getSelectedNodesInFocus(nodes);
     QOMutableArray* urls = QOMutableArray::mutableArray();
     for (const TRENode& node : nodes)
         if (TQORef<QOURL> url = node.FilePathURL()) urls->addObject(url.get());

@@ -75,12 +75,16 @@ public:
     void containerCloseContainer(RV_TBrowserContainerController*) override {}
     void containerConnectBackupDelegate(RV_TBrowserContainerController*) override {}
     bool containerValidateToolbarItem(QOToolbarItem*) override { return false; }
-    RV_TBrowserViewContainerController* browserViewContainerControllerForContainer(RV_TBrowserContainerController*) override {
+    RV_TBrowserViewContainerController*
+    browserViewContainerControllerForContainer(RV_TBrowserContainerController*) override {
         return nullptr;
     }
     void containerTitleSeparatorChanged(RV_TBrowserContainerController*) override {}
     bool shouldShowRecents() override { return false; }
-    bool canBrowseNode(const TRENode& node) const { (void)node; return true; }
+    bool canBrowseNode(const TRENode& node) const {
+        (void)node;
+        return true;
+    }
 
 protected:
     ~RVBrowseBySizeGutsController() override;

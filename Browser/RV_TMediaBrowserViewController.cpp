@@ -23,7 +23,8 @@ QO_END_CLASS
 QO_DEFINE_CLASS(RV_TMediaBrowserViewController, RV_TBrowserViewController)
 QO_ADOPTS(QOMediaBrowserViewDelegate)
 QO_METHOD(mediaBrowserView_shouldSelectMediaObject, "mediaBrowserView:shouldSelectMediaObject:")
-QO_METHOD(mediaBrowserView_attributedDisplayNameForMediaObject, "mediaBrowserView:attributedDisplayNameForMediaObject:")
+QO_METHOD(mediaBrowserView_attributedDisplayNameForMediaObject,
+          "mediaBrowserView:attributedDisplayNameForMediaObject:")
 QO_METHOD(mediaBrowserView_shouldPreviewDoubleClickedItem, "mediaBrowserView:shouldPreviewDoubleClickedItem:")
 QO_METHOD(mediaBrowserViewSelectionDidChange, "mediaBrowserViewSelectionDidChange:")
 QO_METHOD(selectedURLs, "selectedURLs")
@@ -90,14 +91,17 @@ void RV_TMediaBrowserViewController::loadView() {
     TQORef<QOMediaBrowserView> media;
     if (QOClass* cls = MediaBrowserViewClass())
         if (QOObject* made = cls->createInstance())
-            media = AdoptQORef(static_cast<QOMediaBrowserView*>(static_cast<QOView*>(made)->initWithFrame(frame)));
-    TQORef<RV_TUpdateLayerView> holder = AdoptQORef(static_cast<RV_TUpdateLayerView*>((new RV_TUpdateLayerView)->initWithFrame(frame)));
+            media = AdoptQORef(
+                static_cast<QOMediaBrowserView*>(static_cast<QOView*>(made)->initWithFrame(frame)));
+    TQORef<RV_TUpdateLayerView> holder =
+        AdoptQORef(static_cast<RV_TUpdateLayerView*>((new RV_TUpdateLayerView)->initWithFrame(frame)));
     holder->setTranslatesAutoresizingMaskIntoConstraints(false);
     if (media) {
         media->setTranslatesAutoresizingMaskIntoConstraints(false);
         holder->addSubview(media.get());
         ResizeWithSuperview(media.get(), TString("RovanKit media browser holder"), 11);
-        _bottomConstraint = TQORef<QOLayoutConstraint>(media->bottomAnchor()->constraintEqualToAnchor_constant(holder->bottomAnchor(), 0));
+        _bottomConstraint = TQORef<QOLayoutConstraint>(
+            media->bottomAnchor()->constraintEqualToAnchor_constant(holder->bottomAnchor(), 0));
         _bottomConstraint->setActive(true);
         setBrowserView(media.get());
     }
@@ -110,7 +114,8 @@ QOMediaBrowserView* RV_TMediaBrowserViewController::mediaBrowserView() {
 
 void RV_TMediaBrowserViewController::configureView() {
     RV_TBrowserViewController::configureView();
-    if (TMediaNode* media = TCustomNode::FindWithType<TMediaNode>(target())) _browserType = media->BrowserType();
+    if (TMediaNode* media = TCustomNode::FindWithType<TMediaNode>(target()))
+        _browserType = media->BrowserType();
     if (QOMediaBrowserView* view = mediaBrowserView()) {
         view->setDelegate(this);
         view->setControlBarHidden(true);
@@ -137,7 +142,8 @@ void RV_TMediaBrowserViewController::updateSubviewContentInsets(QOEdgeInsets ins
 
 void RV_TMediaBrowserViewController::dataSourceChanged(const TDataSourceChangeList& changes) {
     (void)changes;
-    if (RV_TBrowserContainerController* container = containerController()) container->setTargetIsPopulated(true);
+    if (RV_TBrowserContainerController* container = containerController())
+        container->setTargetIsPopulated(true);
 }
 
 // -- Selection.
@@ -147,19 +153,22 @@ QOArray* RV_TMediaBrowserViewController::selectedURLs() {
     if (QOMediaBrowserView* view = mediaBrowserView()) {
         QOArray* selected = view->selectedMediaObjects();
         for (QOUInteger i = 0; i < selected->count(); ++i)
-            if (QOURL* url = static_cast<QOMediaObject*>(selected->objectAtIndex(i))->URL()) urls->addObject(url);
+            if (QOURL* url = static_cast<QOMediaObject*>(selected->objectAtIndex(i))->URL())
+                urls->addObject(url);
     }
     return urls;
 }
 
-uint64_t RV_TMediaBrowserViewController::getSelectedNodesFromView_upTo(TRENodeVector& outNodes, uint64_t limit) {
+uint64_t RV_TMediaBrowserViewController::getSelectedNodesFromView_upTo(TRENodeVector& outNodes,
+                                                                       uint64_t limit) {
     QOMediaBrowserView* view = mediaBrowserView();
     if (!view) return 0;
     QOArray* selected = view->selectedMediaObjects();
     const uint64_t count = selected->count();
     const uint64_t upTo = std::min(count, limit);
     for (uint64_t i = 0; i < upTo; ++i)
-        if (QOURL* url = static_cast<QOMediaObject*>(selected->objectAtIndex(i))->URL()) outNodes.push_back(TRENode(url));
+        if (QOURL* url = static_cast<QOMediaObject*>(selected->objectAtIndex(i))->URL())
+            outNodes.push_back(TRENode(url));
     return count;
 }
 
@@ -176,7 +185,8 @@ uint64_t RV_TMediaBrowserViewController::itemCount() {
 void RV_TMediaBrowserViewController::selectAllNodes() {
     QOMediaBrowserView* view = mediaBrowserView();
     if (!view) return;
-    view->setSelectionIndexes(QOIndexSet::indexSetWithIndexesInRange({0, view->displayedMediaObjects()->count()}));
+    view->setSelectionIndexes(
+        QOIndexSet::indexSetWithIndexesInRange({0, view->displayedMediaObjects()->count()}));
 }
 
 void RV_TMediaBrowserViewController::deselectAllNodes() {
@@ -196,14 +206,17 @@ bool RV_TMediaBrowserViewController::mediaBrowserView_shouldSelectMediaObject(QO
     return !(object && urlIsDimmed(object->URL()));
 }
 
-QOAttributedString* RV_TMediaBrowserViewController::mediaBrowserView_attributedDisplayNameForMediaObject(
-    QOMediaBrowserView* view, QOMediaObject* object) {
+QOAttributedString*
+RV_TMediaBrowserViewController::mediaBrowserView_attributedDisplayNameForMediaObject(QOMediaBrowserView* view,
+                                                                                     QOMediaObject* object) {
     (void)view;
     QOString* name = object && object->name() ? object->name() : QOSTR("");
     QODictionary* attributes = nullptr;
     if (object && urlIsDimmed(object->URL()))
-        attributes = QODictionary::dictionaryWithObject_forKey(QOColor::disabledControlTextColor(), QOForegroundColorAttributeName);
-    return static_cast<QOAttributedString*>((new QOAttributedString)->initWithString_attributes(name, attributes)->autorelease());
+        attributes = QODictionary::dictionaryWithObject_forKey(QOColor::disabledControlTextColor(),
+                                                               QOForegroundColorAttributeName);
+    return static_cast<QOAttributedString*>(
+        (new QOAttributedString)->initWithString_attributes(name, attributes)->autorelease());
 }
 
 bool RV_TMediaBrowserViewController::mediaBrowserView_shouldPreviewDoubleClickedItem(QOMediaBrowserView* view,
@@ -221,7 +234,9 @@ void RV_TMediaBrowserViewController::mediaBrowserViewSelectionDidChange(QOMediaB
 
 // -- Search.
 
-TString RV_TMediaBrowserViewController::searchString() { return searchQOString(); }
+TString RV_TMediaBrowserViewController::searchString() {
+    return searchQOString();
+}
 
 TString RV_TMediaBrowserViewController::searchQOString() {
     QOMediaBrowserView* view = mediaBrowserView();
@@ -229,12 +244,14 @@ TString RV_TMediaBrowserViewController::searchQOString() {
 }
 
 void RV_TMediaBrowserViewController::setSearchQOString(const TString& string) {
-    if (QOMediaBrowserView* view = mediaBrowserView()) view->setFilterString(const_cast<QOString*>(string.StringRef()));
+    if (QOMediaBrowserView* view = mediaBrowserView())
+        view->setFilterString(const_cast<QOString*>(string.StringRef()));
 }
 
 // -- Fixed answers.
 
-bool RV_TMediaBrowserViewController::startEditingWithNode_renameOp(const TRENode& node, RV_TRenameOperation* renameOp) {
+bool RV_TMediaBrowserViewController::startEditingWithNode_renameOp(const TRENode& node,
+                                                                   RV_TRenameOperation* renameOp) {
     (void)node;
     (void)renameOp;
     return false;
@@ -250,7 +267,8 @@ void RV_TMediaBrowserViewController::revealNodes_select(const TRENodeVector& nod
     (void)select;
 }
 
-void RV_TMediaBrowserViewController::setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) {
+void RV_TMediaBrowserViewController::setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes,
+                                                                           bool extend) {
     (void)nodes;
     (void)extend;
 }

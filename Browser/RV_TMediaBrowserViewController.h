@@ -62,7 +62,8 @@ public:
     bool mediaBrowserView_shouldSelectMediaObject(QOMediaBrowserView* view, QOMediaObject* object) override;
     QOAttributedString* mediaBrowserView_attributedDisplayNameForMediaObject(QOMediaBrowserView* view,
                                                                              QOMediaObject* object) override;
-    bool mediaBrowserView_shouldPreviewDoubleClickedItem(QOMediaBrowserView* view, QOMediaObject* object) override;
+    bool mediaBrowserView_shouldPreviewDoubleClickedItem(QOMediaBrowserView* view,
+                                                         QOMediaObject* object) override;
     void mediaBrowserViewSelectionDidChange(QOMediaBrowserView* view) override;
 
     // -- Search: the media view's filter string.
@@ -71,13 +72,25 @@ public:
     void setSearchQOString(const TString& string);
 
     // -- What the media view cannot serve.
-    bool containsNode(const TRENode& node) const override { (void)node; return false; }
-    bool nodeIsSelected(const TRENode& node) const override { (void)node; return false; }
+    bool containsNode(const TRENode& node) const override {
+        (void)node;
+        return false;
+    }
+    bool nodeIsSelected(const TRENode& node) const override {
+        (void)node;
+        return false;
+    }
     bool startEditingWithNode_renameOp(const TRENode& node, RV_TRenameOperation* renameOp) override;
-    int64_t indexForNode(const TRENode& node) const override { (void)node; return INT64_MAX; }
+    int64_t indexForNode(const TRENode& node) const override {
+        (void)node;
+        return INT64_MAX;
+    }
     QOIndexSet* indexSetForNodes(const TRENodeVector& nodes);
     TRENodeVector typeSelectCandidateNodes() override { return {}; }
-    QORect frameForNode(const TRENode& node) override { (void)node; return QORect{}; }
+    QORect frameForNode(const TRENode& node) override {
+        (void)node;
+        return QORect{};
+    }
     void reloadIconsInView() override {}
     void revealNodes_select(const TRENodeVector& nodes, bool select) override;
     void setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) override;

@@ -32,7 +32,8 @@ RVBrowseBySizeGutsController* _RVBrowseBySizeView::controller() const {
 
 void _RVBrowseBySizeView::initCommon() {
     RVRovanViewGutsController::initializeCounted();
-    _controller = TQORef<QOObject>(AdoptQORef<QOObject>((new RVBrowseBySizeGutsController)->initWithView(this)));
+    _controller =
+        TQORef<QOObject>(AdoptQORef<QOObject>((new RVBrowseBySizeGutsController)->initWithView(this)));
     if (RVBrowseBySizeGutsController* guts = controller()) guts->setInitialTarget();
 }
 
@@ -42,22 +43,32 @@ _RVBrowseBySizeView::~_RVBrowseBySizeView() {
     RVRovanViewGutsController::finalizeCounted();
 }
 
-QOObject* _RVBrowseBySizeView::delegate() const { return _delegate.Lock(); }
-void _RVBrowseBySizeView::setDelegate(QOObject* delegate) { _delegate = TQOWeakPtr<QOObject>(delegate); }
+QOObject* _RVBrowseBySizeView::delegate() const {
+    return _delegate.Lock();
+}
+void _RVBrowseBySizeView::setDelegate(QOObject* delegate) {
+    _delegate = TQOWeakPtr<QOObject>(delegate);
+}
 
 void _RVBrowseBySizeView::setController(RVBrowseBySizeGutsController* controller) {
     _controller = TQORef<QOObject>(controller);
 }
 
-QOURL* _RVBrowseBySizeView::directoryURL() { return controller() ? controller()->directoryURL() : nullptr; }
+QOURL* _RVBrowseBySizeView::directoryURL() {
+    return controller() ? controller()->directoryURL() : nullptr;
+}
 void _RVBrowseBySizeView::setDirectoryURL(QOURL* url) {
     if (controller()) controller()->setDirectoryURL(url);
 }
-QOArray* _RVBrowseBySizeView::excludedURLs() { return controller() ? controller()->excludedURLs() : nullptr; }
+QOArray* _RVBrowseBySizeView::excludedURLs() {
+    return controller() ? controller()->excludedURLs() : nullptr;
+}
 void _RVBrowseBySizeView::setExcludedURLs(QOArray* urls) {
     if (controller()) controller()->setExcludedURLs(urls);
 }
-QOArray* _RVBrowseBySizeView::selectedURLs() { return controller() ? controller()->selectedURLs() : nullptr; }
+QOArray* _RVBrowseBySizeView::selectedURLs() {
+    return controller() ? controller()->selectedURLs() : nullptr;
+}
 
 bool _RVBrowseBySizeView::automaticallyRemoveOldTrashItems() {
     return RV_TUserDefaults::boolForRegID(kRemoveOldTrashItemsRegID);

@@ -65,7 +65,10 @@ public:
     void moveSelectionToTrash(QOObject* sender);
     void emptyTrash(QOObject* sender);
 
-    bool acceptsPreviewPanelControl(QOObject* panel) { (void)panel; return true; }
+    bool acceptsPreviewPanelControl(QOObject* panel) {
+        (void)panel;
+        return true;
+    }
     void beginPreviewPanelControl(QOObject* panel);
     void endPreviewPanelControl(QOObject* panel);
 

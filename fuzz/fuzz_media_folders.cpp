@@ -98,10 +98,12 @@ void TestInput(const uint8_t* data, size_t size) {
         [&](std::vector<QOMediaWalkEntry>&& batch) {
             QO_FATAL_CHECK(!batch.empty() && batch.size() <= 3, "batches of at most the size asked");
             for (const QOMediaWalkEntry& entry : batch) {
-                QO_FATAL_CHECK(entry.path.rfind(gPictures + "/", 0) == 0, "only objects from inside the folder");
+                QO_FATAL_CHECK(entry.path.rfind(gPictures + "/", 0) == 0,
+                               "only objects from inside the folder");
                 QO_FATAL_CHECK(!entry.name.empty() && entry.name[0] != '.', "no hidden names");
                 struct stat st {};
-                QO_FATAL_CHECK(::lstat(entry.path.c_str(), &st) == 0 && S_ISREG(st.st_mode), "a regular file, no link");
+                QO_FATAL_CHECK(::lstat(entry.path.c_str(), &st) == 0 && S_ISREG(st.st_mode),
+                               "a regular file, no link");
                 QO_FATAL_CHECK(found.insert(entry.path).second, "each object once");
             }
         },

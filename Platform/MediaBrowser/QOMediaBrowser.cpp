@@ -45,7 +45,8 @@ MediaModuleState& TheMediaModuleState() {
 // The folder of the library itself (where the build puts the module beside it).
 std::string MediaModuleDefaultPath() {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&QOMediaBrowserModulePath), &info) || !info.dli_fname) return std::string();
+    if (!dladdr(reinterpret_cast<void*>(&QOMediaBrowserModulePath), &info) || !info.dli_fname)
+        return std::string();
     std::string folder = info.dli_fname;
     const size_t slash = folder.rfind('/');
     folder = slash == std::string::npos ? "." : folder.substr(0, slash);

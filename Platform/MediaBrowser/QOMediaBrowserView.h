@@ -71,7 +71,9 @@ class QOMediaBrowserViewDelegate : public virtual QOProtocol {
     QO_PROTOCOL(QOMediaBrowserViewDelegate)
 public:
     // Whether the user may select the object (asked for every object a click or a key selects).
-    virtual bool mediaBrowserView_shouldSelectMediaObject(QOMediaBrowserView*, QOMediaObject*) { return true; }
+    virtual bool mediaBrowserView_shouldSelectMediaObject(QOMediaBrowserView*, QOMediaObject*) {
+        return true;
+    }
     // The name drawn under the object (null: its plain name).
     virtual QOAttributedString* mediaBrowserView_attributedDisplayNameForMediaObject(QOMediaBrowserView*,
                                                                                      QOMediaObject*) {

@@ -67,9 +67,11 @@ QO_END_CLASS
 class SizeWindow {
 public:
     SizeWindow() {
-        fWindow = AdoptQORef((new QOWindow)->initWithContentRect_styleMask_backing_defer(
-            QOMakeRect(100, 100, 700, 500), QOWindowStyleMaskTitled | QOWindowStyleMaskResizable, QOBackingStoreBuffered,
-            false));
+        fWindow = AdoptQORef((new QOWindow)
+                                 ->initWithContentRect_styleMask_backing_defer(
+                                     QOMakeRect(100, 100, 700, 500),
+                                     QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
+                                     QOBackingStoreBuffered, false));
         fWindow->setBackgroundColor(QOColor::whiteColor());
         fView = AdoptQORef((new _RVBrowseBySizeView)->initWithFrame(QOMakeRect(0, 0, 700, 500)));
     }
@@ -137,8 +139,9 @@ private:
 class BrowseBySize : public ::testing::Test {
 protected:
     void SetUp() override {
-        fEnv = std::make_unique<rovantest::ScopedEnv>(
-            std::initializer_list<std::pair<const char*, std::string>>{{"XDG_DATA_HOME", (fDir / "data").string()}});
+        fEnv =
+            std::make_unique<rovantest::ScopedEnv>(std::initializer_list<std::pair<const char*, std::string>>{
+                {"XDG_DATA_HOME", (fDir / "data").string()}});
         fs::create_directories(fDir / "data");
         ns::SetTrashMountPointsForTesting(std::vector<std::string>{});
     }
@@ -153,9 +156,10 @@ TEST_F(BrowseBySize, ExcludedFoldersDimThemselvesAndTheirInsidesButNoSiblingThat
     fDir.dir("a/b/c");
     fDir.dir("a/bc");
     fDir.file("a/b.txt");
-    TQORef<RVBrowseBySizeGutsController> guts = AdoptQORef((new RVBrowseBySizeGutsController)->initWithView(nullptr));
-    TQORef<RVBrowseBySizeContainerController> container =
-        AdoptQORef(static_cast<RVBrowseBySizeContainerController*>((new RVBrowseBySizeContainerController)->init()));
+    TQORef<RVBrowseBySizeGutsController> guts =
+        AdoptQORef((new RVBrowseBySizeGutsController)->initWithView(nullptr));
+    TQORef<RVBrowseBySizeContainerController> container = AdoptQORef(
+        static_cast<RVBrowseBySizeContainerController*>((new RVBrowseBySizeContainerController)->init()));
     struct Case {
         const char* excluded; // as the host gives it
         const char* stored;
@@ -169,8 +173,8 @@ TEST_F(BrowseBySize, ExcludedFoldersDimThemselvesAndTheirInsidesButNoSiblingThat
     };
     for (const Case& c : cases) {
         const std::string given = root + "/" + c.excluded;
-        guts->setExcludedURLs(QOArray::arrayWithObject(
-            QOURL::fileURLWithPath(QOString::stringWithUTF8String(given.c_str()))));
+        guts->setExcludedURLs(
+            QOArray::arrayWithObject(QOURL::fileURLWithPath(QOString::stringWithUTF8String(given.c_str()))));
         ASSERT_EQ(guts->excludedPaths().size(), 1u);
         EXPECT_EQ(std::string(guts->excludedPaths()[0].c_str()), root + "/" + c.stored) << c.excluded;
         container->setExcludedPaths(guts->excludedPaths());
@@ -190,9 +194,12 @@ TEST_F(BrowseBySize, ExcludedFoldersDimThemselvesAndTheirInsidesButNoSiblingThat
 
 TEST_F(BrowseBySize, FilesListedLargestFirstWithAnExcludedFolderDimmedAndSettingsOfItsOwn) {
     const fs::path folder = fDir.dir("disk");
-    const std::vector<std::pair<std::string, off_t>> files = {
-        {"one-kb.bin", 1024}, {"thirty-mb.bin", 30 * 1024 * 1024}, {"two-mb.bin", 2 * 1024 * 1024}, {"fifty-kb.bin", 50 * 1024}};
-    for (const auto& [name, bytes] : files) MakeSizedFile(folder / name, bytes);
+    const std::vector<std::pair<std::string, off_t>> files = {{"one-kb.bin", 1024},
+                                                              {"thirty-mb.bin", 30 * 1024 * 1024},
+                                                              {"two-mb.bin", 2 * 1024 * 1024},
+                                                              {"fifty-kb.bin", 50 * 1024}};
+    for (const auto& [name, bytes] : files)
+        MakeSizedFile(folder / name, bytes);
     fDir.dir("disk/kept");
     const RV_TNodeViewSettings* before = RV_TNodeViewSettings::settingsForNode(nodetest::NodeAt(folder));
     const TSortBy storedSort = before->sortBy();
@@ -212,7 +219,8 @@ TEST_F(BrowseBySize, FilesListedLargestFirstWithAnExcludedFolderDimmedAndSetting
     std::vector<std::string> filesOnly;
     for (const std::string& n : names)
         if (n != "kept") filesOnly.push_back(n);
-    EXPECT_EQ(filesOnly, (std::vector<std::string>{"thirty-mb.bin", "two-mb.bin", "fifty-kb.bin", "one-kb.bin"}));
+    EXPECT_EQ(filesOnly,
+              (std::vector<std::string>{"thirty-mb.bin", "two-mb.bin", "fifty-kb.bin", "one-kb.bin"}));
     RVBrowseBySizeContainerController* container = w.view()->activeContainer();
     EXPECT_TRUE(container->nodeIsDimmed(w.RowNode("kept")));
     EXPECT_FALSE(container->nodeIsDimmed(w.RowNode("two-mb.bin")));
@@ -259,8 +267,11 @@ TEST_F(BrowseBySize, FilesListedLargestFirstWithAnExcludedFolderDimmedAndSetting
     EXPECT_EQ(w.view()->delegate(), nullptr);
     w.list()->setSelectedNodes_byExtendingSelection(TRENodeVector{w.RowNode("one-kb.bin")}, false);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
-        [&] { return std::string(static_cast<QOURL*>(w.view()->selectedURLs()->objectAtIndex(0))->path()->utf8()) ==
-                     (folder / "one-kb.bin").string(); },
+        [&] {
+            return std::string(
+                       static_cast<QOURL*>(w.view()->selectedURLs()->objectAtIndex(0))->path()->utf8()) ==
+                   (folder / "one-kb.bin").string();
+        },
         30.0));
 }
 
@@ -277,7 +288,9 @@ struct FileManagerStandIn {
         gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
         if (!address) return false;
         connection = g_dbus_connection_new_for_address_sync(
-            address, GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            address,
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, nullptr, &error);
         g_free(address);
         if (!connection) return false;
@@ -286,8 +299,8 @@ struct FileManagerStandIn {
             "<arg type='as' direction='in'/><arg type='s' direction='in'/></method></interface></node>",
             nullptr);
         static const GDBusInterfaceVTable kVTable = {
-            [](GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* parameters,
-               GDBusMethodInvocation* invocation, gpointer data) {
+            [](GDBusConnection*, const char*, const char*, const char*, const char* method,
+               GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
                 auto* self = static_cast<FileManagerStandIn*>(data);
                 if (std::string(method) == "ShowItems") {
                     GVariantIter* iter = nullptr;
@@ -295,7 +308,8 @@ struct FileManagerStandIn {
                     g_variant_get(parameters, "(as&s)", &iter, &startup);
                     std::vector<std::string> uris;
                     const char* uri = nullptr;
-                    while (g_variant_iter_next(iter, "&s", &uri)) uris.emplace_back(uri);
+                    while (g_variant_iter_next(iter, "&s", &uri))
+                        uris.emplace_back(uri);
                     g_variant_iter_free(iter);
                     self->calls.push_back(uris);
                 }
@@ -304,11 +318,13 @@ struct FileManagerStandIn {
             nullptr,
             nullptr,
             {nullptr}};
-        object = g_dbus_connection_register_object(connection, "/org/freedesktop/FileManager1", info->interfaces[0],
-                                                   &kVTable, this, nullptr, &error);
+        object = g_dbus_connection_register_object(connection, "/org/freedesktop/FileManager1",
+                                                   info->interfaces[0], &kVTable, this, nullptr, &error);
         owner = g_bus_own_name_on_connection(
             connection, "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE,
-            [](GDBusConnection*, const char*, gpointer data) { static_cast<FileManagerStandIn*>(data)->owned = true; },
+            [](GDBusConnection*, const char*, gpointer data) {
+                static_cast<FileManagerStandIn*>(data)->owned = true;
+            },
             nullptr, this, nullptr);
         return object != 0 && rovantest::SpinMainRunLoopUntil([&] { return owned; }, 30.0);
     }
@@ -335,7 +351,8 @@ TEST_F(BrowseBySize, RevealReachesTheFileManagerAndTrashAndEmptyTrashKeepWhatLin
     // Nobody owns the file manager's name yet: the request is recorded.
     (void)QOWorkspaceTakeRecordedRequests();
     w.list()->setSelectedNodes_byExtendingSelection(TRENodeVector{w.RowNode("big.bin")}, false);
-    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return w.view()->selectedURLs()->count() == 1; }, 30.0));
+    ASSERT_TRUE(
+        rovantest::SpinMainRunLoopUntil([&] { return w.view()->selectedURLs()->count() == 1; }, 30.0));
     w.view()->revealSelectionInRovan(nullptr);
     std::vector<QOWorkspaceRequest> recorded = QOWorkspaceTakeRecordedRequests();
     ASSERT_EQ(recorded.size(), 1u);
@@ -369,7 +386,8 @@ TEST_F(BrowseBySize, RevealReachesTheFileManagerAndTrashAndEmptyTrashKeepWhatLin
     EXPECT_TRUE(fs::exists(outside));
     EXPECT_TRUE(fs::exists(folder / "small.bin"));
     // Any other script is refused.
-    TQORef<QOOrvixScript> other = AdoptQORef((new QOOrvixScript)->initWithSource(QOSTR("tell app \"Rovan\" to quit")));
+    TQORef<QOOrvixScript> other =
+        AdoptQORef((new QOOrvixScript)->initWithSource(QOSTR("tell app \"Rovan\" to quit")));
     QODictionary* error = nullptr;
     EXPECT_FALSE(other->executeAndReturnError(&error));
     ASSERT_NE(error, nullptr);

@@ -39,7 +39,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace containertest;
 
-std::string MediaPathOf(QOURL* url) { return url && url->path() ? url->path()->utf8() : std::string(); }
+std::string MediaPathOf(QOURL* url) {
+    return url && url->path() ? url->path()->utf8() : std::string();
+}
 
 // -- The nodes.
 
@@ -53,7 +55,8 @@ TEST(MediaBrowserNodes, TypesNameAndPictureTheirNodesAndLookupsAreExact) {
         uint32_t sidebarItem;
         bool named; // a localized name of its own, not "<Unnamed>"
     };
-    const Row rows[] = {{0, 'SD24', true}, {1, 'SD26', true}, {2, 'SD25', true}, {3, 'SDB0', false}, {40, 'SDB0', false}};
+    const Row rows[] = {
+        {0, 'SD24', true}, {1, 'SD26', true}, {2, 'SD25', true}, {3, 'SDB0', false}, {40, 'SDB0', false}};
     for (const Row& row : rows) {
         group->AddChildNodeForMediaBrowserType(row.type);
         const TRENode child = group->FindChild(row.type);
@@ -66,9 +69,11 @@ TEST(MediaBrowserNodes, TypesNameAndPictureTheirNodesAndLookupsAreExact) {
     }
     EXPECT_FALSE(group->FindChild(uint64_t(7)));
     // The group answers no media type itself, and a path of it is no media browser path.
-    EXPECT_EQ(RVContainerController::_mediaBrowserTypeForNode(groupNode), RVContainerController::kNoMediaBrowserType);
+    EXPECT_EQ(RVContainerController::_mediaBrowserTypeForNode(groupNode),
+              RVContainerController::kNoMediaBrowserType);
     EXPECT_FALSE(RVContainerController::_isMediaBrowserInTargetPath(TRENodeVector{groupNode}));
-    EXPECT_TRUE(RVContainerController::_isMediaBrowserInTargetPath(TRENodeVector{group->FindChild(uint64_t(1))}));
+    EXPECT_TRUE(
+        RVContainerController::_isMediaBrowserInTargetPath(TRENodeVector{group->FindChild(uint64_t(1))}));
     EXPECT_FALSE(RVContainerController::_isMediaBrowserInTargetPath(
         TRENodeVector{group->FindChild(uint64_t(1)), group->FindChild(uint64_t(2))}));
 
@@ -76,9 +81,11 @@ TEST(MediaBrowserNodes, TypesNameAndPictureTheirNodesAndLookupsAreExact) {
     const TString photos = group->FindChild(uint64_t(1)).Name();
     EXPECT_EQ(group->FindChild(photos), group->FindChild(uint64_t(1)));
     std::string lowered = photos.c_str();
-    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::string upper = photos.c_str();
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (lowered != photos.c_str()) EXPECT_FALSE(group->FindChild(TString(lowered.c_str())));
     if (upper != photos.c_str()) EXPECT_FALSE(group->FindChild(TString(upper.c_str())));
     EXPECT_EQ(group->GetPermissions(0xFFFF) & 0x800u, 0u);
@@ -101,7 +108,8 @@ TEST(MediaBrowserAvailability, TheModuleFileDecidesAndMasksTheShownTypes) {
     for (const Case& c : cases) {
         QOMediaBrowserSetModulePath(c.path);
         ResetMediaBrowserLookupForTesting();
-        TQORef<RVRovanViewGutsController> guts = AdoptQORef((new RVRovanViewGutsController)->initWithView(nullptr));
+        TQORef<RVRovanViewGutsController> guts =
+            AdoptQORef((new RVRovanViewGutsController)->initWithView(nullptr));
         guts->setMediaBrowserShownTypes(c.asked);
         EXPECT_EQ(guts->mediaBrowserShownTypes(), c.stored) << c.path << " " << c.asked;
     }
@@ -180,11 +188,13 @@ TEST_F(MediaBrowserFolder, WalkFindsTheFolderAndItsSubfoldersImagesOnly) {
         fPictures.string(), kQOMediaBrowserTypePhotos, 1,
         [&](std::vector<QOMediaWalkEntry>&& batch) {
             EXPECT_EQ(batch.size(), 1u);
-            for (auto& e : batch) found.insert(e.path);
+            for (auto& e : batch)
+                found.insert(e.path);
         },
         [&](const std::string& folder) { folders.insert(folder); }, nullptr);
     EXPECT_EQ(count, 2u);
-    EXPECT_EQ(found, (std::set<std::string>{(fPictures / "a.png").string(), (fPictures / "trip/b.jpg").string()}));
+    EXPECT_EQ(found,
+              (std::set<std::string>{(fPictures / "a.png").string(), (fPictures / "trip/b.jpg").string()}));
     EXPECT_EQ(folders, (std::set<std::string>{fPictures.string(), (fPictures / "trip").string()}));
 }
 
@@ -206,7 +216,8 @@ TEST_F(MediaBrowserFolder, UserDirsThatAreMissingLargeOrPointHomeGiveNoFolder) {
 
 TEST_F(MediaBrowserFolder, PicturesListedARefusedOneDimmedAndSelectionInClickOrder) {
     nodetest::CustomNodeReleases releases;
-    for (const char* name : {"alpha.png", "beta.png", "gamma.jpg", "delta.png"}) fDir.file(std::string("Pictures/") + name, "x");
+    for (const char* name : {"alpha.png", "beta.png", "gamma.jpg", "delta.png"})
+        fDir.file(std::string("Pictures/") + name, "x");
     fDir.file("Pictures/readme.txt", "x");
     fDir.file("Pictures/.secret.png", "x");
     RVRefusingMediaContainer::RefusedPath() = (fPictures / "beta.png").string();
@@ -215,7 +226,8 @@ TEST_F(MediaBrowserFolder, PicturesListedARefusedOneDimmedAndSelectionInClickOrd
     TMediaGroupNode* group = TMediaGroupNode::ForNode(groupNode);
     group->AddChildNodeForMediaBrowserType(1);
     const TRENode photos = group->FindChild(uint64_t(1));
-    QODictionary* state = QODictionary::dictionaryWithObject_forKey(QOSTR("MediaBrowser"), QOSTR("ViewStyle"));
+    QODictionary* state =
+        QODictionary::dictionaryWithObject_forKey(QOSTR("MediaBrowser"), QOSTR("ViewStyle"));
     Pane pane(TRENodeVector{photos}, state, RVRefusingMediaContainer::Class());
     auto* media = qo_cast<RV_TMediaBrowserViewController>(pane->browserViewController());
     ASSERT_NE(media, nullptr);
@@ -240,8 +252,10 @@ TEST_F(MediaBrowserFolder, PicturesListedARefusedOneDimmedAndSelectionInClickOrd
         pane.window()->displayIfNeeded();
         const QORect frame = view->frameForMediaObjectAtIndex(indexOf[name]);
         EXPECT_FALSE(QORectIsEmpty(frame)) << name;
-        const QOPoint inWindow = view->convertPoint_toView({QORectGetMidX(frame), QORectGetMidY(frame)}, nullptr);
-        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, inWindow, pane.window(), flags), false);
+        const QOPoint inWindow =
+            view->convertPoint_toView({QORectGetMidX(frame), QORectGetMidY(frame)}, nullptr);
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, inWindow, pane.window(), flags),
+                                 false);
         QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseDown, inWindow, pane.window(), flags));
         rovantest::DrainMainRunLoop();
     };
@@ -274,8 +288,10 @@ TEST_F(MediaBrowserFolder, PicturesListedARefusedOneDimmedAndSelectionInClickOrd
     pane.window()->displayIfNeeded();
     QOBitmapImageRep* picture = QOOffscreenBackend::Current()->imageOfWindow(pane.window());
     ASSERT_NE(picture, nullptr);
-    const QORect cell = view->convertRect_toView(view->frameForMediaObjectAtIndex(indexOf["delta.png"]), nullptr);
-    drawingtest::WriteSnapshot(QOOffscreenBackend::Current(), pane.window(), fDir.path(), "media-browser.png");
+    const QORect cell =
+        view->convertRect_toView(view->frameForMediaObjectAtIndex(indexOf["delta.png"]), nullptr);
+    drawingtest::WriteSnapshot(QOOffscreenBackend::Current(), pane.window(), fDir.path(),
+                               "media-browser.png");
     int inked = 0;
     for (const drawingtest::RGBA& p : drawingtest::RegionPixels(picture, cell))
         if (p.r < 200 || p.g < 200 || p.b < 200) ++inked;
@@ -299,7 +315,8 @@ TEST_F(MediaBrowserFolder, InsetsReachTheGroupListWithoutTheirBottomAndMoveTheBo
     const TRENode groupNode = TMediaGroupNode::Make();
     TMediaGroupNode* group = TMediaGroupNode::ForNode(groupNode);
     group->AddChildNodeForMediaBrowserType(1);
-    QODictionary* state = QODictionary::dictionaryWithObject_forKey(QOSTR("MediaBrowser"), QOSTR("ViewStyle"));
+    QODictionary* state =
+        QODictionary::dictionaryWithObject_forKey(QOSTR("MediaBrowser"), QOSTR("ViewStyle"));
     Pane pane(TRENodeVector{group->FindChild(uint64_t(1))}, state, RVContainerController::Class());
     auto* media = qo_cast<RV_TMediaBrowserViewController>(pane->browserViewController());
     ASSERT_NE(media, nullptr);
@@ -314,7 +331,8 @@ TEST_F(MediaBrowserFolder, InsetsReachTheGroupListWithoutTheirBottomAndMoveTheBo
         pane.window()->layoutIfNeeded();
         QOView* holder = view->superview();
         const QORect frame = view->frame();
-        return holder->isFlipped() ? holder->bounds().size.height - QORectGetMaxY(frame) : QORectGetMinY(frame);
+        return holder->isFlipped() ? holder->bounds().size.height - QORectGetMaxY(frame)
+                                   : QORectGetMinY(frame);
     };
     EXPECT_DOUBLE_EQ(roomBelow(), 30);
     // Only the bottom differs: the group list gets the same insets again, the view's edge moves.

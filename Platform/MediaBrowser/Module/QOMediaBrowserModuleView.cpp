@@ -34,7 +34,9 @@ constexpr double kMediaLabelHeight = 16;
 constexpr double kMediaGroupRowHeight = 20;
 constexpr size_t kMediaWalkBatch = 256;
 
-QOString* MediaStr(const std::string& s) { return QOString::stringWithUTF8String(s.c_str()); }
+QOString* MediaStr(const std::string& s) {
+    return QOString::stringWithUTF8String(s.c_str());
+}
 
 } // namespace
 
@@ -56,7 +58,8 @@ class QOMediaBrowserCell : public QOCollectionViewItem {
 public:
     void loadView() override {
         auto view = QOStrong<QOView>::Adopt((new QOView)->initWithFrame({{0, 0}, {90, 88}}));
-        auto image = QOStrong<QOImageView>::Adopt((new QOImageView)->initWithFrame({{0, kMediaLabelHeight}, {90, 72}}));
+        auto image = QOStrong<QOImageView>::Adopt(
+            (new QOImageView)->initWithFrame({{0, kMediaLabelHeight}, {90, 72}}));
         image->setImageScaling(QOImageScaleProportionallyUpOrDown);
         auto label = QOStrong<QOTextField>(QOTextField::labelWithString(QOSTR("")));
         label->setFrame({{0, 0}, {90, kMediaLabelHeight}});
@@ -70,7 +73,8 @@ public:
     void applyLayoutAttributes(QOCollectionViewLayoutAttributes* attributes) override {
         QOCollectionViewItem::applyLayoutAttributes(attributes);
         const QOSize size = view()->frame().size;
-        imageView()->setFrame({{0, kMediaLabelHeight}, {size.width, std::max(0.0, size.height - kMediaLabelHeight)}});
+        imageView()->setFrame(
+            {{0, kMediaLabelHeight}, {size.width, std::max(0.0, size.height - kMediaLabelHeight)}});
         textField()->setFrame({{0, 0}, {size.width, kMediaLabelHeight}});
     }
 };
@@ -106,7 +110,8 @@ public:
     QOSize thumbnailCellSize() const override { return fCellSize; }
     void setThumbnailCellSize(QOSize size) override {
         fCellSize = size;
-        if (auto* flow = static_cast<QOCollectionViewFlowLayout*>(fGrid->collectionViewLayout())) flow->setItemSize(size);
+        if (auto* flow = static_cast<QOCollectionViewFlowLayout*>(fGrid->collectionViewLayout()))
+            flow->setItemSize(size);
     }
     uint64_t browserType() const override { return fType; }
     void setBrowserType(uint64_t type) override;
@@ -132,11 +137,12 @@ public:
         return section == 0 ? static_cast<QOInteger>(fShown.size()) : 0;
     }
     QOCollectionViewItem* collectionView_itemForRepresentedObjectAtIndexPath(QOCollectionView* view,
-                                                                            QOIndexPath* path) override;
+                                                                             QOIndexPath* path) override;
     QOSet* collectionView_shouldSelectItemsAtIndexPaths(QOCollectionView*, QOSet* paths) override;
     void collectionView_didSelectItemsAtIndexPaths(QOCollectionView*, QOSet* paths) override;
     void collectionView_didDeselectItemsAtIndexPaths(QOCollectionView*, QOSet* paths) override;
-    void collectionView_willDisplayItem_forRepresentedObjectAtIndexPath(QOCollectionView*, QOCollectionViewItem* item,
+    void collectionView_willDisplayItem_forRepresentedObjectAtIndexPath(QOCollectionView*,
+                                                                        QOCollectionViewItem* item,
                                                                         QOIndexPath* path) override;
 
     void doubleClickedAtIndex(QOInteger index);
@@ -183,7 +189,8 @@ QO_DEFINE_CLASS(QOMediaBrowserModuleView, QOMediaBrowserView)
 QO_ADOPTS(QOCollectionViewDataSource)
 QO_ADOPTS(QOCollectionViewDelegate)
 QO_METHOD(collectionView_numberOfItemsInSection, "collectionView:numberOfItemsInSection:")
-QO_METHOD(collectionView_itemForRepresentedObjectAtIndexPath, "collectionView:itemForRepresentedObjectAtIndexPath:")
+QO_METHOD(collectionView_itemForRepresentedObjectAtIndexPath,
+          "collectionView:itemForRepresentedObjectAtIndexPath:")
 QO_METHOD(collectionView_shouldSelectItemsAtIndexPaths, "collectionView:shouldSelectItemsAtIndexPaths:")
 QO_METHOD(collectionView_didSelectItemsAtIndexPaths, "collectionView:didSelectItemsAtIndexPaths:")
 QO_METHOD(collectionView_didDeselectItemsAtIndexPaths, "collectionView:didDeselectItemsAtIndexPaths:")
@@ -195,17 +202,21 @@ void QOMediaBrowserGrid::mouseDown(QOEvent* event) {
     QOCollectionView::mouseDown(event);
     if (!fBrowser || !event || event->clickCount() != 2) return;
     const QOPoint point = convertPoint_fromView(event->locationInWindow(), nullptr);
-    if (QOIndexPath* path = indexPathForItemAtPoint(point)) fBrowser->doubleClickedAtIndex(static_cast<QOInteger>(path->item()));
+    if (QOIndexPath* path = indexPathForItemAtPoint(point))
+        fBrowser->doubleClickedAtIndex(static_cast<QOInteger>(path->item()));
 }
 
 QOView* QOMediaBrowserModuleView::initWithFrame(QORect frame) {
     QOMediaBrowserView::initWithFrame(frame);
-    fGroupScroll = QOStrong<QOScrollView>::Adopt((new QOScrollView)->initWithFrame({{0, 0}, {kMediaGroupListWidth, frame.size.height}}));
-    fGroupList = QOStrong<QOView>::Adopt((new QOMediaBrowserGroupList)->initWithFrame({{0, 0}, {kMediaGroupListWidth, 0}}));
+    fGroupScroll = QOStrong<QOScrollView>::Adopt(
+        (new QOScrollView)->initWithFrame({{0, 0}, {kMediaGroupListWidth, frame.size.height}}));
+    fGroupList = QOStrong<QOView>::Adopt(
+        (new QOMediaBrowserGroupList)->initWithFrame({{0, 0}, {kMediaGroupListWidth, 0}}));
     fGroupScroll->setDocumentView(fGroupList);
     fGridScroll = QOStrong<QOScrollView>::Adopt((new QOScrollView)->initWithFrame({{0, 0}, frame.size}));
     fGridScroll->setHasVerticalScroller(true);
-    fGrid = QOStrong<QOMediaBrowserGrid>::Adopt(static_cast<QOMediaBrowserGrid*>((new QOMediaBrowserGrid)->initWithFrame({{0, 0}, frame.size})));
+    fGrid = QOStrong<QOMediaBrowserGrid>::Adopt(
+        static_cast<QOMediaBrowserGrid*>((new QOMediaBrowserGrid)->initWithFrame({{0, 0}, frame.size})));
     fGrid->fBrowser = this;
     fGrid->registerClass_forItemWithIdentifier(QOMediaBrowserCell::Class(), QOSTR("media"));
     if (auto* flow = static_cast<QOCollectionViewFlowLayout*>(fGrid->collectionViewLayout())) {
@@ -218,7 +229,8 @@ QOView* QOMediaBrowserModuleView::initWithFrame(QORect frame) {
     fGrid->setDelegate(this);
     fGrid->setDataSource(this);
     fGridScroll->setDocumentView(fGrid);
-    fControlBar = QOStrong<QOView>::Adopt((new QOView)->initWithFrame({{0, 0}, {frame.size.width, kMediaControlBarHeight}}));
+    fControlBar = QOStrong<QOView>::Adopt(
+        (new QOView)->initWithFrame({{0, 0}, {frame.size.width, kMediaControlBarHeight}}));
     addSubview(fGroupScroll);
     addSubview(fGridScroll);
     addSubview(fControlBar);
@@ -242,8 +254,10 @@ void QOMediaBrowserModuleView::layoutMediaSubviews() {
     const double bar = fControlBar->isHidden() ? 0 : kMediaControlBarHeight;
     const double groupWidth = std::min(kMediaGroupListWidth, size.width / 3);
     fGroupScroll->setFrame({{0, 0}, {groupWidth, size.height}});
-    fGridScroll->setFrame({{groupWidth, bar}, {std::max(0.0, size.width - groupWidth), std::max(0.0, size.height - bar)}});
-    fControlBar->setFrame({{groupWidth, 0}, {std::max(0.0, size.width - groupWidth), kMediaControlBarHeight}});
+    fGridScroll->setFrame(
+        {{groupWidth, bar}, {std::max(0.0, size.width - groupWidth), std::max(0.0, size.height - bar)}});
+    fControlBar->setFrame(
+        {{groupWidth, 0}, {std::max(0.0, size.width - groupWidth), kMediaControlBarHeight}});
     const QOSize clip = fGridScroll->contentSize();
     QORect gridFrame = fGrid->frame();
     gridFrame.size.width = clip.width;
@@ -367,7 +381,8 @@ void QOMediaBrowserModuleView::setFilterString(QOString* filter) {
 
 QOArray* QOMediaBrowserModuleView::displayedMediaObjects() const {
     QOMutableArray* array = QOMutableArray::arrayWithCapacity(fShown.size());
-    for (const auto& object : fShown) array->addObject(object);
+    for (const auto& object : fShown)
+        array->addObject(object);
     return array;
 }
 
@@ -384,7 +399,8 @@ void QOMediaBrowserModuleView::setSelectionIndexes(QOIndexSet* indexes) {
     fSelectedOrder.clear();
     QOMutableSet* paths = QOMutableSet::set();
     if (indexes) {
-        for (QOUInteger i = indexes->firstIndex(); i != QOIndexSet::kNotFound; i = indexes->indexGreaterThanIndex(i)) {
+        for (QOUInteger i = indexes->firstIndex(); i != QOIndexSet::kNotFound;
+             i = indexes->indexGreaterThanIndex(i)) {
             if (i >= fShown.size()) break;
             fSelectedOrder.push_back(fShown[i]);
             paths->addObject(QOIndexPath::indexPathWithIndexes({0, i}));
@@ -395,7 +411,8 @@ void QOMediaBrowserModuleView::setSelectionIndexes(QOIndexSet* indexes) {
 
 QOArray* QOMediaBrowserModuleView::selectedMediaObjects() const {
     QOMutableArray* array = QOMutableArray::arrayWithCapacity(fSelectedOrder.size());
-    for (const auto& object : fSelectedOrder) array->addObject(object);
+    for (const auto& object : fSelectedOrder)
+        array->addObject(object);
     return array;
 }
 
@@ -411,14 +428,16 @@ QOMediaBrowserViewDelegate* QOMediaBrowserModuleView::delegateAnswering(const ch
     return qo_protocol_cast<QOMediaBrowserViewDelegate>(object);
 }
 
-QOSet* QOMediaBrowserModuleView::collectionView_shouldSelectItemsAtIndexPaths(QOCollectionView*, QOSet* paths) {
+QOSet* QOMediaBrowserModuleView::collectionView_shouldSelectItemsAtIndexPaths(QOCollectionView*,
+                                                                              QOSet* paths) {
     QOMediaBrowserViewDelegate* d = delegateAnswering("mediaBrowserView:shouldSelectMediaObject:");
     if (!d || !paths) return paths;
     QOMutableSet* allowed = QOMutableSet::set();
     QOArray* all = paths->allObjects();
     for (QOUInteger i = 0; i < all->count(); ++i) {
         auto* path = static_cast<QOIndexPath*>(all->objectAtIndex(i));
-        if (path->item() < fShown.size() && d->mediaBrowserView_shouldSelectMediaObject(this, fShown[path->item()]))
+        if (path->item() < fShown.size() &&
+            d->mediaBrowserView_shouldSelectMediaObject(this, fShown[path->item()]))
             allowed->addObject(path);
     }
     return allowed;
@@ -427,7 +446,8 @@ QOSet* QOMediaBrowserModuleView::collectionView_shouldSelectItemsAtIndexPaths(QO
 void QOMediaBrowserModuleView::collectionView_didSelectItemsAtIndexPaths(QOCollectionView*, QOSet* paths) {
     std::vector<QOUInteger> added;
     QOArray* all = paths ? paths->allObjects() : QOArray::array();
-    for (QOUInteger i = 0; i < all->count(); ++i) added.push_back(static_cast<QOIndexPath*>(all->objectAtIndex(i))->item());
+    for (QOUInteger i = 0; i < all->count(); ++i)
+        added.push_back(static_cast<QOIndexPath*>(all->objectAtIndex(i))->item());
     std::sort(added.begin(), added.end());
     for (QOUInteger index : added) {
         if (index >= fShown.size()) continue;
@@ -442,7 +462,8 @@ void QOMediaBrowserModuleView::collectionView_didDeselectItemsAtIndexPaths(QOCol
     for (QOUInteger i = 0; i < all->count(); ++i) {
         const QOUInteger index = static_cast<QOIndexPath*>(all->objectAtIndex(i))->item();
         if (index >= fShown.size()) continue;
-        fSelectedOrder.erase(std::remove(fSelectedOrder.begin(), fSelectedOrder.end(), fShown[index]), fSelectedOrder.end());
+        fSelectedOrder.erase(std::remove(fSelectedOrder.begin(), fSelectedOrder.end(), fShown[index]),
+                             fSelectedOrder.end());
     }
     selectionChangedByUser();
 }
@@ -459,8 +480,9 @@ void QOMediaBrowserModuleView::doubleClickedAtIndex(QOInteger index) {
         d->mediaBrowserView_shouldPreviewDoubleClickedItem(this, object);
 }
 
-QOCollectionViewItem* QOMediaBrowserModuleView::collectionView_itemForRepresentedObjectAtIndexPath(QOCollectionView* view,
-                                                                                                 QOIndexPath* path) {
+QOCollectionViewItem*
+QOMediaBrowserModuleView::collectionView_itemForRepresentedObjectAtIndexPath(QOCollectionView* view,
+                                                                             QOIndexPath* path) {
     QOCollectionViewItem* item = view->makeItemWithIdentifier_forIndexPath(QOSTR("media"), path);
     if (path->item() < fShown.size()) configureCell(item, fShown[path->item()]);
     return item;
@@ -470,14 +492,16 @@ void QOMediaBrowserModuleView::configureCell(QOCollectionViewItem* item, QOMedia
     (void)item->view(); // the cell's views are made when its view loads
     if (!item->textField() || !item->imageView()) return;
     QOAttributedString* title = nullptr;
-    if (QOMediaBrowserViewDelegate* d = delegateAnswering("mediaBrowserView:attributedDisplayNameForMediaObject:"))
+    if (QOMediaBrowserViewDelegate* d =
+            delegateAnswering("mediaBrowserView:attributedDisplayNameForMediaObject:"))
         title = d->mediaBrowserView_attributedDisplayNameForMediaObject(this, object);
     if (title)
         item->textField()->setAttributedStringValue(title);
     else
         item->textField()->setStringValue(object->name());
     const auto it = fThumbnails.find(object);
-    item->imageView()->setImage(it != fThumbnails.end() && it->second ? it->second.get() : iconForObject(object));
+    item->imageView()->setImage(it != fThumbnails.end() && it->second ? it->second.get()
+                                                                      : iconForObject(object));
 }
 
 QOImage* QOMediaBrowserModuleView::iconForObject(QOMediaObject* object) {
@@ -487,16 +511,17 @@ QOImage* QOMediaBrowserModuleView::iconForObject(QOMediaObject* object) {
     const std::string extension = dot == std::string::npos ? std::string() : text.substr(dot + 1);
     auto it = fIcons.find(extension);
     if (it != fIcons.end()) return it->second;
-    QOString* identifier = extension.empty() ? nullptr : QOTypeIdentifierForFilenameExtension(MediaStr(extension));
-    auto icon = QOStrong<PVIcon>::Adopt((new PVIcon)->initWithContentType(identifier ? identifier->utf8().c_str() : "public.data"));
+    QOString* identifier =
+        extension.empty() ? nullptr : QOTypeIdentifierForFilenameExtension(MediaStr(extension));
+    auto icon = QOStrong<PVIcon>::Adopt(
+        (new PVIcon)->initWithContentType(identifier ? identifier->utf8().c_str() : "public.data"));
     QOImage* image = QOImage::imageWithPVIcon_size_template(icon, {64, 64}, false);
     fIcons[extension] = QOStrong<QOImage>(image);
     return image;
 }
 
-void QOMediaBrowserModuleView::collectionView_willDisplayItem_forRepresentedObjectAtIndexPath(QOCollectionView*,
-                                                                                            QOCollectionViewItem* item,
-                                                                                            QOIndexPath* path) {
+void QOMediaBrowserModuleView::collectionView_willDisplayItem_forRepresentedObjectAtIndexPath(
+    QOCollectionView*, QOCollectionViewItem* item, QOIndexPath* path) {
     (void)item;
     if (path->item() >= fShown.size()) return;
     QOStrong<QOMediaObject> object = fShown[path->item()];
@@ -517,7 +542,8 @@ void QOMediaBrowserModuleView::collectionView_willDisplayItem_forRepresentedObje
                 view->fThumbnails[object] = picture;
                 const auto it = std::find(view->fShown.begin(), view->fShown.end(), object);
                 if (it != view->fShown.end())
-                    if (QOCollectionViewItem* shown = view->fGrid->itemAtIndex(static_cast<QOInteger>(it - view->fShown.begin())))
+                    if (QOCollectionViewItem* shown =
+                            view->fGrid->itemAtIndex(static_cast<QOInteger>(it - view->fShown.begin())))
                         shown->imageView()->setImage(picture);
             }
             GXImageRelease(image);

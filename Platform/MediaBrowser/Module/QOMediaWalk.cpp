@@ -14,7 +14,7 @@
 #include <glib.h>
 
 #include <cstring>
-#include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -43,41 +43,94 @@ const QOString* MediaTypeForBrowserType(uint64_t type) {
     }
 }
 
-std::mutex& MediaUserDirsLock() {
-    static std::mutex* const sLock = new std::mutex;
-    return *sLock;
+// The value of `XDG_<key>_DIR` in the text of a user-dirs.dirs file, as the desktop's format has
+// it: lines `XDG_NAME_DIR="$HOME/rest"` or `XDG_NAME_DIR="/absolute"`, white space before the
+// name and around "=" allowed, a backslash taking the next character as it is, the last line of a
+// name winning; anything else is skipped. "" when the file names none.
+std::string MediaUserDirFromText(std::string_view text, std::string_view key, const std::string& home) {
+    std::string found;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        size_t i = 0;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        const std::string name = "XDG_" + std::string(key) + "_DIR";
+        if (line.compare(i, name.size(), name) != 0) continue;
+        i += name.size();
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size() || line[i] != '=') continue;
+        ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size() || line[i] != '"') continue;
+        ++i;
+        std::string value;
+        bool relative = false;
+        if (line.compare(i, 5, "$HOME") == 0 && (i + 5 >= line.size() || line[i + 5] == '/' || line[i + 5] == '"')) {
+            relative = true;
+            i += 5;
+        } else if (i >= line.size() || line[i] != '/') {
+            continue;
+        }
+        bool closed = false;
+        for (; i < line.size(); ++i) {
+            if (line[i] == '"') {
+                closed = true;
+                break;
+            }
+            if (line[i] == '\\' && i + 1 < line.size()) ++i;
+            value += line[i];
+        }
+        if (!closed || value.find('\0') != std::string::npos) continue;
+        found = relative ? home + value : value;
+    }
+    return found;
 }
 
 std::string MediaUserFolderForType(uint64_t type) {
-    GUserDirectory directory;
+    const char* key = nullptr;
     switch (type) {
     case kQOMediaBrowserTypeMusic:
-        directory = G_USER_DIRECTORY_MUSIC;
+        key = "MUSIC";
         break;
     case kQOMediaBrowserTypePhotos:
-        directory = G_USER_DIRECTORY_PICTURES;
+        key = "PICTURES";
         break;
     case kQOMediaBrowserTypeMovies:
-        directory = G_USER_DIRECTORY_VIDEOS;
+        key = "VIDEOS";
         break;
     default:
         return std::string();
     }
-    std::lock_guard<std::mutex> guard(MediaUserDirsLock());
+    // Read here rather than through GLib's cache of the special folders, which would have to be
+    // reloaded for each question: its reload is not safe beside other threads and leaks what a
+    // file naming a folder twice gave.
     const std::string file = std::string(g_get_user_config_dir()) + "/user-dirs.dirs";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::string();
     struct stat st {};
     // Only a small regular file is read: a missing, odd or large one gives no folder.
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= kMediaUserDirsLimit)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= kMediaUserDirsLimit) {
+        ::close(fd);
         return std::string();
-    g_reload_user_special_dirs_cache();
-    const char* folder = g_get_user_special_dir(directory);
-    if (!folder || folder[0] != '/') return std::string();
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    // A directory set to the home folder itself is switched off.
+    }
+    std::string text(static_cast<size_t>(st.st_size), '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
     std::string home = g_get_home_dir();
     while (home.size() > 1 && home.back() == '/') home.pop_back();
-    if (path == home || path == "/") return std::string();
+    std::string path = MediaUserDirFromText(text, key, home);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    // A directory set to the home folder itself is switched off.
+    if (path.empty() || path[0] != '/' || path == home || path == "/") return std::string();
     return path;
 }
 
@@ -145,7 +198,8 @@ void MediaWalkDescriptor(int fd, const std::string& path, int depth, MediaWalkSt
 
 size_t MediaWalkFolder(const std::string& folder, uint64_t type, size_t batchSize,
                        const std::function<void(std::vector<QOMediaWalkEntry>&&)>& onBatch,
-                       const std::function<void(const std::string&)>& onFolder, const std::atomic<bool>* cancel) {
+                       const std::function<void(const std::string&)>& onFolder,
+                       const std::atomic<bool>* cancel) {
     if (folder.empty() || !MediaTypeForBrowserType(type)) return 0;
     // The folder itself is the user's choice and may be a link; nothing below it is followed.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -157,10 +211,12 @@ size_t MediaWalkFolder(const std::string& folder, uint64_t type, size_t batchSiz
     return state.found;
 }
 
-const QOMediaWalkFunctions kMediaWalkFunctions = {&MediaUserFolderForType, &MediaNameIsOfType, &MediaWalkFolder};
+const QOMediaWalkFunctions kMediaWalkFunctions = {&MediaUserFolderForType, &MediaNameIsOfType,
+                                                  &MediaWalkFolder};
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const QOMediaWalkFunctions* RovanMediaBrowserWalkFunctions() {
+extern "C" __attribute__((visibility("default"))) const QOMediaWalkFunctions*
+RovanMediaBrowserWalkFunctions() {
     return &kMediaWalkFunctions;
 }
