@@ -23,6 +23,9 @@
 #include "Platform/Types/QOTypeRegistry.h"
 
 #include <algorithm>
+#include <deque>
+#include <iterator>
+#include <mutex>
 #include <map>
 #include <memory>
 
@@ -33,6 +36,7 @@ constexpr double kMediaControlBarHeight = 28;
 constexpr double kMediaLabelHeight = 16;
 constexpr double kMediaGroupRowHeight = 20;
 constexpr size_t kMediaWalkBatch = 256;
+constexpr size_t kMediaObjectsPerTurn = 512;
 
 QOString* MediaStr(const std::string& s) {
     return QOString::stringWithUTF8String(s.c_str());
@@ -151,9 +155,17 @@ protected:
     ~QOMediaBrowserModuleView() override;
 
 private:
+    // What the walk hands to the main thread.
     struct Shared {
         std::atomic<bool> cancel{false};
+        std::mutex lock;
+        std::deque<QOMediaWalkEntry> entries;
+        std::vector<std::string> groups;
+        bool finished = false;
+        bool drainScheduled = false;
     };
+    static void ScheduleMediaDrain(const std::shared_ptr<Shared>& shared, const QOWeak<QOMediaBrowserModuleView>& weak);
+    void drainWalk();
     void layoutMediaSubviews();
     void startWalk();
     void addBatch(std::vector<QOMediaWalkEntry>&& batch);
@@ -291,32 +303,59 @@ void QOMediaBrowserModuleView::startWalk() {
     const std::string folder = fFolder;
     const uint64_t type = fType;
     QODispatchQueue::globalQueue(kQOQoSClassUserInitiated)->async([shared, weak, folder, type, walk] {
-        auto post = [shared, weak](QOBlock block) {
-            (void)shared;
-            QODispatchQueue::mainQueue()->async(std::move(block));
-        };
         walk->walkFolder(
             folder, type, kMediaWalkBatch,
             [&](std::vector<QOMediaWalkEntry>&& batch) {
-                auto entries = std::make_shared<std::vector<QOMediaWalkEntry>>(std::move(batch));
-                post([shared, weak, entries] {
-                    QOStrong<QOMediaBrowserModuleView> view = weak.lock();
-                    if (view && view->fWalk == shared) view->addBatch(std::move(*entries));
-                });
+                std::lock_guard<std::mutex> guard(shared->lock);
+                for (QOMediaWalkEntry& entry : batch) shared->entries.push_back(std::move(entry));
+                ScheduleMediaDrain(shared, weak);
             },
             [&](const std::string& path) {
-                auto copy = std::make_shared<std::string>(path);
-                post([shared, weak, copy] {
-                    QOStrong<QOMediaBrowserModuleView> view = weak.lock();
-                    if (view && view->fWalk == shared) view->addGroup(*copy);
-                });
+                std::lock_guard<std::mutex> guard(shared->lock);
+                shared->groups.push_back(path);
+                ScheduleMediaDrain(shared, weak);
             },
             &shared->cancel);
-        post([shared, weak] {
-            QOStrong<QOMediaBrowserModuleView> view = weak.lock();
-            if (view && view->fWalk == shared) view->fLoading = false;
-        });
+        std::lock_guard<std::mutex> guard(shared->lock);
+        shared->finished = true;
+        ScheduleMediaDrain(shared, weak);
     });
+}
+
+void QOMediaBrowserModuleView::ScheduleMediaDrain(const std::shared_ptr<Shared>& shared,
+                                                  const QOWeak<QOMediaBrowserModuleView>& weak) {
+    // Under the walk's lock. One drain at a time is queued on the main thread; it takes what has
+    // arrived by then.
+    if (shared->drainScheduled) return;
+    shared->drainScheduled = true;
+    QODispatchQueue::mainQueue()->async([shared, weak] {
+        QOStrong<QOMediaBrowserModuleView> view = weak.lock();
+        if (view && view->fWalk == shared) view->drainWalk();
+    });
+}
+
+void QOMediaBrowserModuleView::drainWalk() {
+    std::shared_ptr<Shared> shared = fWalk;
+    std::vector<std::string> groups;
+    std::vector<QOMediaWalkEntry> entries;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> guard(shared->lock);
+        groups.swap(shared->groups);
+        // A bounded share each turn, so that the main thread never stalls on a large folder.
+        const size_t take = std::min(shared->entries.size(), kMediaObjectsPerTurn);
+        entries.assign(std::make_move_iterator(shared->entries.begin()),
+                       std::make_move_iterator(shared->entries.begin() + static_cast<std::ptrdiff_t>(take)));
+        shared->entries.erase(shared->entries.begin(), shared->entries.begin() + static_cast<std::ptrdiff_t>(take));
+        shared->drainScheduled = false;
+        if (!shared->entries.empty())
+            ScheduleMediaDrain(shared, QOWeak<QOMediaBrowserModuleView>(this));
+        else
+            done = shared->finished;
+    }
+    for (const std::string& group : groups) addGroup(group);
+    if (!entries.empty()) addBatch(std::move(entries));
+    if (done) fLoading = false;
 }
 
 void QOMediaBrowserModuleView::addGroup(const std::string& path) {
