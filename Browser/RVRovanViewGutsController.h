@@ -16,6 +16,7 @@
 #include "Browser/RV_TBrowserContentViewController.h"
 #include "Browser/RVBrowserOverlayStackViewController.h"
 #include "Browser/RVLocationPopUpDelegate.h"
+#include "Browser/RV_NewFolderController.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOObject.h"
@@ -359,6 +360,20 @@ public:
     int enableStateEntryForTesting(const TRENode& node);
     size_t enableStatesCacheSizeForTesting();
     int64_t enableStatesGenerationForTesting();
+    // -- The new-folder sheet.
+    // Shows a new sheet on the save panel (replacing the reference to any earlier one); when it
+    // ends with a name, the folder is made in the parent and shown, or the failure reported.
+    void makeNewFolderForSavePanel(class QOSavePanel* panel);
+    // Observable ("canCreateNewFolder", told again whenever the target node changes): a folder
+    // can be made in the target node, packages counting as folders.
+    bool canCreateNewFolder();
+    // The user may write in the target node.
+    bool canSaveNewDocument();
+    bool isNewFolderDialogRunning() const { return static_cast<bool>(_newFolderController); }
+    RV_NewFolderController* newFolderController() const { return _newFolderController.get(); }
+    // What the sheet's end does with the parent and the name: nothing for a nil parent or an
+    // empty name; else the folder made (one component) and shown, or the standard error shown.
+    void newFolderSheetEnded(const TRENode& parent, const TString& name);
     // Tests: the selection waiting for downloads.
     const TRENodeVector& pendingSelectionToOpenForTesting() const { return _pendingSelectionToOpen; }
     // -- end: select
@@ -627,6 +642,8 @@ protected:
     int64_t _enableStatesGenerationCount = 0;
     // Keyed by the node's reference: one lookup per drawn item whatever the folder's size.
     std::unordered_map<TRENode, TriStateBool> _enableStatesCache;
+    // The running new-folder sheet, or null.
+    TQORef<RV_NewFolderController> _newFolderController;
     // Reads the cache again after an answer inside the send (step 3.1 of panelDisableNode).
     bool enableStateDisables(const TRENode& node);
     // The host's known answer (0 or 1) while the asynchronous query is in use; -1 otherwise.
