@@ -5,6 +5,7 @@
 #include "Browser/RVRovanViewOpenPanelGutsController.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Browser/RV_TIconSizeSliderValueTransformer.h"
+#include "Browser/RV_TMediaBrowserViewController.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Browser/RV_TSidebarSplitViewController.h"
 #include "Browser/RV_TWindowHistory.h"
@@ -24,6 +25,7 @@
 #include "Shared/Casts.h"
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/TRef.h"
+#include "Sidebar/TMediaGroupNode.h"
 #include "Sidebar/TSidebarController.h"
 
 #include <algorithm>
@@ -92,8 +94,7 @@ RVRovanViewGutsController* RVContainerController::gutsController() const {
 }
 
 QOClass* RVContainerController::browserClassForViewStyle(TViewStyle style) const {
-    // There is no media browser presentation: 'medv' never survives setViewStyle (no node is
-    // a media node), so the base answers for every style.
+    if (style == 'medv') return RV_TMediaBrowserViewController::Class();
     return RV_TBrowserContainerController::browserClassForViewStyle(style);
 }
 
@@ -129,9 +130,7 @@ void RVContainerController::setPreferredViewStyle(TViewStyle style) {
 }
 
 uint64_t RVContainerController::_mediaBrowserTypeForNode(const TRENode& node) {
-    // No node is a media node (there is no media node or custom media node): every node answers
-    // "not a media node".
-    (void)node;
+    if (TMediaNode* media = TCustomNode::FindWithType<TMediaNode>(node)) return media->BrowserType();
     return kNoMediaBrowserType;
 }
 
@@ -148,9 +147,11 @@ bool RVContainerController::_isMediaBrowserInTargetPath(const TRENodeVector& pat
 }
 
 TRENode RVContainerController::_nodeForLastMediaBrowserMode() const {
-    // The type is read even though the sidebar model has no media browser node.
-    (void)_QONavMediaBrowserTypeForOpenMode();
-    return TRENode();
+    const uint64_t type = _QONavMediaBrowserTypeForOpenMode();
+    const std::shared_ptr<TSidebarController> sidebar = TSidebarController::Instance(false);
+    if (!sidebar) return TRENode();
+    TMediaGroupNode* group = TMediaGroupNode::ForNode(sidebar->MediaBrowserNode());
+    return group ? group->FindChild(type) : TRENode();
 }
 
 TRENodeVector RVContainerController::reduceRootedPath(const TRENodeVector& path) const {
@@ -273,8 +274,12 @@ void RVContainerController::searchFieldTextChanged() {
 }
 
 void RVContainerController::searchTextChanged(QOObject* sender) {
-    // No browser presentation takes search text.
     (void)sender;
+    // The media browser takes the search field's text as its filter.
+    if (auto* media = qo_cast<RV_TMediaBrowserViewController>(browserViewController())) {
+        media->setSearchQOString(searchFieldText());
+        return;
+    }
     searchFieldTextChanged();
 }
 

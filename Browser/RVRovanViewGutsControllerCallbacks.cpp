@@ -4,6 +4,7 @@
 #include "Browser/RVRovanViewGutsController.h"
 
 #include "Browser/RVContainerController.h"
+#include "Browser/RV_TMediaBrowserViewController.h"
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TBrowserContentViewController.h"
 #include "Browser/RV_TBrowserViewController.h"
@@ -31,9 +32,7 @@ void RVRovanViewGutsController::setHidesSharedItems(bool hides) {
 }
 
 void RVRovanViewGutsController::setMediaBrowserShownTypes(uint64_t types) {
-    // The media browser library does not exist on this platform: nothing is shown in it.
-    constexpr bool kMediaBrowserLibraryAvailable = false;
-    _mediaBrowserShownTypes = kMediaBrowserLibraryAvailable ? types : 0;
+    _mediaBrowserShownTypes = types != 0 && MediaBrowserFrameworkAvailable() ? types : 0;
     if (RVContainerController* container = activeContainer())
         container->setMediaBrowserShownTypes(static_cast<int64_t>(_mediaBrowserShownTypes));
 }

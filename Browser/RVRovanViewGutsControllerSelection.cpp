@@ -4,6 +4,7 @@
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewDelegateSend.h"
 #include "Browser/RVRovanViewGutsController.h"
+#include "Browser/RV_TMediaBrowserViewController.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Cloud/CloudLibraryBinding.h"
 #include "Cloud/RV_TNimbraAccountManager.h"
@@ -108,6 +109,8 @@ void RVRovanViewGutsController::ubiquityIdentityChanged() {
 QOArray* RVRovanViewGutsController::selectedURLs() {
     RV_TBrowserViewController* browser = activeBrowserViewController();
     if (!browser) return _pendingSelectedURLs.get();
+    // The media browser answers its selection itself.
+    if (auto* media = qo_cast<RV_TMediaBrowserViewController>(browser)) return media->selectedURLs();
     TRENodeVector nodes = SelectedNodesInFocus(browser);
     QOMutableArray* urls = QOMutableArray::mutableArray();
     if (downloadsUbiquitousContents() && !selectedURLsCanIncludeItemsNeedingDownload()) {

@@ -352,7 +352,11 @@ bool RVRovanViewGutsController::arrangeByEnabled() const {
     return viewSwitcherEnabled();
 }
 
-void RVRovanViewGutsController::_changeMediaBrowserTypeTo(uint64_t) {}
+void RVRovanViewGutsController::_changeMediaBrowserTypeTo(uint64_t type) {
+    if (RVBrowserOverlayStackViewController* bars = overlayStackViewController())
+        if (QOSearchField* field = bars->searchField()) field->setStringValue(QOString::emptyString());
+    _QONavSaveMediaBrowserType(type);
+}
 
 void RVRovanViewGutsController::_notifyDelegateViewStyleChanged() {
     sendToDelegate(RVRovanViewDelegateSelectors::kViewStyleChanged, false,

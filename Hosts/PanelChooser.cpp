@@ -324,6 +324,7 @@ PanelChooser* PanelChooser::initWithOptions_place(const Options& options, const 
     fView->setDelegate(this);
     content->addSubview(fView.get());
     fView->setExpanded(true); // the panel shows its browser expanded
+    offerMediaTypes(options.save);
 
     // The message line and the buttons.
     fMessageLabel = TQORef<QOTextField>(QOTextField::labelWithString(QOSTR("")));
@@ -620,6 +621,12 @@ bool PanelChooser::handleHostEvent(QOEvent* event) {
 
 // ---------------------------------------------------------------------------------------------
 // The delegate.
+
+void PanelChooser::offerMediaTypes(bool saveMode) {
+    // An open panel offers the user's music, photos and movies in its sidebar; a save panel none.
+    constexpr uint64_t kMusicPhotosAndMovies = 0x7;
+    fView->setMediaBrowserShownTypes(saveMode ? 0 : kMusicPhotosAndMovies);
+}
 
 void PanelChooser::rovanView_didChangeToDirectoryURL(RVRovanView*, QOURL* url) {
     if (std::optional<std::string> path = PanelPathOfURL(url)) {

@@ -161,6 +161,8 @@ private:
     bool listHasKeyboardFocus() const;
     // Selects the file FOLDER named (the start place's item) while it is not selected yet.
     void selectStartItem();
+    // The media browser's types the sidebar offers (open mode only).
+    void offerMediaTypes(bool saveMode);
     void goInto(const std::string& folder);
     void choose(std::vector<std::string> paths);
     void save();

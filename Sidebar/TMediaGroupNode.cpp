@@ -1,7 +1,32 @@
 #include "Sidebar/TMediaGroupNode.h"
 
 #include "Nodes/TChildrenIterator.h"
+#include "Platform/Graphics/QOImage.h"
 #include "Shared/TBaseFormatter.h"
+#include "Shared/Tavin/TImageUtilities.h"
+
+namespace {
+
+struct TMediaTypeFacts {
+    OSType iconType;
+    uint32_t sidebarItem;
+};
+
+// The icon type code and the sidebar item of a media browser type.
+TMediaTypeFacts MediaTypeFacts(uint64_t type) {
+    switch (type) {
+    case 0:
+        return {'sbMs', 'SD24'};
+    case 1:
+        return {'sbPc', 'SD26'};
+    case 2:
+        return {'sbMv', 'SD25'};
+    default:
+        return {0, 'SDB0'};
+    }
+}
+
+} // namespace
 
 TRENode TMediaGroupNode::Make() {
     return TCustomNode::MakeInstance<TMediaGroupNode>().first;
@@ -30,11 +55,14 @@ TString TMediaGroupNode::Name() const {
 }
 
 TIconRef TMediaGroupNode::Icon(uint32_t size, uint32_t options, int16_t* outLabel, bool flag) const {
-    (void)size;
     (void)options;
     (void)outLabel;
     (void)flag;
-    return TIconRef();
+    QOImage* image = ImageWithName(TString("QOMediaBrowserIcon"));
+    if (!image) return TIconRef();
+    const double side = static_cast<double>(size);
+    GXImageRef bitmap = AsGXImageForProposedRect(image, {{0, 0}, {side, side}}).first;
+    return bitmap ? TIconRef(bitmap, nullptr) : TIconRef();
 }
 
 std::unique_ptr<ICustomNodeIterator> TMediaGroupNode::NewIterator(const TNodeObserver* observer,
@@ -80,8 +108,16 @@ TIconRef TMediaNode::Icon(uint32_t size, uint32_t options, int16_t* outLabel, bo
     (void)options;
     (void)outLabel;
     (void)flag;
-    return TIconRef();
+    const OSType iconType = MediaTypeFacts(fType).iconType;
+    return iconType ? TIconRef(0, 0, iconType) : TIconRef();
 }
+
+TQORef<QOImage> TMediaNode::SidebarImage(uint32_t size, bool selected) const {
+    (void)size;
+    return TQORef<QOImage>(SidebarImageForIdentifier(MediaTypeFacts(fType).sidebarItem, selected));
+}
+
+uint32_t TMediaNode::SidebarItemForBrowserType(uint64_t type) { return MediaTypeFacts(type).sidebarItem; }
 
 std::unique_ptr<ICustomNodeIterator> TMediaNode::NewIterator(const TNodeObserver* observer,
                                                              FetchProperties fetch, IterateOver scope,

@@ -2,6 +2,8 @@
 // children are TMediaNodes, one per media browser type (0 music, 1 photos, 2 movies). Both are
 // program-made custom nodes without a source.
 //
+// Both identify themselves as "TMediaGroupNode" and "TMediaNode" in diagnostics.
+//
 // Main thread.
 #pragma once
 
@@ -25,6 +27,7 @@ public:
     TRENode GetParent() const override { return TRENode(); }
     TRENode GetVolume() const override { return TRENode(); }
     TString Name() const override;
+    // The named image "QOMediaBrowserIcon" drawn into a square of the size.
     TIconRef Icon(uint32_t size, uint32_t options, int16_t* outLabel, bool flag) const override;
     bool IconIsFetched() const override { return true; }
     std::unique_ptr<ICustomNodeIterator> NewIterator(const TNodeObserver* observer, FetchProperties fetch,
@@ -63,13 +66,18 @@ public:
     TRENode GetVolume() const override { return fParent.GetVolume(); }
     // "RV3" music, "RV4" photos, "RV5" movies, "<Unnamed>" for any other type.
     TString Name() const override;
+    // The platform icon of the type's icon code ('sbMs', 'sbPc', 'sbMv'; none for other types).
     TIconRef Icon(uint32_t size, uint32_t options, int16_t* outLabel, bool flag) const override;
+    // The sidebar image of the type's sidebar item ('SD24', 'SD26', 'SD25'; 'SDB0' for others).
+    TQORef<QOImage> SidebarImage(uint32_t size, bool selected) const override;
     bool IconIsFetched() const override { return true; }
     std::unique_ptr<ICustomNodeIterator> NewIterator(const TNodeObserver* observer, FetchProperties fetch,
                                                      IterateOver scope,
                                                      std::atomic<bool>* cancel) const override;
 
     uint64_t BrowserType() const { return fType; }
+    // The sidebar item of a type.
+    static uint32_t SidebarItemForBrowserType(uint64_t type);
 
 protected:
     TMediaNode(uint64_t type, const TRENode& parent) : fType(type), fParent(parent) {}

@@ -18,6 +18,8 @@
 // Goals, printed as ratios: the cached answers within 2x of the peer, and flat from 1,000 to
 // 100,000 items (each size over the 1,000 one).
 #include "Browser/RVRovanViewGutsController.h"
+#include "Platform/MediaBrowser/QOMediaBrowserView.h"
+#include "Platform/RunLoop/QORunLoop.h"
 #include "Nodes/TRENodeIterator.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOArray.h"
@@ -35,7 +37,9 @@
 #include <glib.h>
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -270,7 +274,142 @@ std::vector<rovanbench::RatioPair> EnableStatePairs() {
 
 // -- Sections of the other accessories follow here.
 
+// -- The media browser's walk
+//
+// The walk of a Pictures folder by the media browser's module (openat and getdents64, no link
+// followed, hidden names left out, each name's type tested against the photos' type, batches of
+// 256 handed on), over flat folders of 1,000, 10,000 and 100,000 files (three in four pictures):
+//
+// - BM_MediaWalk: the module's walk function, as its work queue runs it.
+// - BM_MediaRawGetdentsPeer: a raw getdents64 loop over the same folder with the same type test
+//   (the module's own name test), nothing else.
+// - BM_MediaViewWalk: the media browser view itself on the folder (the user's Pictures through a
+//   temporary user-dirs.dirs): from setting its type until every object is in its grid, the main
+//   run loop turning; counter "longest_turn_ms" is the main thread's longest turn meanwhile (one
+//   untimed walk first, so that the type registry's and the icons' first use are not counted).
+//
+// Goals, printed as ratios: the walk within 2x of the raw loop; no main-thread turn above 16 ms.
+
+namespace {
+
+const std::string& MediaFolder(size_t count) {
+    static auto* folders = new std::map<size_t, std::string>;
+    auto found = folders->find(count);
+    if (found != folders->end()) return found->second;
+    const std::string folder = EnableFolders().root() + "/media-" + std::to_string(count);
+    std::filesystem::create_directories(folder);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string name = folder + "/" + (i % 4 == 3 ? "notes-" : "photo-") + std::to_string(i) +
+                                 (i % 4 == 3 ? ".txt" : ".png");
+        if (FILE* f = std::fopen(name.c_str(), "w")) std::fclose(f);
+    }
+    return (*folders)[count] = folder;
+}
+
+const QOMediaWalkFunctions* MediaWalk() {
+    static const QOMediaWalkFunctions* const walk = QOMediaBrowserWalkFunctions();
+    return walk;
+}
+
+void BM_MediaWalk(benchmark::State& state) {
+    const size_t count = static_cast<size_t>(state.range(0));
+    const std::string& folder = MediaFolder(count);
+    const QOMediaWalkFunctions* walk = MediaWalk();
+    if (!walk) {
+        state.SkipWithError("the media browser module does not load");
+        return;
+    }
+    size_t found = 0;
+    for (auto _ : state) {
+        size_t batches = 0;
+        found = walk->walkFolder(
+            folder, kQOMediaBrowserTypePhotos, 256,
+            [&](std::vector<QOMediaWalkEntry>&& batch) { batches += batch.size(); }, nullptr, nullptr);
+        benchmark::DoNotOptimize(batches);
+    }
+    if (found != count - count / 4) state.SkipWithError("the walk missed pictures");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_MediaRawGetdentsPeer(benchmark::State& state) {
+    const size_t count = static_cast<size_t>(state.range(0));
+    const std::string& folder = MediaFolder(count);
+    const QOMediaWalkFunctions* walk = MediaWalk();
+    if (!walk) {
+        state.SkipWithError("the media browser module does not load");
+        return;
+    }
+    std::vector<char> buffer(32768);
+    size_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        rovanbench::ForEachDirectoryEntry(folder, buffer, [&](int, const char* name) {
+            if (name[0] != '.' && walk->nameIsOfType(name, kQOMediaBrowserTypePhotos)) ++found;
+        });
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_MediaViewWalk(benchmark::State& state) {
+    const size_t count = static_cast<size_t>(state.range(0));
+    const std::string& folder = MediaFolder(count);
+    const std::string config = g_get_user_config_dir();
+    if (config.rfind(EnableFolders().root(), 0) != 0) {
+        state.SkipWithError("the configuration folder is not the benchmark's own");
+        return;
+    }
+    std::filesystem::create_directories(config);
+    if (FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "w")) {
+        std::fprintf(f, "XDG_PICTURES_DIR=\"%s\"\n", folder.c_str());
+        std::fclose(f);
+    }
+    QOClass* cls = QOMediaBrowserLoad() ? QOClass::Lookup(kQOMediaBrowserViewClassName) : nullptr;
+    if (!cls) {
+        state.SkipWithError("no media browser view class");
+        return;
+    }
+    double longest = 0;
+    const size_t expected = count - count / 4;
+    // One walk into a view; answers the objects shown and, with a meter, its longest turn.
+    auto walkOnce = [&](rovanbench::StallMeter* meter) {
+        QOAutoreleasePool pool;
+        TQORef<QOMediaBrowserView> view = AdoptQORef(static_cast<QOMediaBrowserView*>(
+            static_cast<QOView*>(cls->createInstance())->initWithFrame(QOMakeRect(0, 0, 800, 600))));
+        view->setBrowserType(kQOMediaBrowserTypePhotos);
+        const QOTimeInterval deadline = QOClockNow() + 120.0;
+        while ((view->isLoading() || view->displayedMediaObjects()->count() < expected) && QOClockNow() < deadline) {
+            QOAutoreleasePool turn;
+            QORunLoop::mainRunLoop()->runMode_beforeDate(kQODefaultRunLoopMode, QOClockNow() + 0.05);
+        }
+        if (meter) longest = std::max(longest, meter->longestStallMs());
+        return view->displayedMediaObjects()->count();
+    };
+    (void)walkOnce(nullptr); // the type registry's and the icons' first use are not the walk's
+    for (auto _ : state) {
+        rovanbench::StallMeter meter;
+        if (walkOnce(&meter) != expected) state.SkipWithError("the view missed pictures");
+    }
+    state.counters["longest_turn_ms"] = longest;
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+#define ROVAN_MEDIA_SIZES Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_MediaWalk)->ROVAN_MEDIA_SIZES;
+BENCHMARK(BM_MediaRawGetdentsPeer)->ROVAN_MEDIA_SIZES;
+BENCHMARK(BM_MediaViewWalk)->ROVAN_MEDIA_SIZES->Iterations(3);
+
+std::vector<rovanbench::RatioPair> MediaWalkPairs() {
+    std::vector<rovanbench::RatioPair> pairs;
+    for (const char* size : {"1000", "10000", "100000"})
+        pairs.push_back({std::string("BM_MediaWalk/") + size, std::string("BM_MediaRawGetdentsPeer/") + size});
+    return pairs;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     std::vector<rovanbench::RatioPair> pairs = EnableStatePairs();
+    for (const rovanbench::RatioPair& pair : MediaWalkPairs()) pairs.push_back(pair);
     return rovanbench::RunWithRatios(argc, argv, pairs);
 }

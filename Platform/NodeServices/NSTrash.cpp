@@ -5,13 +5,16 @@
 
 #include "Platform/NodeServices/NSInternal.h"
 #include "Platform/NodeServices/NSSidebarStores.h"
+#include "Platform/NodeServices/NodeOperations.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -517,4 +520,140 @@ void SetTrashTimeForTesting(time_t when) {
     gTrashTime = when;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Emptying
+
+namespace {
+
+// Removes everything inside the folder `fd` (its device `dev`): folders are emptied through
+// descriptors opened without following links, then removed; anything else (links included) is
+// unlinked. Entries on another device are left. Answers the first errno met, else 0.
+int EmptyTrashFolderContents(int fd, uint64_t dev, const std::string& path, int depth) {
+    int first = 0;
+    DIR* dir = fdopendir(dup(fd));
+    if (!dir) return errno;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        names.emplace_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (uint64_t(st.st_dev) != dev) continue;
+        int error = 0;
+        if (S_ISDIR(st.st_mode)) {
+            const int child = depth < 256 ? openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+            if (child < 0) {
+                error = depth < 256 ? errno : ELOOP;
+            } else {
+                error = EmptyTrashFolderContents(child, dev, path + "/" + name, depth + 1);
+                close(child);
+                if (unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0 && !error) error = errno;
+            }
+        } else if (unlinkat(fd, name.c_str(), 0) != 0) {
+            error = errno;
+        }
+        if (error) {
+            QOLogError(QOLogDefault(), "Could not remove " + path + "/" + name + " from the trash: " + std::strerror(error));
+            if (!first) first = error;
+        }
+    }
+    return first;
+}
+
+// Empties one trash folder (the folder holding `files` and `info`).
+int EmptyOneTrash(const std::string& root) {
+    const int rootFd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (rootFd < 0) return 0; // no trash there
+    int first = 0;
+    for (const char* part : {"files", "info"}) {
+        const int fd = openat(rootFd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (fstat(fd, &st) == 0) {
+            const int error = EmptyTrashFolderContents(fd, uint64_t(st.st_dev), root + "/" + part, 0);
+            if (error && !first) first = error;
+        }
+        close(fd);
+    }
+    const int sizes = openat(rootFd, "directorysizes", O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (sizes >= 0) close(sizes);
+    close(rootFd);
+    return first;
+}
+
+std::mutex gTrashMountPointsLock;
+std::optional<std::vector<std::string>> gTrashMountPointsForTesting;
+
+// The mount points of /proc/self/mountinfo (octal escapes decoded).
+std::vector<std::string> TrashMountPoints() {
+    {
+        std::lock_guard<std::mutex> guard(gTrashMountPointsLock);
+        if (gTrashMountPointsForTesting) return *gTrashMountPointsForTesting;
+    }
+    std::vector<std::string> points;
+    FILE* f = fopen("/proc/self/mountinfo", "re");
+    if (!f) return points;
+    char* line = nullptr;
+    size_t capacity = 0;
+    while (getline(&line, &capacity, f) > 0) {
+        std::string_view text(line);
+        size_t start = 0;
+        for (int field = 0; field < 4 && start != std::string_view::npos; ++field) {
+            start = text.find(' ', start);
+            if (start != std::string_view::npos) ++start;
+        }
+        if (start == std::string_view::npos) continue;
+        const size_t end = text.find(' ', start);
+        std::string_view raw = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string point;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '\\' && i + 3 < raw.size()) {
+                const int value = (raw[i + 1] - '0') * 64 + (raw[i + 2] - '0') * 8 + (raw[i + 3] - '0');
+                point += static_cast<char>(value);
+                i += 3;
+            } else {
+                point += raw[i];
+            }
+        }
+        if (!point.empty() && point[0] == '/') points.push_back(point);
+    }
+    free(line);
+    fclose(f);
+    return points;
+}
+
+} // namespace
+
+void SetTrashMountPointsForTesting(std::optional<std::vector<std::string>> points) {
+    std::lock_guard<std::mutex> guard(gTrashMountPointsLock);
+    gTrashMountPointsForTesting = std::move(points);
+}
+
 } // namespace ns
+
+int NodeEmptyTrashes() {
+    using namespace ns;
+    std::vector<std::string> roots;
+    NodeRef homeFiles = nullptr;
+    NodeFindFolder(0, kNodeFolderTrash, false, &homeFiles);
+    if (homeFiles) roots.push_back(TrashParentOf(AbsolutePath(homeFiles)));
+    DisposeNode(homeFiles);
+    const std::string uid = std::to_string(geteuid());
+    for (const std::string& point : TrashMountPoints()) {
+        const std::string top = point == "/" ? std::string() : point;
+        roots.push_back(top + "/.Trash/" + uid);
+        roots.push_back(top + "/.Trash-" + uid);
+    }
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    int first = 0;
+    for (const std::string& root : roots) {
+        const int error = EmptyOneTrash(root);
+        if (error && !first) first = error;
+    }
+    return first;
+}

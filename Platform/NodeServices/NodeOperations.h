@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QOMutableString;
 
@@ -235,6 +238,14 @@ OSStatus NodeCancelOperation(NodeOperationRef operation);
 // Cancels and returns at once; the worker frees the operation once it ended. Null is accepted.
 void NodeDisposeOperation(NodeOperationRef operation);
 
+// Empties every trash the layer keeps: the home trash and the user's trash at the top of each
+// mounted file system (`.Trash/$uid`, `.Trash-$uid`). Everything inside `files` and `info` is
+// removed with unlinkat relative to its folder, no link followed and nothing on another file
+// system entered, so nothing outside the trash is touched; `directorysizes` is emptied. Runs on
+// the calling thread. Answers 0, or the first errno of an item that could not be removed (the
+// others are still removed; each failure is logged).
+int NodeEmptyTrashes();
+
 // The process-wide progress event queue of the operations (the callbacks carry every report).
 NodeEventQueueRef NodeNewEventQueue();
 
@@ -255,4 +266,7 @@ void SetAfterChunkHookForTesting(void (*hook)(uint64_t bytesDone));
 void SetCopyAcceleratorsOffForTesting(bool off);
 // How the last file was copied: 1 clone, 2 copy_file_range, 3 read/write.
 int LastCopyMethodForTesting();
+// The mount points whose trashes NodeEmptyTrashes empties beside the home trash, in place of the
+// process's mounts (none: the mounts again).
+void SetTrashMountPointsForTesting(std::optional<std::vector<std::string>> points);
 } // namespace ns

@@ -10,10 +10,14 @@
 #include "Platform/Object/QOObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class QOArray;
+class QODictionary;
+class QOError;
+class QOString;
 class QOURL;
 
 // How a URL is to be opened: the default configuration, optionally with one event parameter
@@ -46,10 +50,43 @@ public:
     bool openURL(const QOURL* url);
     // The same with a configuration; the outcome is not reported.
     void openURL_configuration(const QOURL* url, QOWorkspaceOpenConfiguration* configuration);
-    // Asks the file manager to show the URLs selected (URLs that are not QOURL are skipped). No
-    // file manager is driven from here: the request is recorded, with the URLs as its items.
+    // Asks the desktop's file manager to show the items of the file URLs selected (other URLs
+    // and entries that are not URLs are skipped): org.freedesktop.FileManager1's ShowItems on the
+    // session bus, sent without waiting and without starting anyone. When nobody owns that name
+    // (or there is no bus), the request is recorded instead, with the URLs as its items.
     void activateFileViewerSelectingURLs(const QOArray* urls);
+
+    // Moves the items of the file URLs to the desktop's Trash with the node layer's operation
+    // engine, on a work queue; the caller does not wait. Each failure is logged. The handler (may
+    // be empty) runs on the main thread afterwards with the trashed items' new URLs by their old
+    // ones and the first failure (null when none).
+    using RecycleCompletionHandler = std::function<void(QODictionary* newURLs, QOError* error)>;
+    void recycleURLs_completionHandler(const QOArray* urls, RecycleCompletionHandler handler);
 };
+
+// The script runner: it knows one script, the text `tell app "Rovan" to empty trash` (white space
+// around it ignored), which empties every trash the node layer keeps on a work queue
+// (NodeEmptyTrashes); any other text is refused.
+class QOOrvixScript : public QOObject {
+    QO_CLASS(QOOrvixScript, QOObject)
+public:
+    QOOrvixScript* initWithSource(const QOString* source);
+    QOString* source() const { return fSource.get(); }
+    // Performs the script: true once the work is queued. A refused script answers false with
+    // *errorInfo (when given; autoreleased) holding "QOOrvixScriptErrorNumber" (-2741, the text
+    // cannot be run) and "QOOrvixScriptErrorMessage".
+    bool executeAndReturnError(QODictionary** errorInfo);
+
+protected:
+    ~QOOrvixScript() override;
+
+private:
+    QOStrong<QOString> fSource;
+};
+
+// Tests: waits until the work queued by recycleURLs_completionHandler and QOOrvixScript has
+// finished (at most `seconds`); answers whether it did.
+bool QOWorkspaceWaitForQueuedWork(double seconds);
 
 // -- Launching an application.
 

@@ -141,7 +141,7 @@ TEST(PanelContainerMediaType, TheStoredTypeIsReadAsUnsignedAndCappedAtTwo) {
     defaults->removeObjectForKey(kMediaTypeKey);
 }
 
-TEST(PanelContainerMediaType, NoNodeIsAMediaBrowserNodeYet) {
+TEST(PanelContainerMediaType, AnEmptyPathHasNoMediaBrowserType) {
     const TRENodeVector empty;
     EXPECT_EQ(RVContainerController::_mediaBrowserTypeForTargetPath(empty), RVContainerController::kNoMediaBrowserType);
     EXPECT_FALSE(RVContainerController::_isMediaBrowserInTargetPath(empty));
