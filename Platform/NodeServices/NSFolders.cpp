@@ -125,9 +125,11 @@ bool ReadEntries(NodeRef folder, int fd, bool fetch, size_t limit, double second
         const size_t first = out.size();
         InternChildren(folder, entries, assumeNew, out, sequence);
         if (fetch) {
+            // The entries' names may have been given to other items since they were read: what is
+            // read under such a name now is not the node's, which is left to its next reader.
             for (size_t i = 0; i < entries.size(); ++i) {
                 StatData data;
-                if (StatAt(fd, entries[i].name.data(), data) == 0) {
+                if (StatAt(fd, entries[i].name.data(), data) == 0 && !OtherItem(out[first + i], data)) {
                     data.listed = true;
                     StoreStat(out[first + i], data);
                 }
@@ -465,6 +467,12 @@ bool RelistAndReport(NodeRef folder, bool always) {
     }
     FolderState& state = Folder(folder);
     const size_t seenFrom = BeginListing(state);
+    // What was known of the folder: its kept listing, or else the children that have nodes (the
+    // ones anybody was told about and still holds). These are taken before the reading, which
+    // retires the nodes whose names it finds given to other items: such a node is known, and its
+    // deletion is reported below (once the listing is kept, nothing else would report it).
+    std::vector<NodeRef> before;
+    if (!ListingKept(folder)) before = CopyInternedChildren(folder);
     std::vector<NodeRef> now;
     ReadEntries(folder, fd, false, SIZE_MAX, 1e300, now, &status);
     close(fd);
@@ -472,22 +480,27 @@ bool RelistAndReport(NodeRef folder, bool always) {
     if (status != kNodeNoErr) {
         EndListing(state);
         ReleaseAll(now);
+        ReleaseAll(before);
         return false;
     }
-    // What was known of the folder: its kept listing, or else the children that have nodes (the
-    // ones anybody was told about and still holds).
-    std::vector<NodeRef> before;
-    bool listed = false;
     {
-        FolderState& f = Folder(folder);
-        std::lock_guard lock(f.lock);
-        if (f.listingValid) {
-            listed = true;
-            for (NodeRef c : f.listing)
-                before.push_back(CopyNodeRef(c));
+        // Kept meanwhile (by a listing that ended during the reading): that listing is what the
+        // watchers know.
+        std::vector<NodeRef> kept;
+        bool listed = false;
+        {
+            std::lock_guard lock(state.lock);
+            if (state.listingValid) {
+                listed = true;
+                for (NodeRef c : state.listing)
+                    kept.push_back(CopyNodeRef(c));
+            }
+        }
+        if (listed) {
+            ReleaseAll(before);
+            before.swap(kept);
         }
     }
-    if (!listed) before = CopyInternedChildren(folder);
     const std::unordered_set<NodeRef> known(before.begin(), before.end());
     // Read while its entries were renamed, the folder may answer a child under two names, or under
     // none: each child counts once, and one that was not read is looked at before it counts as
@@ -988,15 +1001,7 @@ void ReadParts(PrefetchParts& parts, int fd) {
             StatData data;
             if (StatAt(fd, names[i].c_str(), data) != 0) continue;
             data.listed = true;
-            const uint64_t identDev = node->fIdentDev.load();
-            const uint64_t dev = makedev(data.devMajor, data.devMinor) | (uint64_t(1) << 63);
-            const uint64_t entry = node->fEntryIno.load();
-            const uint64_t birth = node->fIdentBirth.load();
-            const bool mountRoot = (data.attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-            const bool otherItem =
-                identDev ? identDev != dev || node->fIdentIno.load() != data.ino || (birth && birth != data.birth())
-                         : entry && !mountRoot && entry != data.ino;
-            if (!otherItem) StoreStat(node, data);
+            if (!OtherItem(node, data)) StoreStat(node, data);
         }
     }
 }

@@ -428,6 +428,9 @@ OSStatus RefreshStat(NodeRef node, StatData* out = nullptr, StatStore store = St
 // to report (NoteUnreportedChange): the kernel's record of it will find nothing new.
 bool StoreStat(NodeRef node, const StatData& data, StatStore store = StatStore::kReader,
                StatData* replaced = nullptr);
+// Whether stat data read under the node's name are another item's than the node's (the name was
+// given to another item since the node was made or last read): such data are never stored in it.
+bool OtherItem(NodeRef node, const StatData& data);
 // Forgets the stat data; reads that began before are not stored afterwards.
 void InvalidateStat(NodeRef node);
 

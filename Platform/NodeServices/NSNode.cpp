@@ -919,11 +919,6 @@ void InvalidateStat(NodeRef node) {
     node->fStat.sequence = sequence;
 }
 
-namespace {
-
-// Tests: called after a read has taken the node's name and before it looks at the item.
-std::atomic<void (*)(NodeRef)> gStatReadHook{nullptr};
-
 // Whether stat data read under the node's name are another item's than the node's (the name was
 // given to another item): its identity differs, or, before it was ever read, its entry's inode.
 bool OtherItem(NodeRef node, const StatData& data) {
@@ -936,6 +931,11 @@ bool OtherItem(NodeRef node, const StatData& data) {
             (identDev != dev || node->fIdentIno.load() != data.ino || (birth && birth != data.birth()))) ||
            (!identDev && entry && !mountRoot && entry != data.ino);
 }
+
+namespace {
+
+// Tests: called after a read has taken the node's name and before it looks at the item.
+std::atomic<void (*)(NodeRef)> gStatReadHook{nullptr};
 
 // What a fresh read of the node's stat data under `name` in `parent` found (`error`: its errno,
 // or 0), in `status`: a node whose item is gone, or stands for another item now, is retired; else

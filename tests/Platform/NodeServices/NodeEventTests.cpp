@@ -401,9 +401,9 @@ public:
         recorder.clear();
         return faults;
     }
-    void Seed() {
+    void Seed(NodeIteratorFlags flags = 0) {
         NodeIteratorRef it = nullptr;
-        NodeNewIterator(fFolder.get(), nullptr, 0, &it);
+        NodeNewIterator(fFolder.get(), nullptr, flags, &it);
         for (NodeRef n = NodeIteratorFirst(it); n; n = NodeIteratorNext(it))
             fKnown.insert(Node(CopyNodeRef(n)));
         DisposeNodeIterator(it);
@@ -421,6 +421,14 @@ public:
             names.insert(StringProperty(n, kNodePropertyName));
         return names;
     }
+    // How many of the children known are gone (their nodes no longer validate).
+    size_t Gone() const {
+        size_t gone = 0;
+        for (const Node& n : fKnown)
+            if (NodeValidate(n.get()) != kNodeNoErr) ++gone;
+        return gone;
+    }
+    size_t Count() const { return fKnown.size(); }
 
 private:
     struct Less {
@@ -575,6 +583,108 @@ TEST(NodeEvents, AnItemMadeAgainWhileUnwatchedIsReportedWhenItsFormerNodeIsRetir
     rovantest::SpinMainRunLoopFor(0.2);
     recorder.Drain();
     EXPECT_EQ(model.Apply(recorder), "");
+}
+
+// A folder listed while nobody watched it keeps no listing: once watched, what its watchers know
+// is the children that have nodes. An item replaced under its name meanwhile (another item renamed
+// over it) leaves its node to the next reading of the folder, here the one of an overflow, which
+// retires it on finding the name's entry another item's: its deletion is reported, and the new item
+// added, although the reading keeps the listing before the retired node is looked at.
+TEST(NodeEvents, ARelistingWithoutAKeptListingReportsTheNodesItsReadingRetiresTsan) {
+    rovantest::TempDir dir;
+    dir.tree({"f/", "f/b", "f/other"});
+    Node folder = FromPath(dir / "f");
+    ChildModel model(folder);
+    model.Seed();
+    ASSERT_FALSE(ns::ListingKept(folder.get()));
+    Node former = FromPath(dir / "f/b");
+    dir.file("f/b.new", "new");
+    fs::rename(dir / "f/b.new", dir / "f/b");
+
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    ns::SetDroppingRecordsForTesting(true);
+    dir.file("f/c", "");
+    ns::SetDroppingRecordsForTesting(false);
+    // Nothing reads the former node before the overflow's listing is done (a read would tell the
+    // items apart and retire it itself).
+    std::string faults;
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        recorder.Drain();
+        const bool relisted = recorder.has(kNodeEventChildListUpdated, folder.get(), folder.get());
+        faults += model.Apply(recorder);
+        return relisted;
+    }));
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        recorder.Drain();
+        faults += model.Apply(recorder);
+        return model.Gone() == 0 && model.Count() == 3 && model.Known() == model.OnDisk(dir / "f");
+    })) << faults << model.Gone() << " gone of " << ::testing::PrintToString(model.Known());
+    EXPECT_EQ(faults, "");
+    EXPECT_EQ(NodeValidate(former.get()), kNodeNotFoundErr);
+    rovantest::SpinMainRunLoopFor(0.2);
+    recorder.Drain();
+    EXPECT_EQ(model.Apply(recorder), "");
+}
+
+// A listing that reads its children's stat data reads each under the name its reading of the
+// folder found: an item renamed over that name in between is another item than the entry read,
+// and its data are not stored in the entry's node (which would then pass for the new item to every
+// reader, until a later listing told them apart by the entry and retired the node of an item that
+// had not changed). Here the entry's item is gone: its node is reported deleted and the new item
+// added, and a later listing of the folder finds nothing to report.
+NodeRef gRenameOverFolder = nullptr;
+std::function<void()> gRenameOver;
+
+void RenameOverDuringListing(NodeRef folder) {
+    if (folder != gRenameOverFolder || !gRenameOver) return;
+    const std::function<void()> rename = std::move(gRenameOver);
+    gRenameOver = nullptr;
+    rename();
+}
+
+TEST(NodeEvents, AFetchingListingStoresNoStatDataOfAnItemRenamedOverAnEntryTsan) {
+    rovantest::TempDir dir;
+    dir.tree({"f/", "f/b", "f/other"});
+    Node folder = FromPath(dir / "f");
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(folder, kNodeNotifyChildren), kNodeNoErr);
+    gRenameOverFolder = folder.get();
+    gRenameOver = [&] {
+        dir.file("f/b.new", "new");
+        fs::rename(dir / "f/b.new", dir / "f/b");
+    };
+    ns::SetListingReadHookForTesting(RenameOverDuringListing);
+    ChildModel model(folder);
+    // The rename's records are read once the listing is handed out.
+    ns::SetHoldingRecordsForTesting(true);
+    model.Seed(kNodeIteratorFetchProperties);
+    ns::SetHoldingRecordsForTesting(false);
+    ns::SetListingReadHookForTesting(nullptr);
+    gRenameOverFolder = nullptr;
+    ASSERT_FALSE(gRenameOver) << "the listing read no entries";
+    std::string faults;
+    const auto settled = [&] {
+        recorder.Drain();
+        faults += model.Apply(recorder);
+        return model.Gone() == 0 && model.Count() == 2 && model.Known() == model.OnDisk(dir / "f");
+    };
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil(settled)) << faults << model.Gone() << " gone";
+    const Node settledNode = FromPath(dir / "f/b");
+    EXPECT_EQ(NodeValidate(settledNode.get()), kNodeNoErr);
+    // The folder listed again (an overflow): the item under the name keeps its node.
+    ns::SetDroppingRecordsForTesting(true);
+    dir.file("f/c", "");
+    ns::SetDroppingRecordsForTesting(false);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        recorder.Drain();
+        faults += model.Apply(recorder);
+        return model.Count() == 3 && model.Known() == model.OnDisk(dir / "f");
+    })) << faults;
+    EXPECT_EQ(faults, "");
+    EXPECT_EQ(NodeValidate(settledNode.get()), kNodeNoErr);
+    EXPECT_EQ(FromPath(dir / "f/b").get(), settledNode.get());
+    EXPECT_EQ(model.Gone(), 0u);
 }
 
 // Records read late, when the folder has changed further: the item a move's first name finds is
