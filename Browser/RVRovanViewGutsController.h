@@ -15,7 +15,7 @@
 #include "Browser/RVContainerController.h"
 #include "Browser/RV_TBrowserContentViewController.h"
 #include "Browser/RVBrowserOverlayStackViewController.h"
-#include "Browser/RVLocationPopUpDelegate.h"
+#include "Public/RVLocationPopUpDelegate.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOObject.h"
