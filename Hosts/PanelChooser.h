@@ -135,6 +135,9 @@ public:
         RVRovanView* view, QOURL* url, bool isContainer, bool isPackage, QOString* pathExtension,
         uint32_t fileType, QOString* typeIdentifier) override;
 
+    // The desktop's recent folders for the location pop-up (PanelRecentPlaces.h).
+    QOArray* rovanViewRequestRecentPlaces(RVRovanView* view) override;
+
     // -- Window delegate ("windowShouldClose:"): closing the window cancels.
     bool windowShouldClose(QOWindow* window) override;
 
