@@ -291,6 +291,7 @@ void RVLocationMenuFactory::buildMenu(const RVBuildMenuData& data) {
         if (menu && (oldTarget != data.fTargetNode || menu->numberOfItems() == 0)) {
             menu->removeAllItems();
             addMenuItemForNodeOnMainThread(data.fTargetNode);
+            if (QOPopUpButton* button = popUpButton()) button->selectItemAtIndex(0);
         }
     }
     if (!_queue) return;

@@ -256,7 +256,8 @@ void RVLocationPopUp::buildMenuAsync() {
     RVBuildMenuData data;
     data.fTargetNode = _targetNode;
     data.fNimbraContainer = NimbraContainerToUse();
-    data.fRecentPlacesURLs = recentPlaces();
+    // A copy: the build reads it on the queue while the delegate may change its own array.
+    if (QOArray* places = recentPlaces()) data.fRecentPlacesURLs = AdoptQORef(static_cast<QOArray*>(places->copy()));
     data.fWeakMenuItemTarget = static_cast<RVLocationMenuItemTargetProtocol*>(this);
     data.fScaleFactor = _scaleFactor;
     data.fIsDarkBackground = _darkBackground;
