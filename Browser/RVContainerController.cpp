@@ -492,6 +492,7 @@ bool RVContainerController::optivShouldShowOpenButtonForNode(const TRENode& node
 }
 
 bool RVContainerController::canBrowseNode(const TRENode& node) const {
+    if (RVRovanViewGutsController* guts = gutsController()) return guts->canBrowseNode(node);
     return RV_TBrowserContainerController::canBrowseNode(node);
 }
 
@@ -503,6 +504,7 @@ bool RVContainerController::shouldTypeSelectForEvent_withCurrentSearchString(QOE
 }
 
 bool RVContainerController::urlIsDimmed(QOURL* url) const {
+    if (RVRovanViewGutsController* guts = gutsController()) return guts->urlIsDimmed(url);
     return RV_TBrowserContainerController::urlIsDimmed(url);
 }
 
@@ -512,10 +514,15 @@ bool RVContainerController::panelDisableNode(const TRENode& node) const {
 }
 
 void RVContainerController::prefetchEnableStates(const TRENodeVector& nodes) {
+    if (RVRovanViewGutsController* guts = gutsController()) {
+        guts->requestEnableStateForNodes(nodes);
+        return;
+    }
     RV_TBrowserContainerController::prefetchEnableStates(nodes);
 }
 
 bool RVContainerController::allowsBrowsingPackages() const {
+    if (RVRovanViewGutsController* guts = gutsController()) return guts->allowsBrowsingPackages();
     return RV_TBrowserContainerController::allowsBrowsingPackages();
 }
 
@@ -540,6 +547,10 @@ bool RVContainerController::canClickDimmedNodes() const {
 }
 
 void RVContainerController::clickedOnDisabledNode(const TRENode& node) {
+    if (RVRovanViewGutsController* guts = gutsController()) {
+        guts->clickedOnDisabledNode(node);
+        return;
+    }
     RV_TBrowserContainerController::clickedOnDisabledNode(node);
 }
 

@@ -1,4 +1,5 @@
 #include "Public/RVRovanView.h"
+#include "Platform/Toolkit/QOSavePanel.h"
 
 #include "Browser/RVRovanViewDelegateSend.h"
 #include "Browser/RVRovanViewGutsController.h"
@@ -288,22 +289,25 @@ bool RVRovanView::hidesSharedSection() {
 void RVRovanView::setHidesSharedSection(bool flag) {
     if (auto* guts = controller()) guts->setHidesSharedItems(flag);
 }
-// No folder is made from here and no sheet runs (there is no new-folder sheet controller;
-// Browser/README.md).
+// The sender is the save panel the sheet runs on (the view's window when it is none).
 void RVRovanView::makeNewFolderForSavePanel(QOObject* sender) {
-    (void)sender;
+    RVRovanViewGutsController* guts = controller();
+    if (!guts) return;
+    QOSavePanel* panel = qo_cast<QOSavePanel>(sender);
+    if (!panel) panel = qo_cast<QOSavePanel>(window());
+    guts->makeNewFolderForSavePanel(panel);
 }
 bool RVRovanView::canCreateNewFolder() {
-    return false;
+    return controller() && controller()->canCreateNewFolder();
 }
 bool RVRovanView::canSaveNewDocument() {
-    return false;
+    return controller() && controller()->canSaveNewDocument();
 }
 bool RVRovanView::isNewFolderDialogRunning() {
-    return false;
+    return controller() && controller()->isNewFolderDialogRunning();
 }
 void RVRovanView::refreshContents() {
-    if (auto* guts = controller()) guts->reloadView();
+    if (auto* guts = controller()) guts->refreshContents();
 }
 bool RVRovanView::sidebarContainsURL(QOURL* url) {
     return controller() && controller()->sidebarContainsURL(url);

@@ -96,6 +96,8 @@ QO_METHOD(reloadView, "reloadView")
 // -- end: target registrations
 
 // -- begin: select registrations
+QO_READONLY_PROPERTY("canCreateNewFolder", canCreateNewFolder)
+QO_METHOD(makeNewFolderForSavePanel, "makeNewFolderForSavePanel:")
 // -- end: select registrations
 
 // -- begin: props registrations

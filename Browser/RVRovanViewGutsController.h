@@ -16,6 +16,7 @@
 #include "Browser/RV_TBrowserContentViewController.h"
 #include "Browser/RVBrowserOverlayStackViewController.h"
 #include "Public/RVLocationPopUpDelegate.h"
+#include "Browser/RV_NewFolderController.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOObject.h"
@@ -26,6 +27,7 @@
 #include "Shared/TRunAfter.h"
 #include "Shared/TString.h"
 #include "Shared/TViewStyle.h"
+#include "Shared/TriStateBool.h"
 #include "Shared/Tavin/RV_TViewController.h"
 #include "Shared/Tavin/TKeyValueBinder.h"
 #include "Shared/Tavin/TNotificationCenterObserver.h"
@@ -34,6 +36,8 @@ class QOClass;
 class QODictionary;
 
 #include <cstdint>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class QOArray;
@@ -305,12 +309,71 @@ public:
     bool nodeIsDimmed(const TRENode& node);
     bool panelDisableNode(const TRENode& node);
     bool canSelectNode(const TRENode& node);
-    // False only for a cloud library folder no owning application of which opens the file being
-    // saved (none exists without a cloud account, so always true here).
+    // False only for a container that is a cloud library folder, in a save panel, when the file
+    // being saved has an extension and no application owning the library opens it.
     bool containerIsCompatibleWithSavePanel(const TRENode& node);
     // The extension of the file being saved in the panel.
     static TString extensionForPanel(class QOSavePanel* panel);
     static bool AppBundleIDCanOpenExtension(const TString& bundleID, const TString& extension);
+    // The host disables the URL (its one-argument enable question, under the in-callback mark);
+    // false for a host that does not ask it.
+    bool urlIsDimmed(QOURL* url);
+    // Tells the host about a click on a disabled item (rovanView:clickedOnDisabledURL:, marked)
+    // with the URL of the node resolved for preview; cloud library folders and nodes without a
+    // URL tell nothing.
+    void clickedOnDisabledNode(const TRENode& node);
+    // Whether the item opens as a folder: always while packages are browsed as folders, else
+    // unless the host keeps its file URL closed (rovanView:showAsPackageForURL:).
+    bool canBrowseNode(const TRENode& node);
+    bool allowsBrowsingPackages() const { return _treatsFilePackagesAsDirectories; }
+    // The node's type identifier ('utid') as the node-services library knows it without waiting;
+    // empty when it has none.
+    static TString CachedTypeIdentifier(const TRENode& node);
+
+    // -- The host's asynchronous enable answers. The cache holds per node the host's last answer
+    // (0 disabled, 1 enabled, 2 not yet known, which reads as disabled); answers may come on any
+    // thread and are kept only for the generation they were asked in.
+    // Whether enable states go through rovanView:shouldEnableItems:completionHandler:: only inside
+    // the panel service (the in-process flag false) and while preference 41 is on.
+    bool shouldRequestEnableStatesAsync();
+    // Under the lock: an entry's "enabled" into `result` and true; on a miss a not-yet-known entry
+    // is made and false answered.
+    bool cachedEnableStateForNode_result(const TRENode& node, bool& result);
+    // One query for the nodes without a known answer (nodes without a logical URL are left out);
+    // true when the host answered inside the send.
+    bool requestEnableStateForNodes(const TRENodeVector& nodes);
+    // Drops every answer and starts a new generation (answers of older ones are ignored).
+    void invalidateEnableStates();
+    // Asks the host again about everything: the cache dropped, the selection kept to what may
+    // still be selected (a search's results listed again), every item with a view redrawn.
+    void refreshContents();
+    // The bundle identifier of the platform's out-of-process panel service: the in-process flag is
+    // true in every application with another identifier. A setting; tests set their own before
+    // the flag's first use, or reset it (main thread).
+    static TString panelServiceBundleIdentifier();
+    static void setPanelServiceBundleIdentifier(const TString& identifier);
+    // Whether the view runs in the host's own process; decided once (thread-safe).
+    static bool runningInProcess();
+    // Tests: the flag is decided again on its next use.
+    static void ResetInProcessFlagForTesting();
+    // Tests: the cache's entry for a node (-1 when there is none), its size and the generation.
+    int enableStateEntryForTesting(const TRENode& node);
+    size_t enableStatesCacheSizeForTesting();
+    int64_t enableStatesGenerationForTesting();
+    // -- The new-folder sheet.
+    // Shows a new sheet on the save panel (replacing the reference to any earlier one); when it
+    // ends with a name, the folder is made in the parent and shown, or the failure reported.
+    void makeNewFolderForSavePanel(class QOSavePanel* panel);
+    // Observable ("canCreateNewFolder", told again whenever the target node changes): a folder
+    // can be made in the target node, packages counting as folders.
+    bool canCreateNewFolder();
+    // The user may write in the target node.
+    bool canSaveNewDocument();
+    bool isNewFolderDialogRunning() const { return static_cast<bool>(_newFolderController); }
+    RV_NewFolderController* newFolderController() const { return _newFolderController.get(); }
+    // What the sheet's end does with the parent and the name: nothing for a nil parent or an
+    // empty name; else the folder made (one component) and shown, or the standard error shown.
+    void newFolderSheetEnded(const TRENode& parent, const TString& name);
     // Tests: the selection waiting for downloads.
     const TRENodeVector& pendingSelectionToOpenForTesting() const { return _pendingSelectionToOpen; }
     // -- end: select
@@ -573,6 +636,18 @@ protected:
     // -- begin: select fields
     // The selection whose opening waits for cloud downloads.
     TRENodeVector _pendingSelectionToOpen;
+    // The host's asynchronous enable answers: the lock guards the generation and the cache, and is
+    // never held across a send to the host.
+    std::mutex _enableStatesCacheLock;
+    int64_t _enableStatesGenerationCount = 0;
+    // Keyed by the node's reference: one lookup per drawn item whatever the folder's size.
+    std::unordered_map<TRENode, TriStateBool> _enableStatesCache;
+    // The running new-folder sheet, or null.
+    TQORef<RV_NewFolderController> _newFolderController;
+    // Reads the cache again after an answer inside the send (step 3.1 of panelDisableNode).
+    bool enableStateDisables(const TRENode& node);
+    // The host's known answer (0 or 1) while the asynchronous query is in use; -1 otherwise.
+    int knownAsyncEnableState(const TRENode& node);
     // -- end: select fields
 
     // -- begin: props fields

@@ -2,6 +2,7 @@
 // to the location pop-up, and the preview library's view class.
 #include "Browser/RVRovanViewDelegateSend.h"
 #include "Browser/RVRovanViewGutsController.h"
+#include "Platform/Object/QOBundle.h"
 
 #include "Nodes/TRENode.h"
 #include "Platform/Defaults/KRShowAllExtensions.h"
@@ -116,19 +117,22 @@ QOArray* RVRovanViewGutsController::rovanLocationPopUpRequestRecentPlaces(RVLoca
     return places;
 }
 
-// -- Remembered extension answers (each false: no application is asked).
+// -- Remembered extension answers: the last extension asked and its answer.
 
 bool RVRovanViewGutsController::ThisAppCanOpenExtension(const TString& extension) {
     return RememberedAnswer(ThisAppAnswer(), extension, [&] {
-        (void)extension;
-        return false; // no application is asked which extensions it opens
+        QOAutoreleasePool pool;
+        QOString* identifier = QOBundle::mainBundle()->bundleIdentifier();
+        if (!identifier) return false;
+        return AppBundleIDCanOpenExtension(TString(static_cast<KFStringRef>(identifier)), extension);
     });
 }
 
 bool RVRovanViewGutsController::PreviewCanOpenExtension(const TString& extension) {
     return RememberedAnswer(PreviewAnswer(), extension, [&] {
-        (void)extension;
-        return false; // no application is asked which extensions it opens
+        const TString identifier = ImageViewerBundleIdentifierSetting();
+        if (identifier.Length() == 0) return false;
+        return AppBundleIDCanOpenExtension(identifier, extension);
     });
 }
 

@@ -34,7 +34,10 @@ bool IsFileURL(QOURL* url) { return url && url->isFileURL(); }
 } // namespace
 
 void RVRovanViewGutsController::setTargetPath(const TRENodeVector& path) {
+    // Whether a folder can be made follows the target node.
+    willChangeValueForKey(QOSTR("canCreateNewFolder"));
     _targetPath = path;
+    didChangeValueForKey(QOSTR("canCreateNewFolder"));
     // The overlay bars learn the new target node once they keep one.
 }
 

@@ -313,8 +313,10 @@ RVContainerController* RVRovanViewGutsController::makeContainer(const TRENodeVec
 }
 
 void RVRovanViewGutsController::applyTargetPath(const TRENodeVector& path) {
-    // Stores the path as it stands.
+    // Stores the path as it stands; whether a folder can be made follows the target node.
+    willChangeValueForKey(QOSTR("canCreateNewFolder"));
     _targetPath = path;
+    didChangeValueForKey(QOSTR("canCreateNewFolder"));
 }
 
 void RVRovanViewGutsController::historyBeginsNow() {

@@ -38,6 +38,9 @@ QO_METHOD(rovanViewOpenSelection, "rovanViewOpenSelection:")
 QO_METHOD(rovanView_canSelectURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier,
           "rovanView:canSelectURL:itemIsContainer:itemIsPackage:pathExtension:itemStrataType:typeIdentifier:")
 QO_METHOD(rovanViewRequestRecentPlaces, "rovanViewRequestRecentPlaces:")
+QO_METHOD(rovanView_shouldEnableURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier,
+          "rovanView:shouldEnableURL:itemIsContainer:itemIsPackage:pathExtension:itemStrataType:typeIdentifier:")
+QO_METHOD(newFolder, "newFolder:")
 QO_METHOD(windowShouldClose, "windowShouldClose:")
 QO_METHOD(ok, "ok:")
 QO_METHOD(cancel, "cancel:")
@@ -359,6 +362,7 @@ PanelChooser* PanelChooser::initWithOptions_place(const Options& options, const 
         StartObserving(
             fObservers, TString(QOControlTextDidChangeNotification), [this] { nameDidChange(); },
             fNameField.get());
+        addNewFolderButton(content);
     }
     selectStartItem();
     updateDefaultButton();
@@ -626,6 +630,37 @@ void PanelChooser::rovanView_didChangeToDirectoryURL(RVRovanView*, QOURL* url) {
         if (!fStart.selectedItem.empty() && ParentOf(fStart.selectedItem) == *path) selectStartItem();
     }
     updateDefaultButton();
+    updateNewFolderButton();
+}
+
+bool PanelChooser::
+    rovanView_shouldEnableURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(
+        RVRovanView*, QOURL*, bool isContainer, bool, QOString*, uint32_t, QOString*) {
+    return !fOptions.directory || isContainer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The New Folder button.
+
+void PanelChooser::addNewFolderButton(QOView* content) {
+    fNewFolderButton = TQORef<QOButton>(
+        QOButton::buttonWithTitle_target_action(Text(PanelText("PanelNewFolderButton")), this, QOSel("newFolder:")));
+    fNewFolderButton->setKeyEquivalent(QOSTR("n"));
+    fNewFolderButton->setKeyEquivalentModifierMask(QOEventModifierFlagCommand | QOEventModifierFlagShift);
+    fNewFolderButton->setFrame(QOMakeRect(kWidth - 336, 8, 108, 28));
+    fNewFolderButton->setAutoresizingMask(QOViewMinXMargin);
+    content->addSubview(fNewFolderButton.get());
+    updateNewFolderButton();
+}
+
+void PanelChooser::updateNewFolderButton() {
+    if (fNewFolderButton) fNewFolderButton->setEnabled(fView && fView->canCreateNewFolder());
+}
+
+void PanelChooser::newFolder(QOObject*) {
+    updateNewFolderButton();
+    if (!fNewFolderButton || !fNewFolderButton->isEnabled()) return;
+    fView->makeNewFolderForSavePanel(fWindow.get());
 }
 
 void PanelChooser::selectStartItem() {

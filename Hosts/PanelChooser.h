@@ -138,6 +138,18 @@ public:
     // The desktop's recent folders for the location pop-up (PanelRecentPlaces.h).
     QOArray* rovanViewRequestRecentPlaces(RVRovanView* view) override;
 
+    // With --directory files are disabled (drawn dimmed): the seven-argument enable question
+    // answers false for anything but a folder.
+    bool rovanView_shouldEnableURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(
+        RVRovanView* view, QOURL* url, bool isContainer, bool isPackage, QOString* pathExtension,
+        uint32_t fileType, QOString* typeIdentifier) override;
+
+    // -- The New Folder button of save mode ("newFolder:", Ctrl+Shift+N): the view's sheet for a
+    // new folder in the shown one; enabled while the view can make a folder there. Null outside
+    // save mode.
+    void newFolder(QOObject* sender);
+    QOButton* newFolderButton() const { return fNewFolderButton.get(); }
+
     // -- Window delegate ("windowShouldClose:"): closing the window cancels.
     bool windowShouldClose(QOWindow* window) override;
 
@@ -161,6 +173,8 @@ private:
     void nameDidChange();
     void finish(Outcome outcome);
     void updateDefaultButton();
+    void addNewFolderButton(QOView* content);
+    void updateNewFolderButton();
     // Sends the browser the key equivalent of one of its commands (Ctrl with `key` and `extra`).
     bool sendBrowserCommand(char16_t key, uint64_t extraModifiers, QOEvent* like);
 
@@ -173,6 +187,7 @@ private:
     TQORef<QOTextField> fMessageLabel;
     TQORef<QOButton> fDefaultButton;
     TQORef<QOButton> fCancelButton;
+    TQORef<QOButton> fNewFolderButton;
     TQORef<QOPanel> fReplaceSheet;
     Outcome fOutcome = Outcome::running;
     std::vector<std::string> fChosen;

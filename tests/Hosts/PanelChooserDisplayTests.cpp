@@ -553,6 +553,89 @@ TEST_F(PanelChooserDisplay, SaveAsksBeforeReplacingAndLeavesTheFileAlone) {
     EXPECT_EQ(rovantest::FileContents(Path("beta.txt")), "beta");
 }
 
+// Save mode: Ctrl+Shift+N opens the new-folder sheet, a name typed and Return make the folder and
+// the view shows it; Return then saves inside it.
+TEST_F(PanelChooserDisplay, CtrlShiftNMakesAFolderThatReturnSavesInto) {
+    PanelProcess panel({"--save", "--name", "doc.txt", fRoot}, kOnTheDisplay);
+    const unsigned long window = Start(panel, "Save");
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitForRows(window)) << "no rows drawn";
+    // The picture before: once it no longer changes.
+    long before = -2;
+    for (long now = DarkPixelsInBand(window, 0, 100000), i = 0; i < 100 && now != before; ++i) {
+        before = now;
+        usleep(200 * 1000);
+        now = DarkPixelsInBand(window, 0, 100000);
+    }
+    const long rows = DarkPixelsInBand(window, 90, 200);
+    ASSERT_TRUE(panel.keys(window, {"ctrl+shift+n"}));
+    long asking = before;
+    for (int i = 0; i < 600 && asking < before + 200; ++i) {
+        usleep(50 * 1000);
+        asking = DarkPixelsInBand(window, 0, 100000);
+    }
+    ASSERT_GE(asking, before + 200) << "no sheet drawn";
+    ASSERT_TRUE(panel.type(window, "Drafts"));
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    for (int i = 0; i < 600 && !fs::is_directory(Path("Drafts")); ++i) usleep(50 * 1000);
+    ASSERT_TRUE(fs::is_directory(Path("Drafts")));
+    // The view shows the new folder once its (empty) listing is drawn: the rows' band clears.
+    long shown = rows;
+    for (int i = 0; i < 600 && (shown = DarkPixelsInBand(window, 90, 200)) > rows / 2; ++i) usleep(50 * 1000);
+    ASSERT_LE(shown, rows / 2) << "the new folder is not shown (" << rows << " dark pixels of rows before)";
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("Drafts/doc.txt") + "\n");
+}
+
+// With --directory the files are drawn dimmed: the rows' text is grey, not dark, while the same
+// rows without it are dark.
+TEST_F(PanelChooserDisplay, DirectoryDrawsFilesDimmed) {
+    // Dark (the normal text) and grey (dimmed text) pixels of the rows' band right of the
+    // sidebar, once the picture no longer changes.
+    auto settledBand = [](unsigned long window) {
+        std::pair<long, long> counts{-1, -1}, last{-2, -2};
+        for (int i = 0; i < 100 && counts != last; ++i) {
+            last = counts;
+            usleep(200 * 1000);
+            const Picture picture = ReadWindowPicture(window);
+            counts = {0, 0};
+            for (int y = 90; y < std::min(picture.height, 200); ++y)
+                for (int x = picture.width / 3; x < picture.width; ++x) {
+                    const int l = picture.luminance(x, y);
+                    if (l < 90) ++counts.first;
+                    else if (l < 200) ++counts.second;
+                }
+        }
+        return counts;
+    };
+    std::pair<long, long> plain, dimmed;
+    {
+        PanelProcess panel({fRoot}, kOnTheDisplay);
+        const unsigned long window = Start(panel);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(WaitForRows(window)) << "no rows drawn";
+        plain = settledBand(window);
+        ASSERT_TRUE(panel.keys(window, {"Escape"}));
+        EXPECT_EQ(panel.finish().status, 1);
+    }
+    {
+        PanelProcess panel({"--directory", fRoot}, kOnTheDisplay);
+        const unsigned long window = Start(panel);
+        ASSERT_NE(window, 0u);
+        for (int i = 0; i < 200 && settledBand(window).second < plain.first / 2; ++i) usleep(50 * 1000);
+        dimmed = settledBand(window);
+        KeepPicture(ReadWindowPicture(window), "directory-dimmed.png");
+        ASSERT_TRUE(panel.keys(window, {"Escape"}));
+        EXPECT_EQ(panel.finish().status, 1);
+    }
+    EXPECT_GE(plain.first, 50) << "the rows are not drawn dark without --directory";
+    EXPECT_LT(dimmed.first, plain.first / 4) << "files are not dimmed: " << dimmed.first << " dark pixels against "
+                                              << plain.first;
+    EXPECT_GT(dimmed.second, plain.first / 4) << "no dimmed rows drawn";
+}
+
 TEST_F(PanelChooserDisplay, EscapeWhileTheNameIsEditedCancels) {
     // The name field has the keyboard from the start; a letter typed there first, then Escape.
     PanelProcess panel({"--save", "--name", "new.txt", fRoot}, kOnTheDisplay);

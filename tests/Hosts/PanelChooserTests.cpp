@@ -7,6 +7,7 @@
 #include "Browser/RVContainerController.h"
 #include "Browser/RVBrowserOverlayStackViewController.h"
 #include "Browser/RVRovanViewGutsController.h"
+#include "Browser/RV_NewFolderController.h"
 #include "Browser/ListView/RV_TListView.h"
 #include "Browser/ListView/RV_TListViewController.h"
 #include "Hosts/PanelArguments.h"
@@ -801,6 +802,56 @@ TEST_F(PanelChooserWindow, TheLocationPopUpListsTheAncestorsAndRecentPlacesAndGo
     EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fChooser->shownFolder() == fRoot; }))
         << fChooser->shownFolder();
     EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !titles().empty() && titles()[0] == parentName; }));
+}
+
+// With --directory the seven-argument enable question refuses files, so the view draws them
+// dimmed; folders stay enabled. Without it everything is enabled.
+TEST_F(PanelChooserWindow, WithDirectoryFilesAreDrawnDimmed) {
+    PanelChooser::Options options;
+    options.directory = true;
+    Make(options);
+    QOURL* url = QOURL::fileURLWithPath(QOSTR("/tmp/x"));
+    for (const auto& [container, enabled] : {std::pair{true, true}, std::pair{false, false}})
+        EXPECT_EQ(fChooser
+                      ->rovanView_shouldEnableURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(
+                          fChooser->view(), url, container, false, nullptr, 0, nullptr),
+                  enabled)
+            << container;
+    EXPECT_TRUE(fChooser->respondsToSelector(QOSel(RVRovanViewDelegateSelectors::kShouldEnableURL7)));
+    RVRovanViewGutsController* guts = fChooser->view()->controller();
+    EXPECT_TRUE(guts->nodeIsDimmed(TRENode(FileURL(fRoot + "/a.txt"))));
+    EXPECT_FALSE(guts->nodeIsDimmed(TRENode(FileURL(fRoot + "/Sub"))));
+    EXPECT_EQ(fChooser->newFolderButton(), nullptr) << "no New Folder button in open mode";
+}
+
+// In save mode the New Folder button (Ctrl+Shift+N) follows whether the view can make a folder;
+// its sheet makes the folder, the view shows it, and the name saves inside it.
+TEST_F(PanelChooserWindow, TheNewFolderButtonMakesAFolderThatTheSaveGoesInto) {
+    PanelChooser::Options options;
+    options.save = true;
+    Make(options);
+    QOButton* button = fChooser->newFolderButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->keyEquivalent()->utf8(), "n");
+    EXPECT_EQ(button->keyEquivalentModifierMask(), QOEventModifierFlagCommand | QOEventModifierFlagShift);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return button->isEnabled(); }, 30.0));
+    EXPECT_FALSE(TRENode(FileURL(fRoot + "/a.txt")).IsContainer());
+    EXPECT_FALSE(fChooser->view()->controller()->nodeIsDimmed(TRENode(FileURL(fRoot + "/a.txt"))));
+
+    fChooser->newFolder(nullptr);
+    RV_NewFolderController* sheet = fChooser->view()->controller()->newFolderController();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(fChooser->window()->attachedSheet(), sheet->window());
+    sheet->folderNameFieldForTesting()->setStringValue(QOSTR("Drafts"));
+    sheet->controlTextDidChange(nullptr);
+    sheet->ok(nullptr);
+    EXPECT_TRUE(fs::is_directory(fRoot + "/Drafts"));
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fChooser->shownFolder() == fRoot + "/Drafts"; }, 30.0))
+        << fChooser->shownFolder();
+    Type("letter.txt");
+    fChooser->ok(nullptr);
+    ASSERT_EQ(fChooser->outcome(), PanelChooser::Outcome::chosen);
+    EXPECT_EQ(fChooser->chosenPaths(), std::vector<std::string>{fRoot + "/Drafts/letter.txt"});
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+// What the panels ask about the cloud drive's library folders and the standard folders it can
+// keep: which library a container is, which applications own it, and whether the local Desktop
+// and Documents need telling apart from the drive's. This machine is signed out of the cloud
+// drive, so no container is a library, no application owns one and nothing is disambiguated;
+// tests name libraries and owners through the hooks. Any thread.
+#pragma once
+
+#include "Nodes/TRENode.h"
+#include "Shared/TString.h"
+
+#include <vector>
+
+// The cloud library folder a container stands for: nil for every container here.
+TRENode VTLibraryNodeForContainer(const TRENode& container);
+// The bundle identifiers of the applications that own a cloud library folder: none here.
+std::vector<TString> AppBundleIDsForCloudContainer(const TRENode& library);
+// DesktopDocumentFolderType is in NimbraFolderTypes.h, and whether Desktop and Documents need
+// telling apart is RV_TNimbraAccountManager::shouldDisambiguateDesktopAndDocuments.
+
+// Tests: what the library questions answer instead of the signed-out answers (a null hook: the
+// signed-out answer). Set before use; {} restores both.
+struct NimbraLibraryTestHooks {
+    TRENode (*libraryNodeForContainer)(const TRENode& container) = nullptr;
+    std::vector<TString> (*appBundleIDsForLibrary)(const TRENode& library) = nullptr;
+};
+void SetNimbraTestHooks(const NimbraLibraryTestHooks& hooks);
