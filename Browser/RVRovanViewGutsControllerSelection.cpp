@@ -4,6 +4,7 @@
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewDelegateSend.h"
 #include "Browser/RVRovanViewGutsController.h"
+#include "Browser/RVBrowserOverlayStackViewController.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Cloud/CloudLibraryBinding.h"
 #include "Cloud/RV_TNimbraAccountManager.h"
@@ -38,7 +39,8 @@ void RVRovanViewGutsController::setTargetPath(const TRENodeVector& path) {
     willChangeValueForKey(QOSTR("canCreateNewFolder"));
     _targetPath = path;
     didChangeValueForKey(QOSTR("canCreateNewFolder"));
-    // The overlay bars learn the new target node once they keep one.
+    if (RVBrowserOverlayStackViewController* bars = overlayStackViewController())
+        bars->setTargetNode(path.empty() ? TRENode() : path.back());
 }
 
 void RVRovanViewGutsController::openLocation_origin(const TRENode& node, int origin) {
