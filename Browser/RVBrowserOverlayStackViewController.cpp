@@ -1,6 +1,6 @@
 #include "Browser/RVBrowserOverlayStackViewController.h"
 
-#include "Browser/RVLocationPopUp.h"
+#include "Public/RVLocationPopUp.h"
 #include "Browser/RVViewOptionsPopUpController.h"
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Commands/RV_TContextMenuItem.h"

@@ -12,7 +12,7 @@
 // Main thread only.
 #pragma once
 
-#include "Browser/RVLocationPopUp.h"
+#include "Public/RVLocationPopUp.h"
 #include "Browser/RVViewOptionsPopUpController.h"
 #include "Nodes/TRENode.h"
 #include "Platform/Toolkit/QOBox.h"

@@ -115,6 +115,11 @@ QO_METHOD(validateMenuItem, "validateMenuItem:")
 QO_METHOD(showGotoWithInitialFilename, "showGotoWithInitialFilename:")
 QO_METHOD(_delegateConfigureForGotoWithFilename, "_delegateConfigureForGotoWithFilename:")
 QO_METHOD(cmdToggleRovanKitSidebar, "cmdToggleRovanKitSidebar:")
+QO_METHOD(rovanLocationPopUp_didChangeToDirectoryURL, "rovanLocationPopUp:didChangeToDirectoryURL:")
+QO_METHOD(rovanLocationPopUpRequestRecentPlaces, "rovanLocationPopUpRequestRecentPlaces:")
+QO_METHOD(rovanLocationPopUpWantsSidebarMenuItem, "rovanLocationPopUpWantsSidebarMenuItem:")
+QO_METHOD(rovanLocationPopUpSidebarIsShowing, "rovanLocationPopUpSidebarIsShowing:")
+QO_METHOD(rovanLocationPopUpWillDisplay, "rovanLocationPopUpWillDisplay:")
 // -- end: keys registrations
 
 QO_END_CLASS

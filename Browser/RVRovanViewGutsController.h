@@ -15,7 +15,7 @@
 #include "Browser/RVContainerController.h"
 #include "Browser/RV_TBrowserContentViewController.h"
 #include "Browser/RVBrowserOverlayStackViewController.h"
-#include "Browser/RVLocationPopUpDelegate.h"
+#include "Public/RVLocationPopUpDelegate.h"
 #include "Browser/RV_NewFolderController.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"

@@ -3,19 +3,26 @@
 #include "Browser/RVRovanViewDelegateSend.h"
 #include "Browser/RVRovanViewGutsController.h"
 
+#include "Browser/RVBrowserOverlayStackViewController.h"
 #include "Browser/RVContainerController.h"
 #include "Browser/RV_TMediaBrowserViewController.h"
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TBrowserContentViewController.h"
 #include "Browser/RV_TBrowserViewController.h"
+#include "Cloud/CloudLibraryBinding.h"
 #include "Nodes/TMDQueryAliasNode.h"
+#include "Nodes/TRENodeFactory.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
+#include "Platform/Object/QOURL.h"
 #include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOSavePanel.h"
+#include "Platform/Types/QOTypeRegistry.h"
+#include "Public/RVLocationPopUp.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Public/RVRovanView.h"
 #include "Shared/Tavin/TEventUtils.h"
@@ -189,11 +196,44 @@ bool RVRovanViewGutsController::shouldTypeSelectForEvent_withCurrentSearchString
 
 // -- Answers to the location pop-up.
 
+namespace {
+
+// The image viewer's display name: the name of its application, looked up once per process
+// (empty when no application has its bundle identifier).
+TString ImageViewerDisplayNameForLocationPopUp() {
+    static const TString* const sName = [] {
+        const TString identifier = RVRovanViewGutsController::imageViewerBundleIdentifier();
+        TString name;
+        if (identifier.Length() > 0) {
+            QOAutoreleasePool pool;
+            QOArray* urls = QOApplicationURLsForBundleIdentifier(static_cast<KFStringRef>(identifier));
+            if (auto* url = urls && urls->count() > 0 ? qo_cast<QOURL>(urls->objectAtIndex(0)) : nullptr)
+                if (TRENode app(url); app) name = app.Name();
+        }
+        return new TString(name);
+    }();
+    return *sName;
+}
+
+// The documents folder of the image viewer's cloud container: the folder named after its bundle
+// identifier (dots written as tildes) in the cloud's mobile-documents folder, then the library's
+// documents folder in it; nil when either is missing.
+TRENode ImageViewerCloudDocumentsForLocationPopUp() {
+    TString folder = RVRovanViewGutsController::imageViewerBundleIdentifier();
+    if (folder.Length() == 0) return TRENode();
+    folder.ReplaceCharacters(u'.', u'~');
+    const TRENode mobile = TRENodeFactory::LiveMobileDocumentsFolder();
+    const TRENode container = mobile ? mobile.FindChild(folder) : TRENode();
+    return container ? container.FindChild(TString(VTNimbraLibraryDocumentFolderName())) : TRENode();
+}
+
+} // namespace
+
 void RVRovanViewGutsController::rovanLocationPopUp_didChangeToDirectoryURL(RVLocationPopUp* popUp, QOURL* url) {
-    (void)popUp, (void)url;
+    (void)url;
     if (_updatingTargetPath) return;
     _lastTargetedURL = nullptr;
-    setTargetNode(TRENode()); // the pop-up's target node, once the pop-up exists
+    setTargetNode(popUp ? popUp->targetNode() : TRENode());
 }
 
 bool RVRovanViewGutsController::rovanLocationPopUpWantsSidebarMenuItem(RVLocationPopUp* popUp) {
@@ -212,7 +252,31 @@ void RVRovanViewGutsController::cmdToggleRovanKitSidebar(QOObject* sender) {
 }
 
 void RVRovanViewGutsController::rovanLocationPopUpWillDisplay(RVLocationPopUp* popUp) {
-    (void)popUp; // the pop-up shows no cloud entry: nothing to adjust
+    (void)popUp;
+    QOView* view = viewNoLoad();
+    auto* panel = view ? qo_cast<QOSavePanel>(view->window()) : nullptr;
+    if (!panel || !isSavePanel()) return;
+    const TString extension = extensionForPanel(panel);
+    if (extension.Length() == 0) return;
+    TRENode alternate;
+    TString alternateName;
+    bool showCloud = false;
+    if (ThisAppCanOpenExtension(extension)) {
+        showCloud = true;
+    } else if (PreviewCanOpenExtension(extension)) {
+        const TString name = ImageViewerDisplayNameForLocationPopUp();
+        const TRENode documents = ImageViewerCloudDocumentsForLocationPopUp();
+        if (name.Length() > 0 && documents) {
+            alternate = documents;
+            alternateName = name;
+            showCloud = true;
+        }
+    }
+    RVBrowserOverlayStackViewController* bars = overlayStackViewController();
+    if (!bars) return;
+    bars->setAlternateNimbraContainerInLocationPopUp_name(
+        alternate, const_cast<QOString*>(static_cast<KFStringRef>(alternateName)));
+    bars->setShouldShowCloudInLocationPopUp(showCloud);
 }
 
 // -- Preview transitions.

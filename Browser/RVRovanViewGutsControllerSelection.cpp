@@ -1,11 +1,12 @@
 // The guts' answers to the host's two main questions (which folder is shown, what the user chose),
 // the host's preselection by URL, and the opening of the selection, deferred while cloud
 // placeholders download.
+#include "Browser/RVBrowserOverlayStackViewController.h"
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewDelegateSend.h"
 #include "Browser/RVRovanViewGutsController.h"
-#include "Browser/RV_TMediaBrowserViewController.h"
 #include "Browser/RV_TBrowserViewController.h"
+#include "Browser/RV_TMediaBrowserViewController.h"
 #include "Cloud/CloudLibraryBinding.h"
 #include "Cloud/RV_TNimbraAccountManager.h"
 #include "Nodes/TCustomNode.h"
@@ -39,7 +40,8 @@ void RVRovanViewGutsController::setTargetPath(const TRENodeVector& path) {
     willChangeValueForKey(QOSTR("canCreateNewFolder"));
     _targetPath = path;
     didChangeValueForKey(QOSTR("canCreateNewFolder"));
-    // The overlay bars learn the new target node once they keep one.
+    if (RVBrowserOverlayStackViewController* bars = overlayStackViewController())
+        bars->setTargetNode(path.empty() ? TRENode() : path.back());
 }
 
 void RVRovanViewGutsController::openLocation_origin(const TRENode& node, int origin) {

@@ -317,6 +317,8 @@ void RVRovanViewGutsController::applyTargetPath(const TRENodeVector& path) {
     willChangeValueForKey(QOSTR("canCreateNewFolder"));
     _targetPath = path;
     didChangeValueForKey(QOSTR("canCreateNewFolder"));
+    if (RVBrowserOverlayStackViewController* bars = overlayStackViewController())
+        bars->setTargetNode(path.empty() ? TRENode() : path.back());
 }
 
 void RVRovanViewGutsController::historyBeginsNow() {

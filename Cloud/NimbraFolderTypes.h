@@ -15,6 +15,14 @@ TRENodeVector MapAnyCloudLibrariesToVTContainerNodes(const TRENodeVector& nodes)
 // as the live cloud drive root; 7: a cloud library root): always 0 without the cloud drive.
 int CloudFolderTypeForNode(const TRENode& node);
 
+// Tests: the cloud folder type every node answers (null: 0 for every node).
+void SetCloudFolderTypeForTesting(int (*answer)(const TRENode& node));
+
+// The Desktop and Documents folders by place: 0 for the local Desktop folder, 1 for the local
+// Documents folder, 2 for a folder named "Desktop" and 3 for one named "Documents" directly inside
+// the live cloud documents folder, -1 for every other node (the nil node too).
+int DesktopDocumentFolderType(const TRENode& node);
+
 // Whether the node is an application's library folder in the cloud drive: never here.
 bool IsAppCentricLibraryFolder(const TRENode& node);
 

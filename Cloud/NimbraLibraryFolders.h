@@ -13,6 +13,8 @@
 TRENode VTLibraryNodeForContainer(const TRENode& container);
 // The bundle identifiers of the applications that own a cloud library folder: none here.
 std::vector<TString> AppBundleIDsForCloudContainer(const TRENode& library);
+// DesktopDocumentFolderType is in NimbraFolderTypes.h, and whether Desktop and Documents need
+// telling apart is RV_TNimbraAccountManager::shouldDisambiguateDesktopAndDocuments.
 
 // Tests: what the library questions answer instead of the signed-out answers (a null hook: the
 // signed-out answer). Set before use; {} restores both.

@@ -1,5 +1,7 @@
 #include "Cloud/RV_TNimbraAccountManager.h"
 
+#include "Nodes/TRENodeFactory.h"
+#include "Nodes/TRENodeIterator.h"
 #include "Platform/Object/QOString.h"
 
 #include <atomic>
@@ -54,6 +56,19 @@ bool RV_TNimbraAccountManager::NimbraAccountManagementAvailable() {
 }
 
 bool RV_TNimbraAccountManager::userIsSynchingDocuments() { return documentsIsInTheCloud(); }
+
+bool RV_TNimbraAccountManager::shouldDisambiguateDesktopAndDocuments() {
+    if (!userIsSynchingDocuments()) return false;
+    if (desktopIsInTheCloud() && documentsIsInTheCloud()) return false;
+    const TRENode vaultine = TRENodeFactory::LiveVaultine();
+    if (!vaultine) return false;
+    TRENodeIterator children(vaultine, 0, 0);
+    for (TRENode child = children.UnFilteredFirst(); child; child = children.UnFilteredNext()) {
+        const TString name = child.RawName();
+        if (name == TString("Desktop") || name == TString("Documents")) return true;
+    }
+    return false;
+}
 
 bool RV_TNimbraAccountManager::userHasDeclinedUpgrade() {
     return gUserHasDeclinedUpgrade.load(std::memory_order_relaxed);

@@ -23,6 +23,10 @@ public:
     static bool showNimbraDriveContent();
     // Whether the account keeps documents in sync (signed out: false).
     static bool userIsSynchingDocuments();
+    // Whether menus must tell the local Desktop and Documents from their cloud namesakes: the
+    // account syncs documents, Desktop and Documents are not both in the cloud, and the live
+    // cloud documents folder has a child named "Desktop" or "Documents". Reads the file system.
+    static bool shouldDisambiguateDesktopAndDocuments();
     // Whether the user declined the cloud upgrade offer.
     static bool userHasDeclinedUpgrade();
     // Whether the account is over its storage quota, and whether it is at the highest storage

@@ -1,4 +1,5 @@
 #include "Hosts/PanelChooser.h"
+#include "Hosts/PanelRecentPlaces.h"
 
 #include "Platform/Defaults/QOUserDefaults.h"
 #include "Platform/NodeServices/NSInternal.h"
@@ -36,6 +37,7 @@ QO_METHOD(rovanView_configureForGotoWithFilename, "rovanView:configureForGotoWit
 QO_METHOD(rovanViewOpenSelection, "rovanViewOpenSelection:")
 QO_METHOD(rovanView_canSelectURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier,
           "rovanView:canSelectURL:itemIsContainer:itemIsPackage:pathExtension:itemStrataType:typeIdentifier:")
+QO_METHOD(rovanViewRequestRecentPlaces, "rovanViewRequestRecentPlaces:")
 QO_METHOD(rovanView_shouldEnableURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier,
           "rovanView:shouldEnableURL:itemIsContainer:itemIsPackage:pathExtension:itemStrataType:typeIdentifier:")
 QO_METHOD(newFolder, "newFolder:")
@@ -767,4 +769,9 @@ bool PanelChooser::rovanView_canSelectURL_itemIsContainer_itemIsPackage_pathExte
     // With --directory only folders can be chosen; a package counts as a file.
     if (fOptions.directory) return isContainer && !isPackage;
     return true;
+}
+
+QOArray* PanelChooser::rovanViewRequestRecentPlaces(RVRovanView* view) {
+    (void)view;
+    return PanelRecentPlaceURLs();
 }

@@ -135,6 +135,9 @@ public:
         RVRovanView* view, QOURL* url, bool isContainer, bool isPackage, QOString* pathExtension,
         uint32_t fileType, QOString* typeIdentifier) override;
 
+    // The desktop's recent folders for the location pop-up (PanelRecentPlaces.h).
+    QOArray* rovanViewRequestRecentPlaces(RVRovanView* view) override;
+
     // With --directory files are disabled (drawn dimmed): the seven-argument enable question
     // answers false for anything but a folder.
     bool rovanView_shouldEnableURL_itemIsContainer_itemIsPackage_pathExtension_itemStrataType_typeIdentifier(

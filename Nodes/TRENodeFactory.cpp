@@ -609,6 +609,10 @@ TRENode TRENodeFactory::AppSpecificCloudDocuments() {
     return AppCloudDocumentsSetForTesting();
 }
 
+void TRENodeFactory::SetAppSpecificCloudDocuments(const TRENode& node) {
+    SetAppCloudDocumentsForTesting(node);
+}
+
 TRENode TRENodeFactory::LiveVaultineRepositoryContainer() {
     if (TRENode set = CloudFoldersSetForTesting().libraries) return set;
     return Cached(&TFactorySlots::cloudLibraries,

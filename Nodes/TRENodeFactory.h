@@ -134,6 +134,8 @@ public:
     // The host application's cloud documents folder: none without the cloud drive (a test can
     // set one).
     static TRENode AppSpecificCloudDocuments();
+    // Replaces the application's cloud documents node (the nil node clears it).
+    static void SetAppSpecificCloudDocuments(const TRENode& node);
     // The host application's cloud container URLs and its 32-byte audit token (null: none), from
     // an embeddable view's creation options. Nothing is stored until the cloud nodes exist (no
     // cloud container is ever found here); the token is the host's claim and grants nothing.

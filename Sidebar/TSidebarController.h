@@ -157,6 +157,9 @@ public:
     // -- Item predicates (any node; any thread).
     static bool IsNimbraSidebarEntry(const TRENode& node);
     static bool IsStorlinkSidebarEntry(const TRENode& node);
+    // Whether a storage-provider entry is shown: its domain is enabled and its storage location
+    // not yet in `storageURLs` (which it joins). Any thread.
+    static bool ShouldShowProvider(const TRENode& item, std::set<TString>& storageURLs);
     static bool IsNimbraLibrarySidebarEntry(const TRENode& node);
     TRENode NimbraSidebarEntry() const;
 
@@ -263,7 +266,6 @@ private:
     void NodeAddedRemovedResortedCommon(const TRENode& parent);
     void UpdateNimbraSidebarNodeCache();
     void StartResolvingDeviceItem(const TRENode& item);
-    bool ShouldShowProvider(const TRENode& item, std::set<TString>& storageURLs) const;
     // The tags container's children in its order (hidden tags included).
     TRENodeVector TagContainerChildren() const;
 

@@ -174,7 +174,7 @@ void TSidebarController::StartResolvingDeviceItem(const TRENode& item) {
                                 }));
 }
 
-bool TSidebarController::ShouldShowProvider(const TRENode& item, std::set<TString>& storageURLs) const {
+bool TSidebarController::ShouldShowProvider(const TRENode& item, std::set<TString>& storageURLs) {
     if (!UseStorlinkFramework()) return false;
     if (!UseSLItems() && item.NodeIsAny(kSidebarStorlinkItemKind)) return false;
     const TRENode resolved = item.GetResolvedNode(false);

@@ -191,6 +191,10 @@ QOFont* QOFont::systemFontOfSize(double size) {
     return SharedFont(kSystemFamily, size, kQOFontWeightRegular, false, false);
 }
 
+QOFont* QOFont::menuFontOfSize(double size) {
+    return systemFontOfSize(size);
+}
+
 QOFont* QOFont::systemFontOfSize_weight(double size, int32_t weight) {
     return SharedFont(kSystemFamily, size, weight, false, false);
 }

@@ -80,6 +80,8 @@ public:
     static QOFont* systemFontOfSize(double size);
     static QOFont* systemFontOfSize_weight(double size, int32_t weight);
     static QOFont* boldSystemFontOfSize(double size);
+    // The font of menu items (the system font here).
+    static QOFont* menuFontOfSize(double size);
     static QOFont* monospacedDigitSystemFontOfSize_weight(double size, int32_t weight);
     static QOFont* monospacedSystemFontOfSize_weight(double size, int32_t weight);
     // A family name, optionally followed by a style ("DejaVu Sans Bold"); null when fontconfig

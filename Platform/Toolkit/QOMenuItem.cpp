@@ -53,6 +53,12 @@ QOMenuItem* QOMenuItem::sectionHeaderWithTitle(QOString* title) {
     return item;
 }
 
+void QOMenuItem::_setIsGroupHeader(bool isGroupHeader) {
+    if (fGroupHeader == isGroupHeader) return;
+    fGroupHeader = isGroupHeader;
+    noteChanged();
+}
+
 void QOMenuItem::setTitle(QOString* title) {
     fTitle = title ? title : QOString::emptyString();
     fAttributedTitle = nullptr;
@@ -189,6 +195,7 @@ QOObject* QOMenuItem::copy() const {
     item->fIndentationLevel = fIndentationLevel;
     item->fSeparator = fSeparator;
     item->fSectionHeader = fSectionHeader;
+    item->fGroupHeader = fGroupHeader;
     item->fEnabled = fEnabled;
     item->fHidden = fHidden;
     item->fAlternate = fAlternate;

@@ -32,7 +32,13 @@ public:
     static QOMenuItem* standardOptivMenuItem();
 
     bool isSeparatorItem() const { return fSeparator; }
-    bool isSectionHeader() const { return fSectionHeader; }
+    // A section header, or an item marked as a group header: drawn as a header, never
+    // highlighted, chosen or matched by a key.
+    bool isSectionHeader() const { return fSectionHeader || fGroupHeader; }
+    // The private group-header mark: an ordinary item (title, target) shown as the header of the
+    // items below it. Clearing it makes the item ordinary again.
+    bool _isGroupHeader() const { return fGroupHeader; }
+    void _setIsGroupHeader(bool isGroupHeader);
 
     // -- Title. Setting an attributed title sets the title to its text; a null one clears it,
     // and the item shows its plain title again. Setting the title clears the attributed one.
@@ -139,6 +145,7 @@ private:
     long fIndentationLevel = 0;
     bool fSeparator = false;
     bool fSectionHeader = false;
+    bool fGroupHeader = false;
     bool fEnabled = true;
     bool fHidden = false;
     bool fAlternate = false;

@@ -154,7 +154,7 @@ std::vector<std::string> MenuRows(QOMenu* menu) {
 
 TEST(RovanViewBars, ViewOptionsMenuInOpenAndSavePanels) {
     TQORef<rovantest::TestBrowserContainerController> container = rovantest::MakeTestContainer();
-    const std::vector<std::string> common = {":",        "RV37:cmdOpenSaveToggleSidebar:", "-",
+    const std::vector<std::string> common = {":",        "Show Sidebar:cmdOpenSaveToggleSidebar:", "-",
                                              "RV40:",    "RV41:cmdViewAsIcons:",           "RV42:cmdViewAsList:",
                                              "RV43:cmdViewAsColumns:", "-"};
     for (bool save : {false, true}) {

@@ -5,6 +5,7 @@
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Browser/RVContainerController.h"
+#include "Browser/RVBrowserOverlayStackViewController.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_NewFolderController.h"
 #include "Browser/ListView/RV_TListView.h"
@@ -23,6 +24,9 @@
 #include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOEventState.h"
+#include "Platform/Toolkit/QOMenu.h"
+#include "Platform/Toolkit/QOMenuItem.h"
+#include "Public/RVLocationPopUp.h"
 #include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOViewController.h"
 #include "Platform/Toolkit/QOWindow.h"
@@ -30,6 +34,9 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -750,6 +757,63 @@ TEST_F(PanelChooserWindow, WithDirectoryFilesCannotBeSelectedAndAFolderIsChosen)
     EXPECT_EQ(fChooser->outcome(), PanelChooser::Outcome::running);
     fChooser->ok(nullptr);
     EXPECT_EQ(fChooser->chosenPaths(), std::vector<std::string>{fRoot + "/Sub"});
+}
+
+// The location pop-up of the chooser's bars lists the shown folder and its ancestors, then the
+// desktop's recent folders; a click on it that chooses the parent shows the parent in the view.
+TEST_F(PanelChooserWindow, TheLocationPopUpListsTheAncestorsAndRecentPlacesAndGoesToTheParent) {
+    fDir.dir("Recent");
+    rovantest::WriteRecentlyUsedList({{"file://" + fRoot + "/Recent/r.txt", std::time(nullptr), ""}});
+    PanelChooser::Options options;
+    Make(options, fRoot + "/Sub");
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fChooser->shownFolder() == fRoot + "/Sub"; }));
+    RVBrowserOverlayStackViewController* bars = fChooser->view()->controller()->overlayStackViewController();
+    ASSERT_NE(bars, nullptr);
+    RVLocationPopUp* popUp = bars->locationPopUp();
+    ASSERT_NE(popUp, nullptr);
+    auto titles = [popUp] {
+        std::vector<std::string> lines;
+        for (long i = 0; i < popUp->menu()->numberOfItems(); ++i) {
+            QOMenuItem* item = popUp->menu()->itemAtIndex(i);
+            lines.push_back(item->isSeparatorItem() ? "--" : item->title() ? item->title()->utf8() : "");
+        }
+        return lines;
+    };
+    const std::string parentName = fs::path(fRoot).filename().string();
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        const std::vector<std::string> lines = titles();
+        return lines.size() > 1 && lines[0] == "Sub" && lines[1] == parentName;
+    })) << ::testing::PrintToString(titles());
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 0);
+
+    // A click on the pop-up in the window opens its menu, which is built again as it opens: the
+    // recent places come in. A second click chooses the second item, the parent.
+    const QORect frame = popUp->convertRect_toView(popUp->bounds(), nullptr);
+    const QOPoint middle{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+    const long number = fChooser->window()->windowNumber();
+    auto click = [&] {
+        for (QOEventType type : {QOEventTypeLeftMouseDown, QOEventTypeLeftMouseUp})
+            QOApp->sendEvent(
+                QOEvent::
+                    mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
+                        type, middle, 0, 0, number, nullptr, 0, 1, 1));
+    };
+    click();
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] {
+        const std::vector<std::string> now = titles();
+        return std::find(now.begin(), now.end(), "Recent") != now.end();
+    })) << ::testing::PrintToString(titles());
+    const std::vector<std::string> lines = titles();
+    EXPECT_EQ(lines[0], "Sub");
+    EXPECT_EQ(lines[1], parentName);
+    const auto header = std::find(lines.begin(), lines.end(), "Recent Places");
+    ASSERT_NE(header, lines.end());
+    EXPECT_EQ(*(header + 1), "Recent");
+    popUp->menu()->_setItemToChooseOnNextPopUp(popUp->menu()->itemAtIndex(1));
+    click();
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return fChooser->shownFolder() == fRoot; }))
+        << fChooser->shownFolder();
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !titles().empty() && titles()[0] == parentName; }));
 }
 
 // With --directory the seven-argument enable question refuses files, so the view draws them

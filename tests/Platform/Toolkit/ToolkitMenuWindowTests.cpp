@@ -450,3 +450,60 @@ TEST_F(ToolkitMenuWindowTest, APopUpButtonOpensWithItsChosenItemOverItAndAClickC
 }
 
 } // namespace
+
+// An ordinary item marked as a group header keeps its title and target but reads as a header:
+// validation disables it, the arrows pass over it, a click on it chooses nothing, its key
+// equivalent does nothing, and a copy keeps the mark. Cleared, it is an item like the others.
+TEST_F(ToolkitMenuWindowTest, AGroupHeaderMarkMakesAnItemAHeaderUntilItIsCleared) {
+    const QOPoint origin{50, 250};
+    QOMenuItem* beta = menu->itemAtIndex(1);
+    beta->setKeyEquivalent(QOSTR("b"));
+    beta->_setIsGroupHeader(true);
+    EXPECT_TRUE(beta->_isGroupHeader());
+    EXPECT_TRUE(beta->isSectionHeader());
+    EXPECT_EQ(beta->target(), target.get());
+    menu->update();
+    EXPECT_FALSE(beta->isEnabled());
+    EXPECT_FALSE(menu->performKeyEquivalent(Key(u'b', QOEventModifierFlagCommand, window)));
+
+    QOStrong<QOMenuItem> copy = QOStrong<QOMenuItem>::Adopt(static_cast<QOMenuItem*>(beta->copy()));
+    EXPECT_TRUE(copy->_isGroupHeader());
+
+    struct Case {
+        const char* name;
+        std::function<void()> script;
+        std::vector<long> picked;
+    };
+    Case marked[] = {
+        {"Down from the top passes over the header", [&] { post(Key(u'\uF701', 0, window)); post(Key(u'\r', 0, window)); }, {1}},
+        {"Down twice reaches the item after the header",
+         [&] {
+             for (char16_t c : std::u16string(u"\uF701\uF701\r")) post(Key(c, 0, window));
+         },
+         {4}},
+        {"a click on the header chooses nothing",
+         [&] {
+             post(Mouse(QOEventTypeLeftMouseDown, rowPoint(origin, 1), window));
+             post(Mouse(QOEventTypeLeftMouseUp, rowPoint(origin, 1), window));
+             post(Key(u'\x1B', 0, window));
+         },
+         {}},
+    };
+    for (Case& c : marked) {
+        target->picked.clear();
+        c.script();
+        menu->popUpMenuPositioningItem_atLocation_inView(nullptr, origin, nullptr);
+        EXPECT_EQ(target->picked, c.picked) << c.name;
+        QOApp->discardEventsMatchingMask_beforeEvent(QOEventMaskAny, nullptr);
+    }
+
+    beta->_setIsGroupHeader(false);
+    EXPECT_FALSE(beta->isSectionHeader());
+    menu->update();
+    EXPECT_TRUE(beta->isEnabled());
+    target->picked.clear();
+    post(Mouse(QOEventTypeLeftMouseDown, rowPoint(origin, 1), window));
+    post(Mouse(QOEventTypeLeftMouseUp, rowPoint(origin, 1), window));
+    menu->popUpMenuPositioningItem_atLocation_inView(nullptr, origin, nullptr);
+    EXPECT_EQ(target->picked, std::vector<long>{2});
+}
