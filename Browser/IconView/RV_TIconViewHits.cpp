@@ -309,13 +309,7 @@ QOString* RV_TIconView::accessibilityLabel() const {
 }
 
 QOObject* RV_TIconView::accessibilityHitTest(QOPoint point) {
-    QOWindow* w = window();
-    QOView* parent = superview();
-    if (!w || !parent) return nullptr;
-    const QOPoint inParent = parent->convertPoint_fromView(w->convertPointFromScreen(point), nullptr);
-    for (QOView* v = hitTest(inParent); v; v = v->superview())
-        if (v->isAccessibilityElement()) return v;
-    return nullptr;
+    return AccessibilityElementHitAtScreenPoint(this, point);
 }
 
 QOArray* RV_TIconView::accessibilityActionNames() const {

@@ -13,6 +13,7 @@
 #include "Platform/Toolkit/QOLayer.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/Tavin/TMarkTornDown.h"
+#include "Shared/Tavin/TViewUtils.h"
 
 #include <algorithm>
 #include <vector>
@@ -368,13 +369,7 @@ QOView* RV_TBasicImageView::hitTest(QOPoint point) {
 }
 
 QOObject* RV_TBasicImageView::accessibilityHitTest(QOPoint point) {
-    QOWindow* w = window();
-    QOView* parent = superview();
-    if (!w || !parent) return nullptr;
-    const QOPoint inParent = parent->convertPoint_fromView(w->convertPointFromScreen(point), nullptr);
-    for (QOView* v = hitTest(inParent); v; v = v->superview())
-        if (v->isAccessibilityElement()) return v;
-    return nullptr;
+    return AccessibilityElementHitAtScreenPoint(this, point);
 }
 
 // -------------------------------------------------------------------------------------------------

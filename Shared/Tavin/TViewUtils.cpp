@@ -93,6 +93,16 @@ QOPoint FlipPoint(QOView* view, QOPoint point) {
     return view ? FlipPointInBounds(point, view->bounds()) : QOZeroPoint;
 }
 
+QOObject* AccessibilityElementHitAtScreenPoint(QOView* view, QOPoint point) {
+    QOWindow* w = view ? view->window() : nullptr;
+    QOView* parent = view ? view->superview() : nullptr;
+    if (!w || !parent) return nullptr;
+    const QOPoint inParent = parent->convertPoint_fromView(w->convertPointFromScreen(point), nullptr);
+    for (QOView* v = view->hitTest(inParent); v; v = v->superview())
+        if (v->isAccessibilityElement()) return v;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Frames, baselines and layout
 

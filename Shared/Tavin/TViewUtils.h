@@ -63,6 +63,10 @@ QOPoint ConvertPointFromWindowToScreen(QOWindow* window, QOPoint point);
 QOPoint ConvertPointToWindowFromScreen(QOWindow* window, QOPoint point);
 // The point mirrored inside the view's bounds: (x, bounds height − y).
 QOPoint FlipPoint(QOView* view, QOPoint point);
+// The accessibility element at a screen point of a view that answers hits in its superview's
+// coordinates: the nearest accessibility element from the view's hit there up its superviews;
+// null outside a window or with no superview.
+QOObject* AccessibilityElementHitAtScreenPoint(QOView* view, QOPoint point);
 
 // -- Frames, baselines and layout.
 
