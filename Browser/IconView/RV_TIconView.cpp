@@ -641,6 +641,8 @@ void RV_TIconView::layout() {
         layoutSubtitleFieldWithFrame(QORect{});
     }
     RV_TUpdateLayerView::layout();
+    // What accessibility reads follows the layout: the icon's frame and a subtitle shown by it.
+    updateAccessibility();
 }
 
 void RV_TIconView::makeOrRefreshTextSubviews() {

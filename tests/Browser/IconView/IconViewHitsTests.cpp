@@ -506,6 +506,17 @@ TEST_F(IconViewHits, TheAccessibilityLabelJoinsTitleAndAnnotations) {
     EXPECT_EQ(view->accessibilityLabel()->utf8(), "gamma.txt" + separator + "Shared");
     EXPECT_EQ(view->accessibilityFrame(),
               fHost->window()->convertRectToScreen(view->convertRect_toView(view->iconFrame(), nullptr)));
+    // A subtitle shown by the next layout joins the title; the frame follows the view as it moves.
+    view->setSubtitleStringSet({TString("12 KB")});
+    view->setSubtitleEnabled(true);
+    view->setFrameOrigin({view->frame().origin.x + 7, view->frame().origin.y});
+    view->layoutSubtreeIfNeeded();
+    EXPECT_EQ(view->accessibilityTitle()->utf8(), "gamma.txt" + separator + "12 KB");
+    EXPECT_EQ(view->accessibilityFrame(),
+              fHost->window()->convertRectToScreen(view->convertRect_toView(view->iconFrame(), nullptr)));
+    view->setSubtitleEnabled(false);
+    view->layoutSubtreeIfNeeded();
+    EXPECT_EQ(view->accessibilityTitle()->utf8(), "gamma.txt");
     // The hit test of a screen point answers the icon view itself over the icon, nil between.
     auto screen = [&](QOPoint p) { return fHost->window()->convertPointToScreen(InWindow(view, p)); };
     EXPECT_EQ(view->accessibilityHitTest(screen({50, 36})), static_cast<QOObject*>(view));
