@@ -314,6 +314,34 @@ TEST_F(RovanViewEnableStates, TheSynchronousFormsOutsideThePanelService) {
     EXPECT_EQ(fGuts->enableStatesCacheSizeForTesting(), 0u);
 }
 
+// Servers, their share points and the network neighbourhood are never dimmed, whatever the host
+// answers and although a node without a URL that is no container is (these are made without the
+// container flag, so that only their own rule keeps them bright); a file and a folder the host
+// refuses are.
+TEST_F(RovanViewEnableStates, ServersSharePointsAndTheNeighbourhoodAreNeverDimmed) {
+    InsidePanelService(false);
+    fHost->answers = {Sel::kShouldEnableURL1};
+    fHost->enabledNames = {};
+    const struct {
+        const char* what;
+        TRENode node;
+        bool dimmed;
+    } cases[] = {
+        {"a server", nodetest::VirtualNode("server", kNodeIsSharedServer | kNodeIsFullyFormed), false},
+        {"a share point", nodetest::VirtualNode("share", kNodeIsSharePoint | kNodeIsFullyFormed), false},
+        {"the neighbourhood", nodetest::VirtualNode("network", kNodeIsSharedNeighborhood | kNodeIsFullyFormed),
+         false},
+        {"a plain node without a URL", nodetest::VirtualNode("plain", kNodeIsFullyFormed), true},
+        {"a refused file", Node("folder/a.txt"), true},
+        {"a refused folder", Node("folder/d"), true},
+    };
+    for (const auto& c : cases) {
+        fHost->syncAsked.clear();
+        EXPECT_EQ(fGuts->nodeIsDimmed(c.node), c.dimmed) << c.what;
+        if (!c.dimmed) EXPECT_TRUE(fHost->syncAsked.empty()) << c.what << ": the host was asked";
+    }
+}
+
 // The one-argument question dims media URLs under the in-callback mark; without it nothing is
 // dimmed.
 TEST_F(RovanViewEnableStates, UrlIsDimmedAsksTheOneArgumentForm) {
