@@ -5,6 +5,7 @@
 #include "Browser/RVRovanViewGutsController.h"
 #include "Cloud/NimbraLibraryFolders.h"
 #include "Nodes/TNodeEvent.h"
+#include "Platform/NodeServices/NSSidebarContainers.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOBundle.h"
 #include "Platform/Object/QODictionary.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -340,6 +342,41 @@ TEST_F(RovanViewEnableStates, ServersSharePointsAndTheNeighbourhoodAreNeverDimme
         EXPECT_EQ(fGuts->nodeIsDimmed(c.node), c.dimmed) << c.what;
         if (!c.dimmed) EXPECT_TRUE(fHost->syncAsked.empty()) << c.what << ": the host was asked";
     }
+}
+
+// An alias (here a favourite's item) is judged by the item it stands for while the view resolves
+// aliases, and by itself otherwise (no URL of its own: dimmed); an alias of a folder is followed
+// either way.
+TEST_F(RovanViewEnableStates, AnAliasIsJudgedByWhatItStandsForWhileAliasesAreResolved) {
+    InsidePanelService(false);
+    fHost->answers = {Sel::kShouldEnableURL1};
+    fHost->enabledNames = {"a.txt"};
+    ns::UseScriptedSidebarContainerForTesting('favs', true);
+    // A spec borrows its target: the handles keep them.
+    const TRENode file = Node("folder/a.txt"), folder = Node("folder/d");
+    ns::SidebarItemSpec toFile, toFolder;
+    toFile.target = file.GetNodeRef();
+    toFolder.target = folder.GetNodeRef();
+    toFolder.kinds = kNodeIsContainer;
+    ns::ReplaceSidebarItems(ns::SidebarContainer('favs'), {toFile, toFolder});
+    const std::vector<ns::SidebarItemSnapshot> items = ns::SidebarItems(ns::SidebarContainer('favs'));
+    ASSERT_EQ(items.size(), 2u);
+    const TRENode fileAlias(items[0].item, true), folderAlias(items[1].item, true);
+    ASSERT_TRUE(fileAlias.IsAlias() && folderAlias.IsAlias());
+    const struct {
+        bool resolves;
+        bool fileDimmed, folderDimmed;
+    } cases[] = {{true, false, true}, {false, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resolves ? "resolving aliases" : "not resolving aliases");
+        fGuts->setResolvesAliases(c.resolves);
+        fHost->syncAsked.clear();
+        EXPECT_EQ(fGuts->nodeIsDimmed(fileAlias), c.fileDimmed);
+        EXPECT_EQ(fGuts->nodeIsDimmed(folderAlias), c.folderDimmed);
+        // The folder alias is followed either way: the host is asked about the folder.
+        EXPECT_NE(std::find(fHost->syncAsked.begin(), fHost->syncAsked.end(), "1:d"), fHost->syncAsked.end());
+    }
+    ns::UseScriptedSidebarContainerForTesting('favs', false);
 }
 
 // The one-argument question dims media URLs under the in-callback mark; without it nothing is
