@@ -97,11 +97,13 @@ protected:
     }
     // Until the data source lists `items` items (any number when negative) and the view matches.
     bool WaitMatches(long items = -1) {
-        const bool matched = CollectionHost::SpinUntil(
-            [&] { return (items < 0 || SourceItems() == size_t(items)) && ViewMatches(); });
+        auto matches = [&] { return (items < 0 || SourceItems() == size_t(items)) && ViewMatches(); };
+        const bool matched = CollectionHost::SpinUntil(matches);
         fHost->WaitIdle();
         EXPECT_EQ(View()->reloads, 0) << "a batch contradicted the view and ended in a reload";
-        return matched && ViewMatches();
+        // Settled, it matches again: the node layer's later look at the folder (a quiet re-listing
+        // that finds nothing new) makes the data source busy for a moment, so it is waited for.
+        return matched && CollectionHost::SpinUntil(matches);
     }
     // Opens and waits; then clears the records.
     void OpenShown() {
@@ -271,7 +273,8 @@ TEST_F(CollectionChangesTest, DeletingTheSelectedFileReportsASelectionChange) {
     const auto deletes = View()->OpsOf(Kind::DeleteItems);
     ASSERT_EQ(deletes.size(), 1u);
     EXPECT_EQ(deletes[0].paths, (std::vector<std::pair<int64_t, int64_t>>{{0, 1}}));
-    ASSERT_FALSE(Controller()->completions.empty());
+    // The batch's completion comes a turn after the batch.
+    ASSERT_TRUE(CollectionHost::SpinUntil([&] { return !Controller()->completions.empty(); }));
     EXPECT_TRUE(Controller()->completions.back().selectionHit);
     EXPECT_GT(fHost->container()->notices.browserSelectionChanged, before);
     EXPECT_TRUE(Selected().empty());
@@ -281,7 +284,7 @@ TEST_F(CollectionChangesTest, DeletingTheSelectedFileReportsASelectionChange) {
     Controller()->setSelectedNodes_byExtendingSelection({Node("a.txt")}, false);
     fs::remove(Shown("c.txt"));
     ASSERT_TRUE(WaitMatches(1));
-    ASSERT_FALSE(Controller()->completions.empty());
+    ASSERT_TRUE(CollectionHost::SpinUntil([&] { return !Controller()->completions.empty(); }));
     EXPECT_FALSE(Controller()->completions.back().selectionHit);
 }
 
