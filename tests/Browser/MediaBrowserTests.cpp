@@ -308,6 +308,7 @@ TEST_F(MediaBrowserFolder, PicturesListedARefusedOneDimmedAndSelectionInClickOrd
     media->setSearchQOString(TString(""));
     EXPECT_EQ(media->itemCount(), 4u);
     pane.Close();
+    TMediaGroupNode::AboutToTearDown(groupNode); // the group and its children hold each other
 }
 
 TEST_F(MediaBrowserFolder, InsetsReachTheGroupListWithoutTheirBottomAndMoveTheBottomEdge) {
@@ -340,6 +341,7 @@ TEST_F(MediaBrowserFolder, InsetsReachTheGroupListWithoutTheirBottomAndMoveTheBo
     EXPECT_EQ(groups->contentInsets(), (QOEdgeInsets{10, 2, 0, 4}));
     EXPECT_DOUBLE_EQ(roomBelow(), 50);
     pane.Close();
+    TMediaGroupNode::AboutToTearDown(groupNode); // the group and its children hold each other
 }
 
 } // namespace
