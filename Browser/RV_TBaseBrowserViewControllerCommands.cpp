@@ -38,7 +38,7 @@ QOSel ItemAction(QOObject* item) {
 }
 
 // The "Localizable" table's text for the key, or the key itself when the table has none.
-TString LocalizedText(const char* key) {
+TString CommandsLocalizedText(const char* key) {
     const TString keyText(key);
     TAutoRef<KFStringRef> text(TString::CopyLocalizedString(keyText, LocalizationTable(1)));
     return text.get() ? TString(text.get()) : keyText;
@@ -314,7 +314,7 @@ bool RV_TBaseBrowserViewController::validateSortBy(QOObject* item) {
     const bool grouped = settings && settings->groupBy() != 0;
     if (QOMenuItem* menuItem = qo_cast<QOMenuItem>(item)) {
         const char* key = !grouped ? "N149.1" : isDesktopBrowser() ? "N148.6" : "N148.5";
-        menuItem->setTitle(const_cast<QOString*>(LocalizedText(key).StringRef()));
+        menuItem->setTitle(const_cast<QOString*>(CommandsLocalizedText(key).StringRef()));
         menuItem->setAlternate(grouped);
         menuItem->setKeyEquivalentModifierMask(grouped ? QOEventModifierFlags(QOEventModifierFlagOption)
                                                        : QOEventModifierFlags(0));
@@ -329,7 +329,7 @@ void RV_TBaseBrowserViewController::cmdArrange(QOObject* sender) {
 bool RV_TBaseBrowserViewController::validateArrange(QOObject* item) {
     if (QOMenuItem* menuItem = qo_cast<QOMenuItem>(item)) {
         menuItem->setTitle(
-            const_cast<QOString*>(LocalizedText(isDesktopBrowser() ? "N148.4" : "N148.3").StringRef()));
+            const_cast<QOString*>(CommandsLocalizedText(isDesktopBrowser() ? "N148.4" : "N148.3").StringRef()));
         RV_TNodeViewSettings* settings = viewSettings();
         menuItem->setHidden(!settings || settings->groupBy() == 0);
     }
@@ -376,7 +376,7 @@ bool RV_TBaseBrowserViewController::validateMoveToTrash(QOObject* item) {
     const TRENodeVector nodes = commandValidationTarget(QOSel("cmdMoveToTrash:"));
     const bool insideTrash = target().IsInsideTrash();
     if (QOMenuItem* menuItem = qo_cast<QOMenuItem>(item))
-        menuItem->setTitle(const_cast<QOString*>(LocalizedText(insideTrash ? "N153.1" : "N153").StringRef()));
+        menuItem->setTitle(const_cast<QOString*>(CommandsLocalizedText(insideTrash ? "N153.1" : "N153").StringRef()));
     if (insideTrash)
         return std::all_of(nodes.begin(), nodes.end(), [](const TRENode& n) { return n.CanPutBack(); });
     return nodes.CanMoveToTrash(int(kValidationSampleCount));

@@ -22,14 +22,14 @@
 
 namespace {
 
-TString LocalizedText(const char* key) {
+TString PopulationLocalizedText(const char* key) {
     TAutoRef<KFStringRef> text(TString::CopyLocalizedString(TString(key), LocalizationTable(1)));
     return text ? TString(text.get()) : TString(key);
 }
 
 TString Filled(const char* key, const TString& argument) {
     const TString& none = TString::NotProvided();
-    return TString::WithFormat(LocalizedText(key), argument, none, none, none, none);
+    return TString::WithFormat(PopulationLocalizedText(key), argument, none, none, none, none);
 }
 
 } // namespace
@@ -177,6 +177,6 @@ void RV_TBrowserContainerController::viewDidSyncToDataSource(RV_TBVDSChangedNoti
     }
     const TString name = node.Name();
     const TString reason =
-        reasonKey ? LocalizedText(reasonKey) : Filled("FV19", TString(std::to_string(error->code()).c_str()));
+        reasonKey ? PopulationLocalizedText(reasonKey) : Filled("FV19", TString(std::to_string(error->code()).c_str()));
     UAlerts::DisplayStdError(Filled("FV15", name), reason);
 }

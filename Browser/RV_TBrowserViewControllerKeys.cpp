@@ -28,7 +28,7 @@ constexpr QOEventModifierFlags kNoPreviewDelayModifiers =
     QOEventModifierFlagShift | QOEventModifierFlagControl | QOEventModifierFlagCommand;
 
 // The "Localizable" table's text for the key, or the key itself when the table has none.
-TString LocalizedText(const char* key) {
+TString KeysLocalizedText(const char* key) {
     const TString keyText(key);
     TAutoRef<KFStringRef> text(TString::CopyLocalizedString(keyText, LocalizationTable(1)));
     return text.get() ? TString(text.get()) : keyText;
@@ -126,7 +126,7 @@ bool RV_TBrowserViewController::validateRemoveTag(QOObject* item) {
         groupName = groupNodeOfNode(node).Name();
     }
     if (QOMenuItem* menuItem = qo_cast<QOMenuItem>(item)) {
-        const TString title = TString::WithFormat(LocalizedText("N160.1"), groupName, TString(), TString(),
+        const TString title = TString::WithFormat(KeysLocalizedText("N160.1"), groupName, TString(), TString(),
                                                   TString(), TString());
         menuItem->setTitle(const_cast<QOString*>(title.StringRef()));
     }

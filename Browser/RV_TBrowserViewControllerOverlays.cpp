@@ -32,7 +32,7 @@ const TString kNimbraNoDocViewConstraint("NimbraNoDocViewConstraint");
 const TString kLoadingViewConstraint("LoadingViewConstraint");
 
 // The "Localizable" table's text for the key, or the key itself when the table has none.
-TString LocalizedText(const char* key) {
+TString OverlaysLocalizedText(const char* key) {
     const TString keyText(key);
     TAutoRef<KFStringRef> text(TString::CopyLocalizedString(keyText, LocalizationTable(1)));
     return text.get() ? TString(text.get()) : keyText;
@@ -210,7 +210,7 @@ void RV_TBrowserViewController::actionControllerDidFinishAction_error(SLUIAction
     TString informative = description ? TString(description) : TString();
     // Not inside the action controller's callback.
     TRunSoon::Post([informative]() {
-        TAlert alert(LocalizedText("A43"), informative, LocalizedText("AL4"), TString(), TString());
+        TAlert alert(OverlaysLocalizedText("A43"), informative, OverlaysLocalizedText("AL4"), TString(), TString());
         alert.DisplayStdAlert();
     });
 }

@@ -215,6 +215,8 @@ void FuzzIconItemViewHits(RV_TIconView* view, const rovanfuzz::Lines& lines) {
     check({f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2});
     view->setHidden(false);
     view->removeFromSuperview();
+}
+
 // -- The exported icon view.
 //
 // Input (after the selector line): line 1 the style, lines 2 and 3 the icon's width and height,
