@@ -1362,6 +1362,53 @@ TEST_F(PanelChooserMouseDisplay, EachMenuShowsOnTheScreenEscapeClosesItAndASecon
     }
 }
 
+// The "Where:" pop-up of the top bar lists the shown folder's ancestors and Home: a click opens
+// it on the screen with nothing highlighted, the first Down highlights the shown folder (its first
+// item) and the second its parent, Return shows the parent, which Return with nothing selected
+// then chooses.
+TEST_F(PanelChooserMouseDisplay, TheLocationPopUpListsTheAncestorsAndChoosingTheParentShowsIt) {
+    fDir.dir("outer");
+    fDir.dir("outer/inner");
+    const std::string inner = Path("outer/inner");
+    PanelProcess panel({"--directory", inner}, kOnTheDisplay);
+    const unsigned long window = Start(panel);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(panel.keys(window, {}));
+    const Picture before = SettledPicture(window);
+    const ListArea area = FindListArea(before);
+    ASSERT_TRUE(area.found());
+    // The top bar's runs right of the arrange-by pull-down: the label, then the pop-up's title.
+    std::vector<std::pair<int, int>> runs = TextRuns(before, 37, 58);
+    std::erase_if(runs, [&](const std::pair<int, int>& run) { return run.first < area.left + 240; });
+    ASSERT_GE(runs.size(), 2u) << "no label and pop-up in the top bar";
+    const int popUpX = (runs[1].first + runs[1].second) / 2;
+    ASSERT_TRUE(panel.click(window, popUpX, 47));
+    ASSERT_TRUE(AMenuShows(panel, window, true));
+    unsigned long menu = 0;
+    for (unsigned long w : panel.visibleWindows())
+        if (w != window) menu = w;
+    ASSERT_NE(menu, 0u);
+    // Its titles: the two folders, the temporary folders above them, the file system's root and Home.
+    const Picture list = SettledPicture(menu);
+    int lines = 0;
+    bool inText = false;
+    for (int y = 0; y < list.height; ++y) {
+        bool ink = false;
+        for (int x = 0; x < list.width && !ink; ++x)
+            ink = list.ink(x, y);
+        if (ink && !inText) ++lines;
+        inText = ink;
+    }
+    EXPECT_GE(lines, 5) << "the menu lists too few places";
+    ASSERT_TRUE(panel.keys(menu, {"Down", "Down", "Return"}));
+    ASSERT_TRUE(rovantest::WaitUntil([&] { return panel.visibleWindows().size() <= 1; }, 30.0));
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("outer") + "\n");
+    EXPECT_EQ(LogLines(run.err), "");
+}
+
 // The list's header row in a settled picture of the chooser: its rows of pixels and its runs of
 // text (the titles, and the sort arrow as a run of its own, narrower than any title).
 struct ListHeader {
