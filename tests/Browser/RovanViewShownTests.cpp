@@ -1,24 +1,51 @@
 // The embeddable view shown over a real folder, for what only a shown browser can answer: the
 // host's preselection by URL (which folder it shows, what it selects, and when it selects
-// nothing), two reloads asked for in one turn, and a collapse that freezes the laid-out size.
+// nothing), two reloads asked for in one turn, a collapse that freezes the laid-out size, and
+// the host's changed mind about which items are enabled: refreshed rows, a click on a dimmed one.
 #include "Shared/RV_TUserDefaults.h"
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/ListView/RV_TListNameCellView.h"
+#include "Browser/ListView/RV_TListNameField.h"
+#include "Browser/ListView/RV_TListView.h"
+#include "Browser/ListView/RV_TListViewController.h"
 #include "Nodes/TNodeEvent.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
+#include "Platform/Toolkit/QOApplication.h"
 #include "Platform/Toolkit/QOWindow.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "tests/Browser/RovanViewTestSupport.h"
 #include "tests/support/RunLoopSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
+
+// A recording host that also answers which items are enabled (the one-argument form).
+class RVDimmingRovanViewDelegate : public RVRecordingRovanViewDelegate {
+    QO_CLASS(RVDimmingRovanViewDelegate, RVRecordingRovanViewDelegate)
+public:
+    std::set<std::string> disabledPaths;
+    bool rovanView_shouldEnableURL(RVRovanView* view, QOURL* url) override {
+        (void)view;
+        QOString* path = url ? url->path() : nullptr;
+        return !path || !disabledPaths.count(path->utf8());
+    }
+
+protected:
+    ~RVDimmingRovanViewDelegate() override = default;
+};
+
+QO_DEFINE_CLASS(RVDimmingRovanViewDelegate, RVRecordingRovanViewDelegate)
+QO_METHOD(rovanView_shouldEnableURL, "rovanView:shouldEnableURL:")
+QO_END_CLASS
 
 namespace {
 
@@ -218,4 +245,82 @@ TEST_F(RovanViewShown, AFolderShowsNoPathBarEvenWithThePreferenceOn) {
     ASSERT_NE(container, nullptr);
     EXPECT_FALSE(container->isPathBarVisible());
     RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(43));
+}
+
+namespace {
+
+QOPoint CentreOf(QOView* view) {
+    const QORect b = view->bounds();
+    return view->convertPoint_toView({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2}, nullptr);
+}
+
+void PostAndSend(const std::vector<QOEvent*>& events) {
+    for (QOEvent* event : events)
+        QOApp->postEvent_atStart(event, false);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }));
+    rovantest::DrainMainRunLoop();
+}
+
+} // namespace
+
+// The host changes its mind: refreshContents makes every shown row ask again (Beta's drawn
+// dimmed, then enabled), keeps of the selection only what the host lets be selected, and a
+// click on the dimmed row's name is handed to the host as its URL while dimmed rows may be
+// clicked (and selects nothing).
+TEST_F(RovanViewShown, RefreshContentsRedrawsTheShownRowsAndADimmedRowsClickReachesTheHost) {
+    TQORef<RVDimmingRovanViewDelegate> host = AdoptQORef(new RVDimmingRovanViewDelegate);
+    fView->setDelegate(host.get());
+    auto* list = qo_cast<RV_TListViewController>(fView->activeContainer()->browserViewController());
+    ASSERT_TRUE(list);
+    RV_TListView* outline = list->listView();
+    auto rowOf = [&](const std::string& name) -> QOInteger {
+        const std::string path = (fFolder / name).string();
+        for (QOInteger row = 0; row < outline->numberOfRows(); ++row) {
+            TQORef<QOURL> url = ListViewItemNode(outline->itemAtRow(row)).FilePathURL();
+            if (url && url->path()->utf8() == path) return row;
+        }
+        return -1;
+    };
+    auto dimmed = [&](const std::string& name) {
+        const QOInteger row = rowOf(name);
+        RV_TListNameCellView* cell = row >= 0 ? outline->nameCellViewAtRow(row) : nullptr;
+        return cell && cell->isDimmed();
+    };
+    ASSERT_GE(rowOf("Beta.txt"), 0);
+    ASSERT_FALSE(dimmed("Beta.txt"));
+
+    // Beta and Gamma selected; the host now dims Beta and refuses to let Gamma be selected.
+    list->setSelectedNodes_byExtendingSelection(
+        {TRENode(URLOf(fFolder / "Beta.txt")), TRENode(URLOf(fFolder / "Gamma.txt"))}, false);
+    ASSERT_TRUE(SpinUntil([&] { return Selected().size() == 2; }));
+    host->disabledPaths = {(fFolder / "Beta.txt").string()};
+    host->unselectablePaths = {(fFolder / "Gamma.txt").string()};
+    fView->refreshContents();
+    EXPECT_TRUE(SpinUntil([&] { return dimmed("Beta.txt"); })) << "the shown row is not drawn again";
+    EXPECT_FALSE(dimmed("Alpha.txt"));
+    EXPECT_EQ(Selected(), (std::vector<std::string>{(fFolder / "Beta.txt").string()}));
+
+    // Only Gamma selected, which the host refuses: nothing stays selected.
+    list->setSelectedNodes_byExtendingSelection({TRENode(URLOf(fFolder / "Gamma.txt"))}, false);
+    ASSERT_TRUE(SpinUntil([&] { return Selected().size() == 1; }));
+    fView->refreshContents();
+    EXPECT_TRUE(SpinUntil([&] { return Selected().empty(); }));
+
+    // A click on the dimmed row's name while dimmed rows may be clicked.
+    fView->setCanClickDisabledFiles(true);
+    RV_TListNameCellView* cell = outline->nameCellViewAtRow(rowOf("Beta.txt"));
+    ASSERT_TRUE(cell);
+    const QOPoint at = CentreOf(cell->nameTextField());
+    PostAndSend({toolkittest::Mouse(QOEventTypeLeftMouseDown, at, fWindow.get()),
+                 toolkittest::Mouse(QOEventTypeLeftMouseUp, at, fWindow.get())});
+    EXPECT_EQ(host->Count("rovanView:clickedOnDisabledURL:"), 1u);
+    ASSERT_FALSE(host->calls.empty());
+    EXPECT_EQ(host->calls.back().argument, (fFolder / "Beta.txt").string());
+    EXPECT_TRUE(Selected().empty());
+
+    // The host enables Beta again: the row is drawn enabled after the next refresh.
+    host->disabledPaths.clear();
+    fView->refreshContents();
+    EXPECT_TRUE(SpinUntil([&] { return !dimmed("Beta.txt"); }));
+    fView->setDelegate(fHost.get());
 }
