@@ -2,6 +2,7 @@
 // drawn dimmed until answered, one 'EnSt' node-changed event per item whose answer changed,
 // stale generations dropped), the synchronous enable forms, the save panel's cloud library rule
 // and the package question, on real folders.
+#include "Browser/RVBrowserOverlayStackViewController.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Cloud/NimbraLibraryFolders.h"
 #include "Nodes/TNodeEvent.h"
@@ -14,6 +15,8 @@
 #include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOSavePanel.h"
 #include "Platform/Toolkit/QOView.h"
+#include "Platform/Toolkit/QOWindow.h"
+#include "Public/RVLocationPopUp.h"
 #include "Public/RVRovanView.h"
 #include "Public/RVRovanViewDelegate.h"
 #include "Shared/TRef.h"
@@ -451,6 +454,59 @@ TEST_F(RovanViewEnableStates, TheCloudLibrarySaveRule) {
         view->removeFromSuperview();
         panel->close();
     }
+}
+
+// Before a save panel's location pop-up shows, the guts decide whether it offers the cloud: yes
+// when this application opens files of the saved name's extension; when only the image viewer
+// opens them, only with the viewer's own cloud folder and name (no viewer is installed here, so
+// no); an empty extension, an open panel's view or a window that is no save panel change nothing.
+TEST_F(RovanViewEnableStates, TheSavePanelsLocationPopUpOffersTheCloudOnlyForFilesThisAppOpens) {
+    struct Case {
+        const char* what;
+        bool save;
+        bool savePanel;
+        const char* name;
+        const char* application; // the running application's identifier
+        bool before;             // the pop-up's flag before it shows
+        bool after;
+    };
+    const Case cases[] = {
+        {"this application opens the files", true, true, "Notes.rvnotes", kEnableTestsHostIdentifier, false, true},
+        {"only the image viewer opens them, which has no cloud folder here", true, true, "Paper.PS",
+         "com.meridane.texteditor", true, false},
+        {"no extension", true, true, "Notes", kEnableTestsHostIdentifier, false, false},
+        {"an open panel's view", false, true, "Notes.rvnotes", kEnableTestsHostIdentifier, false, false},
+        {"a window that is no save panel", true, false, "Notes.rvnotes", kEnableTestsHostIdentifier, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QOAutoreleasePool pool;
+        QOBundle::SetHostIdentity(QOString::stringWithUTF8String(c.application), nullptr, nullptr);
+        TQORef<RVRovanView> view = rovantest::MakeRovanView(
+            QODictionary::dictionaryWithPairs({{QOSTR("saveMode"), QONumber::numberWithBool(c.save)}}));
+        TQORef<QOWindow> window;
+        if (c.savePanel) {
+            auto* panel = static_cast<QOSavePanel*>(
+                (new QOSavePanel)
+                    ->initWithContentRect_styleMask_backing_defer(QOMakeRect(0, 0, 700, 450), QOWindowStyleMaskTitled,
+                                                                  QOBackingStoreBuffered, false));
+            panel->setNameFieldStringValue(QOString::stringWithUTF8String(c.name));
+            window = AdoptQORef(static_cast<QOWindow*>(panel));
+        } else {
+            window = rovantest::MakeHostWindow();
+        }
+        window->contentView()->addSubview(view.get());
+        RVBrowserOverlayStackViewController* bars = view->controller()->overlayStackViewController();
+        ASSERT_TRUE(bars);
+        RVLocationPopUp* popUp = bars->locationPopUp();
+        ASSERT_TRUE(popUp);
+        popUp->setShouldShowCloud(c.before);
+        popUp->adjustLocationPopUpConfiguration();
+        EXPECT_EQ(popUp->shouldShowCloud(), c.after);
+        view->removeFromSuperview();
+        window->close();
+    }
+    QOBundle::SetHostIdentity(QOString::stringWithUTF8String(kEnableTestsHostIdentifier), nullptr, nullptr);
 }
 
 // Answers from other threads while the main thread refreshes: every entry stays 0, 1 or 2, stale
