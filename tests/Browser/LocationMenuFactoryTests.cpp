@@ -226,6 +226,24 @@ TEST_F(LocationMenuFactoryTest, OnlyTheSecondOfTwoQuickBuildsReachesTheMenu) {
     EXPECT_EQ(fFactory->mainThreadStagesForTesting(), stages + 2) << "the stale build made no stage";
 }
 
+// A burst of builds for two targets in turn, none waited for, while the queue works on the
+// earlier ones: the menu ends with the last target's path, every stale build stops before it
+// reaches the main thread's stage, and the generation is read and changed under its lock.
+TEST_F(LocationMenuFactoryTest, ABurstOfBuildsEndsWithTheLastTargetsMenuTsan) {
+    const fs::path targets[] = {fFolder / "a/b/c", fFolder / "a/x"};
+    const uint64_t generation = fFactory->generationCount();
+    for (int i = 0; i < 24; ++i) {
+        fFactory->buildMenu(Data(targets[i % 2]));
+        if (i % 6 == 5) rovantest::DrainMainRunLoop();
+    }
+    EXPECT_EQ(fFactory->generationCount(), generation + 24);
+    const std::vector<std::string> last = PathLines(targets[1]);
+    EXPECT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Lines() == last; }));
+    // Nothing stale comes after it.
+    rovantest::SpinMainRunLoopFor(0.2);
+    EXPECT_EQ(Lines(), last);
+}
+
 TEST_F(LocationMenuFactoryTest, AnEqualDescriptionStartsNothingAndKeepsTheItems) {
     RVBuildMenuData data = Data(fFolder / "a/b");
     Build(data);
