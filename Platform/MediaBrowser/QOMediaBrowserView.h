@@ -126,6 +126,13 @@ public:
 
     // The scroll view of the group list (the folder and its subfolders).
     virtual QOScrollView* groupListScrollView() const = 0;
+    // The folders of the group list in its order (the type's folder first), and the chosen one:
+    // the grid shows only the objects inside it or its subfolders. The type's folder (or "")
+    // shows every object; a new type chooses its folder; a path the list does not hold changes
+    // nothing. A click on a row of the list chooses its folder.
+    virtual std::vector<std::string> groupFolderPaths() const = 0;
+    virtual std::string chosenGroupFolderPath() const = 0;
+    virtual void setChosenGroupFolderPath(const std::string& path) = 0;
     // The grid's scroll view (tests and the host's layout).
     virtual QOScrollView* gridScrollView() const = 0;
     // The frame of the grid cell of a displayed object in this view's coordinates, or the zero

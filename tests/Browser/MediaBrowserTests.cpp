@@ -29,6 +29,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -309,6 +310,63 @@ TEST_F(MediaBrowserFolder, PicturesListedARefusedOneDimmedAndSelectionInClickOrd
     EXPECT_EQ(media->itemCount(), 4u);
     pane.Close();
     TMediaGroupNode::AboutToTearDown(groupNode); // the group and its children hold each other
+}
+
+// The group list names the folder and its subfolders; a click on a subfolder's row shows only
+// the objects inside it (its own subfolders' too, with the filter still applied), a click on the
+// folder's row shows them all again, and a path the list does not hold changes nothing.
+TEST_F(MediaBrowserFolder, AClickOnAGroupRowShowsOnlyThatFoldersObjects) {
+    nodetest::CustomNodeReleases releases;
+    fDir.file("Pictures/home.png", "x");
+    fDir.file("Pictures/trip/beach.png", "x");
+    fDir.file("Pictures/trip/day2/boat.jpg", "x");
+    fDir.file("Pictures/tripod/stand.png", "x");
+    const TRENode groupNode = TMediaGroupNode::Make();
+    TMediaGroupNode* group = TMediaGroupNode::ForNode(groupNode);
+    group->AddChildNodeForMediaBrowserType(1);
+    QODictionary* state =
+        QODictionary::dictionaryWithObject_forKey(QOSTR("MediaBrowser"), QOSTR("ViewStyle"));
+    Pane pane(TRENodeVector{group->FindChild(uint64_t(1))}, state, RVContainerController::Class());
+    auto* media = qo_cast<RV_TMediaBrowserViewController>(pane->browserViewController());
+    ASSERT_NE(media, nullptr);
+    QOMediaBrowserView* view = media->mediaBrowserView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(pane.SpinUntil([&] { return !view->isLoading() && media->itemCount() == 4; }));
+    const std::vector<std::string> folders = view->groupFolderPaths();
+    ASSERT_EQ(folders.size(), 4u);
+    EXPECT_EQ(folders.front(), fPictures.string());
+    EXPECT_EQ(view->chosenGroupFolderPath(), fPictures.string());
+    auto shownNames = [&] {
+        std::set<std::string> names;
+        QOArray* shown = view->displayedMediaObjects();
+        for (QOUInteger i = 0; i < shown->count(); ++i)
+            names.insert(static_cast<QOMediaObject*>(shown->objectAtIndex(i))->name()->utf8());
+        return names;
+    };
+    auto clickRow = [&](const fs::path& folder) {
+        const auto at = std::find(folders.begin(), folders.end(), folder.string());
+        ASSERT_NE(at, folders.end()) << folder;
+        QOView* list = view->groupListScrollView()->documentView();
+        pane.window()->layoutIfNeeded();
+        QOView* row = static_cast<QOView*>(list->subviews()->objectAtIndex(QOUInteger(at - folders.begin())));
+        const QORect frame = row->frame();
+        const QOPoint inWindow = list->convertPoint_toView({QORectGetMidX(frame), QORectGetMidY(frame)}, nullptr);
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, inWindow, pane.window()), false);
+        QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseDown, inWindow, pane.window()));
+        rovantest::DrainMainRunLoop();
+    };
+    clickRow(fPictures / "trip");
+    EXPECT_EQ(view->chosenGroupFolderPath(), (fPictures / "trip").string());
+    EXPECT_EQ(shownNames(), (std::set<std::string>{"beach.png", "boat.jpg"})) << "not the folder whose name starts alike";
+    media->setSearchQOString(TString("BOAT"));
+    EXPECT_EQ(shownNames(), (std::set<std::string>{"boat.jpg"}));
+    media->setSearchQOString(TString(""));
+    view->setChosenGroupFolderPath((fDir / "elsewhere").string());
+    EXPECT_EQ(view->chosenGroupFolderPath(), (fPictures / "trip").string());
+    clickRow(fPictures);
+    EXPECT_EQ(shownNames(), (std::set<std::string>{"home.png", "beach.png", "boat.jpg", "stand.png"}));
+    pane.Close();
+    TMediaGroupNode::AboutToTearDown(groupNode);
 }
 
 TEST_F(MediaBrowserFolder, InsetsReachTheGroupListWithoutTheirBottomAndMoveTheBottomEdge) {

@@ -46,11 +46,13 @@ QOString* MediaStr(const std::string& s) {
 
 class QOMediaBrowserModuleView;
 
-// The group list's rows run from the top.
+// The group list's rows run from the top; a click on a row chooses its folder.
 class QOMediaBrowserGroupList : public QOView {
     QO_CLASS(QOMediaBrowserGroupList, QOView)
 public:
     bool isFlipped() const override { return true; }
+    void mouseDown(QOEvent* event) override;
+    QOMediaBrowserModuleView* fBrowser = nullptr; // back-pointer
 };
 
 QO_DEFINE_CLASS(QOMediaBrowserGroupList, QOView)
@@ -128,6 +130,10 @@ public:
     QOString* filterString() const override { return fFilter.get(); }
     void setFilterString(QOString* filter) override;
     QOScrollView* groupListScrollView() const override { return fGroupScroll.get(); }
+    std::vector<std::string> groupFolderPaths() const override { return fGroups; }
+    std::string chosenGroupFolderPath() const override { return fChosenGroup.empty() ? fFolder : fChosenGroup; }
+    void setChosenGroupFolderPath(const std::string& path) override;
+    void groupRowClicked(size_t row);
     QOScrollView* gridScrollView() const override { return fGridScroll.get(); }
     QORect frameForMediaObjectAtIndex(uint64_t index) const override;
 
@@ -170,6 +176,7 @@ private:
     void startWalk();
     void addBatch(std::vector<QOMediaWalkEntry>&& batch);
     void addGroup(const std::string& path);
+    void markChosenGroupRow();
     void refilter();
     bool passesFilter(QOMediaObject* object) const;
     void configureCell(QOCollectionViewItem* item, QOMediaObject* object);
@@ -192,6 +199,7 @@ private:
     std::vector<QOStrong<QOMediaObject>> fShown;
     std::vector<QOStrong<QOMediaObject>> fSelectedOrder;
     std::vector<std::string> fGroups;
+    std::string fChosenGroup; // empty: the type's folder
     QOStrong<QOString> fFilter;
     std::map<const QOMediaObject*, QOStrong<QOImage>> fThumbnails;
     std::map<std::string, QOStrong<QOImage>> fIcons;
@@ -218,12 +226,20 @@ void QOMediaBrowserGrid::mouseDown(QOEvent* event) {
         fBrowser->doubleClickedAtIndex(static_cast<QOInteger>(path->item()));
 }
 
+void QOMediaBrowserGroupList::mouseDown(QOEvent* event) {
+    if (!fBrowser || !event) return;
+    const QOPoint point = convertPoint_fromView(event->locationInWindow(), nullptr);
+    if (point.y < 0) return;
+    fBrowser->groupRowClicked(static_cast<size_t>(point.y / kMediaGroupRowHeight));
+}
+
 QOView* QOMediaBrowserModuleView::initWithFrame(QORect frame) {
     QOMediaBrowserView::initWithFrame(frame);
     fGroupScroll = QOStrong<QOScrollView>::Adopt(
         (new QOScrollView)->initWithFrame({{0, 0}, {kMediaGroupListWidth, frame.size.height}}));
     fGroupList = QOStrong<QOView>::Adopt(
         (new QOMediaBrowserGroupList)->initWithFrame({{0, 0}, {kMediaGroupListWidth, 0}}));
+    static_cast<QOMediaBrowserGroupList*>(fGroupList.get())->fBrowser = this;
     fGroupScroll->setDocumentView(fGroupList);
     fGridScroll = QOStrong<QOScrollView>::Adopt((new QOScrollView)->initWithFrame({{0, 0}, frame.size}));
     fGridScroll->setHasVerticalScroller(true);
@@ -253,6 +269,7 @@ QOView* QOMediaBrowserModuleView::initWithFrame(QORect frame) {
 
 QOMediaBrowserModuleView::~QOMediaBrowserModuleView() {
     if (fWalk) fWalk->cancel.store(true);
+    if (fGroupList) static_cast<QOMediaBrowserGroupList*>(fGroupList.get())->fBrowser = nullptr;
     if (fGrid) {
         fGrid->fBrowser = nullptr;
         fGrid->setDelegate(nullptr);
@@ -290,6 +307,7 @@ void QOMediaBrowserModuleView::startWalk() {
     fSelectedOrder.clear();
     fThumbnails.clear();
     fGroups.clear();
+    fChosenGroup.clear();
     fGroupList->setSubviews(QOArray::array());
     fGroupList->setFrameSize({fGroupList->frame().size.width, 0});
     fGrid->reloadData();
@@ -368,7 +386,33 @@ void QOMediaBrowserModuleView::addGroup(const std::string& path) {
     const double y = static_cast<double>(fGroupList->subviews()->count()) * kMediaGroupRowHeight;
     fGroupList->setFrameSize({width, y + kMediaGroupRowHeight});
     row->setFrame({{4, y}, {width - 8, kMediaGroupRowHeight}});
+    row->setDrawsBackground(true);
     fGroupList->addSubview(row);
+    markChosenGroupRow();
+}
+
+void QOMediaBrowserModuleView::markChosenGroupRow() {
+    const std::string chosen = chosenGroupFolderPath();
+    QOArray* rows = fGroupList->subviews();
+    for (QOUInteger i = 0; i < rows->count() && i < fGroups.size(); ++i) {
+        auto* row = static_cast<QOTextField*>(rows->objectAtIndex(i));
+        const bool marked = fGroups[i] == chosen;
+        row->setBackgroundColor(marked ? QOColor::selectedContentBackgroundColor() : QOColor::clearColor());
+        row->setTextColor(marked ? QOColor::alternateSelectedControlTextColor() : QOColor::labelColor());
+    }
+}
+
+void QOMediaBrowserModuleView::groupRowClicked(size_t row) {
+    if (row < fGroups.size()) setChosenGroupFolderPath(fGroups[row]);
+}
+
+void QOMediaBrowserModuleView::setChosenGroupFolderPath(const std::string& path) {
+    const std::string chosen = path.empty() || path == fFolder ? std::string() : path;
+    if (chosen == fChosenGroup) return;
+    if (!chosen.empty() && std::find(fGroups.begin(), fGroups.end(), chosen) == fGroups.end()) return;
+    fChosenGroup = chosen;
+    markChosenGroupRow();
+    refilter();
 }
 
 void QOMediaBrowserModuleView::addBatch(std::vector<QOMediaWalkEntry>&& batch) {
@@ -390,6 +434,13 @@ void QOMediaBrowserModuleView::addBatch(std::vector<QOMediaWalkEntry>&& batch) {
 }
 
 bool QOMediaBrowserModuleView::passesFilter(QOMediaObject* object) const {
+    if (!fChosenGroup.empty()) {
+        QOString* path = object->URL()->path();
+        const std::string text = path ? path->utf8() : std::string();
+        if (text.size() <= fChosenGroup.size() || text.compare(0, fChosenGroup.size(), fChosenGroup) != 0 ||
+            text[fChosenGroup.size()] != '/')
+            return false;
+    }
     if (!fFilter || fFilter->length() == 0) return true;
     return object->name()->rangeOfString_options(fFilter, QOCaseInsensitiveSearch).location != kQONotFound;
 }
