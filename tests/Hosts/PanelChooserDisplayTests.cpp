@@ -1848,6 +1848,49 @@ protected:
 // The sidebar shows with the favourites; Ctrl+Alt+S hides and shows it; a click on a favourite
 // shows its folder in the list and leaves the keyboard with the list, so that Down and Return
 // choose its first file; a bookmark another program appends meanwhile shows as a new row.
+// The media zone of an open panel: a click on Photos shows the user's pictures folder as the
+// media browser's grid (its files' cells right of the group list); a click on the first cell and
+// Return choose that picture.
+TEST_F(PanelSidebarDisplay, PhotosInTheMediaZoneShowThePicturesAndReturnChoosesOne) {
+    const fs::path pictures = fs::canonical(fPlaces.dir("Pictures"));
+    fPlaces.file("Pictures/only.png", "not really a picture");
+    fs::create_directories(ConfigHome());
+    std::ofstream(ConfigHome() / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << pictures.string() << "\"\n";
+    PanelProcess panel({fRoot}, fEnv);
+    const unsigned long window = Start(panel);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitForRows(window));
+    Picture picture;
+    ASSERT_TRUE(WaitForSidebar(window, true, 10, &picture)) << "no sidebar shows";
+    const ListArea area = FindListArea(picture);
+    const std::vector<SidebarBand> bands = SidebarBands(picture, area);
+    // Headers stand at the left edge: favourites, locations, then the media zone with music,
+    // photos and movies.
+    std::vector<size_t> headers;
+    for (size_t i = 0; i < bands.size(); ++i)
+        if (bands[i].left < 15) headers.push_back(i);
+    ASSERT_GE(headers.size(), 3u);
+    ASSERT_LT(headers[2] + 2, bands.size());
+    const SidebarBand photos = bands[headers[2] + 2];
+    ASSERT_TRUE(panel.click(window, (photos.left + photos.right) / 2, photos.middle()));
+    // The grid: the list's striped rows are gone and a cell with the file's icon stands right of
+    // the group list.
+    const int gridLeft = area.left + 160;
+    ASSERT_TRUE(rovantest::WaitUntil(
+        [&] {
+            const Picture now = SettledPicture(window);
+            return RowBands(now, area).empty() && InkIn(now, gridLeft, gridLeft + 90, area.top, area.top + 100) > 40;
+        },
+        30.0))
+        << "no media grid shows";
+    KeepPicture(SettledPicture(window), "panel-media-photos.png");
+    ASSERT_TRUE(panel.click(window, gridLeft + 45, area.top + 40));
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, (pictures / "only.png").string() + "\n");
+}
+
 TEST_F(PanelSidebarDisplay, AClickOnAFavouriteShowsItsFolderAndTheKeysStayWithTheList) {
     PanelProcess panel({fRoot}, fEnv);
     const unsigned long window = Start(panel);
