@@ -6,6 +6,8 @@
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TBrowserViewController.h"
+#include "Platform/Defaults/QOUserDefaults.h"
+#include "Sidebar/TSidebarController.h"
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/ListView/RV_TListNameCellView.h"
 #include "Browser/ListView/RV_TListNameField.h"
@@ -20,6 +22,7 @@
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "tests/Browser/RovanViewTestSupport.h"
 #include "tests/support/RunLoopSupport.h"
+#include "tests/Nodes/NodeTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -323,4 +326,29 @@ TEST_F(RovanViewShown, RefreshContentsRedrawsTheShownRowsAndADimmedRowsClickReac
     fView->refreshContents();
     EXPECT_TRUE(SpinUntil([&] { return !dimmed("Beta.txt"); }));
     fView->setDelegate(fHost.get());
+}
+
+// The media browser style asked for over a plain folder: the panel goes to it when the sidebar
+// has the media node of the last media type chosen in an open panel, and otherwise keeps to the
+// style it had.
+TEST_F(RovanViewShown, TheMediaStyleOverAPlainFolderNeedsTheLastMediaTypesNode) {
+    nodetest::CustomNodeReleases releases;
+    std::shared_ptr<TSidebarController> sidebar = TSidebarController::Instance(true);
+    ASSERT_TRUE(sidebar);
+    sidebar->SetMediaBrowserShownTypes(1ul << 1); // photos only
+    QOUserDefaults* defaults = QOUserDefaults::standardUserDefaults();
+    RVContainerController* container = fView->activeContainer();
+    ASSERT_TRUE(container);
+    const TViewStyle before = container->viewStyle();
+    ASSERT_NE(before, TViewStyle('medv'));
+
+    _QONavSaveMediaBrowserType(2); // movies: no node for it
+    container->setViewStyle('medv');
+    EXPECT_EQ(container->viewStyle(), before);
+
+    _QONavSaveMediaBrowserType(1);
+    container->setViewStyle('medv');
+    EXPECT_EQ(container->viewStyle(), TViewStyle('medv'));
+    container->setViewStyle(before);
+    defaults->removeObjectForKey(QOSTR(kQONavPanelMediaBrowserTypeForOpenModeKey));
 }
