@@ -296,9 +296,9 @@ void RV_TIconView::updateAccessibility() {
         parts.emplace_back(field->stringValue());
     setAccessibilityTitle(
         ConcatenateWithSeparator(std::move(parts), IconViewHitsAccessibilitySeparator()).StringRef());
-    // The icon image view's frame as laid out: asking here never forces a layout pass.
-    if (QOWindow* w = window(); w && _iconImageView)
-        setAccessibilityFrame(w->convertRectToScreen(convertRect_toView(_iconImageView->frame(), nullptr)));
+    // The icon image view's frame as laid out (asking never forces a layout pass), put on the
+    // screen when asked, so that a scroll that moves the item moves it too.
+    if (_iconImageView) setAccessibilityFrameInBounds(_iconImageView->frame());
 }
 
 QOString* RV_TIconView::accessibilityLabel() const {

@@ -97,6 +97,7 @@ struct QOView::Extras {
     bool axSelected = false;
     bool axEnabled = true;
     bool axFrameSet = false;
+    bool axFrameInBounds = false; // axFrame is a rectangle of the view, not of the screen
     QORect axFrame{};
     QOStrong<QOString> axRole, axSubrole, axLabel, axTitle, axIdentifier, axHelp, axFilename;
     QOStrong<QOURL> axURL;
@@ -1350,13 +1351,20 @@ void QOView::setAccessibilityEnabled(bool flag) {
 }
 
 QORect QOView::accessibilityFrame() const {
-    if (fExtras && fExtras->axFrameSet) return fExtras->axFrame;
+    if (fExtras && fExtras->axFrameSet && !fExtras->axFrameInBounds) return fExtras->axFrame;
     if (!fWindow) return QOZeroRect;
-    return fWindow->convertRectToScreen(convertRect_toView(fBounds, nullptr));
+    const QORect local = fExtras && fExtras->axFrameSet ? fExtras->axFrame : fBounds;
+    return fWindow->convertRectToScreen(convertRect_toView(local, nullptr));
 }
 void QOView::setAccessibilityFrame(QORect frame) {
     extras().axFrameSet = true;
+    extras().axFrameInBounds = false;
     extras().axFrame = frame;
+}
+void QOView::setAccessibilityFrameInBounds(QORect rect) {
+    extras().axFrameSet = true;
+    extras().axFrameInBounds = true;
+    extras().axFrame = rect;
 }
 
 QOObject* QOView::accessibilityParent() const {

@@ -417,8 +417,12 @@ public:
     void setAccessibilitySelected(bool flag);
     bool isAccessibilityEnabled() const;
     void setAccessibilityEnabled(bool flag);
+    // The element's frame on the screen: the one set, else a rectangle of the view set in its own
+    // coordinates (answered where the view stands when asked, so it follows scrolling and moves),
+    // else the view's bounds there.
     QORect accessibilityFrame() const;
     void setAccessibilityFrame(QORect frame);
+    void setAccessibilityFrameInBounds(QORect rect);
     // The parent (the superview unless set) and children (the subviews unless set).
     QOObject* accessibilityParent() const;
     void setAccessibilityParent(QOObject* parent);

@@ -517,6 +517,15 @@ TEST_F(IconViewHits, TheAccessibilityLabelJoinsTitleAndAnnotations) {
     view->setSubtitleEnabled(false);
     view->layoutSubtreeIfNeeded();
     EXPECT_EQ(view->accessibilityTitle()->utf8(), "gamma.txt");
+    // A scroll moves the item on the screen without laying it out: the frame follows it.
+    QOScrollView* scroll = fHost->view()->enclosingScrollView();
+    ASSERT_NE(scroll, nullptr);
+    const QORect beforeScroll = view->accessibilityFrame();
+    scroll->contentView()->setBoundsOrigin({0, 9});
+    EXPECT_EQ(view->accessibilityFrame(),
+              fHost->window()->convertRectToScreen(view->convertRect_toView(view->iconFrame(), nullptr)));
+    EXPECT_NE(view->accessibilityFrame(), beforeScroll);
+    scroll->contentView()->setBoundsOrigin({0, 0});
     // The hit test of a screen point answers the icon view itself over the icon, nil between.
     auto screen = [&](QOPoint p) { return fHost->window()->convertPointToScreen(InWindow(view, p)); };
     EXPECT_EQ(view->accessibilityHitTest(screen({50, 36})), static_cast<QOObject*>(view));
