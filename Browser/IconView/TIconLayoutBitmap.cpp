@@ -1,6 +1,7 @@
 #include "Browser/IconView/TIconLayoutBitmap.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -93,7 +94,7 @@ bool TIconLayoutBitmap::SetItemLocation(int64_t x, int64_t y) {
 }
 
 void TIconLayoutBitmap::ClearAllItemLocations() {
-    std::fill(fBitmap.begin(), fBitmap.end(), 0);
+    if (!fBitmap.empty()) std::memset(fBitmap.data(), 0, fBitmap.size());
     fLastOpenLocation = kIconBitmapNoLocation;
 }
 
