@@ -16,26 +16,26 @@
 
 namespace {
 
-constexpr QOUInteger kAllBits = std::numeric_limits<QOUInteger>::max();
+constexpr QOUInteger kGridTestsAllBits = std::numeric_limits<QOUInteger>::max();
 
-TQORef<RV_TDesktopGridLayout> DefaultGrid() {
+TQORef<RV_TDesktopGridLayout> GridTestsDefaultGrid() {
     return AdoptQORef((new RV_TDesktopGridLayout)->init());
 }
 
-TQORef<RV_TDesktopGridLayout> Grid(QORect frame, QORect cell, int32_t style, bool justified) {
+TQORef<RV_TDesktopGridLayout> GridTestsGrid(QORect frame, QORect cell, int32_t style, bool justified) {
     return AdoptQORef(
         (new RV_TDesktopGridLayout)
             ->initWithFrame_anchoredCellFrame_layoutStyle_justifiedLayout(frame, cell, style, justified));
 }
 
-std::string Text(QOPoint p) {
+std::string GridTestsText(QOPoint p) {
     return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
 }
 
-using Cells = std::set<std::pair<int64_t, int64_t>>;
+using GridTestsCells = std::set<std::pair<int64_t, int64_t>>;
 
-Cells MarkedCells(const RV_TDesktopGridLayout* grid) {
-    Cells cells;
+GridTestsCells GridTestsMarkedCells(const RV_TDesktopGridLayout* grid) {
+    GridTestsCells cells;
     const TIconLayoutBitmap& bitmap = grid->layoutBitmap();
     for (int64_t x = 0; x < bitmap.Width(); ++x)
         for (int64_t y = 0; y < bitmap.Height(); ++y)
@@ -44,7 +44,7 @@ Cells MarkedCells(const RV_TDesktopGridLayout* grid) {
 }
 
 TEST(DesktopGridLayout, DefaultsGiveFifteenByFifteenCells) {
-    auto grid = DefaultGrid();
+    auto grid = GridTestsDefaultGrid();
     EXPECT_EQ(grid->layoutStyle(), 0);
     EXPECT_FALSE(grid->justifiedLayout());
     EXPECT_FALSE(grid->expandsIfNeeded());
@@ -79,11 +79,11 @@ TEST(DesktopGridLayout, DimensionsFromTheFrameLessItsMargins) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto grid = Grid(c.frame, c.cell, c.style, false);
+        auto grid = GridTestsGrid(c.frame, c.cell, c.style, false);
         EXPECT_EQ(grid->gridDimensions(), c.want);
         EXPECT_EQ(grid->cellSize(), c.cell.size);
     }
-    auto other = Grid(QOMakeRect(0, 0, 108, 38), QOMakeRect(0, 0, 30, 30), 7, false);
+    auto other = GridTestsGrid(QOMakeRect(0, 0, 108, 38), QOMakeRect(0, 0, 30, 30), 7, false);
     EXPECT_EQ(other->layoutBitmap().Style(), TIconLayoutBitmap::kRowsLeftToRight);
     EXPECT_TRUE(other->isLTRLayout());
     EXPECT_FALSE(other->isVerticalLayout());
@@ -117,7 +117,7 @@ TEST(DesktopGridLayout, CellFramesAndAnchorsInBothDirectionsAndJustified) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto grid = Grid(QOMakeRect(0, 0, 108, 38), QOMakeRect(0, 0, 30, 30), c.style, c.justified);
+        auto grid = GridTestsGrid(QOMakeRect(0, 0, 108, 38), QOMakeRect(0, 0, 30, 30), c.style, c.justified);
         QORect cell = QOMakeRect(9, 9, 9, 9);
         EXPECT_EQ(grid->getCellFrame_atGridLocation(&cell, c.location), c.inside);
         EXPECT_DOUBLE_EQ(cell.origin.x, c.x);
@@ -126,19 +126,19 @@ TEST(DesktopGridLayout, CellFramesAndAnchorsInBothDirectionsAndJustified) {
     }
 
     // An anchor is the cell's origin less the cell frame's origin, rounded half away from zero.
-    auto offsetCells = Grid(QOMakeRect(0, 0, 108, 38), QOMakeRect(-10, -5, 30, 30), 0, true);
+    auto offsetCells = GridTestsGrid(QOMakeRect(0, 0, 108, 38), QOMakeRect(-10, -5, 30, 30), 0, true);
     EXPECT_EQ(offsetCells->anchorAtGridLocation(QOMakePoint(0, 0)), QOMakePoint(17, 9)); // 16.5
     EXPECT_EQ(offsetCells->anchorAtGridLocation(QOMakePoint(2, 0)), QOMakePoint(82, 9)); // 81.5
     EXPECT_EQ(offsetCells->anchorAtGridLocation(QOMakePoint(5, 5)), QOMakePoint(10, 5))
         << "outside: the origin";
-    auto negative = Grid(QOMakeRect(-120, 0, 108, 38), QOMakeRect(0, 0, 30, 30), 0, true);
+    auto negative = GridTestsGrid(QOMakeRect(-120, 0, 108, 38), QOMakeRect(0, 0, 30, 30), 0, true);
     EXPECT_EQ(negative->anchorAtGridLocation(QOMakePoint(0, 0)), QOMakePoint(-114, 4)); // -113.5
 }
 
 TEST(DesktopGridLayout, IndexesCountAlongRowsOrColumns) {
     // Four columns and three rows of 32 from (4, 4).
-    auto rows = Grid(QOMakeRect(0, 0, 136, 104), QOMakeRect(0, 0, 32, 32), 0, false);
-    auto columns = Grid(QOMakeRect(0, 0, 136, 104), QOMakeRect(0, 0, 32, 32), 2, false);
+    auto rows = GridTestsGrid(QOMakeRect(0, 0, 136, 104), QOMakeRect(0, 0, 32, 32), 0, false);
+    auto columns = GridTestsGrid(QOMakeRect(0, 0, 136, 104), QOMakeRect(0, 0, 32, 32), 2, false);
     EXPECT_EQ(rows->anchorForIndex(5), QOMakePoint(36, 36));
     EXPECT_EQ(columns->anchorForIndex(5), QOMakePoint(36, 68));
     EXPECT_EQ(rows->anchorForIndex(0), QOMakePoint(4, 4));
@@ -148,9 +148,17 @@ TEST(DesktopGridLayout, IndexesCountAlongRowsOrColumns) {
         QOUInteger index, want;
     };
     const Case cases[] = {
-        {false, 0, 0},         {false, 4, 4},        {false, 5, 8},        {false, 9, kAllBits},
-        {false, 11, kAllBits}, {false, 12, 12},      {true, 3, 3},         {true, 4, 6},
-        {true, 9, 9},          {true, 10, kAllBits}, {true, 11, kAllBits},
+        {false, 0, 0},
+        {false, 4, 4},
+        {false, 5, 8},
+        {false, 9, kGridTestsAllBits},
+        {false, 11, kGridTestsAllBits},
+        {false, 12, 12},
+        {true, 3, 3},
+        {true, 4, 6},
+        {true, 9, 9},
+        {true, 10, kGridTestsAllBits},
+        {true, 11, kGridTestsAllBits},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.columnOrder ? "columns, " : "rows, ") + std::to_string(c.index));
@@ -182,10 +190,10 @@ TEST(DesktopGridLayout, TheNearestLocationOverTheWholeFrame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto grid = DefaultGrid();
+        auto grid = GridTestsDefaultGrid();
         grid->setLayoutStyle(c.style);
         const QOPoint got = grid->nearestGridLocation(c.point);
-        EXPECT_EQ(got, c.want) << Text(got);
+        EXPECT_EQ(got, c.want) << GridTestsText(got);
     }
 }
 
@@ -208,11 +216,11 @@ TEST(DesktopGridLayout, TheFourDirectionsGiveTheCellsAroundThePoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto grid = DefaultGrid();
+        auto grid = GridTestsDefaultGrid();
         grid->setLayoutStyle(c.style);
         for (int32_t code = 0; code < 4; ++code) {
             const QOPoint got = grid->gridLocationInDirection_fromAnchor(code, c.point);
-            EXPECT_EQ(got, c.want[code]) << "code " << code << " gave " << Text(got);
+            EXPECT_EQ(got, c.want[code]) << "code " << code << " gave " << GridTestsText(got);
         }
     }
 }
@@ -236,7 +244,7 @@ TEST(DesktopGridLayout, ReservesFreeCellsAndGrowsAheadInOneStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto grid = DefaultGrid();
+        auto grid = GridTestsDefaultGrid();
         grid->setLayoutStyle(c.style);
         grid->setExpandsIfNeeded(c.expands);
         const std::vector<QOPoint> anchors = grid->occupyGridSpots(c.count);
@@ -246,9 +254,9 @@ TEST(DesktopGridLayout, ReservesFreeCellsAndGrowsAheadInOneStep) {
         for (const QOPoint& a : anchors)
             distinct.insert({a.x, a.y});
         EXPECT_EQ(distinct.size(), anchors.size());
-        EXPECT_EQ(MarkedCells(grid).size(), anchors.size());
+        EXPECT_EQ(GridTestsMarkedCells(grid).size(), anchors.size());
     }
-    auto grid = DefaultGrid();
+    auto grid = GridTestsDefaultGrid();
     const std::vector<QOPoint> firstThree = grid->occupyGridSpots(3);
     EXPECT_EQ(firstThree, (std::vector<QOPoint>{{4, 4}, {36, 4}, {68, 4}}));
     const std::vector<QOPoint> next = grid->occupyGridSpots(1);
@@ -261,7 +269,7 @@ TEST(DesktopGridLayout, ARectangleMarksTheCellsItOverlaps) {
         int32_t style;
         bool expands;
         QORect rect;
-        Cells want;
+        GridTestsCells want;
         QOSize wantDimensions;
     };
     const Case cases[] = {
@@ -294,11 +302,11 @@ TEST(DesktopGridLayout, ARectangleMarksTheCellsItOverlaps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto grid = DefaultGrid();
+        auto grid = GridTestsDefaultGrid();
         grid->setLayoutStyle(c.style);
         grid->setExpandsIfNeeded(c.expands);
         grid->occupyGridSpotsForRect(&c.rect);
-        EXPECT_EQ(MarkedCells(grid), c.want);
+        EXPECT_EQ(GridTestsMarkedCells(grid), c.want);
         EXPECT_EQ(grid->gridDimensions(), c.wantDimensions);
     }
 }
@@ -312,7 +320,7 @@ TEST(DesktopGridLayout, MarginsAloneWaitForTheNextChangeOfGrid) {
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
-        auto grid = DefaultGrid();
+        auto grid = GridTestsDefaultGrid();
         const QOPoint cell = QOMakePoint(3, 3);
         grid->setItemLocation(&cell);
         grid->setLeftMargin(100);
@@ -329,7 +337,7 @@ TEST(DesktopGridLayout, MarginsAloneWaitForTheNextChangeOfGrid) {
 }
 
 TEST(DesktopGridLayout, LocationsAreTruncatedToWholeCells) {
-    auto grid = DefaultGrid();
+    auto grid = GridTestsDefaultGrid();
     const QOPoint inCell = QOMakePoint(2.9, 1.2);
     EXPECT_TRUE(grid->setItemLocation(&inCell));
     EXPECT_TRUE(grid->itemAtLocation(&inCell));
@@ -345,7 +353,7 @@ TEST(DesktopGridLayout, LocationsAreTruncatedToWholeCells) {
     EXPECT_FALSE(grid->nextOpenLocation(&next));
     EXPECT_EQ(next, QOMakePoint(0, 0));
     grid->clearAllItemLocations();
-    EXPECT_TRUE(MarkedCells(grid).empty());
+    EXPECT_TRUE(GridTestsMarkedCells(grid).empty());
 }
 
 } // namespace

@@ -18,15 +18,16 @@
 
 namespace {
 
-constexpr QOUInteger kAllBits = std::numeric_limits<QOUInteger>::max();
-const QOPoint kInvalid = QOMakePoint(-1, -1);
+constexpr QOUInteger kControllerTestsAllBits = std::numeric_limits<QOUInteger>::max();
+const QOPoint kControllerTestsInvalid = QOMakePoint(-1, -1);
 
-std::string Text(QOPoint p) {
+std::string ControllerTestsText(QOPoint p) {
     return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
 }
 
 // A view controller over bounds without insets.
-TQORef<RV_TViewGridLayoutController> GridController(QORect bounds, QORect cell = QOMakeRect(0, 0, 32, 32)) {
+TQORef<RV_TViewGridLayoutController> ControllerTestsGridController(QORect bounds,
+                                                                   QORect cell = QOMakeRect(0, 0, 32, 32)) {
     auto controller = AdoptQORef((new RV_TViewGridLayoutController)->init());
     const QOEdgeInsets none{};
     controller->setLayoutInsets(&none);
@@ -35,12 +36,12 @@ TQORef<RV_TViewGridLayoutController> GridController(QORect bounds, QORect cell =
     return controller;
 }
 
-RV_TDesktopGridLayout* GridOf(RV_TGridLayoutController* controller) {
+RV_TDesktopGridLayout* ControllerTestsGridOf(RV_TGridLayoutController* controller) {
     const QORect any{};
     return controller->delegate()->gridLayoutForRect(&any);
 }
 
-TQORef<QOIndexSet> Indexes(std::initializer_list<QOUInteger> list) {
+TQORef<QOIndexSet> ControllerTestsIndexes(std::initializer_list<QOUInteger> list) {
     auto set = AdoptQORef(QOMutableIndexSet::newMutableIndexSet());
     for (QOUInteger i : list)
         set->addIndex(i);
@@ -56,7 +57,7 @@ public:
         fGrid->setFrame(frame);
         return this;
     }
-    QOPoint invalidAnchorPoint() override { return kInvalid; }
+    QOPoint invalidAnchorPoint() override { return kControllerTestsInvalid; }
     QOUInteger totalNumberOfGridSpots() override { return fGrid->numberOfGridSpots(); }
     QOPoint anchorForIndex_offset(QOUInteger index, const QOPoint* offset) override {
         const QOPoint a = fGrid->anchorForIndex(index);
@@ -102,7 +103,7 @@ namespace {
 
 TEST(ViewGridLayoutController, StartsInRowsLeftToRightAndRecombinesOrderAndDirection) {
     auto controller = AdoptQORef((new RV_TViewGridLayoutController)->init());
-    RV_TDesktopGridLayout* grid = GridOf(controller);
+    RV_TDesktopGridLayout* grid = ControllerTestsGridOf(controller);
     EXPECT_TRUE(controller->layoutInRows());
     EXPECT_TRUE(controller->isLTRLayout());
     EXPECT_EQ(grid->layoutStyle(), 0);
@@ -145,32 +146,33 @@ TEST(ViewGridLayoutController, StartsInRowsLeftToRightAndRecombinesOrderAndDirec
     // The view delegate does not answer the optional next-major index.
     EXPECT_FALSE(QOObjectOf(controller->delegate())->respondsToSelector(QOSel("nextMajorIndexFromIndex:")));
     EXPECT_TRUE(QOObjectOf(controller->delegate())->respondsToSelector(QOSel("occupyGridSpots:")));
-    EXPECT_EQ(controller->nextMajorIndexFromIndex(3), kAllBits);
-    EXPECT_EQ(controller->nextMajorIndexFromIndex(0), kAllBits);
+    EXPECT_EQ(controller->nextMajorIndexFromIndex(3), kControllerTestsAllBits);
+    EXPECT_EQ(controller->nextMajorIndexFromIndex(0), kControllerTestsAllBits);
 }
 
 TEST(GridLayoutController, AnchorsByIndexAndTheirWraps) {
     // Five columns and two rows of 80 × 90: ten spots, spot 3 at (240, 0).
-    auto controller = GridController(QOMakeRect(0, 0, 400, 180), QOMakeRect(0, 0, 80, 90));
+    auto controller = ControllerTestsGridController(QOMakeRect(0, 0, 400, 180), QOMakeRect(0, 0, 80, 90));
     ASSERT_EQ(controller->delegate()->totalNumberOfGridSpots(), 10u);
     EXPECT_EQ(controller->anchorForIndex(3), QOMakePoint(240, 0));
     EXPECT_EQ(controller->anchorForIndex(7), QOMakePoint(160, 90));
-    EXPECT_EQ(controller->anchorForIndex(10), kInvalid);
-    EXPECT_EQ(controller->anchorForIndex(23), kInvalid);
+    EXPECT_EQ(controller->anchorForIndex(10), kControllerTestsInvalid);
+    EXPECT_EQ(controller->anchorForIndex(23), kControllerTestsInvalid);
     EXPECT_EQ(controller->_anchorForIndex_totalNumGridSpots(23, 10), QOMakePoint(256, 18));
     EXPECT_EQ(controller->_anchorForIndex_totalNumGridSpots(13, 10), QOMakePoint(248, 9));
-    EXPECT_EQ(controller->_anchorForIndex_totalNumGridSpots(3, 0), kInvalid);
+    EXPECT_EQ(controller->_anchorForIndex_totalNumGridSpots(3, 0), kControllerTestsInvalid);
 }
 
 TEST(GridLayoutController, WithoutADelegateNothingIsPlaced) {
     auto controller = AdoptQORef((new RV_TGridLayoutController)->init());
-    std::vector<QOPoint> points = {kInvalid, QOMakePoint(10, 10)};
-    EXPECT_FALSE(controller->snapIndexes_ofAnchorPointsToGrid_unique(Indexes({0, 1}), &points, true));
-    EXPECT_EQ(points, (std::vector<QOPoint>{kInvalid, QOMakePoint(10, 10)}));
+    std::vector<QOPoint> points = {kControllerTestsInvalid, QOMakePoint(10, 10)};
+    EXPECT_FALSE(
+        controller->snapIndexes_ofAnchorPointsToGrid_unique(ControllerTestsIndexes({0, 1}), &points, true));
+    EXPECT_EQ(points, (std::vector<QOPoint>{kControllerTestsInvalid, QOMakePoint(10, 10)}));
     EXPECT_TRUE(controller->findAvailableAnchorPoints_occupiedAnchorPoints(3, &points).empty());
     EXPECT_TRUE(controller->occupyGridSpots(3).empty());
     EXPECT_EQ(controller->anchorForIndex(0), QOZeroPoint);
-    EXPECT_EQ(controller->nextMajorIndexFromIndex(4), kAllBits);
+    EXPECT_EQ(controller->nextMajorIndexFromIndex(4), kControllerTestsAllBits);
 }
 
 // Ten by ten cells of 32 from (0, 0), in rows: the anchor of cell (c, r) is (32 c, 32 r).
@@ -207,24 +209,25 @@ TEST(GridLayoutController, SnapsKeepsOrSharesSpotsByDistance) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto controller = GridController(QOMakeRect(0, 0, 320, 320));
+        auto controller = ControllerTestsGridController(QOMakeRect(0, 0, 320, 320));
         std::vector<QOPoint> points = c.points;
         auto all = AdoptQORef(QOMutableIndexSet::newMutableIndexSet());
         all->addIndexesInRange(QOMakeRange(0, points.size()));
         EXPECT_EQ(controller->snapIndexes_ofAnchorPointsToGrid_unique(all, &points, c.unique), c.wantResult);
         ASSERT_EQ(points.size(), c.want.size());
         for (size_t i = 0; i < points.size(); ++i)
-            EXPECT_EQ(points[i], c.want[i]) << i << ": " << Text(points[i]);
+            EXPECT_EQ(points[i], c.want[i]) << i << ": " << ControllerTestsText(points[i]);
     }
 }
 
 TEST(GridLayoutController, ObstaclesStayAndInvalidAnchorsArePlacedLastInIndexOrder) {
-    auto controller = GridController(QOMakeRect(0, 0, 320, 320));
+    auto controller = ControllerTestsGridController(QOMakeRect(0, 0, 320, 320));
     // 0 and 3 have no position; 1 sits on the first anchor; 2 lies beyond the frame, where no
     // neighbour is in the grid; 4 is an obstacle over four cells that is not snapped.
-    std::vector<QOPoint> points = {kInvalid, QOMakePoint(0, 0), QOMakePoint(400, 400), kInvalid,
-                                   QOMakePoint(80, 16)};
-    EXPECT_TRUE(controller->snapIndexes_ofAnchorPointsToGrid_unique(Indexes({1, 2}), &points, true));
+    std::vector<QOPoint> points = {kControllerTestsInvalid, QOMakePoint(0, 0), QOMakePoint(400, 400),
+                                   kControllerTestsInvalid, QOMakePoint(80, 16)};
+    EXPECT_TRUE(
+        controller->snapIndexes_ofAnchorPointsToGrid_unique(ControllerTestsIndexes({1, 2}), &points, true));
     // The obstacle takes (2, 0), (3, 0), (2, 1) and (3, 1): the free spots in row order are
     // (1, 0), (4, 0) and (5, 0), for 0, 2 and 3 in that order.
     EXPECT_EQ(points, (std::vector<QOPoint>{QOMakePoint(32, 0), QOMakePoint(0, 0), QOMakePoint(128, 0),
@@ -232,16 +235,18 @@ TEST(GridLayoutController, ObstaclesStayAndInvalidAnchorsArePlacedLastInIndexOrd
 
     // An empty set with nothing to place changes nothing and answers NO.
     std::vector<QOPoint> placed = {QOMakePoint(0, 0), QOMakePoint(5, 5)};
-    EXPECT_FALSE(controller->snapIndexes_ofAnchorPointsToGrid_unique(Indexes({}), &placed, true));
+    EXPECT_FALSE(
+        controller->snapIndexes_ofAnchorPointsToGrid_unique(ControllerTestsIndexes({}), &placed, true));
     EXPECT_EQ(placed, (std::vector<QOPoint>{QOMakePoint(0, 0), QOMakePoint(5, 5)}));
     // Indexes past the positions are left alone.
-    EXPECT_FALSE(controller->snapIndexes_ofAnchorPointsToGrid_unique(Indexes({7, 9}), &placed, true));
+    EXPECT_FALSE(
+        controller->snapIndexes_ofAnchorPointsToGrid_unique(ControllerTestsIndexes({7, 9}), &placed, true));
 }
 
 TEST(GridLayoutController, FreeAnchorsAroundGivenPositions) {
-    auto controller = GridController(QOMakeRect(0, 0, 320, 320));
-    RV_TDesktopGridLayout* grid = GridOf(controller);
-    const std::vector<QOPoint> occupied = {QOMakePoint(0, 0), QOMakePoint(32, 0), kInvalid,
+    auto controller = ControllerTestsGridController(QOMakeRect(0, 0, 320, 320));
+    RV_TDesktopGridLayout* grid = ControllerTestsGridOf(controller);
+    const std::vector<QOPoint> occupied = {QOMakePoint(0, 0), QOMakePoint(32, 0), kControllerTestsInvalid,
                                            QOMakePoint(100, 0)};
     // (100, 0) overlaps (3, 0) and (4, 0).
     EXPECT_EQ(controller->findAvailableAnchorPoints_occupiedAnchorPoints(3, &occupied),
@@ -264,20 +269,22 @@ TEST(GridLayoutController, AGridOfTooFewSpotsLeavesTheRestAsTheyWere) {
     // Two cells of 32 that never grow: (4, 4) and (36, 4).
     auto controller = AdoptQORef((new GridTestsFixedController)->init(QOMakeRect(0, 0, 72, 40)));
     ASSERT_EQ(controller->delegate()->totalNumberOfGridSpots(), 2u);
-    std::vector<QOPoint> points = {kInvalid, kInvalid, kInvalid};
-    EXPECT_TRUE(controller->snapIndexes_ofAnchorPointsToGrid_unique(Indexes({}), &points, true));
-    EXPECT_EQ(points, (std::vector<QOPoint>{QOMakePoint(4, 4), QOMakePoint(36, 4), kInvalid}));
+    std::vector<QOPoint> points = {kControllerTestsInvalid, kControllerTestsInvalid, kControllerTestsInvalid};
+    EXPECT_TRUE(
+        controller->snapIndexes_ofAnchorPointsToGrid_unique(ControllerTestsIndexes({}), &points, true));
+    EXPECT_EQ(points, (std::vector<QOPoint>{QOMakePoint(4, 4), QOMakePoint(36, 4), kControllerTestsInvalid}));
     // A full grid with nothing to give: NO.
-    std::vector<QOPoint> more = {QOMakePoint(4, 4), QOMakePoint(36, 4), kInvalid};
-    EXPECT_FALSE(controller->snapIndexes_ofAnchorPointsToGrid_unique(Indexes({}), &more, true));
-    EXPECT_EQ(more[2], kInvalid);
+    std::vector<QOPoint> more = {QOMakePoint(4, 4), QOMakePoint(36, 4), kControllerTestsInvalid};
+    EXPECT_FALSE(
+        controller->snapIndexes_ofAnchorPointsToGrid_unique(ControllerTestsIndexes({}), &more, true));
+    EXPECT_EQ(more[2], kControllerTestsInvalid);
     // This delegate answers the next-major index itself.
-    EXPECT_EQ(controller->nextMajorIndexFromIndex(1), kAllBits);
+    EXPECT_EQ(controller->nextMajorIndexFromIndex(1), kControllerTestsAllBits);
     EXPECT_EQ(controller->nextMajorIndexFromIndex(0), 0u);
 }
 
 TEST(GridLayoutControllerTsan, SnapsFromSeveralThreadsWhileTheGridIsReconfigured) {
-    auto controller = GridController(QOMakeRect(0, 0, 320, 320));
+    auto controller = ControllerTestsGridController(QOMakeRect(0, 0, 320, 320));
     std::atomic<bool> stop{false};
     std::atomic<int> faults{0};
     std::thread configurer([&] {
@@ -296,14 +303,15 @@ TEST(GridLayoutControllerTsan, SnapsFromSeveralThreadsWhileTheGridIsReconfigured
                 std::vector<QOPoint> points;
                 for (int i = 0; i < 12; ++i) {
                     const int k = (t * 31 + round * 7 + i * 13) % 97;
-                    points.push_back(i % 5 == 0 ? kInvalid : QOMakePoint(k * 3.5, (k * 11) % 300));
+                    points.push_back(i % 5 == 0 ? kControllerTestsInvalid
+                                                : QOMakePoint(k * 3.5, (k * 11) % 300));
                 }
                 auto all = AdoptQORef(QOMutableIndexSet::newMutableIndexSet());
                 all->addIndexesInRange(QOMakeRange(0, points.size()));
                 controller->snapIndexes_ofAnchorPointsToGrid_unique(all, &points, true);
                 std::set<std::pair<double, double>> distinct;
                 for (const QOPoint& p : points) {
-                    if (!std::isfinite(p.x) || !std::isfinite(p.y) || p == kInvalid) faults++;
+                    if (!std::isfinite(p.x) || !std::isfinite(p.y) || p == kControllerTestsInvalid) faults++;
                     distinct.insert({p.x, p.y});
                 }
                 if (distinct.size() != points.size()) faults++;

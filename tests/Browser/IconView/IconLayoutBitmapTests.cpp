@@ -10,22 +10,22 @@
 
 namespace {
 
-using Location = TIconLayoutBitmap::Location;
+using BitmapLocation = TIconLayoutBitmap::Location;
 
-std::string Text(const Location& l) {
+std::string BitmapTestsText(const BitmapLocation& l) {
     return "(" + std::to_string(l.x) + ", " + std::to_string(l.y) + ")";
 }
 
 // Hands out cells, marking each one as a caller does, and records them with the full answers.
-struct HandOut {
-    std::vector<Location> cells;
+struct BitmapTestsHandOut {
+    std::vector<BitmapLocation> cells;
     std::vector<bool> full;
 };
 
-HandOut HandOutCells(TIconLayoutBitmap& bitmap, int count) {
-    HandOut out;
+BitmapTestsHandOut BitmapTestsHandOutCells(TIconLayoutBitmap& bitmap, int count) {
+    BitmapTestsHandOut out;
     for (int i = 0; i < count; ++i) {
-        Location l;
+        BitmapLocation l;
         out.full.push_back(bitmap.NextOpenLocation(l));
         out.cells.push_back(l);
         bitmap.SetItemLocation(l.x, l.y);
@@ -39,7 +39,7 @@ TEST(IconLayoutBitmap, ANewBitmapHasNoCellsAndTakesOneOnlyWhenItExpands) {
     EXPECT_EQ(bitmap.Height(), 0);
     EXPECT_EQ(bitmap.RowStride(), 0);
     EXPECT_TRUE(bitmap.Bytes().empty());
-    EXPECT_EQ(bitmap.LastOpenLocation(), (Location{-1, -1}));
+    EXPECT_EQ(bitmap.LastOpenLocation(), (BitmapLocation{-1, -1}));
     EXPECT_EQ(bitmap.Style(), TIconLayoutBitmap::kColumnsRightToLeft);
     EXPECT_FALSE(bitmap.Expands());
     EXPECT_FALSE(bitmap.ItemAtLocation(0, 0));
@@ -121,14 +121,14 @@ TEST(IconLayoutBitmap, AFullRowOfTenCellsIsSkippedByItsLastByte) {
     ASSERT_EQ(bitmap.RowStride(), 2);
     EXPECT_EQ(bitmap.Bytes()[0], 0xFF);
     EXPECT_EQ(bitmap.Bytes()[1], 0x03);
-    Location l;
+    BitmapLocation l;
     EXPECT_FALSE(bitmap.NextOpenLocation(l));
-    EXPECT_EQ(l, (Location{0, 1}));
+    EXPECT_EQ(l, (BitmapLocation{0, 1}));
     // A row with one free cell in its last byte is not skipped.
     for (int64_t x = 0; x < 10; ++x)
         if (x != 9) bitmap.SetItemLocation(x, 1);
     EXPECT_FALSE(bitmap.NextOpenLocation(l));
-    EXPECT_EQ(l, (Location{9, 1}));
+    EXPECT_EQ(l, (BitmapLocation{9, 1}));
 }
 
 TEST(IconLayoutBitmap, ThreeByTwoHandsOutInReadingOrderThenStopsOrGrows) {
@@ -136,13 +136,13 @@ TEST(IconLayoutBitmap, ThreeByTwoHandsOutInReadingOrderThenStopsOrGrows) {
         const char* name;
         TIconLayoutBitmap::LayoutStyle style;
         bool expands;
-        std::vector<Location> order;
-        Location after;
+        std::vector<BitmapLocation> order;
+        BitmapLocation after;
         bool afterFull;
         int64_t wantWidth, wantHeight;
     };
-    const std::vector<Location> rows = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
-    const std::vector<Location> columns = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}};
+    const std::vector<BitmapLocation> rows = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
+    const std::vector<BitmapLocation> columns = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}};
     const Case cases[] = {
         {"rows", TIconLayoutBitmap::kRowsLeftToRight, false, rows, {-1, -1}, true, 3, 2},
         {"rows, expanding", TIconLayoutBitmap::kRowsRightToLeft, true, rows, {0, 2}, false, 3, 3},
@@ -155,18 +155,18 @@ TEST(IconLayoutBitmap, ThreeByTwoHandsOutInReadingOrderThenStopsOrGrows) {
         bitmap.SetStyle(c.style);
         bitmap.SetExpands(c.expands);
         bitmap.ResizeTo(3, 2, false);
-        const HandOut out = HandOutCells(bitmap, 6);
+        const BitmapTestsHandOut out = BitmapTestsHandOutCells(bitmap, 6);
         for (size_t i = 0; i < 6; ++i) {
-            EXPECT_EQ(out.cells[i], c.order[i]) << "call " << i << " gave " << Text(out.cells[i]);
+            EXPECT_EQ(out.cells[i], c.order[i]) << "call " << i << " gave " << BitmapTestsText(out.cells[i]);
             EXPECT_EQ(out.full[i], i == 5) << "call " << i;
         }
-        Location l;
+        BitmapLocation l;
         EXPECT_EQ(bitmap.NextOpenLocation(l), c.afterFull);
-        EXPECT_EQ(l, c.after) << Text(l);
+        EXPECT_EQ(l, c.after) << BitmapTestsText(l);
         EXPECT_EQ(bitmap.LastOpenLocation(), c.after);
         EXPECT_EQ(bitmap.Width(), c.wantWidth);
         EXPECT_EQ(bitmap.Height(), c.wantHeight);
-        for (const Location& taken : c.order)
+        for (const BitmapLocation& taken : c.order)
             EXPECT_TRUE(bitmap.ItemAtLocation(taken.x, taken.y));
     }
 }
@@ -175,11 +175,11 @@ TEST(IconLayoutBitmap, ASearchNotFollowedByMarkingGivesTheSameCellAgain) {
     TIconLayoutBitmap bitmap;
     bitmap.SetStyle(TIconLayoutBitmap::kRowsLeftToRight);
     bitmap.ResizeTo(4, 4, false);
-    HandOutCells(bitmap, 2);
-    Location first, second;
+    BitmapTestsHandOutCells(bitmap, 2);
+    BitmapLocation first, second;
     bitmap.NextOpenLocation(first);
     bitmap.NextOpenLocation(second);
-    EXPECT_EQ(first, (Location{2, 0}));
+    EXPECT_EQ(first, (BitmapLocation{2, 0}));
     EXPECT_EQ(second, first);
 }
 
@@ -202,10 +202,10 @@ TEST(IconLayoutBitmap, FullAtItsLimitsAnswersNoneAndFull) {
         for (int64_t x = 0; x < c.width; ++x)
             for (int64_t y = 0; y < c.height; ++y)
                 bitmap.SetItemLocation(x, y);
-        Location l{0, 0};
+        BitmapLocation l{0, 0};
         EXPECT_TRUE(bitmap.NextOpenLocation(l));
-        EXPECT_EQ(l, (Location{-1, -1}));
-        EXPECT_EQ(bitmap.LastOpenLocation(), (Location{-1, -1}));
+        EXPECT_EQ(l, (BitmapLocation{-1, -1}));
+        EXPECT_EQ(bitmap.LastOpenLocation(), (BitmapLocation{-1, -1}));
         EXPECT_EQ(bitmap.Width(), c.width);
         EXPECT_EQ(bitmap.Height(), c.height);
     }
@@ -218,8 +218,8 @@ TEST(IconLayoutBitmap, TheCursorFollowsAResize) {
         int64_t width, height; // the first size
         int handedOut;         // cells handed out and marked before the resize
         int64_t newWidth, newHeight;
-        Location wantCursor;
-        Location wantNext;
+        BitmapLocation wantCursor;
+        BitmapLocation wantNext;
     };
     const Case cases[] = {
         // The cursor at (1, 1) of a 3 × 2 row-order grid grown to 5 columns.
@@ -244,12 +244,12 @@ TEST(IconLayoutBitmap, TheCursorFollowsAResize) {
         TIconLayoutBitmap bitmap;
         bitmap.SetStyle(c.style);
         bitmap.ResizeTo(c.width, c.height, false);
-        HandOutCells(bitmap, c.handedOut);
+        BitmapTestsHandOutCells(bitmap, c.handedOut);
         bitmap.ResizeTo(c.newWidth, c.newHeight, true);
-        EXPECT_EQ(bitmap.LastOpenLocation(), c.wantCursor) << Text(bitmap.LastOpenLocation());
-        Location l;
+        EXPECT_EQ(bitmap.LastOpenLocation(), c.wantCursor) << BitmapTestsText(bitmap.LastOpenLocation());
+        BitmapLocation l;
         bitmap.NextOpenLocation(l);
-        EXPECT_EQ(l, c.wantNext) << Text(l);
+        EXPECT_EQ(l, c.wantNext) << BitmapTestsText(l);
     }
 }
 
@@ -257,12 +257,12 @@ TEST(IconLayoutBitmap, AResizeWithoutKeepingTheBitsStartsTheSearchOver) {
     TIconLayoutBitmap bitmap;
     bitmap.SetStyle(TIconLayoutBitmap::kColumnsLeftToRight);
     bitmap.ResizeTo(3, 3, false);
-    HandOutCells(bitmap, 5);
+    BitmapTestsHandOutCells(bitmap, 5);
     bitmap.ResizeTo(4, 3, false);
-    EXPECT_EQ(bitmap.LastOpenLocation(), (Location{-1, -1}));
-    Location l;
+    EXPECT_EQ(bitmap.LastOpenLocation(), (BitmapLocation{-1, -1}));
+    BitmapLocation l;
     bitmap.NextOpenLocation(l);
-    EXPECT_EQ(l, (Location{0, 0})) << "every cell is free again";
+    EXPECT_EQ(l, (BitmapLocation{0, 0})) << "every cell is free again";
 }
 
 TEST(IconLayoutBitmap, ANarrowingResizeClearsTheColumnsBeyondTheNewWidth) {
@@ -278,9 +278,9 @@ TEST(IconLayoutBitmap, ANarrowingResizeClearsTheColumnsBeyondTheNewWidth) {
     EXPECT_EQ(bitmap.Bytes()[0], 0xFF);
     EXPECT_EQ(bitmap.Bytes()[1], 0x03) << "the last byte of a full row equals its mask";
     EXPECT_EQ(bitmap.Bytes()[3], 0x00) << "row 1's cell 12 is gone with its column";
-    Location l;
+    BitmapLocation l;
     bitmap.NextOpenLocation(l);
-    EXPECT_EQ(l, (Location{0, 1})) << "the full row is skipped";
+    EXPECT_EQ(l, (BitmapLocation{0, 1})) << "the full row is skipped";
 
     bitmap.ResizeTo(16, 3, true);
     for (int64_t x = 10; x < 16; ++x)
@@ -289,19 +289,19 @@ TEST(IconLayoutBitmap, ANarrowingResizeClearsTheColumnsBeyondTheNewWidth) {
     for (int64_t x = 0; x < 10; ++x)
         EXPECT_TRUE(bitmap.ItemAtLocation(x, 0)) << "column " << x;
     bitmap.NextOpenLocation(l);
-    EXPECT_EQ(l, (Location{10, 0})) << "the grown columns of row 0 come first";
+    EXPECT_EQ(l, (BitmapLocation{10, 0})) << "the grown columns of row 0 come first";
 }
 
 TEST(IconLayoutBitmap, AnotherStyleClearsTheBitsAndTheCursor) {
     TIconLayoutBitmap bitmap;
     bitmap.ResizeTo(3, 3, false);
-    HandOutCells(bitmap, 2);
+    BitmapTestsHandOutCells(bitmap, 2);
     bitmap.SetStyle(TIconLayoutBitmap::kColumnsRightToLeft);
     EXPECT_TRUE(bitmap.ItemAtLocation(0, 0)) << "the same style changes nothing";
     bitmap.SetStyle(TIconLayoutBitmap::kRowsLeftToRight);
     EXPECT_FALSE(bitmap.ItemAtLocation(0, 0));
     EXPECT_FALSE(bitmap.ItemAtLocation(0, 1));
-    EXPECT_EQ(bitmap.LastOpenLocation(), (Location{-1, -1}));
+    EXPECT_EQ(bitmap.LastOpenLocation(), (BitmapLocation{-1, -1}));
     bitmap.SetItemLocation(1, 1);
     bitmap.ClearAllItemLocations();
     EXPECT_FALSE(bitmap.ItemAtLocation(1, 1));
