@@ -15,9 +15,6 @@
 
 namespace {
 
-using nodetest::NodeAt;
-using nodetest::VirtualNode;
-
 TRENode ChildNode(const TRENode& parent, const char* name, NodeKindFlags flags = 0) {
     NodeRef made = nullptr;
     NodeCreateNewVirtualNode(parent.GetNodeRef(), name, flags, 0, &made);
@@ -44,8 +41,8 @@ protected:
 TEST_F(NimbraMovePredicates, WithoutTheCloudLibraryEveryItemAnswersAsOutsideTheCloud) {
     QOAutoreleasePool pool;
     rovantest::TempDir dir("cloud-move");
-    const TRENode file = NodeAt(dir.file("a.txt"));
-    const TRENode folder = NodeAt(dir.dir("b"));
+    const TRENode file = nodetest::NodeAt(dir.file("a.txt"));
+    const TRENode folder = nodetest::NodeAt(dir.dir("b"));
     const char* names[] = {"file", "folder", "nil"};
     int i = 0;
     for (const TRENode& node : {file, folder, TRENode()}) {
@@ -76,10 +73,10 @@ TEST_F(NimbraMovePredicates, WithoutTheCloudLibraryEveryItemAnswersAsOutsideTheC
 TEST_F(NimbraMovePredicates, TheTopOfAShareIsTheNearestFolderMarkedAsItsTop) {
     QOAutoreleasePool pool;
     SetInNimbraDriveForTesting([](const TRENode&) { return true; });
-    const TRENode top = VirtualNode("shared", kNodeIsContainer);
+    const TRENode top = nodetest::VirtualNode("shared", kNodeIsContainer);
     const TRENode inner = ChildNode(top, "inner", kNodeIsContainer);
     const TRENode file = ChildNode(inner, "file");
-    const TRENode lone = VirtualNode("lone file");
+    const TRENode lone = nodetest::VirtualNode("lone file");
     for (const TRENode& n : {top, inner, file, lone})
         PutCloudFlags(n, 0x100);
     PutTopOfShare(top);
@@ -117,7 +114,8 @@ TEST_F(NimbraMovePredicates, TheMoveCapabilityIsJudgedByItsBitsInOrder) {
     // The nodes' judgement is the URLs' answer, judged so.
     static uint16_t sCapability;
     SetVTCanMoveURLToURLForTesting([](KFURLRef, KFURLRef) { return sCapability; });
-    const TRENode item = VirtualNode("item"), folder = VirtualNode("folder", kNodeIsContainer);
+    const TRENode item = nodetest::VirtualNode("item"),
+                  folder = nodetest::VirtualNode("folder", kNodeIsContainer);
     for (const Case& c : cases) {
         sCapability = c.capability;
         EXPECT_EQ(VTCanMoveNodeToNode(item, folder), c.movable) << c.capability;
@@ -128,10 +126,10 @@ TEST_F(NimbraMovePredicates, TheMoveCapabilityIsJudgedByItsBitsInOrder) {
 TEST_F(NimbraMovePredicates, TheDocumentTypeWordNamesTheKindAllNodesShare) {
     QOAutoreleasePool pool;
     rovantest::TempDir dir("doc-types");
-    const TRENode text = NodeAt(dir.file("a.txt")), picture = NodeAt(dir.file("b.png"));
-    const TRENode sheet = NodeAt(dir.file("c.ods")), slides = NodeAt(dir.file("d.odp"));
-    const TRENode folder = NodeAt(dir.dir("e")), folder2 = NodeAt(dir.dir("f"));
-    const TRENode app = NodeAt(dir.file("g.desktop"));
+    const TRENode text = nodetest::NodeAt(dir.file("a.txt")), picture = nodetest::NodeAt(dir.file("b.png"));
+    const TRENode sheet = nodetest::NodeAt(dir.file("c.ods")), slides = nodetest::NodeAt(dir.file("d.odp"));
+    const TRENode folder = nodetest::NodeAt(dir.dir("e")), folder2 = nodetest::NodeAt(dir.dir("f"));
+    const TRENode app = nodetest::NodeAt(dir.file("g.desktop"));
     struct Case {
         const char* what;
         TRENodeVector nodes;

@@ -26,19 +26,19 @@ namespace {
 
 // 2026-03-04 12:00:00 UTC, a Wednesday: now on the fake wall clock.
 constexpr double kFieldNow = 794318400.0;
-constexpr double kDay = 86400.0;
+constexpr double kDfDay = 86400.0;
 // 2025-11-20 14:30:00 UTC, far from now.
-constexpr double kThursday = 785341800.0;
+constexpr double kDfThursday = 785341800.0;
 
-QODate* Date(double at) {
+QODate* DfDate(double at) {
     return QODate::dateWithTimeIntervalSinceReferenceDate(at);
 }
 
-std::string S(const TString& s) {
+std::string DfS(const TString& s) {
     return s.c_str();
 }
 
-void SetDefaultLocale(const char* id) {
+void DfSetDefaultLocale(const char* id) {
     UErrorCode status = U_ZERO_ERROR;
     uloc_setDefault(id, &status);
 }
@@ -63,7 +63,7 @@ protected:
         rovantest::FakeClockTest::SetUp();
         fLocale = uloc_getDefault();
         QOCalendarSetFakeWallTime(kFieldNow);
-        SetDefaultLocale("en_US");
+        DfSetDefaultLocale("en_US");
         QOTimeZoneSetDefaultName("UTC");
         RV_TDateFormatter::initDateFormatter();
         QOSystemChangeSignalsLocaleChanged();
@@ -71,7 +71,7 @@ protected:
         TDateFormatMaxWidthsCache::_ResetForTesting();
     }
     void TearDown() override {
-        SetDefaultLocale(fLocale.c_str());
+        DfSetDefaultLocale(fLocale.c_str());
         QOTimeZoneSetDefaultName(nullptr);
         QOSystemChangeSignalsLocaleChanged();
         rovantest::FakeClockTest::TearDown();
@@ -80,7 +80,7 @@ protected:
     }
     // The measured entry of a date at a level in the field's attributes.
     static TFormattedDateEntry Entry(RV_TDateTextField* field, double at, int level, bool relative = false) {
-        return TFormattedDateEntry::Measured(Date(at), static_cast<TDateFormatDetailLevel>(level), relative,
+        return TFormattedDateEntry::Measured(DfDate(at), static_cast<TDateFormatDetailLevel>(level), relative,
                                              field->textAttributes());
     }
     static void SetWidth(RV_TDateTextField* field, double width) { field->setFrameSize({width, 17}); }
@@ -90,22 +90,22 @@ protected:
 
 TEST_F(DateTextFieldTest, AutomaticModeShowsTheMostDetailedLevelThatFits) {
     auto field = MakeField(2000);
-    field->setDate(Date(kThursday));
-    EXPECT_EQ(Shown(field.get()), S(Entry(field.get(), kThursday, 0).text));
+    field->setDate(DfDate(kDfThursday));
+    EXPECT_EQ(Shown(field.get()), DfS(Entry(field.get(), kDfThursday, 0).text));
     // A field exactly as wide as a level's text shows that level (width <= available).
     for (int level = 0; level < 5; level++) {
         SCOPED_TRACE(level);
-        const TFormattedDateEntry e = Entry(field.get(), kThursday, level);
+        const TFormattedDateEntry e = Entry(field.get(), kDfThursday, level);
         SetWidth(field.get(), e.width);
-        EXPECT_EQ(Shown(field.get()), S(e.text));
+        EXPECT_EQ(Shown(field.get()), DfS(e.text));
         if (level < 4) {
             SetWidth(field.get(), e.width - 1);
-            EXPECT_EQ(Shown(field.get()), S(Entry(field.get(), kThursday, level + 1).text));
+            EXPECT_EQ(Shown(field.get()), DfS(Entry(field.get(), kDfThursday, level + 1).text));
         }
     }
     // Too narrow for every level: the shortest text, which the field truncates.
     SetWidth(field.get(), 5);
-    EXPECT_EQ(Shown(field.get()), S(RV_TDateFormatter::shortDateOnly(Date(kThursday))));
+    EXPECT_EQ(Shown(field.get()), DfS(RV_TDateFormatter::shortDateOnly(DfDate(kDfThursday))));
 }
 
 TEST_F(DateTextFieldTest, RelativeTodayTriesOnlyTheShortLevelsAndShowsTheTimeAlone) {
@@ -114,20 +114,20 @@ TEST_F(DateTextFieldTest, RelativeTodayTriesOnlyTheShortLevelsAndShowsTheTimeAlo
         double at;
         std::string shortest;
     };
-    const double today = kFieldNow - 3600, yesterday = kFieldNow - kDay;
+    const double today = kFieldNow - 3600, yesterday = kFieldNow - kDfDay;
     const Case cases[] = {
-        {"today", today, S(RV_TDateFormatter::timeOnly(Date(today)))},
-        {"yesterday", yesterday, S(RV_TDateFormatter::shortDateOnly_relative(Date(yesterday), true))},
+        {"today", today, DfS(RV_TDateFormatter::timeOnly(DfDate(today)))},
+        {"yesterday", yesterday, DfS(RV_TDateFormatter::shortDateOnly_relative(DfDate(yesterday), true))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto field = MakeField(2000);
         field->setUseRelativeDates(true);
-        field->setDate(Date(c.at));
+        field->setDate(DfDate(c.at));
         const auto& table = field->_dateFormatTableForTesting();
         ASSERT_EQ(table.size(), 1u) << "the first level that fits is the only one made";
         EXPECT_EQ(table[0].level, kDateFormatShortDateTime);
-        EXPECT_EQ(Shown(field.get()), S(RV_TDateFormatter::shortDateTime_relative(Date(c.at), true)));
+        EXPECT_EQ(Shown(field.get()), DfS(RV_TDateFormatter::shortDateTime_relative(DfDate(c.at), true)));
         SetWidth(field.get(), 5);
         ASSERT_EQ(table.size(), 2u);
         EXPECT_EQ(table[1].level, kDateFormatShortDateOrTimeOnly);
@@ -135,23 +135,23 @@ TEST_F(DateTextFieldTest, RelativeTodayTriesOnlyTheShortLevelsAndShowsTheTimeAlo
     }
     // Without relative dates today's date is dated at every level.
     auto plain = MakeField(5);
-    plain->setDate(Date(today));
+    plain->setDate(DfDate(today));
     EXPECT_EQ(plain->_dateFormatTableForTesting().size(), 5u);
-    EXPECT_EQ(Shown(plain.get()), S(RV_TDateFormatter::shortDateOnly(Date(today))));
+    EXPECT_EQ(Shown(plain.get()), DfS(RV_TDateFormatter::shortDateOnly(DfDate(today))));
 }
 
 TEST_F(DateTextFieldTest, AWidthChangeKeepsTheTextsAlreadyMade) {
     auto field = MakeField(2000);
-    field->setDate(Date(kThursday));
+    field->setDate(DfDate(kDfThursday));
     EXPECT_EQ(field->_textsMadeForTesting() > 0, true);
     const uint64_t start = field->_textsMadeForTesting();
     EXPECT_EQ(field->_dateFormatTableForTesting().size(), 1u);
-    SetWidth(field.get(), Entry(field.get(), kThursday, 2).width);
+    SetWidth(field.get(), Entry(field.get(), kDfThursday, 2).width);
     EXPECT_EQ(field->_textsMadeForTesting(), start + 2) << "levels 1 and 2 are measured, level 0 kept";
     SetWidth(field.get(), 2000);
-    SetWidth(field.get(), Entry(field.get(), kThursday, 1).width);
+    SetWidth(field.get(), Entry(field.get(), kDfThursday, 1).width);
     EXPECT_EQ(field->_textsMadeForTesting(), start + 2) << "no level is formatted twice";
-    EXPECT_EQ(Shown(field.get()), S(Entry(field.get(), kThursday, 1).text));
+    EXPECT_EQ(Shown(field.get()), DfS(Entry(field.get(), kDfThursday, 1).text));
     // A change of what is shown starts the table again.
     field->setUseRelativeDates(true);
     EXPECT_GT(field->_textsMadeForTesting(), start + 2);
@@ -160,12 +160,12 @@ TEST_F(DateTextFieldTest, AWidthChangeKeepsTheTextsAlreadyMade) {
 TEST_F(DateTextFieldTest, CachedModeNeedsAWidthStrictlyLargerThanALevelsWidest) {
     auto field = MakeField(2000);
     field->setAutoFormatToFit(false);
-    field->setDate(Date(kThursday));
+    field->setDate(DfDate(kDfThursday));
     const std::vector<TFormattedDateEntry> table = field->_dateFormatTableForTesting();
     ASSERT_EQ(table.size(), 5u);
     for (int level = 0; level < 4; level++)
         EXPECT_GT(table[level].width, table[level + 1].width) << level;
-    EXPECT_EQ(Shown(field.get()), S(Entry(field.get(), kThursday, 0).text));
+    EXPECT_EQ(Shown(field.get()), DfS(Entry(field.get(), kDfThursday, 0).text));
     const uint64_t made = field->_textsMadeForTesting();
     struct Case {
         double width;
@@ -180,7 +180,7 @@ TEST_F(DateTextFieldTest, CachedModeNeedsAWidthStrictlyLargerThanALevelsWidest) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         SetWidth(field.get(), c.width);
-        EXPECT_EQ(Shown(field.get()), S(Entry(field.get(), kThursday, c.level).text));
+        EXPECT_EQ(Shown(field.get()), DfS(Entry(field.get(), kDfThursday, c.level).text));
     }
     // Only the texts of the levels shown were made; the cache is measured once.
     EXPECT_EQ(field->_textsMadeForTesting(), made + 3) << "levels 2, 3 and 4, each once";
@@ -197,8 +197,8 @@ TEST_F(DateTextFieldTest, FieldsWithEqualAttributesShareOneMeasurement) {
     a->setAutoFormatToFit(false);
     auto b = MakeField(120);
     b->setAutoFormatToFit(false);
-    a->setDate(Date(kThursday));
-    b->setDate(Date(kFieldNow));
+    a->setDate(DfDate(kDfThursday));
+    b->setDate(DfDate(kFieldNow));
     EXPECT_EQ(TDateFormatMaxWidthsCache::_RebuildCountForTesting(), before + 1);
     // Another font remeasures and replaces the cache; the first font then remeasures again.
     auto big = MakeField(200, 20);
@@ -213,28 +213,28 @@ TEST_F(DateTextFieldTest, FieldsWithEqualAttributesShareOneMeasurement) {
 
 TEST_F(DateTextFieldTest, AFormatsChangeReformatsEveryLiveFieldButKeepsTheCachedWidths) {
     auto automatic = MakeField(2000);
-    automatic->setDate(Date(kThursday));
+    automatic->setDate(DfDate(kDfThursday));
     auto cached = MakeField(2000);
     cached->setAutoFormatToFit(false);
-    cached->setDate(Date(kThursday));
+    cached->setDate(DfDate(kDfThursday));
     const std::vector<TFormattedDateEntry> widthsBefore = cached->_dateFormatTableForTesting();
     const uint64_t rebuilds = TDateFormatMaxWidthsCache::_RebuildCountForTesting();
     {
         // A field that is gone by the time of the notice is skipped.
         auto gone = MakeField(300);
-        gone->setDate(Date(kThursday));
+        gone->setDate(DfDate(kDfThursday));
     }
     const std::string englishShown = Shown(automatic.get());
 
-    SetDefaultLocale("de_DE");
+    DfSetDefaultLocale("de_DE");
     QOSystemChangeSignalsLocaleChanged(); // the formatters start afresh and post the notice
-    const std::string german = S(RV_TDateFormatter::fullDateTime(Date(kThursday)));
+    const std::string german = DfS(RV_TDateFormatter::fullDateTime(DfDate(kDfThursday)));
     ASSERT_NE(german, englishShown);
     EXPECT_EQ(Shown(automatic.get()), german);
     EXPECT_EQ(Shown(cached.get()), german);
     // The automatic field measured its own texts again; the cached one chose among the widths
     // measured for the attributes before the change.
-    EXPECT_EQ(automatic->_dateFormatTableForTesting()[0].width, Entry(automatic.get(), kThursday, 0).width);
+    EXPECT_EQ(automatic->_dateFormatTableForTesting()[0].width, Entry(automatic.get(), kDfThursday, 0).width);
     EXPECT_EQ(TDateFormatMaxWidthsCache::_RebuildCountForTesting(), rebuilds);
     const auto& widthsAfter = cached->_dateFormatTableForTesting();
     ASSERT_EQ(widthsAfter.size(), widthsBefore.size());
@@ -247,10 +247,11 @@ TEST_F(DateTextFieldTest, NoDateIntervalsObjectValuesAndCopiedSettings) {
     field->setDate(nullptr);
     ASSERT_NE(field->date(), nullptr);
     EXPECT_TRUE(field->date()->isEqualToDate(QODate::distantPast()));
-    EXPECT_EQ(Shown(field.get()), S(NoDateString()));
+    EXPECT_EQ(Shown(field.get()), DfS(NoDateString()));
 
-    TQORef<QODateInterval> interval = AdoptQORef(
-        (new QODateInterval)->initWithStartDate_endDate(Date(kThursday), Date(kThursday + 9 * kDay)));
+    TQORef<QODateInterval> interval =
+        AdoptQORef((new QODateInterval)
+                       ->initWithStartDate_endDate(DfDate(kDfThursday), DfDate(kDfThursday + 9 * kDfDay)));
     TQORef<QODateIntervalFormatter> formatter = AdoptQORef((new QODateIntervalFormatter)->init());
     formatter->setDateTemplate(QOSTR("yMMMd"));
     const std::string intervalText = formatter->stringFromDateInterval(interval.get())->utf8();
@@ -259,11 +260,11 @@ TEST_F(DateTextFieldTest, NoDateIntervalsObjectValuesAndCopiedSettings) {
     EXPECT_EQ(field->dateInterval(), interval.get());
     EXPECT_EQ(Shown(field.get()), intervalText);
     // A date drops the interval, and the reverse.
-    field->setObjectValue(Date(kThursday));
+    field->setObjectValue(DfDate(kDfThursday));
     EXPECT_EQ(field->dateInterval(), nullptr);
-    EXPECT_EQ(Shown(field.get()), S(Entry(field.get(), kThursday, 0).text));
+    EXPECT_EQ(Shown(field.get()), DfS(Entry(field.get(), kDfThursday, 0).text));
     field->setDateInterval(nullptr);
-    EXPECT_TRUE(field->date()->isEqualToDate(Date(kThursday))) << "no interval to drop: nothing changes";
+    EXPECT_TRUE(field->date()->isEqualToDate(DfDate(kDfThursday))) << "no interval to drop: nothing changes";
     // Anything else is a plain value.
     field->setObjectValue(QOSTR("plain"));
     EXPECT_EQ(Shown(field.get()), "plain");
@@ -284,15 +285,15 @@ TEST_F(DateTextFieldTest, NoDateIntervalsObjectValuesAndCopiedSettings) {
 
 TEST_F(DateTextFieldTest, SuspensionDefersTheReformatToItsEnd) {
     auto field = MakeField(2000);
-    field->setDate(Date(kThursday));
+    field->setDate(DfDate(kDfThursday));
     field->setSuspendReformat(true);
     const uint64_t made = field->_textsMadeForTesting();
-    field->setDate(Date(kFieldNow - 10 * kDay));
+    field->setDate(DfDate(kFieldNow - 10 * kDfDay));
     field->setUseRelativeDates(true);
     EXPECT_EQ(field->_textsMadeForTesting(), made);
-    EXPECT_EQ(Shown(field.get()), S(Entry(field.get(), kThursday, 0).text));
+    EXPECT_EQ(Shown(field.get()), DfS(Entry(field.get(), kDfThursday, 0).text));
     field->setSuspendReformat(false);
-    EXPECT_EQ(Shown(field.get()), S(Entry(field.get(), kFieldNow - 10 * kDay, 0, true).text));
+    EXPECT_EQ(Shown(field.get()), DfS(Entry(field.get(), kFieldNow - 10 * kDfDay, 0, true).text));
 }
 
 } // namespace

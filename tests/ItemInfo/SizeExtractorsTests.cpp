@@ -30,7 +30,7 @@ int64_t NumberOf(const TQORef<QOObject>& value) {
     return number ? number->longLongValue() : INT64_MIN;
 }
 
-std::string TextOf(const TQORef<QOObject>& value) {
+std::string SizeTextOf(const TQORef<QOObject>& value) {
     auto* text = qo_cast<QOString>(value.get());
     return text ? text->UTF8String() : "(not a text)";
 }
@@ -157,12 +157,12 @@ TEST(SizeExtractors, TotalsStopAtTheFirstMarkerAndTheColumnPreviewWritesTexts) {
     rovantest::TempDir dir;
     const TRENode file = NodeAt(dir.file("file", std::string(2048, 'z')));
     auto preview = RV_IPropertyValueExtractor::extractor<RV_TPropertyColumnPreviewSizeExtractor>();
-    const std::string pending = TextOf(preview->defaultValue());
+    const std::string pending = SizeTextOf(preview->defaultValue());
     EXPECT_FALSE(pending.empty());
-    EXPECT_EQ(TextOf(preview->extractValueFromNodes({VirtualNode("Share", kNodeIsSharePoint), file})),
+    EXPECT_EQ(SizeTextOf(preview->extractValueFromNodes({VirtualNode("Share", kNodeIsSharePoint), file})),
               std::string(NoValueString().StringRef()->UTF8String()));
     preview->flush();
-    const std::string sized = TextOf(preview->extractValueFromNodes({file}));
+    const std::string sized = SizeTextOf(preview->extractValueFromNodes({file}));
     EXPECT_NE(sized, pending);
     EXPECT_NE(sized.find('2'), std::string::npos) << sized;
 }

@@ -131,8 +131,8 @@ std::string Utf8(const TString& text) {
     return ref ? ref->utf8() : std::string();
 }
 
-ns::SidebarItemSpec Item(const TRENode& target, std::vector<std::pair<OSType, bool>> flags = {},
-                         std::string key = {}) {
+ns::SidebarItemSpec ModelItem(const TRENode& target, std::vector<std::pair<OSType, bool>> flags = {},
+                              std::string key = {}) {
     ns::SidebarItemSpec spec;
     spec.target = target.GetNodeRef();
     spec.key = std::move(key);
@@ -143,7 +143,7 @@ ns::SidebarItemSpec Item(const TRENode& target, std::vector<std::pair<OSType, bo
 
 // An item that is no file, by its key.
 ns::SidebarItemSpec Keyed(const std::string& key, std::vector<std::pair<OSType, bool>> flags = {}) {
-    ns::SidebarItemSpec spec = Item(TRENode(), std::move(flags), key);
+    ns::SidebarItemSpec spec = ModelItem(TRENode(), std::move(flags), key);
     spec.values.emplace_back('kind',
                              ns::Value::Of(ns::Value::kString, QOString::stringWithUTF8String(key.c_str())));
     return spec;
@@ -273,8 +273,8 @@ TEST_F(SidebarModel, TwoZonesChangedPostOneWithoutUserInfoAndOneZonePostsItsSect
     // Two containers change while their events wait in the queue; a full rebuild comes first
     // (as one for another process's visibility change does).
     ++TNodeEventHandler::sNodeEventLevel;
-    Fill('favs', {Item(fFolders[0])});
-    Fill('proj', {Item(fFolders[1])});
+    Fill('favs', {ModelItem(fFolders[0])});
+    Fill('proj', {ModelItem(fFolders[1])});
     --TNodeEventHandler::sNodeEventLevel;
     Model().UpdateSidebarLists();
     ASSERT_EQ(posts.Added().size(), 1u);
@@ -285,7 +285,7 @@ TEST_F(SidebarModel, TwoZonesChangedPostOneWithoutUserInfoAndOneZonePostsItsSect
     EXPECT_EQ(posts.Added().size(), 1u);
 
     posts.Clear();
-    Fill('favs', {Item(fFolders[0]), Item(fFolders[2])});
+    Fill('favs', {ModelItem(fFolders[0]), ModelItem(fFolders[2])});
     Settle();
     ASSERT_EQ(posts.Added().size(), 1u);
     EXPECT_TRUE(posts.Added()[0].hasInfo);
@@ -294,13 +294,13 @@ TEST_F(SidebarModel, TwoZonesChangedPostOneWithoutUserInfoAndOneZonePostsItsSect
 }
 
 TEST_F(SidebarModel, AReorderOfHiddenVolumeChildrenPostsNothing) {
-    Fill('vols', {Item(fFolders[0]), Keyed("x-test:provider-1", {{'fpsd', true}}),
+    Fill('vols', {ModelItem(fFolders[0]), Keyed("x-test:provider-1", {{'fpsd', true}}),
                   Keyed("x-test:provider-2", {{'fpsd', true}})});
     Model();
     const TRENodeVector shown = Model().LocationNodes();
     ASSERT_EQ(shown.size(), 1u);
     PostRecorder posts;
-    Fill('vols', {Item(fFolders[0]), Keyed("x-test:provider-2", {{'fpsd', true}}),
+    Fill('vols', {ModelItem(fFolders[0]), Keyed("x-test:provider-2", {{'fpsd', true}}),
                   Keyed("x-test:provider-1", {{'fpsd', true}})});
     Settle();
     EXPECT_TRUE(posts.Added().empty());
@@ -327,11 +327,11 @@ TEST_F(SidebarModel, SuspendedUpdatesArriveAfterTheSuspensionInOrderWithTheirZon
     PostRecorder posts;
     const double start = Now();
     Model().SuspendNotificationsFor(0.5);
-    Fill('favs', {Item(fFolders[0])});
+    Fill('favs', {ModelItem(fFolders[0])});
     Drain();
-    Fill('proj', {Item(fFolders[1])});
+    Fill('proj', {ModelItem(fFolders[1])});
     Drain();
-    Fill('favs', {Item(fFolders[0]), Item(fFolders[2])});
+    Fill('favs', {ModelItem(fFolders[0]), ModelItem(fFolders[2])});
     Drain();
     EXPECT_TRUE(posts.Added().empty());
     rovantest::SpinMainRunLoopUntilDate(start + 0.45);
@@ -353,7 +353,7 @@ TEST_F(SidebarModel, ASecondSuspensionLeavesTheFirstTimerToFlushAtItsTime) {
     Model().SuspendNotificationsFor(0.5);
     rovantest::SpinMainRunLoopUntilDate(start + 0.2);
     Model().SuspendNotificationsFor(0.5); // until start + 0.7
-    Fill('favs', {Item(fFolders[0])});
+    Fill('favs', {ModelItem(fFolders[0])});
     Drain();
     rovantest::SpinMainRunLoopUntilDate(start + 0.55);
     ASSERT_EQ(posts.Added().size(), 1u) << "the first timer flushed the queue";
@@ -384,7 +384,7 @@ TEST_F(SidebarModel, AFavouritesContainerNeverCompleteGivesTheWholeSidebarAfterA
 }
 
 TEST_F(SidebarModel, ZonesAndTheirNames) {
-    Fill('favs', {Item(fFolders[0])});
+    Fill('favs', {ModelItem(fFolders[0])});
     TSidebarController& model = Model();
     EXPECT_FALSE(model.MediaBrowserNodes(0x7).empty());
     EXPECT_FALSE(model.ZoneShowing(5)) << "even with media types shown";
@@ -414,8 +414,8 @@ TEST_F(SidebarModel, MediaBrowserNodesAddTypesAndAnswerTheAskedOnesInTypeOrder) 
 }
 
 TEST_F(SidebarModel, DevicesOrderCloudEntryComputerVolumesAndProvidersInContainerOrder) {
-    Fill('vols', {Item(fFolders[0]), Keyed("x-test:cloud", {{'icld', true}}),
-                  Item(TRENodeFactory::Computer()), Item(fFolders[1])});
+    Fill('vols', {ModelItem(fFolders[0]), Keyed("x-test:cloud", {{'icld', true}}),
+                  ModelItem(TRENodeFactory::Computer()), ModelItem(fFolders[1])});
     TSidebarController& model = Model();
     const TRENodeVector shown = model.LocationNodes();
     ASSERT_EQ(shown.size(), 4u);
@@ -426,7 +426,7 @@ TEST_F(SidebarModel, DevicesOrderCloudEntryComputerVolumesAndProvidersInContaine
 }
 
 TEST_F(SidebarModel, AHiddenComputerLeavesTheDevicesButStaysAChild) {
-    Fill('vols', {Item(TRENodeFactory::Computer(), {{'ivsb', true}}), Item(fFolders[0])});
+    Fill('vols', {ModelItem(TRENodeFactory::Computer(), {{'ivsb', true}}), ModelItem(fFolders[0])});
     TSidebarController& model = Model();
     ASSERT_EQ(model.LocationNodes().size(), 1u);
     EXPECT_EQ(TSidebarController::TargetNodeForSidebarNode(model.LocationNodes()[0]), fFolders[0]);
@@ -452,14 +452,14 @@ TEST_F(SidebarModel, ProviderCategoryMixedHiddenAndShownAgainClearsBothFlags) {
 }
 
 TEST_F(SidebarModel, TagsGetTheShowAllItemOnlyWhenATagIsHiddenOrMissing) {
-    Fill('dtag', {Item(fFolders[0]), Item(fFolders[1])});
-    Fill('proj', {Item(fFolders[0]), Item(fFolders[1])});
+    Fill('dtag', {ModelItem(fFolders[0]), ModelItem(fFolders[1])});
+    Fill('proj', {ModelItem(fFolders[0]), ModelItem(fFolders[1])});
     TSidebarController& model = Model();
     const TRENode more = TSidebarController::ShowMoreTagsNode();
     ASSERT_TRUE(more);
     EXPECT_EQ(model.TagNodes().size(), 2u);
     PostRecorder posts;
-    Fill('proj', {Item(fFolders[0]), Item(fFolders[1], {{'tsbr', false}})});
+    Fill('proj', {ModelItem(fFolders[0]), ModelItem(fFolders[1], {{'tsbr', false}})});
     Settle();
     ASSERT_EQ(model.TagNodes().size(), 2u);
     EXPECT_EQ(model.TagNodes()[1], more);
@@ -471,7 +471,7 @@ TEST_F(SidebarModel, TagsGetTheShowAllItemOnlyWhenATagIsHiddenOrMissing) {
 }
 
 TEST_F(SidebarModel, AFavouriteNamingAMissingWellKnownPlaceIsNotShown) {
-    Fill('favs', {Item(fFolders[0]), Keyed("x-rovan:NoSuchPlace"), Keyed("x-rovan:Trash")});
+    Fill('favs', {ModelItem(fFolders[0]), Keyed("x-rovan:NoSuchPlace"), Keyed("x-rovan:Trash")});
     TSidebarController& model = Model();
     const std::optional<TRENode> trash = TRENodeFactory::NodeForIdentityURL(TString("x-rovan:Trash"));
     const size_t shown = model.FavoriteNodes(true).size();
@@ -480,8 +480,8 @@ TEST_F(SidebarModel, AFavouriteNamingAMissingWellKnownPlaceIsNotShown) {
 }
 
 TEST_F(SidebarModel, QueriesMatchAndContain) {
-    Fill('favs', {Item(fFolders[0]), Item(fFolders[1])});
-    Fill('vols', {Item(fFolders[2]), Item(fFolders[3])});
+    Fill('favs', {ModelItem(fFolders[0]), ModelItem(fFolders[1])});
+    Fill('vols', {ModelItem(fFolders[2]), ModelItem(fFolders[3])});
     TSidebarController& model = Model();
     EXPECT_EQ(model.FindMatchingFavoriteNodeIndex(fFolders[1]), 1);
     EXPECT_EQ(model.FindMatchingVolumeNodeIndex(fFolders[3]), 1);
@@ -529,8 +529,8 @@ TEST_F(SidebarModel, TwoProvidersSharingAStorageLocationShowOnlyTheFirst) {
     // The providers' items come once the sidebar is up (a devices list built before the whole
     // sidebar is populated reads every category as hidden).
     TSidebarController& model = Model();
-    Fill('vols', {Item(fFolders[3]), Item(fFolders[0], {{'fpsd', true}}), Item(fFolders[1], {{'fpsd', true}}),
-                  Item(fFolders[2], {{'fpsd', true}})});
+    Fill('vols', {ModelItem(fFolders[3]), ModelItem(fFolders[0], {{'fpsd', true}}),
+                  ModelItem(fFolders[1], {{'fpsd', true}}), ModelItem(fFolders[2], {{'fpsd', true}})});
     Settle();
     const auto shownTargets = [&model] {
         std::vector<TRENode> targets;
@@ -625,7 +625,7 @@ TEST_F(SidebarModel, AServersIconRedrawsItUnlessTheDevicesChangedShape) {
 // -- Categories.
 
 TEST_F(SidebarModel, TheComputerCategory) {
-    Fill('vols', {Item(TRENodeFactory::Computer(), {{'ivsb', true}}), Item(fFolders[0])});
+    Fill('vols', {ModelItem(TRENodeFactory::Computer(), {{'ivsb', true}}), ModelItem(fFolders[0])});
     TSidebarController& model = Model();
     TVolumeSharedFileList::SetVisibilityForSpecialVolumeItem('root', true);
     EXPECT_EQ(model.CategoryVisibility('SDB1'), 0) << "visible by the list, hidden by its item";
@@ -655,7 +655,7 @@ TEST_F(SidebarModel, CategoryForNodeAndWellKnownFavourites) {
     EXPECT_EQ(TSidebarController::CategoryForNode(TRENodeFactory::Home()), 'SDB8');
     EXPECT_EQ(TSidebarController::CategoryForNode(fFolders[0]), 0u);
 
-    Fill('favs', {Item(fFolders[0]), Item(fFolders[1])});
+    Fill('favs', {ModelItem(fFolders[0]), ModelItem(fFolders[1])});
     Settle();
     const TRENode recents = TRENodeFactory::RecentsSearch();
     const TRENode music = TRENodeFactory::Music();
@@ -675,7 +675,7 @@ TEST_F(SidebarModel, CategoryForNodeAndWellKnownFavourites) {
 // -- Editing.
 
 TEST_F(SidebarModel, RemovingAVolumeAnswersTheRemovalsSuccess) {
-    Fill('vols', {Item(fFolders[0]), Item(fFolders[1])});
+    Fill('vols', {ModelItem(fFolders[0]), ModelItem(fFolders[1])});
     TSidebarController& model = Model();
     TVolumeSharedFileList::SetVisibilityForSpecialVolumeItem('root', false);
     const TRENode item = model.LocationNodes()[0];
@@ -689,8 +689,8 @@ TEST_F(SidebarModel, RemovingAVolumeAnswersTheRemovalsSuccess) {
 }
 
 TEST_F(SidebarModel, RemovingATagTakesItOutOfTheSidebarTagsAndAnswersTheLayer) {
-    Fill('dtag', {Item(fFolders[0]), Item(fFolders[1])});
-    Fill('proj', {Item(fFolders[0]), Item(fFolders[1])});
+    Fill('dtag', {ModelItem(fFolders[0]), ModelItem(fFolders[1])});
+    Fill('proj', {ModelItem(fFolders[0]), ModelItem(fFolders[1])});
     TSidebarController& model = Model();
     const TRENode tag = model.TagNodes()[0];
     EXPECT_TRUE(model.Remove(tag, 3));
@@ -700,7 +700,7 @@ TEST_F(SidebarModel, RemovingATagTakesItOutOfTheSidebarTagsAndAnswersTheLayer) {
 }
 
 TEST_F(SidebarModel, AddingAFavouriteAlreadyShownReordersAndAHiddenOneIsShownAgain) {
-    Fill('favs', {Item(fFolders[0]), Item(fFolders[1], {{'ivsb', true}}), Item(fFolders[2])});
+    Fill('favs', {ModelItem(fFolders[0]), ModelItem(fFolders[1], {{'ivsb', true}}), ModelItem(fFolders[2])});
     TSidebarController& model = Model();
     PostRecorder posts;
     model.AddFavoriteNode(fFolders[2], 0);
@@ -764,7 +764,7 @@ QO_ADOPTS(TSidebarViewControllerDelegate)
 QO_END_CLASS
 
 TEST_F(SidebarModel, SelectingTheCurrentTargetInListAndColumnView) {
-    Fill('favs', {Item(fFolders[0])});
+    Fill('favs', {ModelItem(fFolders[0])});
     TSidebarController& model = Model();
     TQORef<FixtureDelegate> delegate = AdoptQORef(new FixtureDelegate);
     TQORef<RV_TSidebarViewController> controller = AdoptQORef(new RV_TSidebarViewController);
@@ -804,7 +804,7 @@ TEST_F(SidebarModel, OpeningAFavouriteWhoseFolderIsGoneAlertsOnce) {
 }
 
 TEST_F(SidebarModel, NamesAndActions) {
-    Fill('favs', {Item(fFolders[0])});
+    Fill('favs', {ModelItem(fFolders[0])});
     TSidebarController& model = Model();
     EXPECT_EQ(Utf8(model.NameForNode(TSidebarController::ShowMoreTagsNode())), "All Tags…");
     EXPECT_EQ(Utf8(model.NameForNode(model.FavoriteNodes(true)[0])), "A");
@@ -819,7 +819,7 @@ TEST_F(SidebarModel, NamesAndActions) {
 TEST_F(SidebarModel, TheCloudEntryIsNamedByTheDrivesText) {
     ns::SidebarItemSpec cloud = Keyed("x-test:cloud", {{'icld', true}});
     cloud.name = "my cloud";
-    Fill('vols', {cloud, Item(fFolders[0])});
+    Fill('vols', {cloud, ModelItem(fFolders[0])});
     TSidebarController& model = Model();
     ASSERT_EQ(model.LocationNodes().size(), 2u);
     EXPECT_EQ(Utf8(model.NameForNode(model.LocationNodes()[0])), "Nimbra Drive");
@@ -839,7 +839,7 @@ TEST_F(SidebarModel, EjectOnAMountedSharePoint) {
     ASSERT_TRUE(ns::ListNetworkChildren(serverNode, nullptr, shares));
     ASSERT_EQ(shares.size(), 1u);
     const TRENode share(shares[0], false);
-    Fill('favs', {Item(share), Item(fFolders[0])});
+    Fill('favs', {ModelItem(share), ModelItem(fFolders[0])});
     TSidebarController& model = Model();
     ASSERT_EQ(model.FavoriteNodes(true).size(), 2u);
     const TRENode item = model.FavoriteNodes(true)[0];

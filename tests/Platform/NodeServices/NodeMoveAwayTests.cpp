@@ -27,10 +27,10 @@ namespace {
 
 // The event source leaves the kernel's records unread for the holder's lifetime, so that what a
 // test does on disk meanwhile is all done before the records are read.
-class HeldRecords {
+class MoveAwayHeldRecords {
 public:
-    HeldRecords() { ns::SetHoldingRecordsForTesting(true); }
-    ~HeldRecords() { release(); }
+    MoveAwayHeldRecords() { ns::SetHoldingRecordsForTesting(true); }
+    ~MoveAwayHeldRecords() { release(); }
     void release() {
         if (fHeld) ns::SetHoldingRecordsForTesting(false);
         fHeld = false;
@@ -103,7 +103,7 @@ TEST(NodeMoveAway, WhatTheFolderBecameBeforeTheRecordIsReadIsReported) {
         Recorder recorder;
         ASSERT_EQ(recorder.Register(moving, kNodeNotifyNode), kNodeNoErr);
         {
-            HeldRecords held;
+            MoveAwayHeldRecords held;
             fs::rename(dir / "watched/moving", dir / "away/moving");
             c.after(dir);
         }
@@ -140,7 +140,7 @@ void MovedOutOfReachInChild() {
         failures += recorder.Register(moving, kNodeNotifyNode) != kNodeNoErr;
         bool covered;
         {
-            HeldRecords held;
+            MoveAwayHeldRecords held;
             fs::rename(dir / "watched/moving", dir / "away/moving");
             covered = mount("tmpfs", (dir / "away").c_str(), "tmpfs", 0, "size=64k") == 0;
             if (covered) fs::create_directory(dir / "away/moving"); // another folder at the path
@@ -176,7 +176,7 @@ TEST(NodeMoveAway, AFolderMovedAwayAndBackIsNeitherMovedNorDeleted) {
     ASSERT_EQ(recorder.Register(moving, kNodeNotifyNode), kNodeNoErr);
     ASSERT_EQ(recorder.Register(watched, kNodeNotifyChildren), kNodeNoErr);
     {
-        HeldRecords held;
+        MoveAwayHeldRecords held;
         fs::rename(dir / "watched/moving", dir / "away/moving");
         fs::rename(dir / "away/moving", dir / "watched/moving");
         fs::remove(dir / "watched/later.txt"); // a record after theirs: once it is heard, they were read

@@ -39,7 +39,7 @@ QO_DEFINE_CLASS(TestOperation, QOOperation)
 QO_END_CLASS
 
 using OperationRef = QOStrong<TestOperation>;
-using QueueRef = QOStrong<QOOperationQueue>;
+using OperationQueueRef = QOStrong<QOOperationQueue>;
 
 OperationRef NewOperation(std::function<void(TestOperation*)> work = {}) {
     auto operation = OperationRef::Adopt(new TestOperation);
@@ -48,11 +48,11 @@ OperationRef NewOperation(std::function<void(TestOperation*)> work = {}) {
     return operation;
 }
 
-QueueRef NewQueue() {
-    return QueueRef::Adopt((new QOOperationQueue)->init());
+OperationQueueRef NewQueue() {
+    return OperationQueueRef::Adopt((new QOOperationQueue)->init());
 }
 
-QOStrong<QOSemaphore> NewSemaphore() {
+QOStrong<QOSemaphore> OperationNewSemaphore() {
     return QOStrong<QOSemaphore>::Adopt(QOSemaphore::Create(0));
 }
 
@@ -63,13 +63,13 @@ bool WaitFinished(QOOperation* operation) {
 } // namespace
 
 TEST(RunLoopOperation, RunsOffTheMainThreadExecutingThenFinishedAndLeavesTheQueueTsan) {
-    QueueRef queue = NewQueue();
+    OperationQueueRef queue = NewQueue();
     EXPECT_EQ(queue->maxConcurrentOperationCount(), kQOOperationQueueDefaultMaxConcurrentOperationCount);
     EXPECT_EQ(queue->name(), nullptr);
     queue->setName(QOSTR("PropertyExtractionQueue"));
     EXPECT_TRUE(queue->name()->isEqual(QOSTR("PropertyExtractionQueue")));
 
-    auto gate = NewSemaphore();
+    auto gate = OperationNewSemaphore();
     OperationRef operation = NewOperation([&](TestOperation*) { gate->wait(30); });
     EXPECT_FALSE(operation->isExecuting());
     EXPECT_FALSE(operation->isFinished());
@@ -93,14 +93,14 @@ TEST(RunLoopOperation, RunsOffTheMainThreadExecutingThenFinishedAndLeavesTheQueu
 }
 
 TEST(RunLoopOperation, CancelledBeforeItsTurnSkipsMainAndCancelDuringMainIsSeenTsan) {
-    QueueRef queue = NewQueue();
+    OperationQueueRef queue = NewQueue();
     queue->setMaxConcurrentOperationCount(1);
-    auto started = NewSemaphore();
+    auto started = OperationNewSemaphore();
     std::atomic<bool> sawCancel{false};
     // The first one runs until it sees itself cancelled; the second waits behind it.
     OperationRef first = NewOperation([&](TestOperation* self) {
         started->signal();
-        auto tick = NewSemaphore();
+        auto tick = OperationNewSemaphore();
         while (!self->isCancelled())
             tick->wait(0.001);
         sawCancel = true;
@@ -124,7 +124,7 @@ TEST(RunLoopOperation, CancelledBeforeItsTurnSkipsMainAndCancelDuringMainIsSeenT
 
 TEST(RunLoopOperation, LimitOfOneRunsInOrderOneAtATimeAndTheDefaultRunsSeveralAtOnceTsan) {
     {
-        QueueRef queue = NewQueue();
+        OperationQueueRef queue = NewQueue();
         queue->setMaxConcurrentOperationCount(1);
         std::mutex lock;
         std::vector<int> order;
@@ -153,9 +153,9 @@ TEST(RunLoopOperation, LimitOfOneRunsInOrderOneAtATimeAndTheDefaultRunsSeveralAt
     }
     {
         // Two operations that each wait for the other only finish when both run at once.
-        QueueRef queue = NewQueue();
-        auto a = NewSemaphore();
-        auto b = NewSemaphore();
+        OperationQueueRef queue = NewQueue();
+        auto a = OperationNewSemaphore();
+        auto b = OperationNewSemaphore();
         std::atomic<bool> metA{false}, metB{false};
         OperationRef first = NewOperation([&](TestOperation*) {
             a->signal();
@@ -177,7 +177,7 @@ TEST(RunLoopOperation, LimitOfOneRunsInOrderOneAtATimeAndTheDefaultRunsSeveralAt
 TEST(RunLoopOperation, QueueReleasedWhileItsOperationWaitsStillRunsItTsan) {
     OperationRef operation = NewOperation();
     {
-        QueueRef queue = NewQueue();
+        OperationQueueRef queue = NewQueue();
         queue->setMaxConcurrentOperationCount(1);
         queue->addOperation(operation);
     }

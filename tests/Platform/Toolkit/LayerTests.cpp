@@ -28,7 +28,7 @@ template <class T> QOStrong<T> NewLayer() {
     return QOStrong<T>::Adopt(static_cast<T*>((new T)->init()));
 }
 
-std::vector<std::string> Names(QOLayer* l) {
+std::vector<std::string> LayerNames(QOLayer* l) {
     std::vector<std::string> out;
     for (size_t i = 0; i < l->sublayerCount(); ++i)
         out.push_back(l->sublayerAtIndex(i)->name() ? l->sublayerAtIndex(i)->name()->utf8() : "?");
@@ -182,33 +182,33 @@ TEST_F(LayerTest, SublayersAreInsertedMovedReplacedAndRemoved) {
     root->addSublayer(a);
     root->addSublayer(b);
     root->insertSublayer_atIndex(c, 1);
-    EXPECT_EQ(Names(root), (std::vector<std::string>{"a", "c", "b"}));
+    EXPECT_EQ(LayerNames(root), (std::vector<std::string>{"a", "c", "b"}));
     root->insertSublayer_below(d, a);
     root->insertSublayer_above(e, c);
-    EXPECT_EQ(Names(root), (std::vector<std::string>{"d", "a", "c", "e", "b"}));
+    EXPECT_EQ(LayerNames(root), (std::vector<std::string>{"d", "a", "c", "e", "b"}));
     EXPECT_EQ(a->superlayer(), root.get());
 
     // Moving within the same superlayer, and index past the end.
     root->insertSublayer_above(d, b);
     root->insertSublayer_atIndex(a, 99);
     root->addSublayer(c); // to the front
-    EXPECT_EQ(Names(root), (std::vector<std::string>{"e", "b", "d", "a", "c"}));
+    EXPECT_EQ(LayerNames(root), (std::vector<std::string>{"e", "b", "d", "a", "c"}));
 
     // Adding to another layer takes it out of the first.
     QOStrong<QOLayer> other = Named("other");
     other->addSublayer(b);
     EXPECT_EQ(b->superlayer(), other.get());
-    EXPECT_EQ(Names(root), (std::vector<std::string>{"e", "d", "a", "c"}));
+    EXPECT_EQ(LayerNames(root), (std::vector<std::string>{"e", "d", "a", "c"}));
 
     QOStrong<QOLayer> r = Named("r");
     root->replaceSublayer_with(d, r);
-    EXPECT_EQ(Names(root), (std::vector<std::string>{"e", "r", "a", "c"}));
+    EXPECT_EQ(LayerNames(root), (std::vector<std::string>{"e", "r", "a", "c"}));
     EXPECT_EQ(d->superlayer(), nullptr);
     root->replaceSublayer_with(d, e); // d is no sublayer: nothing
-    EXPECT_EQ(Names(root), (std::vector<std::string>{"e", "r", "a", "c"}));
+    EXPECT_EQ(LayerNames(root), (std::vector<std::string>{"e", "r", "a", "c"}));
     root->replaceSublayer_with(r, nullptr);
     a->removeFromSuperlayer();
-    EXPECT_EQ(Names(root), (std::vector<std::string>{"e", "c"}));
+    EXPECT_EQ(LayerNames(root), (std::vector<std::string>{"e", "c"}));
     EXPECT_EQ(a->superlayer(), nullptr);
 
     // A layer never contains itself or an ancestor.

@@ -88,14 +88,14 @@ QOImage* SolidImage(QOSize size, double r, double g, double b) {
     });
 }
 
-QOEvent* Mouse(QOEventType type, QOPoint at, QOWindow* window = nullptr) {
+QOEvent* ButtonMouse(QOEventType type, QOPoint at, QOWindow* window = nullptr) {
     return toolkittest::Mouse(type, at, window);
 }
 
 // A click in the control's own coordinates (no window: the events come from the queue).
 void Click(QOControl* control, QOPoint at) {
-    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, at), false);
-    control->mouseDown(Mouse(QOEventTypeLeftMouseDown, at));
+    QOApp->postEvent_atStart(ButtonMouse(QOEventTypeLeftMouseUp, at), false);
+    control->mouseDown(ButtonMouse(QOEventTypeLeftMouseDown, at));
 }
 
 class ToolkitButtons : public toolkittest::ToolkitFixture {
@@ -193,10 +193,10 @@ TEST_F(ToolkitButtons, RollOverButtonsTrackTheMouseThroughTheirCell) {
     button->setFrameOrigin({20, 20});
     window->makeKeyAndOrderFront(nullptr);
     QOApp->activateIgnoringOtherApps(true);
-    QOApp->sendEvent(Mouse(QOEventTypeMouseMoved, {40, 30}, window));
+    QOApp->sendEvent(ButtonMouse(QOEventTypeMouseMoved, {40, 30}, window));
     EXPECT_TRUE(button->buttonCell()->_isMouseInside());
     EXPECT_TRUE(button->buttonCell()->_showsBezel());
-    QOApp->sendEvent(Mouse(QOEventTypeMouseMoved, {180, 90}, window));
+    QOApp->sendEvent(ButtonMouse(QOEventTypeMouseMoved, {180, 90}, window));
     EXPECT_FALSE(button->buttonCell()->_isMouseInside());
     EXPECT_FALSE(button->buttonCell()->_showsBezel());
 
@@ -333,8 +333,8 @@ TEST_F(ToolkitButtons, ClicksGoThroughSendActionEvenWithoutAnAction) {
     Click(control, {45, 10});
     EXPECT_EQ(control->sent, (std::vector<QOInteger>{1}));
     // A click released outside the control chooses nothing.
-    QOApp->postEvent_atStart(Mouse(QOEventTypeLeftMouseUp, {400, 10}), false);
-    control->mouseDown(Mouse(QOEventTypeLeftMouseDown, {75, 10}));
+    QOApp->postEvent_atStart(ButtonMouse(QOEventTypeLeftMouseUp, {400, 10}), false);
+    control->mouseDown(ButtonMouse(QOEventTypeLeftMouseDown, {75, 10}));
     EXPECT_EQ(control->sent.size(), 1u);
     EXPECT_EQ(control->selectedSegment(), 1);
 }
@@ -420,13 +420,13 @@ TEST_F(ToolkitButtons, PopUpChoicesByClickKeysAndKeyEquivalents) {
 
     // A click opens the menu over the chosen item; the choice selects, then the button acts.
     menu->_setItemToChooseOnNextPopUp(menu->itemAtIndex(1));
-    popUp->mouseDown(Mouse(QOEventTypeLeftMouseDown, {20, 20}, window));
+    popUp->mouseDown(ButtonMouse(QOEventTypeLeftMouseDown, {20, 20}, window));
     EXPECT_EQ(willPopUp, 1);
     EXPECT_EQ(menu->_lastPopUp().positioningItem, menu->itemAtIndex(0));
     EXPECT_EQ(popUp->indexOfSelectedItem(), 1);
     EXPECT_EQ(log->log, (std::vector<std::string>{"item", "button:1"}));
     // Opening without a choice changes nothing.
-    popUp->mouseDown(Mouse(QOEventTypeLeftMouseDown, {20, 20}, window));
+    popUp->mouseDown(ButtonMouse(QOEventTypeLeftMouseDown, {20, 20}, window));
     EXPECT_EQ(willPopUp, 2);
     EXPECT_EQ(log->log.size(), 2u);
 
