@@ -592,6 +592,9 @@ int16_t TDropOperation::AcceptableDropActionsForNode(const TRENode& node, short 
     }
     moveForced = moveForced || allowed == kDropOpMove;
     copyForced = copyForced || allowed == kDropOpCopy;
+    // Data that names no file (text, a picture, a sound, an address) becomes clipping and location
+    // files in the folder, whatever the keys: no move, copy or alias of nodes could take it.
+    if (dragged.empty() && ContainsAnyClippingFlavors() && !ContainsAnyPromiseStrataFlavors()) return 7;
 
     int r = 0;
     if (moveForced) {

@@ -13,6 +13,7 @@
 #include "Platform/Toolkit/QOTrackingArea.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOWindow.h"
+#include "Platform/Types/QOTypeRegistry.h"
 
 #include <map>
 #include <set>
@@ -46,8 +47,10 @@ void ForgetFinishedDrags(bool beganHere) {
     }
 }
 
-// A file URL is a URL: a view registered for URLs takes a drag of file URLs also when the
-// items offer only the file URL type (as another program's file list comes from the backend).
+// A view registered for a uniform type takes the items of every type that conforms to it (text
+// for "public.content"). A file URL is a URL: a view registered for URLs takes a drag of file
+// URLs also when the items offer only the file URL type (as another program's file list comes
+// from the backend).
 bool DragTypesMeet(QOArray* registered, QOArray* offered) {
     if (!registered || !offered) return false;
     const bool offersFileURL = offered->containsObject(QOPasteboardTypeFileURL);
@@ -55,6 +58,14 @@ bool DragTypesMeet(QOArray* registered, QOArray* offered) {
         QOObject* type = registered->objectAtIndex(i);
         if (offered->containsObject(type)) return true;
         if (offersFileURL && QOPasteboardTypeURL->isEqual(type)) return true;
+        if (!type || !type->isKindOfClass(QOString::Class())) continue;
+        const auto* wanted = static_cast<const QOString*>(type);
+        for (QOUInteger j = 0; j < offered->count(); ++j) {
+            QOObject* given = offered->objectAtIndex(j);
+            if (given && given->isKindOfClass(QOString::Class()) &&
+                QOTypeConformsTo(static_cast<const QOString*>(given), wanted))
+                return true;
+        }
     }
     return false;
 }

@@ -61,12 +61,36 @@ OSStatus QOPasteboardGetItemIdentifier(QOPasteboardRef pasteboard, QOUInteger on
     return kQOPasteboardNoErr;
 }
 
+namespace {
+
+QOString* const kClassicPlainTextFlavor = QOSTR("public.plain-text");
+
+// The type whose data answers a classic flavour of the item: the flavour itself, or for the
+// classic text flavour ("public.plain-text", 'TEXT') the item's UTF-8 text when it has no plain
+// text of its own (as other programs' text arrives), translated by the system; null when none.
+const QOString* ClassicTypeForFlavor(QOPasteboardItem* item, const QOString* flavor, std::uint32_t* flags) {
+    if (item->_flagsForType(flavor, flags)) return flavor;
+    if (!flavor->isEqual(kClassicPlainTextFlavor) || !item->_flagsForType(QOPasteboardTypeString, flags))
+        return nullptr;
+    if (flags) *flags |= kQOPasteboardFlavorSystemTranslated;
+    return QOPasteboardTypeString;
+}
+
+} // namespace
+
 OSStatus QOPasteboardCopyItemFlavors(QOPasteboardRef pasteboard, QOPasteboardItemID item, QOArray** outTypes) {
     if (!pasteboard || !outTypes) return kQOPasteboardParamErr;
     *outTypes = nullptr;
     QOPasteboardItem* it = pasteboard->_itemForID(item);
     if (!it) return kQOPasteboardItemNotFoundErr;
-    *outTypes = static_cast<QOArray*>(it->types()->retain());
+    QOArray* types = it->types();
+    if (types->containsObject(QOPasteboardTypeString) && !types->containsObject(kClassicPlainTextFlavor)) {
+        QOMutableArray* all = QOMutableArray::mutableArray();
+        all->addObjectsFromArray(types);
+        all->addObject(kClassicPlainTextFlavor);
+        types = all;
+    }
+    *outTypes = static_cast<QOArray*>(types->retain());
     return kQOPasteboardNoErr;
 }
 
@@ -76,7 +100,7 @@ OSStatus QOPasteboardGetItemFlavorFlags(QOPasteboardRef pasteboard, QOPasteboard
     QOPasteboardItem* it = pasteboard->_itemForID(item);
     if (!it) return kQOPasteboardItemNotFoundErr;
     std::uint32_t flags = 0;
-    if (!it->_flagsForType(type, &flags)) return kQOPasteboardFlavorNotFoundErr;
+    if (!ClassicTypeForFlavor(it, type, &flags)) return kQOPasteboardFlavorNotFoundErr;
     if (out) *out = flags;
     return kQOPasteboardNoErr;
 }
@@ -87,8 +111,9 @@ OSStatus QOPasteboardCopyItemFlavorData(QOPasteboardRef pasteboard, QOPasteboard
     *out = nullptr;
     QOStrong<QOPasteboardItem> it(pasteboard->_itemForID(item));
     if (!it) return kQOPasteboardItemNotFoundErr;
-    if (!it->_flagsForType(type, nullptr)) return kQOPasteboardFlavorNotFoundErr;
-    QOData* data = it->dataForType(const_cast<QOString*>(type));
+    const QOString* source = ClassicTypeForFlavor(it.get(), type, nullptr);
+    if (!source) return kQOPasteboardFlavorNotFoundErr;
+    QOData* data = it->dataForType(const_cast<QOString*>(source));
     if (!data) return kQOPasteboardFlavorNotFoundErr;
     *out = static_cast<QOData*>(data->retain());
     return kQOPasteboardNoErr;

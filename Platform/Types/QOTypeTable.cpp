@@ -60,6 +60,7 @@ constexpr TypeEntry kTable[] = {
     // Text.
     {"public.text", "public.data public.content", "", "", ""},
     {"public.plain-text", "public.text", "text/plain", "txt text", "TEXT"},
+    {"public.utf8-plain-text", "public.plain-text", "", "", "utf8"},
     {"public.utf16-plain-text", "public.plain-text", "", "", "utxt"},
     {"public.rtf", "public.text", "application/rtf", "rtf", ""},
     {"public.html", "public.text", "text/html", "html htm", ""},

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -2306,6 +2307,61 @@ TEST_F(PanelDragDisplay, AFileFromThePeerOnAFolderRowIsCopiedWithCtrlAndMovedWit
             << panel.err();
         EXPECT_EQ(rovantest::FileContents(Path("delta folder/" + name)), c.keys);
         EXPECT_FALSE(fs::exists(Path(name))) << "the shown folder took the drop";
+    }
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    EXPECT_EQ(panel.finish().status, 1);
+}
+
+// Text dragged from the other program with Ctrl onto the list's empty part becomes a clipping
+// file in the shown folder, an address a location file (a desktop entry of type Link naming it);
+// the other program hears a copy.
+TEST_F(PanelDragDisplay, TextAndAnAddressFromThePeerWithCtrlBecomeAClippingAndALocationFile) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = StartAtTopLeft(panel);
+    ASSERT_NE(window, 0u) << panel.err();
+    // Below the last row, in the list.
+    int x = 0, y = 0;
+    ASSERT_TRUE(RowPoint(window, 3, &x, &y));
+    y += 80;
+    const std::set<std::string> before = rovantest::FolderListing(fRoot);
+    auto added = [&] {
+        std::set<std::string> now = rovantest::FolderListing(fRoot);
+        for (const std::string& name : before)
+            now.erase(name);
+        return now;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* extension;
+        const char* holds; // a text the new file holds
+    } cases[] = {
+        // A clipping keeps the text's bytes in base 64.
+        {"text", {"--text", "Words to keep for later"}, ".rovanclip", "V29yZHMgdG8ga2VlcCBmb3IgbGF0ZXI="},
+        {"an address", {"--address", "https://example.org/a/page"}, ".desktop", "URL=https://example.org/a/page"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::set<std::string> earlier = added();
+        PanelDragPeer peer(std::string("panel-drag-peer-") + c.extension, c.args);
+        ASSERT_TRUE(peer.showAt(fPanelRight + 40, 0));
+        ASSERT_TRUE(paneltest::DragOnScreen(peer.sourceX(), peer.middleY(), x, y, "ctrl"));
+        ASSERT_TRUE(rovantest::WaitUntil([&] { return peer.hasPrefix("drag-end"); }, 30.0)) << panel.err();
+        EXPECT_TRUE(peer.has("drag-end copy")) << peer.text();
+        std::string made;
+        EXPECT_TRUE(rovantest::WaitUntil(
+            [&] {
+                for (const std::string& name : added())
+                    if (!earlier.count(name)) made = name;
+                return !made.empty();
+            },
+            30.0))
+            << "no new file in the shown folder; " << panel.err();
+        if (made.empty()) continue;
+        EXPECT_TRUE(made.size() > std::strlen(c.extension) &&
+                    made.compare(made.size() - std::strlen(c.extension), std::string::npos, c.extension) == 0)
+            << made;
+        EXPECT_NE(rovantest::FileContents(Path(made)).find(c.holds), std::string::npos) << made;
     }
     ASSERT_TRUE(panel.keys(window, {"Escape"}));
     EXPECT_EQ(panel.finish().status, 1);

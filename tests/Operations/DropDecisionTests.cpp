@@ -102,6 +102,8 @@ protected:
 TEST_F(DropDecision, TheCodeOfEachKindOfDrop) {
     const std::vector<Item> ab = {FileItem(fA), FileItem(fB)};
     const Item promise = {{QOSTR("com.meridane.pasteboard.promised-file-url"), "file:///nowhere/p.txt"}};
+    const Item text = {{droptest::Code('TEXT'), "words to keep"}};
+    const Item address = {{droptest::Code('url '), "https://example.org/page"}};
     const TRENode tag = FindOrCreateSidebarNodeForTagName(TString("Blue"), 4, TString());
     ASSERT_TRUE(tag);
     struct Case {
@@ -131,6 +133,10 @@ TEST_F(DropDecision, TheCodeOfEachKindOfDrop) {
          0},
         {"a promise onto a folder: copy or move, as the source decides", {promise}, fDst, 0, kAll, 3},
         {"a promise onto nothing: refused", {promise}, TRENode(), 0, kAll, 0},
+        {"text onto a folder: clipping files", {text}, fDst, 0, kAll, 7},
+        {"text with Ctrl: clipping files still", {text}, fDst, kCtrl, kAll, 7},
+        {"an address with Shift: a location file", {address}, fDst, kShift, kAll, 7},
+        {"text and a file: the file's move, the text skipped", {text, FileItem(fA)}, fDst, 0, kAll, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

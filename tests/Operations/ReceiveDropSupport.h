@@ -68,6 +68,9 @@ public:
 // Tag of the drag of promised files.
 struct Promising {};
 inline constexpr Promising kPromising{};
+// Tag of a drag of data that names no file: text, or an address with its text.
+struct Data {};
+inline constexpr Data kData{};
 
 class TestDrag {
 public:
@@ -101,6 +104,17 @@ public:
         fPromising->number = fNumber;
         fPromising->pasteboard = fPasteboard;
         fPromising->promised = names;
+    }
+    // A drag of one item of text (`address` false) or of an address as another program offers it.
+    TestDrag(Data, const std::string& text, bool address) {
+        Start();
+        TQORef<QOPasteboardItem> item = AdoptQORef(static_cast<QOPasteboardItem*>((new QOPasteboardItem)->init()));
+        QOString* string = QOString::stringWithUTF8String(text.c_str());
+        if (address) item->setString_forType(string, QOPasteboardTypeURL);
+        item->setString_forType(string, QOPasteboardTypeString);
+        const QOObject* objects[] = {item.get()};
+        fPasteboard->writeObjects(QOArray::arrayWithObjects_count(objects, 1));
+        Enter();
     }
     TestDrag(const TestDrag&) = delete;
     TestDrag& operator=(const TestDrag&) = delete;
@@ -145,7 +159,8 @@ private:
         fWindow = AdoptQORef(toolkittest::MakeWindow({{100, 100}, {300, 200}}).detach());
         fView = AdoptQORef(static_cast<TReceiveDropView*>((new TReceiveDropView)->initWithFrame({{10, 10}, {200, 150}})));
         fView->registerForDraggedTypes(QOArray::arrayWithObjects(
-            {QOPasteboardTypeFileURL, QOPasteboardTypeFilePromiseURL, QOPasteboardTypeFilePromiseContent}));
+            {QOPasteboardTypeFileURL, QOPasteboardTypeFilePromiseURL, QOPasteboardTypeFilePromiseContent,
+             QOSTR("public.content"), QOPasteboardTypeURL}));
         fWindow->contentView()->addSubview(fView.get());
         fWindow->makeKeyAndOrderFront(nullptr);
         fPasteboard = TQORef<QOPasteboard>(QOPasteboard::pasteboardWithUniqueName());

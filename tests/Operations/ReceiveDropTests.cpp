@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,42 @@ TEST_F(ReceiveDrop, OntoTheirOwnFolderWithoutKeysNothingMovesAndNoOperationIsTol
     EXPECT_EQ(done, QODragOperationNone);
     EXPECT_TRUE(Heard().empty());
     EXPECT_TRUE(TDragOperation::DropReceivedForTesting());
+}
+
+// Text and an address another program drags onto a folder become a clipping file and a location
+// file there, with Ctrl as a user copies and with Shift as a user moves.
+TEST_F(ReceiveDrop, TextAndAnAddressBecomeAClippingAndALocationFileWithTheKeysOfACopyOrAMove) {
+    const struct {
+        const char* what;
+        const char* data;
+        bool address;
+        QOEventModifierFlags keys;
+        const char* file;
+        std::vector<const char*> holds;
+    } cases[] = {
+        // The clipping keeps the text under its type code ('utf8'), its bytes in base 64.
+        {"text with Ctrl", "  words to keep", false, receivedrop::kCopyKey, "words to keep.rovanclip",
+         {"<string>clpt</string>", "<key>utf8</key>", "ICB3b3JkcyB0byBrZWVw"}},
+        {"an address with Shift", "https://example.org/a/page", true, receivedrop::kMoveKey, ".desktop",
+         {"Type=Link", "URL=https://example.org/a/page"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::set<std::string> before = rovantest::FolderListing(fDir / "to");
+        receivedrop::TestDrag drag(receivedrop::kData, c.data, c.address);
+        drag.SetModifiers(c.keys);
+        const auto [status, done] = drag.Receive(fTo, false);
+        EXPECT_EQ(status, 0);
+        std::string made;
+        for (const std::string& name : rovantest::FolderListing(fDir / "to"))
+            if (!before.count(name)) made = name;
+        ASSERT_FALSE(made.empty()) << "no file made";
+        EXPECT_NE(made.find(c.file), std::string::npos) << made;
+        const std::string contents = rovantest::FileContents(fDir / "to" / made);
+        for (const char* part : c.holds)
+            EXPECT_NE(contents.find(part), std::string::npos) << part << " in " << made << ": " << contents;
+    }
+    EXPECT_EQ(fAlerts.Count(), 0u);
 }
 
 TEST_F(ReceiveDrop, AFolderOntoItselfIsRefusedSilently) {

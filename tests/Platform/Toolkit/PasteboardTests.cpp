@@ -370,13 +370,23 @@ TEST(PasteboardClassic, TheClassicAndObjectViewsOfOneStoreAgree) {
         QOArray* flavors = nullptr;
         ASSERT_EQ(QOPasteboardCopyItemFlavors(board, id, &flavors), kQOPasteboardNoErr);
         auto* objectItem = static_cast<QOPasteboardItem*>(board->pasteboardItems()->objectAtIndex(i - 1));
-        EXPECT_EQ(PbTestStrings(flavors), PbTestStrings(objectItem->types()));
+        // The classic view adds the text flavour the system translates UTF-8 text to.
+        auto expected = PbTestStrings(objectItem->types());
+        if (objectItem->types()->containsObject(QOPasteboardTypeString)) expected.push_back("public.plain-text");
+        EXPECT_EQ(PbTestStrings(flavors), expected);
         flavors->release();
     }
     QOData* data = nullptr;
     ASSERT_EQ(QOPasteboardCopyItemFlavorData(board, 2, QOPasteboardTypeString, &data), kQOPasteboardNoErr);
     EXPECT_EQ(PbTestBytes(data), "text");
     data->release();
+    // The classic text flavour reads the UTF-8 text, marked as the system's translation.
+    ASSERT_EQ(QOPasteboardCopyItemFlavorData(board, 2, QOSTR("public.plain-text"), &data), kQOPasteboardNoErr);
+    EXPECT_EQ(PbTestBytes(data), "text");
+    data->release();
+    QOPasteboardFlavorFlags translated = 0;
+    ASSERT_EQ(QOPasteboardGetItemFlavorFlags(board, 2, QOSTR("public.plain-text"), &translated), kQOPasteboardNoErr);
+    EXPECT_TRUE(translated & kQOPasteboardFlavorSystemTranslated);
 
     // A classic put shows in the object view, with its flags; its bytes are kept exactly.
     const std::string raw("a\0b", 3);
