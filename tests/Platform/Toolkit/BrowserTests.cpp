@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,6 +90,11 @@ public:
     QOInteger retargetColumn = -2;
     bool refuseDropsOnLeaves = false;
     std::string written;
+    bool refuseAutoExpand = false;
+    bool browser_shouldAutoExpandItem(QOBrowser*, QOObject* item) override {
+        log.push_back("autoExpand " + NameOf(item));
+        return !refuseAutoExpand;
+    }
 
     TBrwNode* nodeOf(QOObject* item) { return item ? QOAsKind<TBrwNode>(item) : root.get(); }
     QOObject* rootItemForBrowser(QOBrowser*) override { return root.get(); }
@@ -181,6 +187,7 @@ QO_RESPONDS("browser:validateDrop:proposedRow:column:dropOperation:")
 QO_METHOD(browser_acceptDrop_atRow_column_dropOperation, "browser:acceptDrop:atRow:column:dropOperation:")
 QO_METHOD(browser_writeRowsWithIndexes_inColumn_toPasteboard,
           "browser:writeRowsWithIndexes:inColumn:toPasteboard:")
+QO_METHOD(browser_shouldAutoExpandItem, "browser:shouldAutoExpandItem:")
 QO_END_CLASS
 
 // A browser that logs the column hooks the toolkit calls.
@@ -640,6 +647,85 @@ TEST_F(BrowserTest, ARowDragRunsThroughTheSessionOntoAFolderRowOfAnotherColumn) 
     EXPECT_FALSE(delegate->entries("validate 2 0").empty());
     EXPECT_EQ(QODraggingSession::_current(), nullptr);
     EXPECT_EQ(browser->_dropDragOperation(), QODragOperationNone);
+}
+
+// A drag that rests over a folder row for a second opens its column (when the delegate lets it);
+// when the drag ends, the column that opened goes back to the selection it had.
+TEST_F(BrowserTest, ADragRestingOverAFolderOpensItUntilTheDragEnds) {
+    for (bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "refused" : "allowed");
+        make();
+        clickRow(0, 0);
+        delegate->refuseAutoExpand = refuse;
+        delegate->log.clear();
+        auto info = MakeObject<TTestDraggingInfo>();
+        info->window = window.get();
+        info->location = rowPoint(0, 3);
+        browser->draggingEntered(info);
+        clock().advance(0.5);
+        browser->draggingUpdated(info);
+        EXPECT_EQ(columns(), (Names{"root", "Apps"}));
+        clock().advance(0.6);
+        browser->draggingUpdated(info);
+        settle();
+        EXPECT_EQ(delegate->entries("autoExpand"), (Names{"autoExpand Docs"}));
+        EXPECT_EQ(columns(), refuse ? (Names{"root", "Apps"}) : (Names{"root", "Docs"}));
+        browser->draggingEnded(info);
+        settle();
+        EXPECT_EQ(columns(), (Names{"root", "Apps"}));
+        EXPECT_EQ(paths(), (Names{"0"}));
+        TearDown();
+        SetUp();
+    }
+}
+
+// A browser whose subclass turns the toolkit's own correction off.
+class TBrwKeepingBrowser : public TBrwBrowser {
+    QO_CLASS(TBrwKeepingBrowser, TBrwBrowser)
+public:
+    void _ensureValidSelection() override {}
+};
+
+QO_DEFINE_CLASS(TBrwKeepingBrowser, TBrwBrowser)
+QO_END_CLASS
+
+// Reloading a column whose selected item went away: the toolkit's correction removes the columns
+// after it, unless a subclass turns the correction off; the selected items that remain stay.
+TEST_F(BrowserTest, ReloadingAColumnKeepsTheRemainingSelectionAndCorrectsTheColumns) {
+    make();
+    clickRow(0, 3);
+    ASSERT_EQ(columns(), (Names{"root", "Docs"}));
+    // Docs moves to the front: still selected, its column stays.
+    auto& children = delegate->root->children;
+    std::rotate(children.begin(), children.begin() + 3, children.end());
+    browser->reloadColumn(0);
+    settle();
+    EXPECT_EQ(paths(), (Names{"0"}));
+    EXPECT_EQ(columns(), (Names{"root", "Docs"}));
+    // Docs goes away: nothing selected, no column after the first.
+    children.erase(children.begin());
+    browser->reloadColumn(0);
+    settle();
+    EXPECT_EQ(paths(), (Names{}));
+    EXPECT_EQ(columns(), (Names{"root"}));
+
+    // The same with the correction off: the column stays as it was.
+    browser->setDelegate(nullptr);
+    window->contentView()->subviews();
+    auto keeping =
+        Adopt(static_cast<TBrwBrowser*>((new TBrwKeepingBrowser)->initWithFrame({{0, 0}, {700, 300}})));
+    browser->removeFromSuperview();
+    browser = keeping;
+    window->contentView()->addSubview(browser);
+    delegate->root = SmallTree();
+    browser->setDelegate(delegate);
+    settle();
+    clickRow(0, 3);
+    delegate->root->children.erase(delegate->root->children.begin() + 3);
+    browser->reloadColumn(0);
+    settle();
+    EXPECT_EQ(paths(), (Names{}));
+    EXPECT_EQ(columns(), (Names{"root", "Docs"}));
 }
 
 // A delegate that answers selectors without adopting the protocol is asked by performing them.
