@@ -67,6 +67,12 @@ QOStrong<TBrwNode> File(const std::string& name) {
 std::string NameOf(QOObject* item) {
     if (!item) return "(none)";
     if (auto* n = QOAsKind<TBrwNode>(item)) return n->name;
+    if (auto* list = QOAsKind<QOArray>(item)) {
+        std::string names;
+        for (QOObject* o : *list)
+            names += (names.empty() ? "" : ", ") + NameOf(o);
+        return "(" + names + ")";
+    }
     return Name(item);
 }
 
@@ -726,6 +732,78 @@ TEST_F(BrowserTest, ReloadingAColumnKeepsTheRemainingSelectionAndCorrectsTheColu
     settle();
     EXPECT_EQ(paths(), (Names{}));
     EXPECT_EQ(columns(), (Names{"root", "Docs"}));
+}
+
+// The classes a browser subclass's class object names for its columns.
+class TBrwColumnView : public QOBrowserColumnView {
+    QO_CLASS(TBrwColumnView, QOBrowserColumnView)
+};
+QO_DEFINE_CLASS(TBrwColumnView, QOBrowserColumnView)
+QO_END_CLASS
+
+class TBrwTable : public QOBrowserTableView {
+    QO_CLASS(TBrwTable, QOBrowserTableView)
+};
+QO_DEFINE_CLASS(TBrwTable, QOBrowserTableView)
+QO_END_CLASS
+
+// Asks for a column after a selection of several items.
+class TBrwColumnController : public QOBrowserTableColumnViewController {
+    QO_CLASS(TBrwColumnController, QOBrowserTableColumnViewController)
+public:
+    bool shouldAddColumnForSelection() override { return selectedItems()->count() >= 2; }
+};
+QO_DEFINE_CLASS(TBrwColumnController, QOBrowserTableColumnViewController)
+QO_END_CLASS
+
+class TBrwHookedClass : public QOBrowserClass {
+public:
+    using QOBrowserClass::QOBrowserClass;
+    QOClass* browserColumnViewClass() const override { return TBrwColumnView::Class(); }
+    QOClass* browserTableViewClass() const override { return TBrwTable::Class(); }
+    QOClass* tableColumnViewControllerClass() const override { return TBrwColumnController::Class(); }
+};
+
+class TBrwHookedBrowser : public TBrwBrowser {
+    QO_CLASS(TBrwHookedBrowser, TBrwBrowser)
+};
+QO_DEFINE_CLASS_META(TBrwHookedBrowser, TBrwBrowser, TBrwHookedClass, ::qo_detail::InheritTypeID)
+QO_END_CLASS
+
+// Every column is built from the classes of the browser's class object; a column controller that
+// asks for a column after a selection of several items gets one for the list of those items.
+TEST_F(BrowserTest, ColumnsAreBuiltFromTheClassObjectsClassesAndSeveralItemsMayGetAColumn) {
+    make();
+    browser->setDelegate(nullptr);
+    browser->removeFromSuperview();
+    browser = Adopt(static_cast<TBrwBrowser*>((new TBrwHookedBrowser)->initWithFrame({{0, 0}, {700, 300}})));
+    window->contentView()->addSubview(browser);
+    delegate->preview = Adopt((new QOViewController)->init());
+    delegate->preview->setView(toolkittest::MakeView({{0, 0}, {100, 100}}));
+    browser->setDelegate(delegate);
+    settle();
+    clickRow(0, 0);
+    for (QOInteger c = 0; c <= browser->lastColumn(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_TRUE(browser->_columnViewAtIndex(c)->isKindOfClass(TBrwColumnView::Class()));
+        EXPECT_TRUE(table(c)->isKindOfClass(TBrwTable::Class()));
+        EXPECT_TRUE(browser->_columnControllerAtIndex(c)->isKindOfClass(TBrwColumnController::Class()));
+        EXPECT_EQ(table(c)->columnController(), browser->_columnControllerAtIndex(c));
+        EXPECT_EQ(table(c)->browser(), browser.get());
+        EXPECT_EQ(table(c)->columnIndex(), c);
+        EXPECT_EQ(browser->_columnControllerAtIndex(c)->representedObject(),
+                  browser->parentForItemsInColumn(c));
+    }
+    // Command-click adds Beta to Alpha: the column after them is asked for the two as one leaf.
+    clickRow(1, 0);
+    delegate->log.clear();
+    browser->hooks.clear();
+    clickRow(1, 1, 0x100000);
+    EXPECT_EQ(paths(), (Names{"0.0", "0.1"}));
+    EXPECT_EQ(delegate->entries("preview"), (Names{"preview (Alpha, Beta)"}));
+    ASSERT_EQ(browser->lastColumn(), 2);
+    EXPECT_TRUE(browser->parentForItemsInColumn(2)->isKindOfClass(QOArray::Class()));
+    EXPECT_EQ(browser->_tableViewInColumn(2), nullptr);
 }
 
 // A delegate that answers selectors without adopting the protocol is asked by performing them.
