@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -848,6 +849,63 @@ TEST_F(BrowserTest, ADelegateThatOnlyAnswersSelectorsIsAskedByPerformingThem) {
     clickRow(0, 3);
     EXPECT_EQ(columns(), (Names{"(none)", "Docs"}));
     browser->setDelegate(nullptr);
+}
+
+// A delegate's answers that make no sense: a negative count, no child, widths and heights that
+// are no numbers. The browser shows what it can and loses nothing.
+class TBrwBadDelegate : public QOObject {
+    QO_CLASS(TBrwBadDelegate, QOObject)
+public:
+    QOStrong<TBrwNode> root = SmallTree();
+    TBrwNode* nodeOf(QOObject* item) { return item ? QOAsKind<TBrwNode>(item) : root.get(); }
+    QOInteger count(QOBrowser*, QOObject* item) {
+        TBrwNode* n = nodeOf(item);
+        return n == root.get() ? 4 : -5;
+    }
+    QOObject* child(QOBrowser*, QOInteger index, QOObject* item) {
+        return index == 1 ? nullptr : nodeOf(item)->children[static_cast<size_t>(index)].get();
+    }
+    bool leaf(QOBrowser*, QOObject* item) { return nodeOf(item)->leaf; }
+    double size(QOBrowser*, QOInteger, bool, double) { return std::nan(""); }
+    double height(QOBrowser*, QOInteger, QOInteger) { return -3; }
+};
+
+QO_DEFINE_CLASS(TBrwBadDelegate, QOObject)
+QO_METHOD(count, "browser:numberOfChildrenOfItem:")
+QO_METHOD(child, "browser:child:ofItem:")
+QO_METHOD(leaf, "browser:isLeafItem:")
+QO_METHOD(size, "browser:shouldSizeColumn:forUserResize:toWidth:")
+QO_METHOD(height, "browser:heightOfRow:inColumn:")
+QO_END_CLASS
+
+TEST_F(BrowserTest, SenselessAnswersOfTheDelegateShowWhatTheyCan) {
+    make();
+    auto bad = MakeObject<TBrwBadDelegate>();
+    browser->setDelegate(bad);
+    settle();
+    QOBrowserTableView* t = table(0);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->numberOfRows(), 4);
+    EXPECT_DOUBLE_EQ(browser->widthOfColumn(0), 160);
+    EXPECT_DOUBLE_EQ(t->rectOfRow(0).size.height, t->rowHeight() + t->intercellSpacing().height);
+    // The row without an item shows nothing and opens nothing.
+    EXPECT_EQ(t->itemAtRow(1), nullptr);
+    EXPECT_EQ(t->viewAtColumn_row_makeIfNecessary(0, 1, false), nullptr);
+    clickRow(0, 1);
+    EXPECT_EQ(browser->lastColumn(), 0);
+    // A folder whose count is negative shows an empty column.
+    clickRow(0, 0);
+    ASSERT_EQ(browser->lastColumn(), 1);
+    EXPECT_EQ(table(1)->numberOfRows(), 0);
+    // Widths that are no numbers change nothing.
+    browser->setWidth_ofColumn(std::nan(""), 0);
+    browser->setDefaultColumnWidth(-1);
+    browser->setMinColumnWidth(std::nan(""));
+    EXPECT_DOUBLE_EQ(browser->widthOfColumn(0), 160);
+    EXPECT_DOUBLE_EQ(browser->defaultColumnWidth(), 160);
+    browser->setDelegate(nullptr);
+    EXPECT_EQ(browser->lastColumn(), 0);
+    EXPECT_EQ(table(0)->numberOfRows(), 0);
 }
 
 // A column of 100,000 items asks for and makes only the rows it shows.
