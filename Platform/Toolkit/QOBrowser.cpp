@@ -1062,7 +1062,6 @@ void QOBrowser::layout() {
 void QOBrowser::tile() {
     Impl& m = *fImpl;
     if (!m.scroll || !m.document) return;
-    const QORect visible = m.scroll->documentVisibleRect();
     const double height = std::max(0.0, m.scroll->contentSize().height);
     double total = 0;
     for (const Impl::Column& c : m.columns)
@@ -1079,7 +1078,6 @@ void QOBrowser::tile() {
         c.view->setFrame({{x, 0}, {c.width, height}});
         if (!rtl) x += c.width;
     }
-    (void)visible;
     if (m.overlay) m.overlay->setNeedsDisplay(true);
 }
 
