@@ -135,16 +135,21 @@ TEST_F(NodePasteboardItem, ADropStateBeginsOnlyForADragThatCarriesANodeAndEndsWi
     EXPECT_EQ(RV_TDragAndDrop::currentDropOperation()->DropActionsForNode(folder, QODragOperationEvery),
               QODragOperationGeneric);
 
-    // Nothing a drop takes (the sidebar-item type alone, a text): none, and the last state goes.
-    // Each is a new drag (a new number): the caches of a drag belong to its number.
+    // Nothing a drop takes (the sidebar-item type alone): none, and the last state goes. Each is a
+    // new drag (a new number): the caches of a drag belong to its number.
     drag->declareTypes_owner(QOArray::arrayWithObjects({kRovanSidebarItemPasteboardType}), nullptr);
     ++info->sequence;
     EXPECT_EQ(RV_TDragAndDrop::beginDropWithDraggingInfo(info.get()), QODragOperationNone);
     EXPECT_FALSE(RV_TDragAndDrop::isDropInProgress());
+    // A text is clipping data: it begins a drop state that names no node, even when the text
+    // reads as a path.
     drag->clearContents();
     drag->setString_forType(QOSTR("/etc/passwd"), QOPasteboardTypeString);
     ++info->sequence;
-    EXPECT_EQ(RV_TDragAndDrop::beginDropWithDraggingInfo(info.get()), QODragOperationNone);
+    EXPECT_EQ(RV_TDragAndDrop::beginDropWithDraggingInfo(info.get()), QODragOperationMove);
+    ASSERT_TRUE(RV_TDragAndDrop::isDropInProgress());
+    EXPECT_TRUE(RV_TDragAndDrop::currentDropOperation()->ContainsAnyClippingFlavors());
+    EXPECT_TRUE(RV_TDragAndDrop::currentDropOperation()->AllNodes().empty());
     EXPECT_EQ(RV_TDragAndDrop::beginDropWithDraggingInfo(nullptr), QODragOperationNone);
 
     write(false);
