@@ -120,6 +120,21 @@ protected:
     std::unique_ptr<Pane> fPane;
 };
 
+// A pane showing a list switched to icons (Ctrl+1's command) shows the folder's items as icons.
+TEST_F(IconControllerPane, SwitchingFromTheListShowsIcons) {
+    RV_TUserDefaults::setFourCharCode_forRegID('Nlsv', UDefaults::RegistryID(184));
+    const TRENode node = nodetest::NodeAt(fs::canonical(fDir.path()));
+    fPane = std::make_unique<Pane>(TRENodeVector(node.GetTargetPath()));
+    ASSERT_TRUE(fPane->WaitPopulated());
+    ASSERT_NE(fPane->list(), nullptr);
+    (*fPane)->switchToViewStyle('icnv');
+    ASSERT_NE(Icons(), nullptr);
+    ASSERT_TRUE(fPane->WaitPopulated());
+    Realise();
+    EXPECT_EQ(Icons()->collectionView()->numberOfItems(), 13);
+    EXPECT_FALSE(ItemViews().empty()) << "the visible items are made";
+}
+
 // Arrangement values: 0 and 2 stop keeping arranged without a re-sort; 4 to 12 keep arranged
 // with one (not during the initial configuration); 1 and 3 without; the value answered already
 // changes nothing. A re-sort is seen as the data source taking the controller's own sort key,
