@@ -77,10 +77,14 @@ public:
     // Life cycle
 
     void initCommon() override;
-    // Batches finish before their completion runs; the item classes are registered; the
-    // selection is observed (old value in each change).
+    // The item classes are registered (before the inherited configuration, which may lay items
+    // out); batches finish before their completion runs; the selection is observed (old value
+    // in each change).
     void configureView() override;
     void aboutToTearDown() override;
+    // The collection view, when loaded, reads the new data source's children at once (a data
+    // source handed over already populated sends no change).
+    void setDataSource(RV_TBrowserViewDataSource* dataSource) override;
 
     // =========================================================================================
     // Index paths, sections and nodes
