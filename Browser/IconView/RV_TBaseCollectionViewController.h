@@ -46,6 +46,7 @@
 #include "Shared/Tavin/TNotificationCenterObserver.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -278,6 +279,16 @@ public:
     // The made items of the key nodes (or of their proxies) show their icon anew; the visit ends
     // once every key node was found. Dragged ones update the drag's images.
     void invalidateThumbnailForKeyNodes(const TRENodeVector& keyNodes) override;
+    // Calls `visit` with each made item whose node is a key node or the proxy that stands for
+    // one, with that item's node, until every key node was found through itself or its proxy.
+    // Answers the key nodes whose own node or proxy is in `dragged`, whether made or not.
+    std::unordered_set<TRENode>
+    visitMadeItemsOfKeyNodes(const TRENodeVector& keyNodes, const std::unordered_set<TRENode>& dragged,
+                             const std::function<void(RV_TCollectionViewItem*, const TRENode&)>& visit);
+    // The nodes the current drop drags; empty without a drop in progress.
+    static std::unordered_set<TRENode> nodesOfCurrentDrop();
+    // The drag's images of the dragged key nodes are drawn again at once.
+    void updateDraggingItemsOfCurrentDropForNodes(const std::unordered_set<TRENode>& nodes);
     // An item that leaves the view cancels its pending thumbnail.
     void collectionView_didEndDisplayingItem_forRepresentedObjectAtIndexPath(QOCollectionView* view,
                                                                             QOCollectionViewItem* item,
