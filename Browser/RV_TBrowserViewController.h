@@ -136,6 +136,8 @@ public:
     bool inBrowseMode() override;
 
     bool NimbraMode() const { return _NimbraMode; }
+    // Set when the controller is made: whether its container's target was then in the cloud drive.
+    bool allowAppCentricLibraryIcons() const { return _allowAppCentricLibraryIcons; }
     bool isInitialConfigInProgress() const { return _isInitialConfigInProgress; }
     virtual void setInitialConfigInProgress(bool inProgress) { _isInitialConfigInProgress = inProgress; }
     bool selectionHasBeenHandled() const { return _selectionHasBeenHandled; }
@@ -243,9 +245,10 @@ public:
     void syncOnActivateIfRemoteTarget();
     void windowDidBecomeMain(QONotification* notification) override;
 
-    // The cache registration made at a container's first open and last close.
-    void registerContainerWithNodeKeyCache(const TRENode& container);
-    void unregisterContainerWithNodeKeyCache(const TRENode& container);
+    // The cache registration made at a container's first open and last close; subclasses add
+    // caches of their own.
+    virtual void registerContainerWithNodeKeyCache(const TRENode& container);
+    virtual void unregisterContainerWithNodeKeyCache(const TRENode& container);
 
     // =========================================================================================
     // Sorting, grouping and view-settings binding

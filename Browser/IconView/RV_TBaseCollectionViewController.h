@@ -147,9 +147,10 @@ public:
                                        std::unordered_set<TRENode>& removedNodes,
                                        TCollectionRemovalMap& containerRemovals,
                                        std::unordered_set<QOInteger>& deletedSections);
-    void dataSourceChanged_buildInsert(const TRENode& container, const TBVDSChangedPayload& payload,
-                                       TCollectionInsertionMap& containerInsertions,
-                                       TCollectionInsertionMap& sectionInsertions);
+    // Subclasses with leading items may put them in the insertion map.
+    virtual void dataSourceChanged_buildInsert(const TRENode& container, const TBVDSChangedPayload& payload,
+                                               TCollectionInsertionMap& containerInsertions,
+                                               TCollectionInsertionMap& sectionInsertions);
     void dataSourceChanged_buildMove(const TRENode& container, const TBVDSChangedPayload& payload,
                                      TCollectionMoveMap& moves);
     void dataSourceChanged_buildPropChanged(const TRENode& container, const TBVDSChangedPayload& payload,
