@@ -136,7 +136,7 @@ public:
     bool inBrowseMode() override;
 
     bool NimbraMode() const { return _NimbraMode; }
-    // Set when the controller is made: whether its container's target was then in the cloud drive.
+    // Whether a library folder of an application shows that application's icon (set at creation).
     bool allowAppCentricLibraryIcons() const { return _allowAppCentricLibraryIcons; }
     bool isInitialConfigInProgress() const { return _isInitialConfigInProgress; }
     virtual void setInitialConfigInProgress(bool inProgress) { _isInitialConfigInProgress = inProgress; }
