@@ -68,6 +68,9 @@ QO_METHOD(iconFrameForNode, "iconFrameForNode:")
 // -- end of settings registrations
 
 // -- item configuration and refresh registrations
+QO_METHOD(invalidateInfoTextForKeyNodes, "invalidateInfoTextForKeyNodes:")
+QO_METHOD(invalidateThumbnailForKeyNodes, "invalidateThumbnailForKeyNodes:")
+QO_METHOD(reloadIconsInView, "reloadIconsInView")
 
 // -- end of item configuration and refresh registrations
 
@@ -76,6 +79,15 @@ QO_METHOD(iconFrameForNode, "iconFrameForNode:")
 // -- end of groups, selection, context menu and drag and drop registrations
 
 // -- new-document item and inline preview registrations
+QO_ADOPTS(TDesktopInlinePreviewDataSource)
+QO_METHOD(inlinePreviewLayerIsInWindowServer, "inlinePreviewLayerIsInWindowServer")
+QO_METHOD(inlinePreviewPropertiesForItem, "inlinePreviewPropertiesForItem:")
+QO_METHOD(inlinePreviewIconFlavorForItem, "inlinePreviewIconFlavorForItem:")
+QO_METHOD(inlinePreviewFrameForItem_inHostingView, "inlinePreviewFrameForItem:inHostingView:")
+QO_METHOD(inlinePreviewContentFrameForItem_inHostingView, "inlinePreviewContentFrameForItem:inHostingView:")
+QO_METHOD(inlinePreviewWillLoadForItem, "inlinePreviewWillLoadForItem:")
+QO_METHOD(inlinePreviewIsVisible_forItem, "inlinePreviewIsVisible:forItem:")
+QO_METHOD(optivSharedPreviewView, "optivSharedPreviewView")
 
 // -- end of new-document item and inline preview registrations
 QO_END_CLASS
@@ -212,6 +224,8 @@ void RV_TIconCollectionViewController::initCommon() {
     observe(_gridSpacingSliderDidChangeObserver, "IconViewGridSpacingSliderDidChangeForNode", false);
 
     _infoController = TInfoExtractorController::MakeInstance(this);
+    _inlinePreviewController =
+        AdoptQORef((new RV_TDesktopInlinePreviewController)->initWithDataSource(this));
 }
 
 void RV_TIconCollectionViewController::configureView() {
@@ -250,6 +264,7 @@ void RV_TIconCollectionViewController::aboutToTearDown() {
         _iconViewForDragImage = nullptr;
     }
     _infoController.reset();
+    if (_inlinePreviewController) _inlinePreviewController->setDataSource(nullptr);
     RV_TIconOrGalleryCollectionViewController::aboutToTearDown();
 }
 
