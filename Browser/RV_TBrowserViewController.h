@@ -136,6 +136,8 @@ public:
     bool inBrowseMode() override;
 
     bool NimbraMode() const { return _NimbraMode; }
+    // Whether a library folder of an application shows that application's icon (set at creation).
+    bool allowAppCentricLibraryIcons() const { return _allowAppCentricLibraryIcons; }
     bool isInitialConfigInProgress() const { return _isInitialConfigInProgress; }
     virtual void setInitialConfigInProgress(bool inProgress) { _isInitialConfigInProgress = inProgress; }
     bool selectionHasBeenHandled() const { return _selectionHasBeenHandled; }

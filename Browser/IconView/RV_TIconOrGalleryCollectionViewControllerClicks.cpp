@@ -1,0 +1,2 @@
+// RV_TIconOrGalleryCollectionViewController: clicks, rename and pressure clicks.
+#include "Browser/IconView/RV_TIconOrGalleryCollectionViewController.h"
