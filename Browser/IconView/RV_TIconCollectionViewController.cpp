@@ -75,6 +75,16 @@ QO_METHOD(reloadIconsInView, "reloadIconsInView")
 // -- end of item configuration and refresh registrations
 
 // -- groups, selection, context menu and drag and drop registrations
+QO_ADOPTS(QOCollectionViewDelegateFlowLayout)
+QO_RESPONDS("collectionView:layout:referenceSizeForHeaderInSection:")
+QO_METHOD(menuNeedsUpdate, "menuNeedsUpdate:")
+QO_METHOD(validateContextMenuSortByDate, "validateContextMenuSortByDate:")
+QO_METHOD(validateContextMenuSortByName, "validateContextMenuSortByName:")
+QO_METHOD(validateContextMenuSortByTags, "validateContextMenuSortByTags:")
+QO_METHOD(cmdContextMenuSortByDate, "cmdContextMenuSortByDate:")
+QO_METHOD(cmdContextMenuSortByName, "cmdContextMenuSortByName:")
+QO_METHOD(cmdContextMenuSortByTags, "cmdContextMenuSortByTags:")
+QO_METHOD(setAllowsDraggingFilesIn, "setAllowsDraggingFilesIn:")
 
 // -- end of groups, selection, context menu and drag and drop registrations
 
@@ -236,6 +246,7 @@ void RV_TIconCollectionViewController::configureView() {
     if (!view) return;
     view->setBackgroundViewScrollsWithContent(true);
     view->setMenu(RV_TContextMenu::contextMenuWithDelegate(this));
+    view->menu()->_setDelegateObject(this);
     setSupportsPrefetching(true);
     if (isGrouping())
         view->registerNib_forSupplementaryViewOfKind_withIdentifier(RV_TIconCollectionGroupHeaderView::nibName(),
