@@ -129,7 +129,7 @@ QOEvent* FZIconEventsMouse(QOEventType type, QOPoint at, QOEventModifierFlags fl
 
 void FZIconEventsDeliver(std::vector<QOEvent*>& events) {
     if (events.empty()) return;
-    for (auto it = events.rbegin(); it != events.rend(); ++it) QOApp->postEvent_atStart(*it, false);
+    for (QOEvent* event : events) QOApp->postEvent_atStart(event, false);
     events.clear();
     QO_FATAL_CHECK(FZIconEventsSpinUntil([] { return QOApp->_queuedEventCount() == 0; }, 30),
                    "the events were never taken");

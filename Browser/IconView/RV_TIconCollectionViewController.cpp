@@ -11,6 +11,7 @@
 #include "Browser/IconView/TDesktopTitleMetrics.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Commands/RV_TContextMenu.h"
+#include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/NodeServices/RVNode.h"
@@ -77,6 +78,14 @@ QO_METHOD(reloadIconsInView, "reloadIconsInView")
 // -- groups, selection, context menu and drag and drop registrations
 QO_ADOPTS(QOCollectionViewDelegateFlowLayout)
 QO_RESPONDS("collectionView:layout:referenceSizeForHeaderInSection:")
+QO_METHOD(collectionView_viewForSupplementaryElementOfKind_atIndexPath,
+          "collectionView:viewForSupplementaryElementOfKind:atIndexPath:")
+QO_METHOD(collectionView_shouldSelectItemsAtIndexPaths, "collectionView:shouldSelectItemsAtIndexPaths:")
+QO_METHOD(collectionView_shouldChangeItemsAtIndexPaths_toHighlightState,
+          "collectionView:shouldChangeItemsAtIndexPaths:toHighlightState:")
+QO_METHOD(collectionView_didSelectItemsAtIndexPaths, "collectionView:didSelectItemsAtIndexPaths:")
+QO_METHOD(collectionView_didDeselectItemsAtIndexPaths, "collectionView:didDeselectItemsAtIndexPaths:")
+QO_METHOD(collectionView_writeItemsAtIndexPaths_toPasteboard, "collectionView:writeItemsAtIndexPaths:toPasteboard:")
 QO_METHOD(menuNeedsUpdate, "menuNeedsUpdate:")
 QO_METHOD(validateContextMenuSortByDate, "validateContextMenuSortByDate:")
 QO_METHOD(validateContextMenuSortByName, "validateContextMenuSortByName:")

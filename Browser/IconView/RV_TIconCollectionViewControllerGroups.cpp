@@ -356,7 +356,10 @@ bool RV_TIconCollectionViewController::collectionView_writeItemsAtIndexPaths_toP
     nodes.erase(std::remove_if(nodes.begin(), nodes.end(), [](const TRENode& node) { return !node; }), nodes.end());
     setNodesBeingDragged(nodes);
     if (nodes.empty()) return false;
-    return beginDraggingNodes_mouseDownEvent(nodes, mouseDownEventForDrag()) != nullptr;
+    const bool began = beginDraggingNodes_mouseDownEvent(nodes, mouseDownEventForDrag()) != nullptr;
+    // The drag takes the press over: its release never comes to the view.
+    if (began) forgetPress();
+    return began;
 }
 
 QOView* RV_TIconCollectionViewController::makeDragImageIconViewForNode(const TRENode& node) {

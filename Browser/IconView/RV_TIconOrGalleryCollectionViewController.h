@@ -96,6 +96,9 @@ public:
         _doubleClickOnMouseUp = false;
         _startEditingOnMouseUp = false;
     }
+    // Forgets the press altogether: its node, the node to double-click and both flags (a drag
+    // took it over).
+    void forgetPress();
     // Tests: answers the three pressure-click preferences instead of the registry (empty: the
     // registry again).
     static void _setPresselPreferenceReaderForTesting(std::function<bool(int32_t)> reader);

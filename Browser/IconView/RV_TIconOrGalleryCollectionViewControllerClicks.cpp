@@ -188,10 +188,7 @@ bool RV_TIconOrGalleryCollectionViewController::handleMouseDown(QOEvent* event) 
 
 bool RV_TIconOrGalleryCollectionViewController::handleMouseDragged(QOEvent* event) {
     if (!event || !UDragging::CrossedDragThreshold(_initialClickAt, event->locationInWindow())) return false;
-    _nodeClickedOnMouseDown = TRENode();
-    setNodeToDoubleClick(nullptr);
-    _doubleClickOnMouseUp = false;
-    _startEditingOnMouseUp = false;
+    forgetPress();
     if (!_immediateActionGestureRecognizerDidRecognize) return false;
     TRENodeVector selected;
     getSelectedNodes(selected);
@@ -219,6 +216,13 @@ bool RV_TIconOrGalleryCollectionViewController::handleMouseUp(QOEvent* event) {
     setMouseDownEventForDrag(nullptr);
     _nodeClickedOnMouseDown = TRENode();
     return opened;
+}
+
+void RV_TIconOrGalleryCollectionViewController::forgetPress() {
+    _nodeClickedOnMouseDown = TRENode();
+    setNodeToDoubleClick(nullptr);
+    _doubleClickOnMouseUp = false;
+    _startEditingOnMouseUp = false;
 }
 
 // =============================================================================================

@@ -1,6 +1,10 @@
 #include "IconControllerSupport.h"
 
 #include "Browser/RVRovanViewGutsController.h"
+#include "Platform/Graphics/GXContext.h"
+#include "Platform/Graphics/QOColor.h"
+#include "Platform/Graphics/QOGraphicsContext.h"
+#include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/Toolkit/QOApplication.h"
@@ -83,6 +87,20 @@ void IconControllerHost::Realise() {
     DrainMainRunLoop();
     if (RV_TCollectionView* v = view()) v->_tileIfNeeded();
     fWindow->displayIfNeeded();
+}
+
+void IconControllerHost::PaintIcons() {
+    RV_TIconCollectionView* shown = view();
+    if (!shown) return;
+    QOImage* solid = QOImage::imageWithSize_flipped_drawingHandler(QOSize{64, 64}, false, [](QORect rect) {
+        QOColor::colorWithSRGBRed_green_blue_alpha(0.2, 0.4, 0.8, 1)->setFill();
+        GXContextFillRect(QOGraphicsContext::currentContext()->GXContext(), rect);
+        return true;
+    });
+    shown->enumerateAvailableItemsUsingBlock([solid](RV_TCollectionViewItem* item, bool*) {
+        if (auto* iconView = qo_cast<RV_TIconView>(item ? item->view() : nullptr)) iconView->setIconImage(solid);
+    });
+    Realise();
 }
 
 TRENode IconControllerHost::NodeOf(const std::string& name) const {
@@ -169,7 +187,7 @@ QOEvent* IconHostMouse(QOEventType type, QOPoint at, QOWindow* window, QOEventMo
 }
 
 void IconHostSend(const std::vector<QOEvent*>& events) {
-    for (auto it = events.rbegin(); it != events.rend(); ++it) QOApp->postEvent_atStart(*it, false);
+    for (QOEvent* event : events) QOApp->postEvent_atStart(event, false);
     SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; });
     DrainMainRunLoop();
 }

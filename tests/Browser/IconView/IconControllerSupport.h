@@ -55,6 +55,9 @@ public:
     }
     // Lays out the window, tiles the collection view and serves what is ready.
     void Realise();
+    // Gives every made item an opaque icon, so that a press on the icon hits it (an icon's
+    // transparent pixels are not hit).
+    void PaintIcons();
 
     // The node of the shown item with the name (nil when none).
     TRENode NodeOf(const std::string& name) const;
