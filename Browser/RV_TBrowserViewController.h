@@ -351,7 +351,7 @@ public:
     void configureForNoDocuments(bool show);
     bool showingNoDocumentsUI() const { return _NimbraNoDocumentsViewController != nullptr; }
     void refreshNoDocumentsView();
-    void reusingDataSource();
+    virtual void reusingDataSource();
     bool isShowingNimbraDriveContent() const { return _isShowingNimbraDriveContent; }
     void configureForLoadingUI(bool show);
     bool showingLoadingUI() const { return _loadingViewController != nullptr; }

@@ -69,7 +69,7 @@ using TCollectionRemovalMap = std::unordered_map<TRENode, TQORef<QOIndexPath>>;
 using TCollectionInsertionMap = std::map<QOInteger, TRENode>;
 
 class RV_TBaseCollectionViewController : public RV_TBrowserViewController,
-                                         public QOCollectionViewDelegate,
+                                         public QOCollectionViewDelegateFlowLayout,
                                          public QOCollectionViewDataSource,
                                          public TCollectionViewDelegateProtocol {
     QO_CLASS(RV_TBaseCollectionViewController, RV_TBrowserViewController)
@@ -237,7 +237,7 @@ public:
     virtual QODragOperation validateDrop_proposedIndexPath_dropOperation_dropTargetNode_outDropTargetNodeAcceptsDrop(
         QODraggingInfo* info, QOIndexPath** proposedIndexPath, QOCollectionViewDropOperation* proposedDropOperation,
         TRENode& dropTargetNode, bool* outDropTargetNodeAcceptsDrop);
-    bool receiveDrop_draggingInfo(TDropOperation* drop, QODraggingInfo* info);
+    virtual bool receiveDrop_draggingInfo(TDropOperation* drop, QODraggingInfo* info);
     // The view's drop destination: drags through an item view are handed on to the collection
     // view with that view; those over the collection view itself came from it.
     QOArray* draggedTypesForDropTargetView(QOView* view) override;

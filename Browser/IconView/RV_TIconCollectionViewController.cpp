@@ -11,6 +11,7 @@
 #include "Browser/IconView/TDesktopTitleMetrics.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Commands/RV_TContextMenu.h"
+#include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/NodeServices/RVNode.h"
@@ -75,6 +76,24 @@ QO_METHOD(reloadIconsInView, "reloadIconsInView")
 // -- end of item configuration and refresh registrations
 
 // -- groups, selection, context menu and drag and drop registrations
+QO_ADOPTS(QOCollectionViewDelegateFlowLayout)
+QO_RESPONDS("collectionView:layout:referenceSizeForHeaderInSection:")
+QO_METHOD(collectionView_viewForSupplementaryElementOfKind_atIndexPath,
+          "collectionView:viewForSupplementaryElementOfKind:atIndexPath:")
+QO_METHOD(collectionView_shouldSelectItemsAtIndexPaths, "collectionView:shouldSelectItemsAtIndexPaths:")
+QO_METHOD(collectionView_shouldChangeItemsAtIndexPaths_toHighlightState,
+          "collectionView:shouldChangeItemsAtIndexPaths:toHighlightState:")
+QO_METHOD(collectionView_didSelectItemsAtIndexPaths, "collectionView:didSelectItemsAtIndexPaths:")
+QO_METHOD(collectionView_didDeselectItemsAtIndexPaths, "collectionView:didDeselectItemsAtIndexPaths:")
+QO_METHOD(collectionView_writeItemsAtIndexPaths_toPasteboard, "collectionView:writeItemsAtIndexPaths:toPasteboard:")
+QO_METHOD(menuNeedsUpdate, "menuNeedsUpdate:")
+QO_METHOD(validateContextMenuSortByDate, "validateContextMenuSortByDate:")
+QO_METHOD(validateContextMenuSortByName, "validateContextMenuSortByName:")
+QO_METHOD(validateContextMenuSortByTags, "validateContextMenuSortByTags:")
+QO_METHOD(cmdContextMenuSortByDate, "cmdContextMenuSortByDate:")
+QO_METHOD(cmdContextMenuSortByName, "cmdContextMenuSortByName:")
+QO_METHOD(cmdContextMenuSortByTags, "cmdContextMenuSortByTags:")
+QO_METHOD(setAllowsDraggingFilesIn, "setAllowsDraggingFilesIn:")
 
 // -- end of groups, selection, context menu and drag and drop registrations
 
@@ -236,6 +255,7 @@ void RV_TIconCollectionViewController::configureView() {
     if (!view) return;
     view->setBackgroundViewScrollsWithContent(true);
     view->setMenu(RV_TContextMenu::contextMenuWithDelegate(this));
+    view->menu()->_setDelegateObject(this);
     setSupportsPrefetching(true);
     if (isGrouping())
         view->registerNib_forSupplementaryViewOfKind_withIdentifier(RV_TIconCollectionGroupHeaderView::nibName(),

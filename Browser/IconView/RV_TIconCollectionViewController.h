@@ -37,6 +37,9 @@
 #include <optional>
 
 class QOColor;
+class QOMenu;
+class QOPasteboard;
+class TDropOperation;
 class QODictionary;
 class QOImage;
 class RV_TIconCollectionViewKeepArrangedLayout;
@@ -276,6 +279,80 @@ public:
     // -- end of item configuration and refresh
 
     // -- groups, selection, context menu and drag and drop
+    // -- Sections. A header of the section header kind is the group's header view (title, count,
+    // collapsed state, the group's tag); any other kind a plain empty view.
+    QOView* collectionView_viewForSupplementaryElementOfKind_atIndexPath(QOCollectionView* view, const QOString* kind,
+                                                                        QOIndexPath* indexPath) override;
+    // 100 × 32 grouped, else zero.
+    QOSize collectionView_layout_referenceSizeForHeaderInSection(QOCollectionView* view, QOCollectionViewLayout* layout,
+                                                                 QOInteger section) override;
+    bool isGroupingByDate();
+    bool sectionIsCollapsed(QOInteger section);
+    // Sets the header's state and the layout's; whether the layout's state changed.
+    bool collapse_section(bool collapse, QOInteger section);
+    // The group nodes in section order; whether any section was collapsed.
+    bool collapseNewSections_firstPopulation(const TRENodeVector& groupNodes, bool firstPopulation);
+    // Lays the view out at once when new sections were collapsed.
+    void configureGroupNodes_firstPopulation(const TRENodeVector& groupNodes, bool firstPopulation);
+    void performBatchUpdatesCompletionHandler(const std::unordered_set<TRENode>& insertedNodes, bool inserted,
+                                              const TInsertedNodesByContainer& insertedByContainer,
+                                              bool targetChanged, bool selectionHit,
+                                              uint64_t itemCountBefore) override;
+    // Grouped, the groups listed already are treated as a first population once an empty batch
+    // has finished.
+    void reusingDataSource() override;
+
+    // -- Selection and highlighting: never the new-document item or a dimmed item; with single
+    // selection nothing once something is selected.
+    QOSet* collectionView_shouldSelectItemsAtIndexPaths(QOCollectionView* view, QOSet* indexPaths) override;
+    QOSet* collectionView_shouldChangeItemsAtIndexPaths_toHighlightState(QOCollectionView* view, QOSet* indexPaths,
+                                                                         QOCollectionViewItemHighlightState state) override;
+    void collectionView_didSelectItemsAtIndexPaths(QOCollectionView* view, QOSet* indexPaths) override;
+    void collectionView_didDeselectItemsAtIndexPaths(QOCollectionView* view, QOSet* indexPaths) override;
+    // The new-document item sends "newDocument:" along the responder chain; a click on a dimmed
+    // item is reported when dimmed items may be clicked.
+    bool handleMouseUp(QOEvent* event) override;
+    // Only while kept arranged; the nil node otherwise.
+    TRENode nextNodeInViewAfter(const TRENodeVector& nodes) override;
+
+    // -- The context menu: a click on an item selects it (an empty menu when it may not be
+    // selected) and the menu is the selection's; elsewhere it is the shown folder's.
+    void menuNeedsUpdate(QOMenu* menu);
+    void menu_prepareForLocation_inView(QOMenu* menu, QOPoint point, QOView* view);
+    // Cancels an inline rename when the context menu opens.
+    void menuWillOpen(QOMenu* menu) override;
+    bool validateContextMenuSortByDate(QOObject* item);
+    bool validateContextMenuSortByName(QOObject* item);
+    bool validateContextMenuSortByTags(QOObject* item);
+    void cmdContextMenuSortByDate(QOObject* sender);
+    void cmdContextMenuSortByName(QOObject* sender);
+    void cmdContextMenuSortByTags(QOObject* sender);
+
+    // -- Dragging out.
+    bool collectionView_writeItemsAtIndexPaths_toPasteboard(QOCollectionView* view, QOSet* indexPaths,
+                                                            QOPasteboard* pasteboard) override;
+    // The made item view when its icon shows; otherwise the one hidden drag image view, filled
+    // for the node.
+    QOView* makeDragImageIconViewForNode(const TRENode& node) override;
+    RV_TIconView* iconViewForDragImage() const { return _iconViewForDragImage.get(); }
+    // The inherited end, then the drag image view goes.
+    void concludeDragOperation_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    // Tears the drag image view down and lets it go; nothing without one.
+    void releaseIconViewForDragImage();
+    // Over the collection view the drag's formation: none free, pile titles below or icons above
+    // 64, list otherwise.
+    void updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    QODraggingFormation draggingFormationForDrop() const;
+
+    // -- Dropping in. The view's own drags on the shown folder: refused kept arranged or grouped,
+    // taken without a file operation otherwise.
+    QODragOperation validateDrop_proposedIndexPath_dropOperation_dropTargetNode_outDropTargetNodeAcceptsDrop(
+        QODraggingInfo* info, QOIndexPath** proposedIndexPath, QOCollectionViewDropOperation* proposedDropOperation,
+        TRENode& dropTargetNode, bool* outDropTargetNodeAcceptsDrop) override;
+    bool receiveDrop_draggingInfo(TDropOperation* drop, QODraggingInfo* info) override;
+    bool receivePrivateDrag(QODraggingInfo* info);
+    // A change registers the made item views' dragged types anew.
+    void setAllowsDraggingFilesIn(bool allows) override;
 
     // -- end of groups, selection, context menu and drag and drop
 
@@ -306,7 +383,8 @@ public:
                                                                        QOIndexPath* indexPath) override;
     // Then the inline preview hears of the selected node objects.
     void selectionIndexPathsChanged(QOSet* previousSelection) override;
-    void inlinePreviewMouseDown(QOEvent* event);
+    // The event goes to the inline preview controller; no preview control takes it (false).
+    bool inlinePreviewMouseDown(QOEvent* event) override;
     QOView* optivSharedPreviewView() override;
 
     // The inline preview's data source.

@@ -297,9 +297,10 @@ void RV_TIconCollectionViewController::selectionIndexPathsChanged(QOSet* previou
     preview->selectionDidChange(selected);
 }
 
-void RV_TIconCollectionViewController::inlinePreviewMouseDown(QOEvent* event) {
+bool RV_TIconCollectionViewController::inlinePreviewMouseDown(QOEvent* event) {
     if (RV_TDesktopInlinePreviewController* preview = _inlinePreviewController.get())
         preview->mouseDown(event);
+    return false;
 }
 
 QOView* RV_TIconCollectionViewController::optivSharedPreviewView() {
