@@ -37,6 +37,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -775,6 +776,13 @@ bool IconRefreshInAnotherProcess(const std::function<bool()>& work) {
 } // namespace
 
 TEST_F(IconItemRefresh, RenamesRetagsAndDeletesByAnotherProgramRefreshOnlyTheMadeItems) {
+    // Under the plain UTF-8 locale, as a desktop session without a language may run.
+    rovantest::ScopedEnv locale({{"LC_ALL", "C.UTF-8"}});
+    struct LocaleScope {
+        std::string previous = std::setlocale(LC_ALL, nullptr);
+        LocaleScope() { std::setlocale(LC_ALL, "C.UTF-8"); }
+        ~LocaleScope() { std::setlocale(LC_ALL, previous.c_str()); }
+    } localeScope;
     std::vector<std::string> names;
     for (int i = 0; i < 400; ++i) {
         char name[32];
@@ -795,7 +803,7 @@ TEST_F(IconItemRefresh, RenamesRetagsAndDeletesByAnotherProgramRefreshOnlyTheMad
     // tagged with a coloured tag.
     const fs::path folder = fFolder;
     ASSERT_TRUE(IconRefreshInAnotherProcess([&] {
-        return rename((folder / "file 000.txt").c_str(), (folder / "file 000 renamed.txt").c_str()) == 0 &&
+        return rename((folder / "file 000.txt").c_str(), (folder / "fiché 000 renamed.txt").c_str()) == 0 &&
                unlink((folder / "file 002.txt").c_str()) == 0 &&
                rename((folder / "file 398.txt").c_str(), (folder / "file 398 renamed.txt").c_str()) == 0 &&
                unlink((folder / "file 399.txt").c_str()) == 0;
@@ -809,8 +817,8 @@ TEST_F(IconItemRefresh, RenamesRetagsAndDeletesByAnotherProgramRefreshOnlyTheMad
     }
 
     auto renamedShown = [&] {
-        RV_TIconView* renamed = fHost->IconViewOf(fHost->NodeNamed("file 000 renamed.txt"));
-        return renamed && IconRefreshUtf8(renamed->titleStr()) == "file 000 renamed.txt";
+        RV_TIconView* renamed = fHost->IconViewOf(fHost->NodeNamed("fiché 000 renamed.txt"));
+        return renamed && IconRefreshUtf8(renamed->titleStr()) == "fiché 000 renamed.txt";
     };
     auto taggedShown = [&] {
         RV_TIconView* tagged = fHost->IconViewOf(fHost->NodeNamed("file 001.txt"));
@@ -826,7 +834,7 @@ TEST_F(IconItemRefresh, RenamesRetagsAndDeletesByAnotherProgramRefreshOnlyTheMad
     EXPECT_TRUE(renamedShown());
     EXPECT_TRUE(taggedShown());
     EXPECT_FALSE(fHost->NodeNamed("file 002.txt"));
-    EXPECT_NE(fHost->IconViewOf(fHost->NodeNamed("file 000 renamed.txt"))->iconImage(), nullptr);
+    EXPECT_NE(fHost->IconViewOf(fHost->NodeNamed("fiché 000 renamed.txt"))->iconImage(), nullptr);
     // Only made items were refreshed: at most one per made item and change, never the far ones.
     EXPECT_LE(Controller()->itemViewRefreshesCount() - refreshes, 2 * made);
     for (const TRENode& node : Controller()->nodesWithViews())
