@@ -563,16 +563,21 @@ TEST_F(IconItemRefresh, TheNewDocumentItemIsNeverShownUnlessEveryConditionHolds)
     struct Case {
         const char* what;
         IconRefreshHost::Options options;
+        bool readOnlyFolder = false;
     };
     const Case cases[] = {
         {"grouped", {.groupBy = 'kind', .cloud = true, .allowsNewDocumentButton = true}},
         {"a panel without the button (a save panel)", {.cloud = true, .allowsNewDocumentButton = false}},
         {"a controller made outside the cloud drive", {.cloud = false, .allowsNewDocumentButton = true}},
+        {"a folder where no file may be made", {.cloud = true, .allowsNewDocumentButton = true}, true},
     };
     fFolder = fs::canonical(fDir.path());
     std::ofstream(fFolder / "one.txt") << "1";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The super-user may make files anywhere: the permissions case needs another user.
+        if (c.readOnlyFolder && geteuid() == 0) continue;
+        if (c.readOnlyFolder) fs::permissions(fFolder, fs::perms::owner_read | fs::perms::owner_exec);
         fHost = std::make_unique<IconRefreshHost>(nodetest::NodeAt(fFolder), c.options);
         ASSERT_TRUE(fHost->OpenAndWait());
         EXPECT_EQ(Controller()->hasNewDocumentButton(), kTriStateOff);
@@ -580,6 +585,7 @@ TEST_F(IconItemRefresh, TheNewDocumentItemIsNeverShownUnlessEveryConditionHolds)
         for (const TRENode& node : fHost->Items())
             EXPECT_NE(node, TRENodeFactory::NewDocumentButtonNode());
         fHost.reset();
+        if (c.readOnlyFolder) fs::permissions(fFolder, fs::perms::owner_all);
     }
 }
 
