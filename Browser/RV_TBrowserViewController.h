@@ -246,9 +246,10 @@ public:
     void syncOnActivateIfRemoteTarget();
     void windowDidBecomeMain(QONotification* notification) override;
 
-    // The cache registration made at a container's first open and last close.
-    void registerContainerWithNodeKeyCache(const TRENode& container);
-    void unregisterContainerWithNodeKeyCache(const TRENode& container);
+    // The cache registration made at a container's first open and last close; subclasses add
+    // caches of their own.
+    virtual void registerContainerWithNodeKeyCache(const TRENode& container);
+    virtual void unregisterContainerWithNodeKeyCache(const TRENode& container);
 
     // =========================================================================================
     // Sorting, grouping and view-settings binding
@@ -351,7 +352,7 @@ public:
     void configureForNoDocuments(bool show);
     bool showingNoDocumentsUI() const { return _NimbraNoDocumentsViewController != nullptr; }
     void refreshNoDocumentsView();
-    void reusingDataSource();
+    virtual void reusingDataSource();
     bool isShowingNimbraDriveContent() const { return _isShowingNimbraDriveContent; }
     void configureForLoadingUI(bool show);
     bool showingLoadingUI() const { return _loadingViewController != nullptr; }

@@ -11,6 +11,7 @@
 #include "Browser/IconView/TDesktopTitleMetrics.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Commands/RV_TContextMenu.h"
+#include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/NodeServices/RVNode.h"
@@ -69,14 +70,44 @@ QO_METHOD(iconFrameForNode, "iconFrameForNode:")
 // -- end of settings registrations
 
 // -- item configuration and refresh registrations
+QO_METHOD(invalidateInfoTextForKeyNodes, "invalidateInfoTextForKeyNodes:")
+QO_METHOD(invalidateThumbnailForKeyNodes, "invalidateThumbnailForKeyNodes:")
+QO_METHOD(reloadIconsInView, "reloadIconsInView")
 
 // -- end of item configuration and refresh registrations
 
 // -- groups, selection, context menu and drag and drop registrations
+QO_ADOPTS(QOCollectionViewDelegateFlowLayout)
+QO_RESPONDS("collectionView:layout:referenceSizeForHeaderInSection:")
+QO_METHOD(collectionView_viewForSupplementaryElementOfKind_atIndexPath,
+          "collectionView:viewForSupplementaryElementOfKind:atIndexPath:")
+QO_METHOD(collectionView_shouldSelectItemsAtIndexPaths, "collectionView:shouldSelectItemsAtIndexPaths:")
+QO_METHOD(collectionView_shouldChangeItemsAtIndexPaths_toHighlightState,
+          "collectionView:shouldChangeItemsAtIndexPaths:toHighlightState:")
+QO_METHOD(collectionView_didSelectItemsAtIndexPaths, "collectionView:didSelectItemsAtIndexPaths:")
+QO_METHOD(collectionView_didDeselectItemsAtIndexPaths, "collectionView:didDeselectItemsAtIndexPaths:")
+QO_METHOD(collectionView_writeItemsAtIndexPaths_toPasteboard, "collectionView:writeItemsAtIndexPaths:toPasteboard:")
+QO_METHOD(menuNeedsUpdate, "menuNeedsUpdate:")
+QO_METHOD(validateContextMenuSortByDate, "validateContextMenuSortByDate:")
+QO_METHOD(validateContextMenuSortByName, "validateContextMenuSortByName:")
+QO_METHOD(validateContextMenuSortByTags, "validateContextMenuSortByTags:")
+QO_METHOD(cmdContextMenuSortByDate, "cmdContextMenuSortByDate:")
+QO_METHOD(cmdContextMenuSortByName, "cmdContextMenuSortByName:")
+QO_METHOD(cmdContextMenuSortByTags, "cmdContextMenuSortByTags:")
+QO_METHOD(setAllowsDraggingFilesIn, "setAllowsDraggingFilesIn:")
 
 // -- end of groups, selection, context menu and drag and drop registrations
 
 // -- new-document item and inline preview registrations
+QO_ADOPTS(TDesktopInlinePreviewDataSource)
+QO_METHOD(inlinePreviewLayerIsInWindowServer, "inlinePreviewLayerIsInWindowServer")
+QO_METHOD(inlinePreviewPropertiesForItem, "inlinePreviewPropertiesForItem:")
+QO_METHOD(inlinePreviewIconFlavorForItem, "inlinePreviewIconFlavorForItem:")
+QO_METHOD(inlinePreviewFrameForItem_inHostingView, "inlinePreviewFrameForItem:inHostingView:")
+QO_METHOD(inlinePreviewContentFrameForItem_inHostingView, "inlinePreviewContentFrameForItem:inHostingView:")
+QO_METHOD(inlinePreviewWillLoadForItem, "inlinePreviewWillLoadForItem:")
+QO_METHOD(inlinePreviewIsVisible_forItem, "inlinePreviewIsVisible:forItem:")
+QO_METHOD(optivSharedPreviewView, "optivSharedPreviewView")
 
 // -- end of new-document item and inline preview registrations
 QO_END_CLASS
@@ -216,6 +247,8 @@ void RV_TIconCollectionViewController::initCommon() {
     observe(_gridSpacingSliderDidChangeObserver, "IconViewGridSpacingSliderDidChangeForNode", false);
 
     _infoController = TInfoExtractorController::MakeInstance(this);
+    _inlinePreviewController =
+        AdoptQORef((new RV_TDesktopInlinePreviewController)->initWithDataSource(this));
 }
 
 void RV_TIconCollectionViewController::configureView() {
@@ -226,6 +259,7 @@ void RV_TIconCollectionViewController::configureView() {
     if (!view) return;
     view->setBackgroundViewScrollsWithContent(true);
     view->setMenu(RV_TContextMenu::contextMenuWithDelegate(this));
+    view->menu()->_setDelegateObject(this);
     setSupportsPrefetching(true);
     if (isGrouping())
         view->registerNib_forSupplementaryViewOfKind_withIdentifier(RV_TIconCollectionGroupHeaderView::nibName(),
@@ -254,6 +288,7 @@ void RV_TIconCollectionViewController::aboutToTearDown() {
         _iconViewForDragImage = nullptr;
     }
     _infoController.reset();
+    if (_inlinePreviewController) _inlinePreviewController->setDataSource(nullptr);
     RV_TIconOrGalleryCollectionViewController::aboutToTearDown();
 }
 

@@ -23,6 +23,7 @@
 
 #include "Browser/IconView/RV_TIconOrGalleryCollectionViewController.h"
 #include "Browser/IconView/RV_TIconView.h"
+#include "Browser/RV_TDesktopInlinePreviewController.h"
 #include "ItemInfo/TInfoExtractorController.h"
 #include "Platform/Object/QOGeometry.h"
 #include "Shared/TRef.h"
@@ -36,6 +37,9 @@
 #include <optional>
 
 class QOColor;
+class QOMenu;
+class QOPasteboard;
+class TDropOperation;
 class QODictionary;
 class QOImage;
 class RV_TIconCollectionViewKeepArrangedLayout;
@@ -85,7 +89,8 @@ RV_TBackgroundImageView* CreateBackgroundImageView(QORect frame);
 
 class RV_TIconCollectionViewController : public RV_TIconOrGalleryCollectionViewController,
                                          public TUpdateLayoutControllerSuspenderProtocol,
-                                         public TInfoExtractorDelegate {
+                                         public TInfoExtractorDelegate,
+                                         public TDesktopInlinePreviewDataSource {
     QO_CLASS(RV_TIconCollectionViewController, RV_TIconOrGalleryCollectionViewController)
 public:
     // =========================================================================================
@@ -121,7 +126,7 @@ public:
         (void)oldAnchor;
     }
     void invalidateLayout() {}
-    void invalidateLayoutForNodes(const TRENodeVector& nodes) { (void)nodes; }
+    virtual void invalidateLayoutForNodes(const TRENodeVector& nodes) { (void)nodes; }
     void invalidateLayoutForIndexPaths(QOSet* indexPaths) { (void)indexPaths; }
 
     // The icon's frame of the node's item in the collection view; zero for a node without one.
@@ -217,27 +222,195 @@ public:
     bool isUpdateInlinePreviewSuspended() const { return _isUpdateInlinePreviewSuspended; }
 
     // -- item configuration and refresh
-    void reloadIconsInView() {}
-    void updateSubtitleForIconView_node(RV_TIconView* iconView, const TRENode& node) {
-        (void)iconView;
-        (void)node;
-    }
-    void updateSyncBadgeForIconView_node(RV_TIconView* iconView, const TRENode& node) {
-        (void)iconView;
-        (void)node;
-    }
-    void registerContainerWithInfoExtractorCache(const TRENode& container) { (void)container; }
-    void unregisterContainerWithInfoExtractorCache(const TRENode& container) { (void)container; }
-    void invalidateInfoTextForKeyNodes(const TRENodeVector& nodes) override { (void)nodes; }
+    // The item is an RV_TIconViewController: its view is filled for the node.
+    void configureCollectionViewItem_forNode(RV_TCollectionViewItem* item, const TRENode& node) override;
+    // Fills everything the item view shows of the node, with synchronous icon making on the main
+    // thread forbidden.
+    void configureIconView_forNode(RV_TIconView* iconView, const TRENode& node);
+    // The drawn new-document image for the new-document node, else the inherited image.
+    QOImage* iconImageForNode(const TRENode& node) override;
+
+    // One part of one item view. The subtitle: in cloud mode the cloud texts, else the sharing
+    // texts and labels; with item information, when still empty, the badge labels, else the
+    // cached information (queued when missing). Its accessibility annotations are set first.
+    void updateSubtitleForIconView_node(RV_TIconView* iconView, const TRENode& node);
+    // The icon decoration text, the cloud texts in cloud mode (and the provider labels as the icon's
+    // tool tip), the longest information text; joined by "U31".
+    void updateAccessibilityAnnotationsForIconView_node(RV_TIconView* iconView, const TRENode& node);
+    // In cloud mode the node's badge; a click on state 12 unignores the item, on any other
+    // downloads it unless its provider domain refuses.
+    void updateNimbraBadgeForIconView_node(RV_TIconView* iconView, const TRENode& node);
+    // The extension badge outside cloud mode; none in it.
+    void updateSyncBadgeForIconView_node(RV_TIconView* iconView, const TRENode& node);
+    void updateUsagardBadgeForIconView_node(RV_TIconView* iconView, const TRENode& node);
+    // Dimmed nodes dim icon and title; applications blocked by usage limits the icon alone.
+    void updateDimmedForIconView_node(RV_TIconView* iconView, const TRENode& node);
+    void updateInlineProgressForIconView_node(RV_TIconView* iconView, const TRENode& node);
+
+    // Every made item view shows its node's icon anew.
+    void reloadIconsInView();
+    // The made item views of the changed nodes refresh the parts their changed properties show.
+    void dataSourceItemsDidChange(const TChangedPropertiesMap& changes) override;
+    // invalidateKeyNodes_forThumbnails with true.
+    void invalidateThumbnailForKeyNodes(const TRENodeVector& keyNodes) override;
+    // invalidateKeyNodes_forThumbnails with false.
+    void invalidateInfoTextForKeyNodes(const TRENodeVector& keyNodes) override;
+    // The made items of the key nodes, or of the proxies that stand for them, show their icon
+    // (thumbnails, while icon previews are shown) or subtitle (item information, while subtitles
+    // are enabled) anew; the visit ends once every key node was found. Dragged ones update the
+    // drag's images.
+    void invalidateKeyNodes_forThumbnails(const TRENodeVector& keyNodes, bool forThumbnails);
+
+    // The item-information cache keeps the entries of a registered folder (never of the wireless
+    // sharing node).
+    void registerContainerWithInfoExtractorCache(const TRENode& container);
+    void unregisterContainerWithInfoExtractorCache(const TRENode& container);
+    // The inherited registration, then the item-information cache's while item information is
+    // shown.
+    void registerContainerWithNodeKeyCache(const TRENode& container) override;
+    void unregisterContainerWithNodeKeyCache(const TRENode& container) override;
+    // An item leaving the view cancels its queued information and stops its inline preview
+    // tracking.
+    void collectionView_didEndDisplayingItem_forRepresentedObjectAtIndexPath(QOCollectionView* view,
+                                                                            QOCollectionViewItem* item,
+                                                                            QOIndexPath* indexPath) override;
+
+    // Item views filled whole, and partial refreshes of one made item view (one per item a
+    // refresh reached), since the controller was made.
+    uint64_t itemViewsFilledCount() const { return _itemViewsFilled; }
+    uint64_t itemViewRefreshesCount() const { return _itemViewRefreshes; }
 
     // -- end of item configuration and refresh
 
     // -- groups, selection, context menu and drag and drop
+    // -- Sections. A header of the section header kind is the group's header view (title, count,
+    // collapsed state, the group's tag); any other kind a plain empty view.
+    QOView* collectionView_viewForSupplementaryElementOfKind_atIndexPath(QOCollectionView* view, const QOString* kind,
+                                                                        QOIndexPath* indexPath) override;
+    // 100 × 32 grouped, else zero.
+    QOSize collectionView_layout_referenceSizeForHeaderInSection(QOCollectionView* view, QOCollectionViewLayout* layout,
+                                                                 QOInteger section) override;
+    bool isGroupingByDate();
+    bool sectionIsCollapsed(QOInteger section);
+    // Sets the header's state and the layout's; whether the layout's state changed.
+    bool collapse_section(bool collapse, QOInteger section);
+    // The group nodes in section order; whether any section was collapsed.
+    bool collapseNewSections_firstPopulation(const TRENodeVector& groupNodes, bool firstPopulation);
+    // Lays the view out at once when new sections were collapsed.
+    void configureGroupNodes_firstPopulation(const TRENodeVector& groupNodes, bool firstPopulation);
+    void performBatchUpdatesCompletionHandler(const std::unordered_set<TRENode>& insertedNodes, bool inserted,
+                                              const TInsertedNodesByContainer& insertedByContainer,
+                                              bool targetChanged, bool selectionHit,
+                                              uint64_t itemCountBefore) override;
+    // Grouped, the groups listed already are treated as a first population once an empty batch
+    // has finished.
+    void reusingDataSource() override;
+
+    // -- Selection and highlighting: never the new-document item or a dimmed item; with single
+    // selection nothing once something is selected.
+    QOSet* collectionView_shouldSelectItemsAtIndexPaths(QOCollectionView* view, QOSet* indexPaths) override;
+    QOSet* collectionView_shouldChangeItemsAtIndexPaths_toHighlightState(QOCollectionView* view, QOSet* indexPaths,
+                                                                         QOCollectionViewItemHighlightState state) override;
+    void collectionView_didSelectItemsAtIndexPaths(QOCollectionView* view, QOSet* indexPaths) override;
+    void collectionView_didDeselectItemsAtIndexPaths(QOCollectionView* view, QOSet* indexPaths) override;
+    // The new-document item sends "newDocument:" along the responder chain; a click on a dimmed
+    // item is reported when dimmed items may be clicked.
+    bool handleMouseUp(QOEvent* event) override;
+    // Only while kept arranged; the nil node otherwise.
+    TRENode nextNodeInViewAfter(const TRENodeVector& nodes) override;
+
+    // -- The context menu: a click on an item selects it (an empty menu when it may not be
+    // selected) and the menu is the selection's; elsewhere it is the shown folder's.
+    void menuNeedsUpdate(QOMenu* menu);
+    void menu_prepareForLocation_inView(QOMenu* menu, QOPoint point, QOView* view);
+    // Cancels an inline rename when the context menu opens.
+    void menuWillOpen(QOMenu* menu) override;
+    bool validateContextMenuSortByDate(QOObject* item);
+    bool validateContextMenuSortByName(QOObject* item);
+    bool validateContextMenuSortByTags(QOObject* item);
+    void cmdContextMenuSortByDate(QOObject* sender);
+    void cmdContextMenuSortByName(QOObject* sender);
+    void cmdContextMenuSortByTags(QOObject* sender);
+
+    // -- Dragging out.
+    bool collectionView_writeItemsAtIndexPaths_toPasteboard(QOCollectionView* view, QOSet* indexPaths,
+                                                            QOPasteboard* pasteboard) override;
+    // The made item view when its icon shows; otherwise the one hidden drag image view, filled
+    // for the node.
+    QOView* makeDragImageIconViewForNode(const TRENode& node) override;
+    RV_TIconView* iconViewForDragImage() const { return _iconViewForDragImage.get(); }
+    // The inherited end, then the drag image view goes.
+    void concludeDragOperation_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    // Tears the drag image view down and lets it go; nothing without one.
+    void releaseIconViewForDragImage();
+    // Over the collection view the drag's formation: none free, pile titles below or icons above
+    // 64, list otherwise.
+    void updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    QODraggingFormation draggingFormationForDrop() const;
+
+    // -- Dropping in. The view's own drags on the shown folder: refused kept arranged or grouped,
+    // taken without a file operation otherwise.
+    QODragOperation validateDrop_proposedIndexPath_dropOperation_dropTargetNode_outDropTargetNodeAcceptsDrop(
+        QODraggingInfo* info, QOIndexPath** proposedIndexPath, QOCollectionViewDropOperation* proposedDropOperation,
+        TRENode& dropTargetNode, bool* outDropTargetNodeAcceptsDrop) override;
+    bool receiveDrop_draggingInfo(TDropOperation* drop, QODraggingInfo* info) override;
+    bool receivePrivateDrag(QODraggingInfo* info);
+    // A change registers the made item views' dragged types anew.
+    void setAllowsDraggingFilesIn(bool allows) override;
 
     // -- end of groups, selection, context menu and drag and drop
 
     // -- new-document item and inline preview
-    void updateInlinePreviewEnabledState() {}
+    // Decides the new-document item once (while undecided): never grouped, outside a container
+    // that allows it, for a controller made outside the cloud drive or on a folder without
+    // permissions under mask 4; otherwise shown as item 0 once the folder's contents are known.
+    void dataSourceChanged_buildInsert(const TRENode& container, const TBVDSChangedPayload& payload,
+                                       TCollectionInsertionMap& containerInsertions,
+                                       TCollectionInsertionMap& sectionInsertions) override;
+    // 1 while the new-document item is shown, else 0.
+    QOInteger insertOrResortIndexOffset() const override;
+    TriStateBool hasNewDocumentButton() const { return _hasNewDocumentButton; }
+    // A section's children: the new-document node first while it is shown.
+    QOInteger collectionView_numberOfChildrenOfRepresentedObject(QOCollectionView* view, QOObject* object) override;
+    QOObject* collectionView_child_ofRepresentedObject(QOCollectionView* view, QOInteger index,
+                                                       QOObject* object) override;
+    // The nodes of the made items in visiting order, without the new-document node.
+    TRENodeVector nodesWithViews();
+
+    // Enabled while the preview service is there, icon previews are shown and icons are at least
+    // the preview's minimum size; each change starts or stops tracking every made item. Nothing
+    // while a view-option slider moves.
+    void updateInlinePreviewEnabledState();
+    RV_TDesktopInlinePreviewController* inlinePreviewController() const { return _inlinePreviewController.get(); }
+    void collectionView_willDisplayItem_forRepresentedObjectAtIndexPath(QOCollectionView* view,
+                                                                       QOCollectionViewItem* item,
+                                                                       QOIndexPath* indexPath) override;
+    // Then the inline preview hears of the selected node objects.
+    void selectionIndexPathsChanged(QOSet* previousSelection) override;
+    // The event goes to the inline preview controller; no preview control takes it (false).
+    bool inlinePreviewMouseDown(QOEvent* event) override;
+    QOView* optivSharedPreviewView() override;
+
+    // The inline preview's data source.
+    bool inlinePreviewLayerIsInWindowServer() override;
+    QODictionary* inlinePreviewPropertiesForItem(QOObject* item) override;
+    int64_t inlinePreviewIconFlavorForItem(QOObject* item) override;
+    QORect inlinePreviewFrameForItem_inHostingView(QOObject* item, QOView* view) override;
+    QORect inlinePreviewContentFrameForItem_inHostingView(QOObject* item, QOView* view) override;
+    // The item becomes the only selection, as the user's change.
+    void inlinePreviewWillLoadForItem(QOObject* item) override;
+    void inlinePreviewIsVisible_forItem(bool visible, QOObject* item) override;
+
+    // The preview service's inline preview controller class, from its interface library loaded
+    // on first use; null (and loaded again next time) while the library cannot be loaded.
+    static TDesktopInlinePreviewControllerClass* inlinePreviewControllerClass();
+    // Settings: the library's path and the class's name. Tests may change them (main thread);
+    // a class found stays until forgotten.
+    static TString inlinePreviewLibraryPath();
+    static void setInlinePreviewLibraryPath(const TString& path);
+    static TString inlinePreviewControllerClassName();
+    static void setInlinePreviewControllerClassName(const TString& name);
+    static void forgetInlinePreviewControllerClassForTesting();
 
     // -- end of new-document item and inline preview
 
@@ -267,6 +440,12 @@ private:
     uint64_t _layoutObjectsMadeCount = 0;
 
     // -- item configuration and refresh fields
+    uint64_t _itemViewsFilled = 0;
+    uint64_t _itemViewRefreshes = 0;
+    // The node's cached information (queued when missing); false without it.
+    bool infoForNode(const TRENode& node, TInfoExtractorData& record);
+    // The cloud codes' inline preview tracking of one made item view.
+    void updateInlinePreviewTrackingForIconView_node(RV_TIconView* iconView, const TRENode& node);
 
     // -- end of item configuration and refresh fields
 
@@ -275,6 +454,19 @@ private:
     // -- end of groups, selection, context menu and drag and drop fields
 
     // -- new-document item and inline preview fields
+    TQORef<RV_TDesktopInlinePreviewController> _inlinePreviewController;
 
     // -- end of new-document item and inline preview fields
 };
+
+// The new-document item's image, drawn when shown at `size` × `size` points: a blank page with a
+// plus sign in the accent colour (autoreleased).
+QOImage* NewDocumentButtonImage(double size);
+
+// Starts the inline preview's tracking of an item view, unless the preview service cannot handle
+// the node or its data is absent.
+void StartTrackingIconViewForInlinePreview(RV_TDesktopInlinePreviewController* controller, RV_TIconView* iconView,
+                                           const TRENode& node, bool dataAbsent);
+// Ends the tracking and any preview of the node.
+void StopTrackingIconViewForInlinePreview(RV_TDesktopInlinePreviewController* controller, RV_TIconView* iconView,
+                                          const TRENode& node);
