@@ -340,7 +340,7 @@ public:
     bool isEditingTags() const { return _isEditingTags; }
     bool allowsDraggingFilesIn() const { return _allowsDraggingFilesIn; }
     // A change registers the browser view's drag types anew.
-    void setAllowsDraggingFilesIn(bool allows);
+    virtual void setAllowsDraggingFilesIn(bool allows);
     QOEvent* mouseDownEventForDrag() const { return _mouseDownEventForDrag.get(); }
     void setMouseDownEventForDrag(QOEvent* event);
     // The node pressed at the last mouse-down, held (its own reference) for the double-click

@@ -3,6 +3,7 @@
 #include "Browser/RV_TBrowserContainerController.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/IconView/RV_TIconCollectionViewController.h"
 #include "Browser/ListView/RV_TListViewController.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Browser/RV_TBrowserViewSwitchAnimator.h"
@@ -132,13 +133,15 @@ void RV_TBrowserContainerController::alwaysOpenWithChanged() {
 // -- The browser view controller.
 
 QOClass* RV_TBrowserContainerController::browserClassForViewStyle(TViewStyle style) const {
-    // The list presents every style.
-    (void)style;
-    return RV_TListViewController::Class();
+    if (style == 'Nlsv') return RV_TListViewController::Class();
+    // The list presents columns.
+    if (style == 'clmv') return RV_TListViewController::Class();
+    if (style == 'icnv') return iconBrowserClassForTarget();
+    return RV_TIconCollectionViewController::Class();
 }
 
 QOClass* RV_TBrowserContainerController::iconBrowserClassForTarget() const {
-    return RV_TListViewController::Class();
+    return RV_TIconCollectionViewController::Class();
 }
 
 void RV_TBrowserContainerController::buildBrowserView_previousViewStyle(bool sameStyle, TViewStyle previousStyle) {

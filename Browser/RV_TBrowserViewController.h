@@ -59,6 +59,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -136,6 +137,8 @@ public:
     bool inBrowseMode() override;
 
     bool NimbraMode() const { return _NimbraMode; }
+    // Whether a library folder of an application shows that application's icon (set at creation).
+    bool allowAppCentricLibraryIcons() const { return _allowAppCentricLibraryIcons; }
     bool isInitialConfigInProgress() const { return _isInitialConfigInProgress; }
     virtual void setInitialConfigInProgress(bool inProgress) { _isInitialConfigInProgress = inProgress; }
     bool selectionHasBeenHandled() const { return _selectionHasBeenHandled; }
@@ -243,9 +246,10 @@ public:
     void syncOnActivateIfRemoteTarget();
     void windowDidBecomeMain(QONotification* notification) override;
 
-    // The cache registration made at a container's first open and last close.
-    void registerContainerWithNodeKeyCache(const TRENode& container);
-    void unregisterContainerWithNodeKeyCache(const TRENode& container);
+    // The cache registration made at a container's first open and last close; subclasses add
+    // caches of their own.
+    virtual void registerContainerWithNodeKeyCache(const TRENode& container);
+    virtual void unregisterContainerWithNodeKeyCache(const TRENode& container);
 
     // =========================================================================================
     // Sorting, grouping and view-settings binding
@@ -348,7 +352,7 @@ public:
     void configureForNoDocuments(bool show);
     bool showingNoDocumentsUI() const { return _NimbraNoDocumentsViewController != nullptr; }
     void refreshNoDocumentsView();
-    void reusingDataSource();
+    virtual void reusingDataSource();
     bool isShowingNimbraDriveContent() const { return _isShowingNimbraDriveContent; }
     void configureForLoadingUI(bool show);
     bool showingLoadingUI() const { return _loadingViewController != nullptr; }
@@ -368,6 +372,8 @@ public:
     virtual QOSize minimumViewSize();
     virtual QOSize idealContentSize();
     QOPoint currentScrollPosition();
+    // A stored scroll origin: a well-formed "{x, y}" of two finite numbers, or nothing.
+    static std::optional<QOPoint> scrollOriginFromStateText(const QOString* text);
     QOPoint scrollPosition() const { return _savedScrollPosition; }
     void setScrollPosition(QOPoint position) { _savedScrollPosition = position; }
     bool userHasInteractedWithView() const { return _userHasInteractedWithView; }

@@ -70,11 +70,13 @@ void RV_TBaseCollectionViewController::initCommon() {
 }
 
 void RV_TBaseCollectionViewController::configureView() {
+    // The item classes first: the inherited configuration sets the scroll view's insets, which
+    // may lay the items out already.
+    if (collectionView()) registerCollectionViewItemClassOrNib();
     RV_TBrowserViewController::configureView();
     RV_TCollectionView* view = collectionView();
     if (!view) return;
     view->_setFinishesBatchUpdateBeforeInvokingCompletionHandler(true);
-    registerCollectionViewItemClassOrNib();
     WeakBaseCollectionController weak(this);
     _selectionIndexPathsObserver.StopObserving();
     _selectionIndexPathsObserver.StartObservingPriv(
@@ -93,6 +95,12 @@ void RV_TBaseCollectionViewController::configureView() {
                                           }),
                                           {view}, "selectionIndexPaths"),
         view, "selectionIndexPaths", QOKeyValueObservingOptionOld);
+}
+
+void RV_TBaseCollectionViewController::setDataSource(RV_TBrowserViewDataSource* dataSource) {
+    if (dataSource == this->dataSource()) return;
+    RV_TBrowserViewController::setDataSource(dataSource);
+    if (RV_TCollectionView* view = collectionView(); view && !isTornDown()) view->reloadData();
 }
 
 void RV_TBaseCollectionViewController::aboutToTearDown() {

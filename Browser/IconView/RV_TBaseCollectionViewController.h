@@ -46,6 +46,7 @@
 #include "Shared/Tavin/TNotificationCenterObserver.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -68,7 +69,7 @@ using TCollectionRemovalMap = std::unordered_map<TRENode, TQORef<QOIndexPath>>;
 using TCollectionInsertionMap = std::map<QOInteger, TRENode>;
 
 class RV_TBaseCollectionViewController : public RV_TBrowserViewController,
-                                         public QOCollectionViewDelegate,
+                                         public QOCollectionViewDelegateFlowLayout,
                                          public QOCollectionViewDataSource,
                                          public TCollectionViewDelegateProtocol {
     QO_CLASS(RV_TBaseCollectionViewController, RV_TBrowserViewController)
@@ -77,10 +78,14 @@ public:
     // Life cycle
 
     void initCommon() override;
-    // Batches finish before their completion runs; the item classes are registered; the
-    // selection is observed (old value in each change).
+    // The item classes are registered (before the inherited configuration, which may lay items
+    // out); batches finish before their completion runs; the selection is observed (old value
+    // in each change).
     void configureView() override;
     void aboutToTearDown() override;
+    // The collection view, when loaded, reads the new data source's children at once (a data
+    // source handed over already populated sends no change).
+    void setDataSource(RV_TBrowserViewDataSource* dataSource) override;
 
     // =========================================================================================
     // Index paths, sections and nodes
@@ -146,9 +151,10 @@ public:
                                        std::unordered_set<TRENode>& removedNodes,
                                        TCollectionRemovalMap& containerRemovals,
                                        std::unordered_set<QOInteger>& deletedSections);
-    void dataSourceChanged_buildInsert(const TRENode& container, const TBVDSChangedPayload& payload,
-                                       TCollectionInsertionMap& containerInsertions,
-                                       TCollectionInsertionMap& sectionInsertions);
+    // Subclasses with leading items may put them in the insertion map.
+    virtual void dataSourceChanged_buildInsert(const TRENode& container, const TBVDSChangedPayload& payload,
+                                               TCollectionInsertionMap& containerInsertions,
+                                               TCollectionInsertionMap& sectionInsertions);
     void dataSourceChanged_buildMove(const TRENode& container, const TBVDSChangedPayload& payload,
                                      TCollectionMoveMap& moves);
     void dataSourceChanged_buildPropChanged(const TRENode& container, const TBVDSChangedPayload& payload,
@@ -235,7 +241,7 @@ public:
     virtual QODragOperation validateDrop_proposedIndexPath_dropOperation_dropTargetNode_outDropTargetNodeAcceptsDrop(
         QODraggingInfo* info, QOIndexPath** proposedIndexPath, QOCollectionViewDropOperation* proposedDropOperation,
         TRENode& dropTargetNode, bool* outDropTargetNodeAcceptsDrop);
-    bool receiveDrop_draggingInfo(TDropOperation* drop, QODraggingInfo* info);
+    virtual bool receiveDrop_draggingInfo(TDropOperation* drop, QODraggingInfo* info);
     // The view's drop destination: drags through an item view are handed on to the collection
     // view with that view; those over the collection view itself came from it.
     QOArray* draggedTypesForDropTargetView(QOView* view) override;
@@ -278,6 +284,16 @@ public:
     // The made items of the key nodes (or of their proxies) show their icon anew; the visit ends
     // once every key node was found. Dragged ones update the drag's images.
     void invalidateThumbnailForKeyNodes(const TRENodeVector& keyNodes) override;
+    // Calls `visit` with each made item whose node is a key node or the proxy that stands for
+    // one, with that item's node, until every key node was found through itself or its proxy.
+    // Answers the key nodes whose own node or proxy is in `dragged`, whether made or not.
+    std::unordered_set<TRENode>
+    visitMadeItemsOfKeyNodes(const TRENodeVector& keyNodes, const std::unordered_set<TRENode>& dragged,
+                             const std::function<void(RV_TCollectionViewItem*, const TRENode&)>& visit);
+    // The nodes the current drop drags; empty without a drop in progress.
+    static std::unordered_set<TRENode> nodesOfCurrentDrop();
+    // The drag's images of the dragged key nodes are drawn again at once.
+    void updateDraggingItemsOfCurrentDropForNodes(const std::unordered_set<TRENode>& nodes);
     // An item that leaves the view cancels its pending thumbnail.
     void collectionView_didEndDisplayingItem_forRepresentedObjectAtIndexPath(QOCollectionView* view,
                                                                             QOCollectionViewItem* item,

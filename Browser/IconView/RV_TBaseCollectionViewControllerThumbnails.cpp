@@ -142,43 +142,47 @@ TRENode RV_TBaseCollectionViewController::thumbnailTargetNodeForNode(const TRENo
     return RV_TBrowserViewController::thumbnailTargetNodeForNode(node);
 }
 
-void RV_TBaseCollectionViewController::invalidateThumbnailForKeyNodes(const TRENodeVector& keyNodes) {
-    if (!showIconPreview() || keyNodes.empty()) return;
-    TDropOperation* drop =
-        RV_TDragAndDrop::isDropInProgress() ? RV_TDragAndDrop::currentDropOperation() : nullptr;
+std::unordered_set<TRENode> RV_TBaseCollectionViewController::nodesOfCurrentDrop() {
     std::unordered_set<TRENode> dragged;
-    if (drop) {
+    if (!RV_TDragAndDrop::isDropInProgress()) return dragged;
+    if (TDropOperation* drop = RV_TDragAndDrop::currentDropOperation()) {
         const TRENodeVector all = drop->AllNodes();
         dragged.insert(all.begin(), all.end());
     }
+    return dragged;
+}
+
+std::unordered_set<TRENode> RV_TBaseCollectionViewController::visitMadeItemsOfKeyNodes(
+    const TRENodeVector& keyNodes, const std::unordered_set<TRENode>& dragged,
+    const std::function<void(RV_TCollectionViewItem*, const TRENode&)>& visit) {
     // Each key node, and the proxy that stands for it, lead to the key node's place; an item
     // found through either finds that key node.
     std::unordered_map<TRENode, size_t> lookup;
     lookup.reserve(keyNodes.size() * 2);
     std::unordered_set<TRENode> draggedHits;
+    size_t wanted = 0;
     for (size_t i = 0; i < keyNodes.size(); ++i) {
         const TRENode& key = keyNodes[i];
         if (!key) continue;
-        lookup.emplace(key, i);
+        if (lookup.emplace(key, i).second) ++wanted;
         const TRENode proxy = TProxyNode::FindProxyWithType<TProxyNode>(key).first;
         if (proxy) lookup.emplace(proxy, i);
         if (!dragged.empty() && (dragged.count(key) || (proxy && dragged.count(proxy))))
             draggedHits.insert(key);
     }
-    // Items scrolled away get their icon when they are made again; the visit ends once every
-    // key node was found, whether through itself or its proxy.
+    if (wanted == 0) return draggedHits;
+    // Items scrolled away are filled when they are made again; the visit ends once every key
+    // node was found, whether through itself or its proxy, so that a proxy's item never ends it
+    // before a later key node's.
     std::vector<bool> found(keyNodes.size(), false);
     size_t foundCount = 0;
-    size_t wanted = 0;
-    for (const TRENode& key : keyNodes)
-        if (key) ++wanted;
     if (RV_TCollectionView* view = collectionView()) {
         view->enumerateAvailableItemsUsingBlock([&](RV_TCollectionViewItem* item, bool* stop) {
             const TRENode node = item ? item->node() : TRENode();
             const auto entry = node ? lookup.find(node) : lookup.end();
             if (entry == lookup.end()) return;
-            if (TCollectionViewItemViewProtocol* itemView = item->itemViewNoLoad())
-                itemView->setIconImage(iconImageForNode(node));
+            visit(item, node);
+            // A key node given twice counts once, at its first place.
             if (!found[entry->second]) {
                 found[entry->second] = true;
                 ++foundCount;
@@ -186,12 +190,28 @@ void RV_TBaseCollectionViewController::invalidateThumbnailForKeyNodes(const TREN
             if (foundCount == wanted) *stop = true;
         });
     }
-    if (drop && !draggedHits.empty()) {
-        RV_TCollectionView* view = collectionView();
-        updateDraggingItemsForDrag_dropTargetView_nodesToUpdate(drop->DraggingInfo(), view, &draggedHits);
-        // The drag images are drawn again at once.
-        PostFakeMouseDraggedEvent(view ? view->window() : nullptr);
-    }
+    return draggedHits;
+}
+
+void RV_TBaseCollectionViewController::updateDraggingItemsOfCurrentDropForNodes(
+    const std::unordered_set<TRENode>& nodes) {
+    if (nodes.empty() || !RV_TDragAndDrop::isDropInProgress()) return;
+    TDropOperation* drop = RV_TDragAndDrop::currentDropOperation();
+    if (!drop) return;
+    RV_TCollectionView* view = collectionView();
+    updateDraggingItemsForDrag_dropTargetView_nodesToUpdate(drop->DraggingInfo(), view, &nodes);
+    // The drag images are drawn again at once.
+    PostFakeMouseDraggedEvent(view ? view->window() : nullptr);
+}
+
+void RV_TBaseCollectionViewController::invalidateThumbnailForKeyNodes(const TRENodeVector& keyNodes) {
+    if (!showIconPreview() || keyNodes.empty()) return;
+    const std::unordered_set<TRENode> draggedHits = visitMadeItemsOfKeyNodes(
+        keyNodes, nodesOfCurrentDrop(), [this](RV_TCollectionViewItem* item, const TRENode& node) {
+            if (TCollectionViewItemViewProtocol* itemView = item->itemViewNoLoad())
+                itemView->setIconImage(iconImageForNode(node));
+        });
+    updateDraggingItemsOfCurrentDropForNodes(draggedHits);
 }
 
 void RV_TBaseCollectionViewController::collectionView_didEndDisplayingItem_forRepresentedObjectAtIndexPath(

@@ -67,10 +67,8 @@ bool RV_TIconOrGalleryCollectionView::startEditingWithNode_renameOp_afterDelay(c
     controller->setFont(iconView->titleFont());
     // 7. Configured for the node and started.
     controller->configureForNode(node);
-    if (afterDelay)
-        controller->startEditingViaDelayTimer();
-    else
-        controller->startEditing(true);
+    // Delayed: the editor's own timer opens it after the double-click interval.
+    controller->startEditing(!afterDelay);
     return true;
 }
 

@@ -4,6 +4,9 @@
 // forwarding; Go to Folder opens its sheet on the view's window and is typed into through the
 // window's dispatch, Return handing the path over.
 #include "Browser/RVContainerController.h"
+#include "Browser/IconView/RV_TCollectionView.h"
+#include "Browser/IconView/RV_TIconCollectionViewController.h"
+#include "Platform/Object/QOIndexPath.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TBrowserViewController.h"
@@ -175,6 +178,23 @@ TEST_F(RovanViewKeys, ViewStyleKeysAreConsumedAlsoWhileTheSwitcherIsOff) {
     Guts()->setPendingViewStyle('none');
     // Another modifier set is another key.
     EXPECT_FALSE(Press(u'1', kCtrl | kAlt));
+}
+
+// Ctrl+1 shows the folder as icons: the icon view holds the folder's items and can make their
+// item views; Ctrl+2 the list again.
+TEST_F(RovanViewKeys, CtrlOneShowsIconsAndCtrlTwoTheList) {
+    ASSERT_TRUE(Show());
+    EXPECT_TRUE(Press(u'1', kCtrl));
+    EXPECT_EQ(fView->viewStyle(), 0);
+    auto* icons = qo_cast<RV_TIconCollectionViewController>(Guts()->activeContainer()->browserViewController());
+    ASSERT_NE(icons, nullptr);
+    RV_TCollectionView* view = icons->collectionView();
+    EXPECT_TRUE(SpinUntil([&] { return view->numberOfItems() == 3; })) << "Alpha.txt, Beta.txt and Sub";
+    EXPECT_NE(view->makeItemWithIdentifier_forIndexPath(icons->itemIdentifier(),
+                                                        QOIndexPath::indexPathForItem_inSection(0, 0)),
+              nullptr);
+    EXPECT_TRUE(Press(u'2', kCtrl));
+    EXPECT_EQ(fView->viewStyle(), 1);
 }
 
 TEST_F(RovanViewKeys, HistoryKeysAndTheArrowDefault) {
