@@ -398,12 +398,13 @@ bool RV_TBaseBrowserViewController::focusedOnSearchResults() {
 
 // -- Sizes and appearance.
 
+// NaN goes to the lower limit.
 void RV_TBaseBrowserViewController::setIconSize(double size) {
-    _iconSize = std::clamp(std::floor(size), 16.0, 512.0);
+    _iconSize = std::isnan(size) ? 16.0 : std::clamp(std::floor(size), 16.0, 512.0);
 }
 
 void RV_TBaseBrowserViewController::setTextSize(double size) {
-    _textSize = std::clamp(std::floor(size), 10.0, 16.0);
+    _textSize = std::isnan(size) ? 10.0 : std::clamp(std::floor(size), 10.0, 16.0);
 }
 
 double RV_TBaseBrowserViewController::scaleFactor() {

@@ -59,6 +59,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -371,6 +372,8 @@ public:
     virtual QOSize minimumViewSize();
     virtual QOSize idealContentSize();
     QOPoint currentScrollPosition();
+    // A stored scroll origin: a well-formed "{x, y}" of two finite numbers, or nothing.
+    static std::optional<QOPoint> scrollOriginFromStateText(const QOString* text);
     QOPoint scrollPosition() const { return _savedScrollPosition; }
     void setScrollPosition(QOPoint position) { _savedScrollPosition = position; }
     bool userHasInteractedWithView() const { return _userHasInteractedWithView; }

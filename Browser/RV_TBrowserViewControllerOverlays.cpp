@@ -11,6 +11,7 @@
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOError.h"
 #include "Platform/Object/QOLog.h"
+#include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOWindow.h"
@@ -20,7 +21,10 @@
 #include "Shared/Tavin/TConstraintUtils.h"
 #include "Shared/Tavin/TViewUtils.h"
 
+#include <charconv>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -279,6 +283,40 @@ QOSize IdealBrowserScrollViewSize(QOSize a, QOSize b, QOEdgeInsets insets) {
 }
 
 // -- Scroll state.
+
+std::optional<QOPoint> RV_TBrowserViewController::scrollOriginFromStateText(const QOString* text) {
+    if (!text) return std::nullopt;
+    // "{x, y}" as the point text writer writes it: two finite numbers and nothing else. The
+    // lenient geometry reader takes any text (garbage reads as the origin), which would move a
+    // restored view to the top instead of leaving it where it was. Numbers are read without
+    // the locale, as they were written.
+    const std::string s = text->utf8();
+    const char* p = s.data();
+    const char* const end = s.data() + s.size();
+    auto skipSpaces = [&] {
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+    };
+    auto expect = [&](char c) {
+        skipSpaces();
+        if (p == end || *p != c) return false;
+        ++p;
+        return true;
+    };
+    auto number = [&](double& out) {
+        skipSpaces();
+        const std::from_chars_result read = std::from_chars(p, end, out);
+        if (read.ec != std::errc() || !std::isfinite(out)) return false;
+        p = read.ptr;
+        return true;
+    };
+    double x = 0;
+    double y = 0;
+    if (!expect('{') || !number(x) || !expect(',') || !number(y) || !expect('}')) return std::nullopt;
+    skipSpaces();
+    if (p != end) return std::nullopt;
+    return QOPoint{x, y};
+}
 
 QOPoint RV_TBrowserViewController::currentScrollPosition() {
     QOScrollView* scroll = scrollView();

@@ -34,6 +34,7 @@
 #include "Shared/TValueConverter.h"
 #include "Shared/Tavin/TViewUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -121,6 +122,9 @@ using WeakIconCollectionController = TQOWeakPtr<RV_TIconCollectionViewController
 // The frame the views are made with; the container sizes them.
 constexpr QORect kIconCollectionInitialFrame{{0, 0}, {600, 400}};
 
+constexpr double kIconMaxScrollOriginExtent = 1e9;
+constexpr double kIconMinGridSpacing = 1;
+constexpr double kIconMaxGridSpacing = 100;
 constexpr long kIconArrangeNone = 0;
 constexpr long kIconArrangeSnapToGrid = 2;
 constexpr QOInteger kTitleBarSeparatorAutomatic = 0;
@@ -340,14 +344,19 @@ QODictionary* RV_TIconCollectionViewController::browserViewState() {
                                                      QOSTR("IconViewScrollOrigin"));
 }
 
+std::optional<QOPoint> RV_TIconCollectionViewController::scrollOriginFromBrowserViewState(QODictionary* state) {
+    if (!state) return std::nullopt;
+    std::optional<QOPoint> origin =
+        scrollOriginFromStateText(qo_cast<QOString>(state->objectForKey(QOSTR("IconViewScrollOrigin"))));
+    if (!origin) return std::nullopt;
+    // Further out than any document reaches: brought back to that bound.
+    origin->x = std::clamp(origin->x, -kIconMaxScrollOriginExtent, kIconMaxScrollOriginExtent);
+    origin->y = std::clamp(origin->y, -kIconMaxScrollOriginExtent, kIconMaxScrollOriginExtent);
+    return origin;
+}
+
 void RV_TIconCollectionViewController::restoreBrowserViewState(QODictionary* state) {
-    if (!state) return;
-    QOObject* value = state->objectForKey(QOSTR("IconViewScrollOrigin"));
-    if (!value) return;
-    const QOPoint origin = Unbox<QOPoint>(value);
-    // A stored origin that does not read as two finite numbers leaves the scroll alone.
-    if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return;
-    setScrollPosition(origin);
+    if (std::optional<QOPoint> origin = scrollOriginFromBrowserViewState(state)) setScrollPosition(*origin);
 }
 
 void RV_TIconCollectionViewController::saveScrollPosition() {
@@ -379,8 +388,9 @@ void RV_TIconCollectionViewController::viewOptionSliderDidChangeForNode(const TR
 // Settings
 
 void RV_TIconCollectionViewController::setIconSize(double size) {
-    if (size == iconSize()) return;
+    const double before = iconSize();
     RV_TIconOrGalleryCollectionViewController::setIconSize(size);
+    if (iconSize() == before) return;
     if (isInitialConfigInProgress()) return;
     stopEditing(false);
     QOSize gridSize{};
@@ -393,14 +403,17 @@ void RV_TIconCollectionViewController::setIconSize(double size) {
 }
 
 void RV_TIconCollectionViewController::setTextSize(double size) {
-    if (size == textSize()) return;
+    const double before = textSize();
     RV_TIconOrGalleryCollectionViewController::setTextSize(size);
+    if (textSize() == before) return;
     if (isInitialConfigInProgress()) return;
     stopEditing(false);
     updateLayoutController();
 }
 
 void RV_TIconCollectionViewController::setGridSpacing(double spacing) {
+    // The item views' range; NaN goes to the lower limit.
+    spacing = std::isnan(spacing) ? kIconMinGridSpacing : std::clamp(spacing, kIconMinGridSpacing, kIconMaxGridSpacing);
     if (spacing == _gridSpacing) return;
     _gridSpacing = spacing;
     if (isInitialConfigInProgress()) return;

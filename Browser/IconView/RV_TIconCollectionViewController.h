@@ -134,9 +134,11 @@ public:
 
     // {"IconViewScrollOrigin": "{x, y}"} of the current scroll position (autoreleased).
     QODictionary* browserViewState() override;
-    // A state with "IconViewScrollOrigin" sets the scroll position from it (a point that does
-    // not read as two finite numbers is ignored); other keys are ignored.
+    // A state with "IconViewScrollOrigin" sets the scroll position from it (a text that is not
+    // "{x, y}" of two finite numbers is ignored); other keys are ignored.
     void restoreBrowserViewState(QODictionary* state) override;
+    // The origin such a state holds, each coordinate held to ±1e9; nothing without one.
+    static std::optional<QOPoint> scrollOriginFromBrowserViewState(QODictionary* state);
     // The current scroll position to the view settings, unless the target is a search.
     void saveScrollPosition() override;
     // 2 (line) grouped or with a colour or picture background; otherwise 0 (automatic) with
@@ -216,6 +218,8 @@ public:
     uint64_t layoutControllerUpdateCount() const { return _layoutControllerUpdateCount; }
     // The layouts installed since the controller was made.
     uint64_t layoutObjectsMadeCount() const { return _layoutObjectsMadeCount; }
+    // While a view-option slider of the folder moves.
+    bool isUpdateInlinePreviewSuspended() const { return _isUpdateInlinePreviewSuspended; }
 
     // -- item configuration and refresh
     // The item is an RV_TIconViewController: its view is filled for the node.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 QO_DEFINE_CLASS(RV_TIconCollectionViewKeepArrangedLayout, QOCollectionViewFlowLayout)
 QO_END_CLASS
@@ -54,14 +55,16 @@ void RV_TIconCollectionViewKeepArrangedLayout::prepareLayout() {
     const bool ltr = IsLTRLocalization(view);
     double target = ltr ? insets.left + w / 2 + gap : W - insets.right - (w / 2 + gap);
     const double step = ltr ? (w + gap) : -(w + gap);
-    _columnOffsets.reserve(size_t(columns));
+    // The flow layout's own frames of the first row, from its prepared arithmetic.
+    std::vector<double> offsets;
+    offsets.reserve(size_t(columns));
     for (QOInteger k = 0; k < columns; ++k, target += step) {
-        QOCollectionViewLayoutAttributes* attributes =
-            QOCollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(QOIndexPath::indexPathForItem_inSection(k, 0));
-        const QORect frame = attributes ? attributes->frame() : QORect{};
+        const QORect frame = QOInteger(_laidOutItemCountInSection(0)) > k ? _frameOfItem_inSection(QOUInteger(k), 0)
+                                                                         : QORect{};
         const double current = frame.origin.x + frame.size.width / 2;
-        _columnOffsets.push_back(std::floor(target - current));
+        offsets.push_back(std::floor(target - current));
     }
+    _columnOffsets = std::move(offsets);
 }
 
 void RV_TIconCollectionViewKeepArrangedLayout::invalidateLayoutWithContext(

@@ -497,38 +497,7 @@ QODictionary* RV_TListViewController::browserViewState() {
 
 std::optional<QOPoint> RV_TListViewController::scrollOriginFromBrowserViewState(QODictionary* state) {
     if (!state) return std::nullopt;
-    const QOString* text = qo_cast<QOString>(state->objectForKey(kListViewScrollOriginKey));
-    if (!text) return std::nullopt;
-    // "{x, y}" as the point text writer writes it: two finite numbers and nothing else. The
-    // lenient geometry reader takes any text (garbage reads as the origin), which would move a
-    // restored list to the top instead of leaving it where it was. Numbers are read without
-    // the locale, as they were written.
-    const std::string s = text->utf8();
-    const char* p = s.data();
-    const char* const end = s.data() + s.size();
-    auto skipSpaces = [&] {
-        while (p < end && (*p == ' ' || *p == '\t'))
-            ++p;
-    };
-    auto expect = [&](char c) {
-        skipSpaces();
-        if (p == end || *p != c) return false;
-        ++p;
-        return true;
-    };
-    auto number = [&](double& out) {
-        skipSpaces();
-        const std::from_chars_result read = std::from_chars(p, end, out);
-        if (read.ec != std::errc() || !std::isfinite(out)) return false;
-        p = read.ptr;
-        return true;
-    };
-    double x = 0;
-    double y = 0;
-    if (!expect('{') || !number(x) || !expect(',') || !number(y) || !expect('}')) return std::nullopt;
-    skipSpaces();
-    if (p != end) return std::nullopt;
-    return QOPoint{x, y};
+    return scrollOriginFromStateText(qo_cast<QOString>(state->objectForKey(kListViewScrollOriginKey)));
 }
 
 void RV_TListViewController::restoreBrowserViewState(QODictionary* state) {
