@@ -245,7 +245,7 @@ bool RV_TIconCollectionViewController::handleMouseUp(QOEvent* event) {
         const TRENode newDocument = TRENodeFactory::NewDocumentButtonNode();
         if (node && node == newDocument && pressed == newDocument) {
             static const QOSel sNewDocument("newDocument:");
-            if (QOObject* receiver = QOApp ? QOApp->targetForAction_to_from(sNewDocument, this, this) : nullptr)
+            if (QOObject* receiver = QOApp ? QOApp->targetForAction_to_from(sNewDocument, nullptr, this) : nullptr)
                 receiver->performSelector_withObject(sNewDocument, QOArg());
             clearPendingClick();
             setNodeToDoubleClick(nullptr);

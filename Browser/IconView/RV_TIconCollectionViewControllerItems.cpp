@@ -227,8 +227,7 @@ void RV_TIconCollectionViewController::updateSyncBadgeForIconView_node(RV_TIconV
     }
     const double side = iconSize();
     view->setBadgeImage(
-        RV_TPlugInManager::badgeImageAndLabelForNode_size(node, BadgeSizeForIconSize(QOSize{side, side}))
-            .first.get());
+        RV_TPlugInManager::badgeImageForNode_size(node, BadgeSizeForIconSize(QOSize{side, side})).get());
 }
 
 void RV_TIconCollectionViewController::updateUsagardBadgeForIconView_node(RV_TIconView* view,

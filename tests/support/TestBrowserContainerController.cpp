@@ -50,6 +50,7 @@ ROVAN_TEST_ANSWER(canShare)
 ROVAN_TEST_ANSWER(canDuplicateItems)
 ROVAN_TEST_ANSWER(canRenameItems)
 ROVAN_TEST_ANSWER(canMoveItemsToTrash)
+ROVAN_TEST_ANSWER(allowsNewDocumentButton)
 #undef ROVAN_TEST_ANSWER
 
 bool TestBrowserContainerController::nodeIsInNimbra_allowQueryHits(const TRENode& node,

@@ -27,6 +27,7 @@ public:
             browserViewHasFocus, allowsMultipleSelection, canClickDimmedNodes, allowsBrowsingPackages,
             canShare, canDuplicateItems, canRenameItems, canMoveItemsToTrash, downloadsUbiquitousContents,
             shouldTypeSelect;
+        std::optional<bool> allowsNewDocumentButton;
         TQORef<RV_TNodeViewSettings> viewSettings;
         std::optional<TGroupBy> groupBy;
         std::optional<TString> searchFieldText;
@@ -77,6 +78,7 @@ public:
     bool canDuplicateItems() const override;
     bool canRenameItems() const override;
     bool canMoveItemsToTrash() const override;
+    bool allowsNewDocumentButton() const override;
     bool shouldTypeSelectForEvent_withCurrentSearchString(QOEvent* event,
                                                           QOString* searchString) const override;
     bool shouldSortInIncreasingOrderForSortBy(TSortBy sortBy) const override;

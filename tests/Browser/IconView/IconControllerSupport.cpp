@@ -31,6 +31,8 @@ IconControllerHost::IconControllerHost(const TRENode& folder, const Options& opt
     fContainer->answers.viewSettings = fSettings;
     fContainer->answers.groupBy = options.groupBy;
     fContainer->answers.allowsMultipleSelection = options.allowsMultipleSelection;
+    fContainer->answers.isNimbra = options.isNimbra;
+    fContainer->answers.allowsNewDocumentButton = options.allowsNewDocumentButton;
     fContainer->answers.sortInIncreasingOrder = [](TSortBy) { return true; };
     fContainer->answers.sortFoldersFirst = [](TSortBy, TGroupBy) { return false; };
     fDataSource =

@@ -39,6 +39,9 @@ public:
         TSortBy sortBy = 'dnam';
         QORect content = QORect{{100, 100}, {480, 360}};
         std::optional<bool> allowsMultipleSelection;
+        // A cloud controller (set when it is made) of a panel that shows the new-document button.
+        std::optional<bool> isNimbra;
+        std::optional<bool> allowsNewDocumentButton;
     };
     explicit IconControllerHost(const TRENode& folder) : IconControllerHost(folder, Options{}) {}
     IconControllerHost(const TRENode& folder, const Options& options);
