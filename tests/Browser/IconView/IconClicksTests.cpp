@@ -154,7 +154,10 @@ TEST_F(IconClicks, APressInAWindowThatIsNotKeyMayNotRename) {
     Select({"beta.txt"});
     // A click through the window's dispatch makes its window key first: the controller is
     // handed the press here while another window is key.
-    QOStrong<QOWindow> other = toolkittest::MakeWindow(QORect{{700, 100}, {100, 100}});
+    TQORef<QOWindow> other = AdoptQORef((new QOWindow)
+                                            ->initWithContentRect_styleMask_backing_defer(
+                                                QORect{{700, 100}, {100, 100}}, QOWindowStyleMaskTitled,
+                                                QOBackingStoreBuffered, false));
     other->makeKeyAndOrderFront(nullptr);
     if (!other->isKeyWindow()) QOApp->_setKeyWindow(other.get());
     ASSERT_FALSE(fHost->window()->isKeyWindow());
