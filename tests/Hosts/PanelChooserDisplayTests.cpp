@@ -2388,3 +2388,117 @@ TEST_F(PanelDragDisplay, ADragLetGoOutsideBothWindowsChangesNothing) {
 }
 
 } // namespace
+
+// -- The folder as icons (Ctrl+1).
+
+namespace {
+
+// The grid's part of the window: below the bar, above the buttons, right of the sidebar.
+constexpr int kIconGridTop = 70, kIconGridBottomMargin = 110;
+
+// The middle of the selection's colour in the grid's part of the picture (the selected title's
+// bubble), or (-1, -1) without any; only the part right of `left` (the sidebar's).
+std::pair<int, int> SelectionCentre(const Picture& picture, int left) {
+    long sumX = 0, sumY = 0, count = 0;
+    for (int y = kIconGridTop; y < picture.height - kIconGridBottomMargin; ++y)
+        for (int x = left; x < picture.width; ++x)
+            if (picture.selection(x, y)) {
+                sumX += x;
+                sumY += y;
+                ++count;
+            }
+    if (count < 20) return {-1, -1};
+    return {int(sumX / count), int(sumY / count)};
+}
+
+// The selection's lowest row of pixels (the bottom of the selected title's bubble), -1 without.
+int SelectionBottom(const Picture& picture, int left) {
+    for (int y = picture.height - kIconGridBottomMargin - 1; y >= kIconGridTop; --y)
+        for (int x = left; x < picture.width; ++x)
+            if (picture.selection(x, y)) return y;
+    return -1;
+}
+
+} // namespace
+
+class PanelIconsDisplay : public PanelChooserDisplay {
+protected:
+    // Starts the chooser on the folder, waits for its rows, switches to icons and waits until
+    // the picture has changed from the list's; 0 when any of it failed.
+    unsigned long StartAsIcons(PanelProcess& panel) {
+        const unsigned long window = Start(panel);
+        if (!window || !WaitForRows(window)) return 0;
+        const Picture list = ReadWindowPicture(window);
+        if (!panel.keys(window, {"ctrl+1"})) return 0;
+        for (int i = 0; i < 200; ++i) {
+            const Picture now = ReadWindowPicture(window);
+            if (!now.empty() && now.rgb != list.rgb) {
+                // One more turn for the items to be filled.
+                usleep(200 * 1000);
+                return window;
+            }
+            usleep(50 * 1000);
+        }
+        return 0;
+    }
+    // The selected title's middle, once a selection shows.
+    static std::pair<int, int> WaitForSelection(unsigned long window) {
+        for (int i = 0; i < 200; ++i) {
+            const Picture picture = ReadWindowPicture(window);
+            const auto centre = SelectionCentre(picture, picture.width / 4);
+            if (centre.first >= 0) return centre;
+            usleep(50 * 1000);
+        }
+        return {-1, -1};
+    }
+};
+
+TEST_F(PanelIconsDisplay, CtrlOneShowsTheGridAndRightThenReturnPrintsTheNextItem) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = StartAsIcons(panel);
+    ASSERT_NE(window, 0u) << "the icons never showed";
+    KeepPicture(ReadWindowPicture(window), "panel-icons.png");
+    // Nothing selected: Right selects the first item, the next Right the one after it.
+    ASSERT_TRUE(panel.keys(window, {"Right"}));
+    ASSERT_GE(WaitForSelection(window).first, 0) << "no selection showed";
+    ASSERT_TRUE(panel.keys(window, {"Right", "Return"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("beta.txt") + "\n");
+}
+
+TEST_F(PanelIconsDisplay, AClickOnTheSelectedNameAPauseANewNameAndReturnRenameTheFile) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = StartAsIcons(panel);
+    ASSERT_NE(window, 0u) << "the icons never showed";
+    ASSERT_TRUE(panel.keys(window, {"Right"}));
+    const auto centre = WaitForSelection(window);
+    ASSERT_GE(centre.first, 0) << "no selection showed";
+    // A point inside the selected title's bubble: just above the selection's lowest row.
+    const Picture picture = ReadWindowPicture(window);
+    const int bottom = SelectionBottom(picture, picture.width / 4);
+    ASSERT_GT(bottom, 4);
+    const std::vector<unsigned long> before = panel.visibleWindows();
+    ASSERT_TRUE(panel.click(window, centre.first, bottom - 4));
+    // The editor opens after its delay, as a window of its own.
+    bool opened = false;
+    for (int i = 0; i < 200 && !opened; ++i) {
+        opened = panel.visibleWindows().size() > before.size();
+        if (!opened) usleep(50 * 1000);
+    }
+    ASSERT_TRUE(opened) << "no name editor opened; clicked at " << centre.first << ", " << bottom - 4 << "; windows "
+                        << before.size() << " then " << panel.visibleWindows().size();
+    ASSERT_TRUE(panel.keys(window, {"ctrl+a"}));
+    ASSERT_TRUE(panel.type(window, "renamed.txt"));
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    bool renamed = false;
+    for (int i = 0; i < 600 && !renamed; ++i) {
+        renamed = fs::exists(Path("renamed.txt"));
+        if (!renamed) usleep(50 * 1000);
+    }
+    EXPECT_TRUE(renamed) << "the file was not renamed";
+    EXPECT_FALSE(fs::exists(Path("alpha.txt")));
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.out, "");
+}
