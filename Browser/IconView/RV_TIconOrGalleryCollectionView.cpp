@@ -93,6 +93,8 @@ void RV_TIconOrGalleryCollectionView::updateSTFEditorLocation() {
         stopEditing(true);
         return;
     }
+    // An editor waiting for its delay has nothing on screen yet: it opens over the item then.
+    if (_stfController->isWaitingToStart()) return;
     RV_TIconView* iconView = qo_cast<RV_TIconView>(iconViewForIndexPath(path));
     if (iconView) {
         QORect frame{};

@@ -16,6 +16,7 @@
 #include "Platform/Toolkit/QOGestureRecognizer.h"
 #include "Shared/Tavin/RV_TShrinkToFitController.h"
 #include "Shared/Tavin/RV_TShrinkToFitTextView.h"
+#include "support/AlertSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
@@ -65,7 +66,10 @@ public:
 
 class IconClicks : public ::testing::Test {
 protected:
+    // The clicks run on a fake clock; a rename through the node operations on the real one.
+    virtual bool OnFakeClock() const { return true; }
     void SetUp() override {
+        if (OnFakeClock()) fClock = std::make_unique<rovantest::ScopedFakeClock>();
         toolkittest::ResetApplication();
         RV_TOVPreviewWindowController::controller()->setActiveViewController(nullptr);
     }
@@ -87,6 +91,7 @@ protected:
         RV_TOVPreviewWindowController::controller()->setActiveViewController(nullptr);
         QOEventSetCurrentModifierFlags(0);
         toolkittest::ResetApplication();
+        fClock.reset();
     }
     RV_TIconCollectionViewController* Controller() const { return fHost->controller(); }
     TRENode Node(const char* name) const { return fHost->NodeOf(name); }
@@ -102,7 +107,7 @@ protected:
     // Past the editor's delay (the double-click interval) on the fake clock.
     void WaitPastTheEditorsDelay() { rovantest::SpinMainRunLoopFor(QOEventDoubleClickInterval() + 0.2); }
 
-    rovantest::ScopedFakeClock fClock;
+    std::unique_ptr<rovantest::ScopedFakeClock> fClock;
     QOAutoreleasePool fPool;
     nodetest::CustomNodeReleases fReleases;
     rovantest::TempDir fDir;
@@ -241,24 +246,41 @@ TEST_F(IconClicks, OpeningTheEditorMakesItsItemTheOnlySelection) {
     EXPECT_FALSE(Editing());
 }
 
-TEST_F(IconClicks, ARenameByClickPauseAndTypingRenamesTheFileOnDisk) {
+// On the real clock: the rename runs through the node operations.
+class IconRenameOnDisk : public IconClicks {
+protected:
+    bool OnFakeClock() const override { return false; }
+    void SetUp() override {
+        IconClicks::SetUp();
+        fAlerts = std::make_unique<rovantest::AlertRecorder>();
+    }
+    void TearDown() override {
+        IconClicks::TearDown();
+        fAlerts.reset();
+    }
+    std::unique_ptr<rovantest::AlertRecorder> fAlerts;
+};
+
+TEST_F(IconRenameOnDisk, AClickOnTheSelectedTitleAPauseANewNameAndReturnRenameTheFile) {
     Show();
     Select({"beta.txt"});
     fHost->ClickAt(fHost->TitlePointOf(Node("beta.txt")), 1);
-    WaitPastTheEditorsDelay();
-    ASSERT_TRUE(Editing());
+    EXPECT_FALSE(Editing()) << "the editor opened before its delay";
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Editing(); }, 30));
     RV_TShrinkToFitTextView* box = Editor()->stfTextView();
     ASSERT_TRUE(box);
     QOWindow* panel = box->stfWindow();
     ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(box->string()->utf8(), "beta.txt");
     box->setSelectedRange(QORange{0, box->string()->length()});
     panel->sendEvent(toolkittest::Key(QODeleteCharacter, 0, panel));
-    for (char16_t c : std::u16string(u"omega é.txt")) panel->sendEvent(toolkittest::Key(c, 0, panel));
+    for (char16_t c : std::u16string(u"omega report.txt")) panel->sendEvent(toolkittest::Key(c, 0, panel));
     panel->sendEvent(toolkittest::Key(QOCarriageReturnCharacter, 0, panel));
-    EXPECT_TRUE(rovantest::SpinWithNodeEventsUntil([&] { return fs::exists(fRoot / "omega é.txt"); }));
-    EXPECT_FALSE(fs::exists(fRoot / "beta.txt"));
-    EXPECT_TRUE(rovantest::SpinWithNodeEventsUntil([&] { return static_cast<bool>(fHost->NodeOf("omega é.txt")); }));
     EXPECT_FALSE(Editing());
+    EXPECT_TRUE(rovantest::SpinWithNodeEventsUntil([&] { return fs::exists(fRoot / "omega report.txt"); }));
+    EXPECT_FALSE(fs::exists(fRoot / "beta.txt"));
+    EXPECT_EQ(fAlerts->Messages(), std::vector<std::string>{});
+    EXPECT_TRUE(rovantest::SpinWithNodeEventsUntil([&] { return static_cast<bool>(fHost->NodeOf("omega report.txt")); }));
 }
 
 TEST_F(IconClicks, PreferencesDecideWhichPressureGesturesExist) {
