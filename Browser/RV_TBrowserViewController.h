@@ -296,7 +296,7 @@ public:
     void suspendPendingNodeSelectionDuringAnimation() {
         _shouldSuspendPendingSelectionsAndRenamesDuringAnimation = true;
     }
-    void selectionChangedByUserAction(bool byUser);
+    virtual void selectionChangedByUserAction(bool byUser);
     void selectionChanged() override;
     void selectNodesForTask_startEditing(const TRENodeVector& nodes, bool startEditing) override;
     void _superSelectNodesForTask_startEditing(const TRENodeVector& nodes, bool startEditing);
