@@ -1,0 +1,1 @@
+#include "Browser/ColumnView/RV_TColumnViewController.h"
