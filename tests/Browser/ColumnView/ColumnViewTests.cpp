@@ -10,7 +10,14 @@
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/NodeServices/RVNode.h"
 #include "Platform/Object/QOArray.h"
+#include "Browser/ColumnView/RV_TBrowserTableColumnViewController.h"
+#include "Platform/Object/QOIndexSet.h"
+#include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TRef.h"
+#include "support/RunLoopSupport.h"
+#include "support/TestBrowserContainerController.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 
@@ -235,7 +242,8 @@ public:
         return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)].get() : nullptr;
     }
     bool testIsLeafItem(QOBrowser*, QOObject* item) {
-        return !children.count(ItemName(item)) || children[ItemName(item)].empty();
+        RVNode* node = qo_cast<RVNode>(item);
+        return node && !TRENode(node).IsContainer();
     }
     QOObject* testObjectValueForItem(QOBrowser*, QOObject* item) { return item; }
 
@@ -255,6 +263,7 @@ namespace {
 
 struct ControllerColumnFixture {
     nodetest::CustomNodeReleases releases;
+    TQORef<rovantest::TestBrowserContainerController> container = rovantest::MakeTestContainer();
     TQORef<RVColumnTestController> controller;
     TQORef<RV_TColumnView> view =
         AdoptQORef(static_cast<RV_TColumnView*>((new RV_TColumnView)->initWithFrame({{0, 0}, {1200, 400}})));
@@ -263,7 +272,7 @@ struct ControllerColumnFixture {
     ControllerColumnFixture() {
         auto* made = new RVColumnTestController;
         controller = AdoptQORef(static_cast<RVColumnTestController*>(
-            made->initWithTargetPath_containerLayoutManager_containerController({}, nullptr, nullptr)));
+            made->initWithTargetPath_containerLayoutManager_containerController({}, nullptr, container.get())));
         std::string parent = "root";
         for (int i = 0; i < 8; ++i) {
             const std::string name = "f" + std::to_string(i);
@@ -311,4 +320,110 @@ TEST(ColumnViewColumns, SettingTheLastColumnCommitsARenameAfterTheStopsAndBefore
         EXPECT_EQ(f.view->lastColumn(), c.lastAfter);
         EXPECT_EQ(f.controller->optimizer(), nullptr) << "the scope ended with the operation";
     }
+}
+
+namespace {
+
+QOIndexSet* RowSet(std::initializer_list<QOUInteger> rows) {
+    QOMutableIndexSet* set = QOMutableIndexSet::indexSet();
+    for (QOUInteger r : rows) set->addIndex(r);
+    return set;
+}
+
+std::vector<QOUInteger> RowsOf(QOIndexSet* set) {
+    std::vector<QOUInteger> out;
+    if (set)
+        for (QOUInteger r : *set) out.push_back(r);
+    return out;
+}
+
+// Column 1 shows a, b (dimmed), c (not selectable) and d, in the table's mirror and its rows.
+struct FilterFixture : ControllerColumnFixture {
+    TRENode a = nodetest::VirtualNode("a"), b = nodetest::VirtualNode("b"), c = nodetest::VirtualNode("c"),
+            d = nodetest::VirtualNode("d");
+    RV_TBrowserTableView* table = nullptr;
+    RV_TViewBasedBrowserTableColumnViewController* columnController = nullptr;
+
+    FilterFixture() {
+        container->answers.nodeIsDimmed = [this](const TRENode& n) { return n == b; };
+        container->answers.canSelectNode = [this](const TRENode& n) { return n != c; };
+        controller->children["f0"].clear();
+        ShowColumnsUpTo(1);
+        table = view->browserTableViewAtIndex(1);
+        if (!table) return;
+        columnController = qo_cast<RV_TViewBasedBrowserTableColumnViewController>(table->delegate());
+        for (const TRENode& n : {a, b, c, d}) controller->children["f0"].push_back(TQORef<RVNode>(n.GetRVNode()));
+        table->insertSortedNodes_atIndexes_withAnimation({a, b, c, d}, RowSet({0, 1, 2, 3}), 0);
+    }
+};
+
+} // namespace
+
+TEST(ColumnViewSelectionFilter, KeepsOnlyRowsThatMayBeSelectedAndOtherwiseTheColumnsSelection) {
+    struct Case {
+        const char* what;
+        bool multiple;
+        std::vector<QOUInteger> proposed;
+        std::vector<QOUInteger> kept; // empty: the column's current selection
+    };
+    const std::vector<Case> cases = {
+        {"a dimmed row alone is refused", true, {1}, {}},
+        {"a dimmed row among others is dropped", true, {0, 1, 3}, {0, 3}},
+        {"a row that may not be selected is dropped from several", true, {2, 3}, {3}},
+        {"alone, only dimming refuses a row", true, {2}, {2}},
+        {"rows past the end are refused", true, {4, 9}, {}},
+        {"without multiple selection the lowest acceptable row stays", false, {1, 2, 3}, {3}},
+        {"without multiple selection, of two acceptable rows the first", false, {0, 3}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FilterFixture f;
+        ASSERT_NE(f.table, nullptr);
+        ASSERT_NE(f.columnController, nullptr);
+        ASSERT_EQ(f.table->numberOfRows(), 4);
+        f.container->answers.allowsMultipleSelection = c.multiple;
+        QOMutableIndexSet* proposed = QOMutableIndexSet::indexSet();
+        for (QOUInteger r : c.proposed) proposed->addIndex(r);
+        QOIndexSet* answer = f.columnController->tableView_selectionIndexesForProposedSelection(f.table, proposed);
+        if (c.kept.empty())
+            EXPECT_EQ(RowsOf(answer), RowsOf(f.controller->selectedItemsForColumn(1)));
+        else
+            EXPECT_EQ(RowsOf(answer), c.kept);
+    }
+    FilterFixture f;
+    ASSERT_NE(f.columnController, nullptr);
+    QOIndexSet* none = QOIndexSet::indexSet();
+    EXPECT_EQ(f.columnController->tableView_selectionIndexesForProposedSelection(f.table, none), none)
+        << "an empty proposal is answered unchanged";
+}
+
+TEST(ColumnViewSelectionFilter, ACommandDoubleClickOnASelectedRowRefusesTheNextSelectionChangeOnce) {
+    toolkittest::ResetApplication();
+    FilterFixture f;
+    ASSERT_NE(f.table, nullptr);
+    f.container->answers.allowsMultipleSelection = true;
+    QOStrong<QOWindow> window = toolkittest::MakeWindow({{100, 100}, {1200, 400}});
+    window->setContentView(f.view.get());
+    window->makeKeyAndOrderFront(nullptr);
+    f.table->selectRowIndexes_byExtendingSelection(RowSet({0}), false);
+    ASSERT_EQ(RowsOf(f.table->selectedRowIndexes()), (std::vector<QOUInteger>{0}));
+
+    const QORect row0 = f.table->rectOfRow(0);
+    const QOPoint at = f.table->convertPoint_toView({row0.origin.x + 30, row0.origin.y + row0.size.height / 2}, nullptr);
+    auto click = [&](long count) {
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDown, at, window.get(), 0x100000, count), false);
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, at, window.get(), 0x100000, count), false);
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }));
+        rovantest::DrainMainRunLoop();
+    };
+    // The Command click of a double click on the selected row would toggle it off: refused.
+    click(2);
+    EXPECT_EQ(RowsOf(f.table->selectedRowIndexes()), (std::vector<QOUInteger>{0}));
+    EXPECT_FALSE(f.controller->selectionHasBeenHandled());
+    // The next Command click toggles it as usual.
+    click(1);
+    EXPECT_EQ(RowsOf(f.table->selectedRowIndexes()), (std::vector<QOUInteger>{}));
+    window->setContentView(nullptr);
+    window->orderOut(nullptr);
+    toolkittest::ResetApplication();
 }
