@@ -32,6 +32,17 @@ void RV_TContextMenu::setContextMenuDelegate(TContextMenuDelegate* delegate) {
     fContextMenuDelegate = TQOWeakPtr<TContextMenuDelegate>(delegate);
 }
 
+void RV_TContextMenu::configureFromMenuNeedsUpdate_clickedView_container_event_selectedNodes(
+    TContextMenuDelegate* delegate, QOView* clickedView, bool container, QOEvent* event, const TRENodeVector& nodes) {
+    (void)event;
+    removeAllItems();
+    if (delegate) setContextMenuDelegate(delegate);
+    fConfiguredNodes = nodes;
+    fConfiguredForContainer = container;
+    fConfiguredClickedView = TQOWeakPtr<QOView>(clickedView);
+    ++fConfigurationCount;
+}
+
 void RV_TContextMenu::showContextMenuInView_atPoint(QOView* view, const QOPoint* point) {
     if (!view || !point) return;
     QOWindow* window = view->window();
