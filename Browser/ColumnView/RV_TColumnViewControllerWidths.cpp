@@ -4,6 +4,7 @@
 // for every column of every column view, and the switch to columns that size themselves.
 #include "Browser/ColumnView/RV_TColumnViewController.h"
 
+#include "Browser/ColumnView/RV_TBrowserTableColumnViewController.h"
 #include "Browser/ColumnView/RV_TBrowserTableView.h"
 #include "Browser/ColumnView/RV_TColumnView.h"
 #include "Browser/ListView/RV_TListNameCellView.h"
