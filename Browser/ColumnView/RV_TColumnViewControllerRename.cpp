@@ -4,6 +4,7 @@
 // preview and a further column, and the last column rebuilt when its item changed kind.
 #include "Browser/ColumnView/RV_TColumnViewController.h"
 
+#include "Browser/ColumnView/RV_TBrowserTableColumnViewController.h"
 #include "Browser/ColumnView/RV_TBrowserTableView.h"
 #include "Browser/ColumnView/RV_TColumnView.h"
 #include "Browser/RV_TBrowserContainerController.h"
