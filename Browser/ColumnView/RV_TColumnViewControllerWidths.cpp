@@ -1,1 +1,5 @@
 #include "Browser/ColumnView/RV_TColumnViewController.h"
+
+void RV_TColumnViewController::adjustColumnWidthAutomaticallyChanged() {}
+
+void RV_TColumnViewController::columnViewConfigurationDidChange() {}
