@@ -54,6 +54,7 @@ class QOBrowserTableColumnViewController;
 class QOBrowserTableView;
 class QOEvent;
 class QOMenu;
+class QONotification;
 class QOPasteboard;
 class QOViewController;
 
@@ -325,7 +326,7 @@ public:
     void _tableWillTrackMouse(QOInteger column);
     void _tableDidTrackMouse(QOInteger column);
     // The outer scroll view scrolled.
-    void _outerScrollViewDidScroll();
+    void _outerScrollViewDidScroll(QONotification* note);
 
 protected:
     ~QOBrowser() override;

@@ -47,6 +47,8 @@ public:
     QOInteger rowForItem(const QOObject* item);
     // Forgets the fetched children and reloads the table.
     void reloadData();
+    // Forgets the fetched children only (they are asked again as rows show).
+    void _forgetFetchedItems();
 
     // -- Selection.
     // The items of the selected rows, in row order (cached by synchSelectionCache).

@@ -51,9 +51,15 @@ public:
     QODragOperation draggingUpdated(QODraggingInfo* info) override;
     void draggingExited(QODraggingInfo* info) override;
     void draggingEnded(QODraggingInfo* info) override;
+    bool performDragOperation(QODraggingInfo* info) override;
+
+    // A moved row takes its item along (the controller fetches the items again).
+    void moveRowAtIndex_toIndex(QOInteger from, QOInteger to) override;
 
     // -- Drags.
     bool canDragRowsWithIndexes_atPoint(QOIndexSet* rows, QOPoint point) override;
+    // The delegate writes the rows on the drag pasteboard; the table's own session runs the drag.
+    bool _dragWillBeginWithRecord(QOTableViewDragRecord& record) override;
     QOPasteboard* _dragPasteboardForRecord(const QOTableViewDragRecord& record) override;
 
     // -- Events.
