@@ -3,6 +3,7 @@
 #include "Browser/RV_TBrowserContainerController.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/ColumnView/RV_TColumnViewController.h"
 #include "Browser/ListView/RV_TListViewController.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Browser/RV_TBrowserViewSwitchAnimator.h"
@@ -132,6 +133,7 @@ void RV_TBrowserContainerController::alwaysOpenWithChanged() {
 // -- The browser view controller.
 
 QOClass* RV_TBrowserContainerController::browserClassForViewStyle(TViewStyle style) const {
+    if (style == 'clmv') return RV_TColumnViewController::Class();
     // The list presents every style.
     (void)style;
     return RV_TListViewController::Class();

@@ -33,6 +33,7 @@
 #include "Nodes/TRENodeOrderedSet.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOGeometry.h"
+#include "Platform/Toolkit/QOBrowser.h"
 #include "Shared/TRef.h"
 #include "Shared/TRunAfter.h"
 #include "Shared/Tavin/TNotificationCenterObserver.h"
@@ -51,6 +52,7 @@ class QOImage;
 class QOLayoutGuide;
 class QOMenu;
 class QOPasteboard;
+class QOBrowserTableView;
 class QOEvent;
 class QOFont;
 class QOIndexSet;
@@ -73,7 +75,9 @@ std::vector<double>& gColumnWidths();
 // Registers the builder of the interface "ColumnView" (once per process).
 void RegisterColumnViewNib();
 
-class RV_TColumnViewController : public RV_TBrowserViewController, public RVAliasResolution {
+class RV_TColumnViewController : public RV_TBrowserViewController,
+                                 public RVAliasResolution,
+                                 public QOBrowserDelegate {
     QO_CLASS(RV_TColumnViewController, RV_TBrowserViewController)
 public:
     // =========================================================================================
@@ -103,7 +107,7 @@ public:
     bool updateRowHeights();
     void configureRowHeight();
     // Calls the function for every existing name cell of the columns 0 to lastContainerColumn.
-    void enumerateAvailableCellViews(const std::function<void(RV_TBrowserTableView*, RV_TColumnCellView*, int64_t)>& fn);
+    void enumerateAvailableCellViews(const std::function<void(QOBrowserTableView*, RV_TColumnCellView*, int64_t)>& fn);
     void reloadIconsInView() override;
     bool includeBadgeInIconImage() override { return false; }
     void invalidateThumbnailForKeyNodes(const TRENodeVector& nodes) override;
@@ -126,7 +130,7 @@ public:
     bool _selectedItemNeedsPreviewView() const { return _selectedItemNeedsPreviewViewFlag; }
     void setSelectedItemNeedsPreviewView(bool needs) { _selectedItemNeedsPreviewViewFlag = needs; }
     void showDelayedPreview();
-    QOViewController* browser_previewViewControllerForLeafItem(QOBrowser* browser, QOObject* item);
+    QOViewController* browser_previewViewControllerForLeafItem(QOBrowser* browser, QOObject* item) override;
 
     // -- The column view and its columns. columnView is the browser view (null before it is
     // loaded); lastColumn is -1 without columns; lastContainerColumn leaves out a last column
@@ -135,8 +139,10 @@ public:
     int64_t lastColumn() const;
     int64_t lastContainerColumn() const;
     int64_t focusedColumn() const;
+    // The column view as the toolkit's browser (null before it is loaded).
+    QOBrowser* columnBrowser() const;
     // The table of a column; null for a column without table or out of range.
-    RV_TBrowserTableView* tableForColumn(int64_t column) const;
+    QOBrowserTableView* tableViewForColumn(int64_t column) const;
     // The path becomes the target path (aliases resolved through the table), the eject helper
     // reset when it changes.
     void setInternalTargetPath(const TRENodeVector& path);
@@ -193,13 +199,13 @@ public:
 
     // =========================================================================================
     // Column model, selection and keys (RV_TColumnViewControllerModel.cpp)
-    int64_t browser_numberOfChildrenOfItem(QOBrowser* browser, QOObject* item);
-    QOObject* browser_child_ofItem(QOBrowser* browser, int64_t index, QOObject* item);
-    bool browser_isLeafItem(QOBrowser* browser, QOObject* item);
-    QOObject* browser_objectValueForItem(QOBrowser* browser, QOObject* item);
-    QOViewController* browser_headerViewControllerForItem(QOBrowser* browser, QOObject* item);
+    int64_t browser_numberOfChildrenOfItem(QOBrowser* browser, QOObject* item) override;
+    QOObject* browser_child_ofItem(QOBrowser* browser, int64_t index, QOObject* item) override;
+    bool browser_isLeafItem(QOBrowser* browser, QOObject* item) override;
+    QOObject* browser_objectValueForItem(QOBrowser* browser, QOObject* item) override;
+    QOViewController* browser_headerViewControllerForItem(QOBrowser* browser, QOObject* item) override;
     bool browser_shouldTypeSelectForEvent_withCurrentSearchString(QOBrowser* browser, QOEvent* event,
-                                                                  QOString* searchString);
+                                                                  QOString* searchString) override;
     uint64_t childrenCountOfNode(const TRENode& container);
     TQORef<RVNode> childAtIndex_ofColumnContainer(int64_t index, const TRENode& container);
     TRENode parentNodeForColumn(int64_t column) const;
@@ -242,7 +248,7 @@ public:
     void setSelectedItems_inColumn_byExtendingSelection(QOIndexSet* indexes, int64_t column, bool extend);
     void setSelectedNodes_byExtendingSelection(const TRENodeVector& nodes, bool extend) override;
     QOIndexSet* browser_selectionIndexesForProposedSelection_inColumn(QOBrowser* browser, QOIndexSet* proposed,
-                                                                      int64_t column);
+                                                                      int64_t column) override;
     void selectAll(QOObject* sender) override;
     void selectAllNodes() override;
     void deselectAllNodes() override;
@@ -305,7 +311,7 @@ public:
     void setShowsSize(bool shows) { _showsSize = shows; }
 
     // Widths.
-    double browser_sizeToFitWidthOfColumn(QOBrowser* browser, QOInteger column);
+    virtual double browser_sizeToFitWidthOfColumn(QOBrowser* browser, QOInteger column);
     double browser_shouldSizeColumn_forUserResize_toWidth(QOBrowser* browser, QOInteger column, bool userResize,
                                                           double proposed);
     double preferredColumnWidth() const;
@@ -352,6 +358,8 @@ public:
     const TRENode& draggingSourceContainer() const { return _draggingSourceContainer; }
 
     // Helpers of the change list, the property refresh and the rename routing.
+    // The column view's table of a column (null for none, a table-less column or no view).
+    RV_TBrowserTableView* browserTableAt(int64_t column) const;
     bool moveResortedNodes_ofPayload_inTable(const TBVDSChangedPayload& payload, const TRENode& group,
                                              const TRENode& container, RV_TBrowserTableView* table);
     bool columnsAfterNode_needRebuildInColumn_atRow(const TRENode& node, int64_t column, bool onlySelectedRow);
