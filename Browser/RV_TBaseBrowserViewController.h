@@ -234,6 +234,10 @@ public:
     virtual uint64_t getSelectedNodesInFocus_upTo(TRENodeVector& outNodes, uint64_t limit);
     // The selection; with includeTarget, the target alone when nothing is selected.
     uint64_t getTargetSelection_includeTarget(TRENodeVector& outNodes, bool includeTarget);
+    // The target selection for the preview, the ordered selection's last item first.
+    uint64_t getSelectedNodesForOptiv_includeTarget(TRENodeVector& outNodes, bool includeTarget);
+    uint64_t getSelectedNodesForOptiv_includeTarget_upTo(TRENodeVector& outNodes, bool includeTarget,
+                                                         uint64_t limit);
     virtual uint64_t getTargetSelection_includeTarget_upTo(TRENodeVector& outNodes, bool includeTarget,
                                                            uint64_t limit);
     void selectNodesForTask_startEditing(const TRENodeVector& nodes, bool startEditing) override;

@@ -24,6 +24,16 @@ RV_TContextMenu* RV_TContextMenu::contextMenuWithDelegate(TContextMenuDelegate* 
     return menu;
 }
 
+void RV_TContextMenu::configureFromMenuNeedsUpdate_clickedView_container_event_selectedNodes(
+    TContextMenuDelegate* delegate, QOView* clickedView, bool container, QOEvent* event, const TRENodeVector& nodes) {
+    (void)clickedView;
+    (void)container;
+    (void)event;
+    (void)nodes;
+    if (delegate) setContextMenuDelegate(delegate);
+    removeAllItems();
+}
+
 TContextMenuDelegate* RV_TContextMenu::contextMenuDelegate() const {
     return fContextMenuDelegate.Lock();
 }

@@ -62,6 +62,14 @@ public:
     // NO while Shift, Option or Command is held; Control alone allows the menu.
     static bool allowContextualMenuForEvent(QOEvent* event);
 
+    // Before the menu opens over the nodes of a view (`container`: over the view's folder rather
+    // than items): the delegate becomes the menu's and the menu is emptied. The menu has no items
+    // of its own to build for them.
+    void configureFromMenuNeedsUpdate_clickedView_container_event_selectedNodes(TContextMenuDelegate* delegate,
+                                                                            QOView* clickedView, bool container,
+                                                                            QOEvent* event,
+                                                                            const TRENodeVector& nodes);
+
     // The delegate while it lives and is not torn down, else null.
     TContextMenuDelegate* contextMenuDelegate() const;
     void setContextMenuDelegate(TContextMenuDelegate* delegate);

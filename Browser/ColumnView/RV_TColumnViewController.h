@@ -23,11 +23,15 @@
 // weakly.
 #pragma once
 
+#include "Browser/ColumnView/RV_TColumnView.h"
 #include "Browser/ColumnView/TAliasesTargets.h"
 #include "Browser/ColumnView/TColumnOptimizer.h"
+#include "Browser/DataSource/TBVDSChangedPayload.h"
+#include "Platform/Toolkit/QOBrowser.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Nodes/TAliasResolution.h"
 #include "Nodes/TRENode.h"
+#include "Nodes/TRENodeOrderedSet.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Toolkit/QOBrowser.h"
@@ -38,10 +42,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+class GXImage;
 class QOBrowser;
 class QOBrowserTableView;
+class QODraggingInfo;
+class QODraggingSession;
+class QOImage;
+class QOLayoutGuide;
+class QOMenu;
+class QOPasteboard;
 class QOEvent;
 class QOFont;
 class QOIndexSet;
@@ -51,6 +63,8 @@ class QOView;
 class QOViewController;
 class RV_TBrowserTableView;
 class RV_TColumnCellView;
+class RV_TColumnGroupHeaderCellView;
+class RV_TRenameOperation;
 class RV_TColumnView;
 class RV_TColumnViewController;
 class RV_TPreviewPaneController;
@@ -64,7 +78,8 @@ void RegisterColumnViewNib();
 
 class RV_TColumnViewController : public RV_TBrowserViewController,
                                  public RVAliasResolution,
-                                 public QOBrowserDelegate {
+                                 public QOBrowserDelegate,
+                                 public TColumnViewDelegate {
     QO_CLASS(RV_TColumnViewController, RV_TBrowserViewController)
 public:
     // =========================================================================================
@@ -130,6 +145,7 @@ public:
     QOBrowser* columnBrowser() const;
     // The table of a column; null for a column without table or out of range.
     QOBrowserTableView* tableViewForColumn(int64_t column) const;
+    RV_TBrowserTableView* tableForColumn(int64_t column) const;
     // The path becomes the target path (aliases resolved through the table), the eject helper
     // reset when it changes.
     void setInternalTargetPath(const TRENodeVector& path);
@@ -147,9 +163,9 @@ public:
     void killDelayedContainerSynchingTimer();
     bool syncTargetPath(bool force);
     bool shouldObserveOrUnobserveNode_forColumn(const TRENode& node, long column);
-    void columnView_willStartUsingItem_forColumn(RV_TColumnView* view, QOObject* item, long column);
+    void columnView_willStartUsingItem_forColumn(RV_TColumnView* view, QOObject* item, int64_t column) override;
     void columnView_willStartUsingNode_forColumn(RV_TColumnView* view, const TRENode& node, long column);
-    void columnView_willStopUsingItem_forColumn(RV_TColumnView* view, QOObject* item, long column);
+    void columnView_willStopUsingItem_forColumn(RV_TColumnView* view, QOObject* item, int64_t column) override;
     void columnView_willStopUsingNodes_forColumn(RV_TColumnView* view, const TRENodeVector& nodes, long column);
     void openTarget() override;
     void closeTarget() override;
@@ -253,9 +269,103 @@ public:
     void updateScrollPosition() override;
 
     // -- data source changes, cells, widths, rename, menus and drag and drop
-    // Registry 135 changed; the user resized columns (RV_TColumnViewControllerWidths.cpp).
-    void adjustColumnWidthAutomaticallyChanged();
+    // Whether a row or index the tables, the data source or the node lookups answered is one (they
+    // answer the largest signed 64-bit value, or -1, for none).
+    static bool IsColumnRowFound(int64_t row) { return row >= 0 && row != kBrowserViewNodeNotFound; }
+    // Column accessors.
+    // The selected rows of the column (autoreleased; empty for a negative column).
+    QOIndexSet* selectedItemsForColumn(int64_t column) const;
+    TRENode focusNode();
+    TRENode rootNode() const;
+    QOObject* rootItemForBrowser(QOBrowser* browser);
+
+    // Data source changes: one update group per table, the rows the change names only.
+    void dataSourceChanged(const TDataSourceChangeList& changes) override;
+    TRENodeVector sortedGroups_forContainerNode(const TBVDSChangedPayload& payload, const TRENode& container);
+    void reusingDataSource();
+    void attemptToSelectPendingNodes() override;
+    // Whether every column before the last container column has rows.
+    bool isInitialPopulationComplete() const;
+    // The columns from `column` down to 0 that show the container.
+    std::vector<int64_t> columnsForContainer_upToColumn(const TRENode& container, int64_t column);
+    // The thumbnail prefetch sets of the last change (target node → nodes).
+    const std::unordered_map<TRENode, TRENodeOrderedSet>& lastIconPrefetchSets() const {
+        return _lastIconPrefetchSets;
+    }
+
+    // Cells and property changes.
+    static RV_TColumnCellView* makeColumnCellViewForBrowserTableView(RV_TBrowserTableView* table);
+    void updateColumnCellView_browserTableView_masterLayoutGuide_node_row(RV_TColumnCellView* cell,
+                                                                          RV_TBrowserTableView* table,
+                                                                          QOLayoutGuide* guide, const TRENode& node,
+                                                                          int64_t row);
+    void updateHeaderCellView_node(RV_TColumnGroupHeaderCellView* cell, const TRENode& group);
+    void updateDisabledStateForColumnCellView_browserTableView_node_row(RV_TColumnCellView* cell,
+                                                                        RV_TBrowserTableView* table,
+                                                                        const TRENode& node, int64_t row);
+    void updateTitleForNode_node(RV_TColumnCellView* cell, const TRENode& node);
+    void handleNodeChangedPropertyMap_forBrowserTableView(const TChangedPropertiesMap& properties,
+                                                          RV_TBrowserTableView* table);
+    double browser_heightOfRow_inColumn(QOBrowser* browser, QOInteger row, QOInteger column);
+    bool shouldCalculateFolderSizesForContainer(const TRENode& container);
+    TRENode thumbnailTargetNodeFromContainerNode(const TRENode& container) const override;
+    TRENode thumbnailTargetNodeForNode(const TRENode& node) override;
+    bool showsSize() const { return _showsSize; }
+    void setShowsSize(bool shows) { _showsSize = shows; }
+
+    // Widths.
+    double browser_sizeToFitWidthOfColumn(QOBrowser* browser, QOInteger column);
+    double browser_shouldSizeColumn_forUserResize_toWidth(QOBrowser* browser, QOInteger column, bool userResize,
+                                                          double proposed);
+    double preferredColumnWidth() const;
+    void setPreferredColumnWidth(double width);
     void columnViewConfigurationDidChange();
+    void adjustColumnWidthAutomaticallyChanged();
+
+    // Rename, menu and user actions.
+    bool browser_shouldEditItem(QOBrowser* browser, QOObject* item);
+    void startEditingSelectedRow();
+    bool isEditing() const { return _editing; }
+    void setEditing(bool editing) { _editing = editing; }
+    bool startEditingWithNode_renameOp(const TRENode& node, RV_TRenameOperation* renameOp) override;
+    void stopEditing(bool commit) override;
+    void updateSTFEditorLocation() override;
+    int32_t editingSelectionType();
+    void browserDidScroll(QOBrowser* browser);
+    void menuNeedsUpdate(QOMenu* menu);
+    void browser_selectionChanged_inColumn(QOBrowser* browser, QOIndexSet* rows, QOInteger column);
+    void reloadLastColumn();
+    bool browser_shouldAutoExpandItem(QOBrowser* browser, QOObject* item);
+
+    // Drag and drop.
+    bool browser_canDragRowsWithIndexes_inColumn_withEvent(QOBrowser* browser, QOIndexSet* rows, QOInteger column,
+                                                           QOEvent* event);
+    bool browser_writeRowsWithIndexes_inColumn_toPasteboard(QOBrowser* browser, QOIndexSet* rows, QOInteger column,
+                                                            QOPasteboard* pasteboard);
+    QODragOperation browser_validateDrop_proposedRow_column_dropOperation(QOBrowser* browser, QODraggingInfo* info,
+                                                                          QOInteger* row, QOInteger* column,
+                                                                          QOBrowserDropOperation* dropOperation);
+    bool browser_acceptDrop_atRow_column_dropOperation(QOBrowser* browser, QODraggingInfo* info, QOInteger row,
+                                                       QOInteger column, QOBrowserDropOperation dropOperation);
+    void draggingSession_endedAtPoint_operation(QODraggingSession* session, QOPoint point,
+                                                QODragOperation operation) override;
+    void updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view) override;
+    RV_TColumnCellView* makeCellViewForDragImage_inBrowserTableView(const TRENode& node, RV_TBrowserTableView* table);
+    QOImage* makeDragImageForNode_inView_includeIcon_includeText_outTextFrame(const TRENode& node, QOView* view,
+                                                                             bool includeIcon, bool includeText,
+                                                                             QORect* outTextFrame);
+    QOImage* dragFlockLabelImageForNode_outFrame_inView(const TRENode& node, QORect* outFrame, QOView* view) override;
+    QOImage* dragFlockIconImageForNode_atIconSize_inView(const TRENode& node, double iconSize, QOView* view) override;
+    // A new image the caller releases, or null.
+    GXImage* newRestoreImageForNode_outRect(const TRENode& node, QORect* outRect);
+    const TRENode& draggingSourceContainer() const { return _draggingSourceContainer; }
+
+    // Helpers of the change list, the property refresh and the rename routing.
+    bool moveResortedNodes_ofPayload_inTable(const TBVDSChangedPayload& payload, const TRENode& group,
+                                             const TRENode& container, RV_TBrowserTableView* table);
+    bool columnsAfterNode_needRebuildInColumn_atRow(const TRENode& node, int64_t column, bool onlySelectedRow);
+    RV_TBrowserTableView* tableOfEditedNode();
+
 
     // -- end of data source changes block
 
@@ -290,6 +400,12 @@ protected:
     TRENode _brokenAlias;
 
     // -- data source changes fields
+    std::unordered_map<TRENode, TRENodeOrderedSet> _lastIconPrefetchSets;
+    bool _resizingAllColumns = false;
+    bool _bumpedIn = false;
+    TRENode _draggingSourceContainer;
+    bool _showsSize = false;
+    bool _editing = false;
 
     // -- end of data source changes fields
 };
