@@ -24,22 +24,23 @@ RV_TContextMenu* RV_TContextMenu::contextMenuWithDelegate(TContextMenuDelegate* 
     return menu;
 }
 
-void RV_TContextMenu::configureFromMenuNeedsUpdate_clickedView_container_event_selectedNodes(
-    TContextMenuDelegate* delegate, QOView* clickedView, bool container, QOEvent* event, const TRENodeVector& nodes) {
-    (void)clickedView;
-    (void)container;
-    (void)event;
-    (void)nodes;
-    if (delegate) setContextMenuDelegate(delegate);
-    removeAllItems();
-}
-
 TContextMenuDelegate* RV_TContextMenu::contextMenuDelegate() const {
     return fContextMenuDelegate.Lock();
 }
 
 void RV_TContextMenu::setContextMenuDelegate(TContextMenuDelegate* delegate) {
     fContextMenuDelegate = TQOWeakPtr<TContextMenuDelegate>(delegate);
+}
+
+void RV_TContextMenu::configureFromMenuNeedsUpdate_clickedView_container_event_selectedNodes(
+    TContextMenuDelegate* delegate, QOView* clickedView, bool container, QOEvent* event, const TRENodeVector& nodes) {
+    (void)event;
+    removeAllItems();
+    if (delegate) setContextMenuDelegate(delegate);
+    fConfiguredNodes = nodes;
+    fConfiguredForContainer = container;
+    fConfiguredClickedView = TQOWeakPtr<QOView>(clickedView);
+    ++fConfigurationCount;
 }
 
 void RV_TContextMenu::showContextMenuInView_atPoint(QOView* view, const QOPoint* point) {

@@ -1,6 +1,7 @@
 // The context menu of a browser view, and what it asks of the view controller it belongs to.
 // The menu holds its delegate weakly. A context menu builds no items for the clicked nodes when
-// it opens: it has none.
+// it opens: it has none. It records the last request it was configured for (the nodes and
+// whether the menu is the shown folder's).
 //
 // Main thread only.
 #pragma once
@@ -10,13 +11,13 @@
 #include "Platform/Object/QOGeometry.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/Toolkit/QOMenu.h"
+#include "Platform/Toolkit/QOView.h"
 #include "Shared/TQOWeakPtr.h"
 
 #include <cstdint>
 
 class QOArray;
 class QOEvent;
-class QOView;
 class RV_TNodeViewSettings;
 
 class TContextMenuDelegate : public virtual QOProtocol {
@@ -62,13 +63,19 @@ public:
     // NO while Shift, Option or Command is held; Control alone allows the menu.
     static bool allowContextualMenuForEvent(QOEvent* event);
 
-    // Before the menu opens over the nodes of a view (`container`: over the view's folder rather
-    // than items): the delegate becomes the menu's and the menu is emptied. The menu has no items
-    // of its own to build for them.
+    // Configures the menu for a click in a browser view: every item goes, and the request is
+    // recorded (the nodes, whether they stand for the shown folder, the clicked view weakly). No
+    // item is built for them. The delegate becomes the menu's delegate.
     void configureFromMenuNeedsUpdate_clickedView_container_event_selectedNodes(TContextMenuDelegate* delegate,
-                                                                            QOView* clickedView, bool container,
-                                                                            QOEvent* event,
-                                                                            const TRENodeVector& nodes);
+                                                                               QOView* clickedView, bool container,
+                                                                               QOEvent* event,
+                                                                               const TRENodeVector& nodes);
+    // The recorded request: the nodes, the container flag, the clicked view (null once gone) and
+    // how many requests the menu was configured for.
+    const TRENodeVector& configuredNodes() const { return fConfiguredNodes; }
+    bool configuredForContainer() const { return fConfiguredForContainer; }
+    QOView* configuredClickedView() const { return fConfiguredClickedView.Lock(); }
+    uint64_t configurationCount() const { return fConfigurationCount; }
 
     // The delegate while it lives and is not torn down, else null.
     TContextMenuDelegate* contextMenuDelegate() const;
@@ -79,4 +86,8 @@ protected:
 
 private:
     TQOWeakPtr<TContextMenuDelegate> fContextMenuDelegate;
+    TRENodeVector fConfiguredNodes;
+    TQOWeakPtr<QOView> fConfiguredClickedView;
+    uint64_t fConfigurationCount = 0;
+    bool fConfiguredForContainer = false;
 };

@@ -11,6 +11,10 @@ std::pair<TQORef<QOImage>, TString> RV_TPlugInManager::badgeImageAndLabelForNode
     return {};
 }
 
+TQORef<QOImage> RV_TPlugInManager::badgeImageForNode_size(const TRENode& node, double size) {
+    return badgeImageAndLabelForNode_size(node, size).first;
+}
+
 TQORef<QOImage> RV_TPlugInManager::sidebarIconForFolder(const TRENode&) {
     // Only a sync extension gives a folder a sidebar icon, and none is installed.
     return {};

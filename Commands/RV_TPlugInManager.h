@@ -18,6 +18,8 @@ public:
     // the badge's tooltip: no image and an empty label, since no extension is installed.
     static std::pair<TQORef<QOImage>, TString> badgeImageAndLabelForNode_size(const TRENode& node,
                                                                               double size);
+    // The extension badge alone: none, since no extension is installed.
+    static TQORef<QOImage> badgeImageForNode_size(const TRENode& node, double size);
     // Starts the extension manager with the first embeddable view: nothing to start while this
     // platform has no extensions.
     static void initializePlugIns() {}

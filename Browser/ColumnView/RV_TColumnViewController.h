@@ -314,7 +314,7 @@ public:
     void setShowsSize(bool shows) { _showsSize = shows; }
 
     // Widths.
-    double browser_sizeToFitWidthOfColumn(QOBrowser* browser, QOInteger column);
+    virtual double browser_sizeToFitWidthOfColumn(QOBrowser* browser, QOInteger column);
     double browser_shouldSizeColumn_forUserResize_toWidth(QOBrowser* browser, QOInteger column, bool userResize,
                                                           double proposed);
     double preferredColumnWidth() const;

@@ -141,8 +141,7 @@ void RV_TColumnViewController::reloadLastColumn() {
     // 1.
     const int64_t column = lastContainerColumn();
     RV_TBrowserTableView* table = tableForColumn(column);
-    auto* columnController = table ? qo_cast<RV_TViewBasedBrowserTableColumnViewController>(table->delegate()) : nullptr;
-    const int64_t row = columnController ? columnController->selectedRow() : -1;
+    const int64_t row = table ? table->selectedRow() : -1;
     if (row < 0) return;
     const TRENode node = nodeAtIndex_inColumn(row, column);
     if (!node) return;

@@ -1,7 +1,10 @@
 // The context menu's class operations for clicks: a Control-click becomes a secondary click sent
 // to the application with the press's own fields, and Shift, Option or Command keep the menu away.
 #include "Commands/RV_TContextMenu.h"
+#include "Platform/Object/QOURL.h"
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOMenuItem.h"
+#include "support/TestSupport.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "tests/Shared/Tavin/RVTableTestSupport.h"
@@ -91,6 +94,31 @@ TEST(ContextMenuClicks, ShiftOptionOrCommandKeepTheMenuAway) {
             mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(
                 QOEventTypeRightMouseDown, QOZeroPoint, c.flags, 0, 0, nullptr, 0, 1, 1);
         EXPECT_EQ(RV_TContextMenu::allowContextualMenuForEvent(event), c.allowed);
+    }
+}
+
+TEST(ContextMenuClicks, AConfiguredMenuRecordsItsRequestAndHoldsNoItem) {
+    QOAutoreleasePool pool;
+    rovantest::TempDir dir("menu-request");
+    const TRENode file(QOURL::fileURLWithPath(QOString::stringWithUTF8String(dir.file("a").c_str())));
+    const TRENode folder(QOURL::fileURLWithPath(QOString::stringWithUTF8String(dir.path().c_str())));
+    TQORef<RV_TContextMenu> menu(RV_TContextMenu::contextMenuWithDelegate(nullptr));
+    menu->addItemWithTitle_action_keyEquivalent(QOString::stringWithUTF8String("stale"), QOSel(), QOString::stringWithUTF8String(""));
+    TQORef<QOView> view = rvtabletest::MakeView<QOView>(QORect{{0, 0}, {10, 10}});
+    struct Case {
+        TRENodeVector nodes;
+        bool container;
+    };
+    const Case cases[] = {{{file}, false}, {{folder}, true}, {{}, true}};
+    uint64_t count = 0;
+    for (const Case& c : cases) {
+        menu->configureFromMenuNeedsUpdate_clickedView_container_event_selectedNodes(nullptr, view.get(), c.container,
+                                                                                     nullptr, c.nodes);
+        EXPECT_EQ(menu->numberOfItems(), 0);
+        EXPECT_EQ(menu->configuredNodes(), c.nodes);
+        EXPECT_EQ(menu->configuredForContainer(), c.container);
+        EXPECT_EQ(menu->configuredClickedView(), view.get());
+        EXPECT_EQ(menu->configurationCount(), ++count);
     }
 }
 

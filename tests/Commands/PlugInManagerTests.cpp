@@ -17,6 +17,7 @@ TEST(PlugInManager, NoItemHasAnExtensionBadge) {
         const auto [image, label] = RV_TPlugInManager::badgeImageAndLabelForNode_size(node, 10);
         EXPECT_FALSE(image);
         EXPECT_EQ(label, TString());
+        EXPECT_FALSE(RV_TPlugInManager::badgeImageForNode_size(node, 10));
     }
 }
 
