@@ -35,6 +35,7 @@
 QO_DEFINE_CLASS(RV_TColumnViewController, RV_TBrowserViewController)
 QO_ADOPTS(RVAliasResolution)
 QO_ADOPTS(QOBrowserDelegate)
+QO_ADOPTS(TColumnViewDelegate)
 QO_PROPERTY("showIcons", showIcons, setShowIcons)
 QO_PROPERTY("showPreviewColumn", showPreviewColumn, setShowPreviewColumn)
 QO_PROPERTY("arrangeBy", arrangeBy, setArrangeBy)
@@ -109,7 +110,8 @@ void ColumnScrollTo(QOScrollView* scrollView, QOPoint point) {
 }
 
 QOArray* BuildColumnViewNib(QOObject* owner, QOBundle*) {
-    TQORef<QOBrowser> browser = AdoptQORef((new QOBrowser)->initWithFrame(kColumnNibInitialFrame));
+    TQORef<RV_TColumnView> browser =
+        AdoptQORef(static_cast<RV_TColumnView*>((new RV_TColumnView)->initWithFrame(kColumnNibInitialFrame)));
     TQORef<QOMutableArray> objects = AdoptQORef(QOMutableArray::newMutableArray());
     objects->addObject(browser.get());
     // The browser view first: configuring the view (in setView) observes it.
@@ -475,7 +477,9 @@ QOViewController* RV_TColumnViewController::browser_previewViewControllerForLeaf
 
 // -- The column view and its columns.
 
-RV_TColumnView* RV_TColumnViewController::columnView() const { return nullptr; }
+RV_TColumnView* RV_TColumnViewController::columnView() const {
+    return qo_cast<RV_TColumnView>(const_cast<RV_TColumnViewController*>(this)->browserView());
+}
 
 QOBrowser* RV_TColumnViewController::columnBrowser() const {
     return qo_cast<QOBrowser>(const_cast<RV_TColumnViewController*>(this)->browserView());
@@ -502,6 +506,11 @@ int64_t RV_TColumnViewController::focusedColumn() const {
 QOBrowserTableView* RV_TColumnViewController::tableViewForColumn(int64_t column) const {
     QOBrowser* browser = columnBrowser();
     return browser && column >= 0 ? browser->_tableViewInColumn(column) : nullptr;
+}
+
+RV_TBrowserTableView* RV_TColumnViewController::tableForColumn(int64_t column) const {
+    RV_TColumnView* view = columnView();
+    return view && column >= 0 ? view->browserTableViewAtIndex(column) : nullptr;
 }
 
 void RV_TColumnViewController::setInternalTargetPath(const TRENodeVector& path) {

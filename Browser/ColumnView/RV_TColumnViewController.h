@@ -23,6 +23,7 @@
 // weakly.
 #pragma once
 
+#include "Browser/ColumnView/RV_TColumnView.h"
 #include "Browser/ColumnView/TAliasesTargets.h"
 #include "Browser/ColumnView/TColumnOptimizer.h"
 #include "Browser/DataSource/TBVDSChangedPayload.h"
@@ -46,13 +47,13 @@
 
 class GXImage;
 class QOBrowser;
+class QOBrowserTableView;
 class QODraggingInfo;
 class QODraggingSession;
 class QOImage;
 class QOLayoutGuide;
 class QOMenu;
 class QOPasteboard;
-class QOBrowserTableView;
 class QOEvent;
 class QOFont;
 class QOIndexSet;
@@ -77,7 +78,8 @@ void RegisterColumnViewNib();
 
 class RV_TColumnViewController : public RV_TBrowserViewController,
                                  public RVAliasResolution,
-                                 public QOBrowserDelegate {
+                                 public QOBrowserDelegate,
+                                 public TColumnViewDelegate {
     QO_CLASS(RV_TColumnViewController, RV_TBrowserViewController)
 public:
     // =========================================================================================
@@ -143,6 +145,7 @@ public:
     QOBrowser* columnBrowser() const;
     // The table of a column; null for a column without table or out of range.
     QOBrowserTableView* tableViewForColumn(int64_t column) const;
+    RV_TBrowserTableView* tableForColumn(int64_t column) const;
     // The path becomes the target path (aliases resolved through the table), the eject helper
     // reset when it changes.
     void setInternalTargetPath(const TRENodeVector& path);
@@ -160,9 +163,9 @@ public:
     void killDelayedContainerSynchingTimer();
     bool syncTargetPath(bool force);
     bool shouldObserveOrUnobserveNode_forColumn(const TRENode& node, long column);
-    void columnView_willStartUsingItem_forColumn(RV_TColumnView* view, QOObject* item, long column);
+    void columnView_willStartUsingItem_forColumn(RV_TColumnView* view, QOObject* item, int64_t column) override;
     void columnView_willStartUsingNode_forColumn(RV_TColumnView* view, const TRENode& node, long column);
-    void columnView_willStopUsingItem_forColumn(RV_TColumnView* view, QOObject* item, long column);
+    void columnView_willStopUsingItem_forColumn(RV_TColumnView* view, QOObject* item, int64_t column) override;
     void columnView_willStopUsingNodes_forColumn(RV_TColumnView* view, const TRENodeVector& nodes, long column);
     void openTarget() override;
     void closeTarget() override;

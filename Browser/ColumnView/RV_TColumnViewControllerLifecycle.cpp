@@ -165,7 +165,7 @@ bool RV_TColumnViewController::shouldObserveOrUnobserveNode_forColumn(const TREN
 }
 
 void RV_TColumnViewController::columnView_willStartUsingItem_forColumn(RV_TColumnView* view, QOObject* item,
-                                                                       long column) {
+                                                                       int64_t column) {
     for (const TRENode& node : TRENodeVectorFromItem(item)) columnView_willStartUsingNode_forColumn(view, node, column);
 }
 
@@ -183,7 +183,7 @@ void RV_TColumnViewController::columnView_willStartUsingNode_forColumn(RV_TColum
 }
 
 void RV_TColumnViewController::columnView_willStopUsingItem_forColumn(RV_TColumnView* view, QOObject* item,
-                                                                      long column) {
+                                                                      int64_t column) {
     columnView_willStopUsingNodes_forColumn(view, TRENodeVectorFromItem(item), column);
 }
 
