@@ -215,7 +215,7 @@ TEST(ColumnViewColumns, DropFeedbackEndsOnceAndKeepsItsTarget) {
 // -- With a column view controller: the same tree, answered by a controller that also records
 // the inline-rename commits it is asked for, in one log with the announcements.
 
-class RVColumnTestController : public RV_TColumnViewController, public TColumnViewDelegate {
+class RVColumnTestController : public RV_TColumnViewController {
     QO_CLASS(RVColumnTestController, RV_TColumnViewController)
 public:
     std::unordered_map<std::string, std::vector<TQORef<RVNode>>> children;
@@ -234,29 +234,24 @@ public:
         log.push_back(std::string("stopEditing ") + (commit ? "YES" : "NO") + " last " +
                       std::to_string(shown ? shown->lastColumn() : -2));
     }
-    QOInteger testNumberOfChildrenOfItem(QOBrowser*, QOObject* item) {
+    int64_t browser_numberOfChildrenOfItem(QOBrowser*, QOObject* item) override {
         return static_cast<QOInteger>(children[ItemName(item)].size());
     }
-    QOObject* testChildOfItem(QOBrowser*, QOInteger index, QOObject* item) {
+    QOObject* browser_child_ofItem(QOBrowser*, int64_t index, QOObject* item) override {
         auto& list = children[ItemName(item)];
         return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)].get() : nullptr;
     }
-    bool testIsLeafItem(QOBrowser*, QOObject* item) {
+    bool browser_isLeafItem(QOBrowser*, QOObject* item) override {
         RVNode* node = qo_cast<RVNode>(item);
         return node && !TRENode(node).IsContainer();
     }
-    QOObject* testObjectValueForItem(QOBrowser*, QOObject* item) { return item; }
+    QOObject* browser_objectValueForItem(QOBrowser*, QOObject* item) override { return item; }
 
 protected:
     ~RVColumnTestController() override = default;
 };
 
 QO_DEFINE_CLASS(RVColumnTestController, RV_TColumnViewController)
-QO_ADOPTS(TColumnViewDelegate)
-QO_METHOD(testNumberOfChildrenOfItem, "browser:numberOfChildrenOfItem:")
-QO_METHOD(testChildOfItem, "browser:child:ofItem:")
-QO_METHOD(testIsLeafItem, "browser:isLeafItem:")
-QO_METHOD(testObjectValueForItem, "browser:objectValueForItem:")
 QO_END_CLASS
 
 namespace {
@@ -402,7 +397,7 @@ TEST(ColumnViewSelectionFilter, ACommandDoubleClickOnASelectedRowRefusesTheNextS
     FilterFixture f;
     ASSERT_NE(f.table, nullptr);
     f.container->answers.allowsMultipleSelection = true;
-    QOStrong<QOWindow> window = toolkittest::MakeWindow({{100, 100}, {1200, 400}});
+    TQORef<QOWindow> window(toolkittest::MakeWindow({{100, 100}, {1200, 400}}).get());
     window->setContentView(f.view.get());
     window->makeKeyAndOrderFront(nullptr);
     f.table->selectRowIndexes_byExtendingSelection(RowSet({0}), false);
