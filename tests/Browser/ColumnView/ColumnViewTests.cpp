@@ -230,6 +230,17 @@ public:
         log.push_back("stop " + std::to_string(column) + " " + ItemName(item) + " last " +
                       std::to_string(view->lastColumn()));
     }
+    // Keys offered to the controller's key handling, and type-select text.
+    std::vector<uint16_t> keysOffered;
+    std::string typed;
+    bool handleKeyDown_currentKey(QOEvent*, uint16_t key) override {
+        keysOffered.push_back(key);
+        return false;
+    }
+    bool handleUnicodeTextInput_atTime(QOString* text, double) override {
+        typed += text ? text->utf8() : std::string();
+        return true;
+    }
     void stopEditing(bool commit) override {
         log.push_back(std::string("stopEditing ") + (commit ? "YES" : "NO") + " last " +
                       std::to_string(shown ? shown->lastColumn() : -2));
@@ -418,6 +429,42 @@ TEST(ColumnViewSelectionFilter, ACommandDoubleClickOnASelectedRowRefusesTheNextS
     // The next Command click toggles it as usual.
     click(1);
     EXPECT_EQ(RowsOf(f.table->selectedRowIndexes()), (std::vector<QOUInteger>{}));
+    window->setContentView(nullptr);
+    window->orderOut(nullptr);
+    toolkittest::ResetApplication();
+}
+
+TEST(ColumnViewSelectionFilter, KeysReachTheControllerFirstAndOnlyPlainKeysOtherThanLeftAndRightTypeSelect) {
+    toolkittest::ResetApplication();
+    FilterFixture f;
+    ASSERT_NE(f.table, nullptr);
+    TQORef<QOWindow> window(toolkittest::MakeWindow({{100, 100}, {1200, 400}}).get());
+    window->setContentView(f.view.get());
+    window->makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(window->makeFirstResponder(f.table));
+    struct Case {
+        const char* what;
+        char16_t key;
+        QOEventModifierFlags flags;
+        std::string typed;
+    };
+    const std::vector<Case> cases = {
+        {"a letter type-selects", u'b', 0, "b"},
+        {"Left never type-selects", QOLeftArrowFunctionKey, 0, ""},
+        {"Right never type-selects", QORightArrowFunctionKey, 0, ""},
+        {"a Command key the controller leaves does not reach the table", u'b', 0x100000, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.controller->keysOffered.clear();
+        f.controller->typed.clear();
+        QOApp->postEvent_atStart(toolkittest::Key(c.key, c.flags, window.get()), false);
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }));
+        rovantest::DrainMainRunLoop();
+        EXPECT_EQ(f.controller->keysOffered, (std::vector<uint16_t>{static_cast<uint16_t>(c.key)}));
+        EXPECT_EQ(f.controller->typed, c.typed);
+        EXPECT_EQ(f.controller->optimizer(), nullptr) << "the key's optimizer scope ended with it";
+    }
     window->setContentView(nullptr);
     window->orderOut(nullptr);
     toolkittest::ResetApplication();
