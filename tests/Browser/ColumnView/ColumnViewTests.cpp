@@ -1,8 +1,11 @@
 // The column view with a small delegate of its own (a tree of virtual folders, every start-using
 // and stop-using call recorded with the columns the view had at that moment): which columns are
 // announced and in which order when columns are added and when the last column is set back, the
-// same or further; a setLastColumn: without a delegate; the column tables' lookups; a click while
-// clicks are ignored; and the drop feedback's end.
+// same or further; a setLastColumn: without a delegate; the column tables' lookups and ideal
+// widths; the drop feedback's end. With a column view controller (and a container that answers
+// what is dimmed and selectable): the rename commit before the columns go, the tables' selection
+// filter, and input through the window's dispatch: a Command double click refusing the next
+// selection change once, keys reaching the controller first, clicks on dimmed rows.
 #include "Browser/ColumnView/RV_TBrowserTableView.h"
 #include "Browser/ColumnView/RV_TColumnView.h"
 #include "Browser/ColumnView/RV_TColumnViewController.h"
@@ -13,7 +16,9 @@
 #include "Browser/ColumnView/RV_TBrowserTableColumnViewController.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOTextField.h"
 #include "Platform/Toolkit/QOWindow.h"
+#include "Browser/ListView/RV_TListNameCellView.h"
 #include "Shared/TRef.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestBrowserContainerController.h"
@@ -403,7 +408,7 @@ TEST(ColumnViewSelectionFilter, KeepsOnlyRowsThatMayBeSelectedAndOtherwiseTheCol
         << "an empty proposal is answered unchanged";
 }
 
-TEST(ColumnViewSelectionFilter, ACommandDoubleClickOnASelectedRowRefusesTheNextSelectionChangeOnce) {
+TEST(ColumnViewTableInput, ACommandDoubleClickOnASelectedRowRefusesTheNextSelectionChangeOnce) {
     toolkittest::ResetApplication();
     FilterFixture f;
     ASSERT_NE(f.table, nullptr);
@@ -434,7 +439,7 @@ TEST(ColumnViewSelectionFilter, ACommandDoubleClickOnASelectedRowRefusesTheNextS
     toolkittest::ResetApplication();
 }
 
-TEST(ColumnViewSelectionFilter, KeysReachTheControllerFirstAndOnlyPlainKeysOtherThanLeftAndRightTypeSelect) {
+TEST(ColumnViewTableInput, KeysReachTheControllerFirstAndOnlyPlainKeysOtherThanLeftAndRightTypeSelect) {
     toolkittest::ResetApplication();
     FilterFixture f;
     ASSERT_NE(f.table, nullptr);
@@ -464,6 +469,48 @@ TEST(ColumnViewSelectionFilter, KeysReachTheControllerFirstAndOnlyPlainKeysOther
         EXPECT_EQ(f.controller->keysOffered, (std::vector<uint16_t>{static_cast<uint16_t>(c.key)}));
         EXPECT_EQ(f.controller->typed, c.typed);
         EXPECT_EQ(f.controller->optimizer(), nullptr) << "the key's optimizer scope ended with it";
+    }
+    window->setContentView(nullptr);
+    window->orderOut(nullptr);
+    toolkittest::ResetApplication();
+}
+
+TEST(ColumnViewTableInput, AClickOnADimmedRowIsReportedOnlyWhenReleasedOverItsNameOrIcon) {
+    toolkittest::ResetApplication();
+    FilterFixture f;
+    ASSERT_NE(f.table, nullptr);
+    f.container->answers.canClickDimmedNodes = true;
+    TQORef<QOWindow> window(toolkittest::MakeWindow({{100, 100}, {1200, 400}}).get());
+    window->setContentView(f.view.get());
+    window->makeKeyAndOrderFront(nullptr);
+    window->layoutIfNeeded();
+    window->displayIfNeeded();
+    RV_TColumnCellView* cell = qo_cast<RV_TColumnCellView>(f.table->viewAtColumn_row_makeIfNecessary(0, 1, true));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->textField(), nullptr);
+    window->layoutIfNeeded();
+    QOTextField* name = cell->textField();
+    const QORect nameRect = name->bounds();
+    const QOPoint onName = name->convertPoint_toView(
+        {nameRect.origin.x + std::min(4.0, nameRect.size.width / 2), nameRect.origin.y + nameRect.size.height / 2}, nullptr);
+    const QORect rowRect = f.table->rectOfRow(1);
+    const QOPoint offRows = f.table->convertPoint_toView({rowRect.origin.x + 5, rowRect.origin.y + 200}, nullptr);
+    struct Case {
+        const char* what;
+        QOPoint release;
+        size_t reports;
+    };
+    for (const Case& c : std::vector<Case>{{"released over the name", onName, 1}, {"released elsewhere", offRows, 0}}) {
+        SCOPED_TRACE(c.what);
+        f.container->notices.clickedOnDisabledNode.clear();
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseDown, onName, window.get()), false);
+        QOApp->postEvent_atStart(toolkittest::Mouse(QOEventTypeLeftMouseUp, c.release, window.get()), false);
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([] { return QOApp->_queuedEventCount() == 0; }));
+        rovantest::DrainMainRunLoop();
+        ASSERT_EQ(f.container->notices.clickedOnDisabledNode.size(), c.reports);
+        if (c.reports) EXPECT_EQ(f.container->notices.clickedOnDisabledNode.front(), f.b);
+        EXPECT_EQ(f.table->selectedRowIndexes()->count(), 0u) << "a dimmed row is never selected";
+        EXPECT_EQ(f.table->disabledTrackingRow(), -1);
     }
     window->setContentView(nullptr);
     window->orderOut(nullptr);
