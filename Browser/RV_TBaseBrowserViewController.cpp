@@ -548,6 +548,20 @@ uint64_t RV_TBaseBrowserViewController::getTargetSelection_includeTarget_upTo(TR
     return count;
 }
 
+uint64_t RV_TBaseBrowserViewController::getSelectedNodesForOptiv_includeTarget(TRENodeVector& outNodes,
+                                                                              bool includeTarget) {
+    return getSelectedNodesForOptiv_includeTarget_upTo(outNodes, includeTarget, kUnlimitedNodeCount);
+}
+
+uint64_t RV_TBaseBrowserViewController::getSelectedNodesForOptiv_includeTarget_upTo(TRENodeVector& outNodes,
+                                                                                  bool includeTarget,
+                                                                                  uint64_t limit) {
+    const size_t first = outNodes.size();
+    const uint64_t count = getTargetSelection_includeTarget_upTo(outNodes, includeTarget, limit);
+    std::reverse(outNodes.begin() + static_cast<std::ptrdiff_t>(first), outNodes.end());
+    return count;
+}
+
 void RV_TBaseBrowserViewController::selectNodesForTask_startEditing(const TRENodeVector& nodes,
                                                                     bool startEditing) {
     if (startEditing)

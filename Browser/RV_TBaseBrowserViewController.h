@@ -229,13 +229,17 @@ public:
     uint64_t getSelectedNodes(TRENodeVector& outNodes);
     // At most `limit` nodes in `outNodes`; answers the full count, which may be larger.
     uint64_t getSelectedNodes_upTo(TRENodeVector& outNodes, uint64_t limit);
-    uint64_t selectedNodesCountInFocus();
+    virtual uint64_t selectedNodesCountInFocus();
     uint64_t getSelectedNodesInFocus(TRENodeVector& outNodes);
-    uint64_t getSelectedNodesInFocus_upTo(TRENodeVector& outNodes, uint64_t limit);
+    virtual uint64_t getSelectedNodesInFocus_upTo(TRENodeVector& outNodes, uint64_t limit);
     // The selection; with includeTarget, the target alone when nothing is selected.
     uint64_t getTargetSelection_includeTarget(TRENodeVector& outNodes, bool includeTarget);
-    uint64_t getTargetSelection_includeTarget_upTo(TRENodeVector& outNodes, bool includeTarget,
-                                                   uint64_t limit);
+    // The target selection for the preview, the ordered selection's last item first.
+    uint64_t getSelectedNodesForOptiv_includeTarget(TRENodeVector& outNodes, bool includeTarget);
+    uint64_t getSelectedNodesForOptiv_includeTarget_upTo(TRENodeVector& outNodes, bool includeTarget,
+                                                         uint64_t limit);
+    virtual uint64_t getTargetSelection_includeTarget_upTo(TRENodeVector& outNodes, bool includeTarget,
+                                                           uint64_t limit);
     void selectNodesForTask_startEditing(const TRENodeVector& nodes, bool startEditing) override;
     // With a context menu open, selects exactly the nodes the command acts on from it.
     void selectContextMenuTargetNodesForCommand(QOSel command);
@@ -425,7 +429,7 @@ public:
     void handleMoveToTrashOrPutBackCommand(const TRENodeVector& nodes);
     // Ends an inline rename, then asks for the nodes to go to the Trash (or to be deleted at once
     // when `immediately`); the item after them is the one selected once they are gone.
-    void handleMoveToTrashCommand_immediately(const TRENodeVector& nodes, bool immediately);
+    virtual void handleMoveToTrashCommand_immediately(const TRENodeVector& nodes, bool immediately);
     // The other file and tag commands: neutral (the validations answer NO, the commands do
     // nothing).
     virtual bool validateShare(QOObject* item);

@@ -116,7 +116,7 @@ public:
     TRENodeVector resolvedTargetPath() override { return _resolvedTargetPath; }
     TRENode settingsNode() { return target(); }
     // Sets the given path and the resolved one (each element replaced by the node to show).
-    void computeTargetPathsFor(const TRENodeVector& path);
+    virtual void computeTargetPathsFor(const TRENodeVector& path);
 
     // The controller's view.
     QOView* baseView();
@@ -124,7 +124,7 @@ public:
     // the controller's view is not loaded.
     QOView* browserView() override;
     void setBrowserView(QOView* view);
-    bool makeBrowserViewFirstResponder();
+    virtual bool makeBrowserViewFirstResponder();
 
     // The container's "searchFieldText".
     TString searchString() override;
@@ -215,9 +215,9 @@ public:
     // Open containers and observer options
 
     // openContainer: with a copy of the target.
-    void openTarget();
+    virtual void openTarget();
     // Marks the controller closing, then closeContainer: with the target.
-    void closeTarget();
+    virtual void closeTarget();
     // YES when the node was newly opened / closed for good.
     bool openContainer(const TRENode& node);
     bool closeContainer(const TRENode& node);
@@ -300,13 +300,13 @@ public:
     void suspendPendingNodeSelectionDuringAnimation() {
         _shouldSuspendPendingSelectionsAndRenamesDuringAnimation = true;
     }
-    void selectionChangedByUserAction(bool byUser);
+    virtual void selectionChangedByUserAction(bool byUser);
     void selectionChanged() override;
     void selectNodesForTask_startEditing(const TRENodeVector& nodes, bool startEditing) override;
     void _superSelectNodesForTask_startEditing(const TRENodeVector& nodes, bool startEditing);
     void ubiquityStatusChange(const TRENode& node);
-    uint64_t getSelectedNodes_forContainer_upTo(TRENodeVector& nodes, const TRENode& container,
-                                                uint64_t limit);
+    virtual uint64_t getSelectedNodes_forContainer_upTo(TRENodeVector& nodes, const TRENode& container,
+                                                        uint64_t limit);
     TRENodeVector nodesToRestore();
     TRENodeVector typeSelectCandidateNodes() override;
     bool shouldTypeSelectForEvent_withCurrentSearchString(QOEvent* event, QOString* searchString) override;

@@ -34,6 +34,11 @@ bool CanDownloadFromDomain(const TRENode& node) {
     return !IsDisconnectedDomain(StorlinkDomain(node).get());
 }
 
+bool IsMainNimbraDrive(const TRENode& node) {
+    const TQORef<SLProviderDomain> domain = StorlinkDomain(node);
+    return domain && domain->isMainNimbraDriveDomain();
+}
+
 bool IsStorlinkDesktop(const TRENode& node) {
     // Only a file-provider item can be the provider's Desktop, and no node has one.
     (void)node;

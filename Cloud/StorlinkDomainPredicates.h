@@ -22,6 +22,8 @@ bool IsDisconnectedDomain(SLProviderDomain* domain);
 // Whether items of the node's file-provider domain can be downloaded: the domain is not
 // disconnected. A node without a domain can.
 bool CanDownloadFromDomain(const TRENode& node);
+// Whether the node's domain is the main cloud drive's; false without a domain.
+bool IsMainNimbraDrive(const TRENode& node);
 
 // Whether the node is a file-provider item standing for the user's Desktop (Documents) folder:
 // never, since file-provider mode is off and no node has a file-provider item.

@@ -1,0 +1,453 @@
+// The column view's data source changes, property refresh, widths, menus and drops, on a real
+// path shown in an offscreen window over the real data source: change lists held back from the
+// data source and applied as they came or edited; other programs changing the folder while it is
+// listed; the snap driven through the browser's own resize tracking.
+#include "tests/Browser/ColumnView/ColumnChangesHost.h"
+
+#include "Browser/ColumnView/RV_TBrowserTableView.h"
+#include "Browser/ColumnView/RV_TColumnView.h"
+#include "Browser/ListView/RV_TListNameCellView.h"
+#include "Commands/RV_TContextMenu.h"
+#include "Operations/RV_TDragAndDrop.h"
+#include "Operations/TDropOperation.h"
+#include "Platform/Object/QOIndexSet.h"
+#include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOInertDevices.h"
+#include "Shared/TRef.h"
+#include "support/RunLoopSupport.h"
+#include "support/TestDraggingInfo.h"
+#include "support/TestSupport.h"
+#include "tests/Nodes/NodeTestSupport.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using columnchangestest::ChangeListFor;
+using columnchangestest::ColumnChangesHost;
+
+namespace {
+
+// A folder "top" holding a folder "sub" (a, b, c and the files around it) and a few files.
+struct ColumnChangesTree {
+    rovantest::TempDir dir{"rovan-column-changes"};
+    std::filesystem::path top;
+    ColumnChangesTree() {
+        dir.tree({"top/", "top/one", "top/sub/", "top/sub/a", "top/sub/b", "top/sub/c", "top/two"});
+        top = dir / "top";
+    }
+    TRENode Node(std::string_view rel) const { return nodetest::NodeAt(top / rel); }
+};
+
+// A view whose mouse-down runs the test's function while the event is the application's current
+// one (the snap's bump plays only inside a left mouse press or drag).
+class RVSnapProbeView : public QOView {
+    QO_CLASS(RVSnapProbeView, QOView)
+public:
+    std::function<void()> onPress;
+    void mouseDown(QOEvent*) override {
+        if (onPress) onPress();
+    }
+
+protected:
+    ~RVSnapProbeView() override = default;
+};
+
+// A drop whose targets the test names.
+class TColumnChangesTestDrop final : public TDropOperation {
+public:
+    TRENodeVector nodes;
+    TRENodeVector accepted;
+    TRENodeVector AllNodes() const override { return nodes; }
+    bool NodeAcceptsDrop(const TRENode& target) const override {
+        return std::find(accepted.begin(), accepted.end(), target) != accepted.end();
+    }
+};
+
+TBVDSChangedPayload PopulatedPayload() {
+    TBVDSChangedPayload payload;
+    payload.isFullyPopulated = true;
+    return payload;
+}
+
+} // namespace
+
+QO_DEFINE_CLASS(RVSnapProbeView, QOView)
+QO_END_CLASS
+
+// The change lists of one data source notification, held back and applied by the test: which
+// columns they reach, how they animate, and what they do to the selection and the columns after.
+TEST(ColumnChanges, ChangeListsChangeOnlyTheRowsTheyNameInTheColumnsShowingTheirContainer) {
+    nodetest::CustomNodeReleases releases;
+    QOAutoreleasePool pool;
+    ColumnChangesTree tree;
+    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
+    ASSERT_TRUE(host.OpenAndWait());
+    auto* controller = host.controller();
+    ASSERT_EQ(host.RowNames(0), "one,sub,two");
+    ASSERT_EQ(host.RowNames(1), "a,b,c");
+    ASSERT_EQ(controller->lastContainerColumn(), 1);
+
+    // Each case makes its change on disk, lets the data source take it in with the list held
+    // back, then applies the list the way the case says.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        // Edits the held lists before they are applied (none: as they came).
+        std::function<void(std::vector<TDataSourceChangeList>&)> edit;
+        const char* column0;
+        const char* column1;
+        int64_t lastColumn;
+        // The durations of the groups the scroll updates ran in (none checked when empty).
+        std::vector<double> durations;
+    };
+    const TRENode sub = tree.Node("sub");
+    const std::vector<Case> cases = {
+        {"one file added animates for 0.25 s", [&] { tree.dir.file("top/sub/b2"); }, {}, "one,sub,two", "a,b,b2,c",
+         1, {0.25}},
+        {"two files added at once apply without animation time",
+         [&] {
+             tree.dir.file("top/sub/a1");
+             tree.dir.file("top/sub/c1");
+         },
+         [](std::vector<TDataSourceChangeList>& lists) {
+             // Both additions as one list.
+             TBVDSChangedPayload both = PopulatedPayload();
+             for (auto& list : lists)
+                 for (auto& batch : list)
+                     for (auto& [key, payload] : batch)
+                         both.addedNodes.insert(both.addedNodes.end(), payload.addedNodes.begin(),
+                                                payload.addedNodes.end());
+             const TRENode container = lists.front().front().begin()->first;
+             lists = {ChangeListFor(container, std::move(both))};
+         },
+         "one,sub,two", "a,a1,b,b2,c,c1", 1, {0}},
+        {"a list for a container no column shows changes no row",
+         [&] { tree.dir.file("top/sub/d"); },
+         [&](std::vector<TDataSourceChangeList>& lists) {
+             TBVDSChangedPayload payload = PopulatedPayload();
+             payload.removedNodes = {host.NodeOf(1, "a")};
+             lists = {ChangeListFor(nodetest::NodeAt(tree.dir.path()), std::move(payload))};
+         },
+         "one,sub,two", "a,a1,b,b2,c,c1", 1, {}},
+        {"nodes without rows or indexes change no row",
+         [&] {},
+         [&](std::vector<TDataSourceChangeList>& lists) {
+             TBVDSChangedPayload payload = PopulatedPayload();
+             payload.removedNodes = {tree.Node("sub/missing")};
+             payload.addedNodes = {tree.Node("elsewhere")};
+             payload.resortedNodes = {tree.Node("sub/missing")};
+             lists = {ChangeListFor(sub, std::move(payload))};
+         },
+         "one,sub,two", "a,a1,b,b2,c,c1", 1, {}},
+        {"another item removed keeps the selection and the columns",
+         [&] { std::filesystem::remove(tree.top / "two"); }, {}, "one,sub", "a,a1,b,b2,c,c1", 1, {}},
+        {"the selected item removed closes the columns after its column",
+         [&] { std::filesystem::remove_all(tree.top / "sub"); }, {}, "one", "-", 0, {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        controller->holdChanges = true;
+        controller->held.clear();
+        controller->scrollUpdateDurations.clear();
+        each.change();
+        if (each.change) host.SpinUntil([&] { return !controller->held.empty() && !host.dataSource()->isBusy(); });
+        if (each.edit) each.edit(controller->held);
+        controller->holdChanges = false;
+        for (const TDataSourceChangeList& list : controller->held) controller->Apply(list);
+        controller->held.clear();
+        EXPECT_EQ(host.RowNames(0), each.column0);
+        EXPECT_EQ(host.RowNames(1), each.column1);
+        EXPECT_EQ(controller->lastColumn(), each.lastColumn);
+        if (!each.durations.empty()) EXPECT_EQ(controller->scrollUpdateDurations, each.durations);
+        // The row mirror of every table still shows node i on row i.
+        for (int64_t column = 0; column <= controller->lastContainerColumn(); ++column)
+            if (RV_TBrowserTableView* table = host.Table(column))
+                for (QOInteger row = 0; row < table->numberOfRows(); ++row)
+                    EXPECT_EQ(table->rowForNode(table->nodeAtRow(row)), row);
+    }
+}
+
+TEST(ColumnChanges, AFullReSortReloadsTheColumnAndReportsTheSelectionOnce) {
+    nodetest::CustomNodeReleases releases;
+    QOAutoreleasePool pool;
+    ColumnChangesTree tree;
+    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
+    ASSERT_TRUE(host.OpenAndWait());
+    auto* controller = host.controller();
+    TBVDSChangedPayload payload = PopulatedPayload();
+    payload.resortedNodes = {host.NodeOf(1, "c"), host.NodeOf(1, "a"), host.NodeOf(1, "b")};
+    controller->selectionReports.clear();
+    controller->Apply(ChangeListFor(tree.Node("sub"), std::move(payload)));
+    EXPECT_EQ(host.RowNames(1), "a,b,c");
+    EXPECT_EQ(controller->selectionReports, std::vector<bool>{false});
+    EXPECT_EQ(controller->lastContainerColumn(), 1);
+}
+
+TEST(ColumnChanges, AContainerStillBeingListedChangesWithoutAnimation) {
+    nodetest::CustomNodeReleases releases;
+    QOAutoreleasePool pool;
+    ColumnChangesTree tree;
+    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
+    ASSERT_TRUE(host.OpenAndWait());
+    auto* controller = host.controller();
+    controller->holdChanges = true;
+    tree.dir.file("top/sub/bb");
+    ASSERT_TRUE(host.SpinUntil([&] { return !controller->held.empty() && !host.dataSource()->isBusy(); }));
+    controller->holdChanges = false;
+    for (auto& list : controller->held)
+        for (auto& batch : list)
+            for (auto& [key, payload] : batch) payload.isFullyPopulated = false;
+    controller->scrollUpdateDurations.clear();
+    for (const auto& list : controller->held) controller->Apply(list);
+    EXPECT_EQ(host.RowNames(1), "a,b,bb,c");
+    // The outer group keeps the single change's time; the rows of the unlisted container went in
+    // inside a group of their own without any: no row view of the table is being animated.
+    RV_TBrowserTableView* table = host.Table(1);
+    ASSERT_NE(table, nullptr);
+    QOTableRowView* rowView = table->rowViewAtRow_makeIfNecessary(host.RowOf(1, "bb"), false);
+    if (rowView && rowView->layer()) EXPECT_EQ(rowView->layer()->animationKeys()->count(), 0u);
+}
+
+TEST(ColumnChanges, ThumbnailsArePrefetchedOnlyForInsertedRowsInViewAndTheTwentyAbove) {
+    nodetest::CustomNodeReleases releases;
+    QOAutoreleasePool pool;
+    ColumnChangesTree tree;
+    ColumnChangesHost::Options options;
+    options.showIconPreview = true;
+    ColumnChangesHost host({tree.Node(""), tree.Node("sub")}, options);
+    ASSERT_TRUE(host.OpenAndWait());
+    auto* controller = host.controller();
+    host.Realise();
+    controller->holdChanges = true;
+    for (int i = 0; i < 300; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "n%03d", i);
+        tree.dir.file(std::string("top/sub/") + name);
+    }
+    ASSERT_TRUE(host.SpinUntil([&] {
+        size_t added = 0;
+        for (auto& list : controller->held)
+            for (auto& batch : list)
+                for (auto& [key, payload] : batch) added += payload.addedNodes.size();
+        return added == 300 && !host.dataSource()->isBusy();
+    }));
+    controller->holdChanges = false;
+    for (const auto& list : controller->held) controller->Apply(list);
+    RV_TBrowserTableView* table = host.Table(1);
+    ASSERT_NE(table, nullptr);
+    const QORect visible = table->visibleRect();
+    const double height = table->rowHeight();
+    ASSERT_GT(height, 0);
+    const int64_t window = static_cast<int64_t>(std::ceil(visible.size.height / height)) + 20;
+    size_t prefetched = 0;
+    for (const auto& [target, nodes] : controller->lastIconPrefetchSets()) {
+        for (const TRENode& node : nodes.Nodes()) {
+            const int64_t row = table->rowForNode(node);
+            EXPECT_LT(row, window) << "a thumbnail far below the view was fetched";
+            ++prefetched;
+        }
+    }
+    EXPECT_GT(prefetched, 0u);
+    EXPECT_LE(prefetched, static_cast<size_t>(window));
+}
+
+// Other programs rename and create files in a folder that two columns show (the second through a
+// link to the folder): both columns follow.
+TEST(ColumnChanges, AFileRenamedAndOneCreatedOutsideChangeEveryColumnShowingTheFolder) {
+    nodetest::CustomNodeReleases releases;
+    QOAutoreleasePool pool;
+    ColumnChangesTree tree;
+    tree.dir.symlink("top/sub/again", tree.top / "sub");
+    ColumnChangesHost host({tree.Node(""), tree.Node("sub"), tree.Node("sub/again")});
+    ASSERT_TRUE(host.OpenAndWait());
+    ASSERT_EQ(host.RowNames(1), "a,again,b,c");
+    ASSERT_EQ(host.RowNames(2), "a,again,b,c");
+    std::filesystem::rename(tree.top / "sub/b", tree.top / "sub/bee");
+    {
+        std::ofstream made(tree.top / "sub/zed");
+        made << "z";
+    }
+    EXPECT_TRUE(host.SpinUntil([&] {
+        return host.RowNames(1) == "a,again,bee,c,zed" && host.RowNames(2) == "a,again,bee,c,zed";
+    })) << host.RowNames(1) << " | " << host.RowNames(2);
+}
+
+// The property refresh: which codes refresh a part of the cell, reload branch arrows or both
+// table columns, and when the columns after the table are rebuilt.
+TEST(ColumnChanges, APropertyChangeRefreshesOnlyWhatItsCodeAffects) {
+    nodetest::CustomNodeReleases releases;
+    QOAutoreleasePool pool;
+    ColumnChangesTree tree;
+    tree.dir.dir("top/sub/folder");
+    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
+    ASSERT_TRUE(host.OpenAndWait());
+    host.Realise();
+    auto* controller = host.controller();
+    RV_TBrowserTableView* table = host.Table(1);
+    ASSERT_NE(table, nullptr);
+
+    // 'dnam': the title only; the cell is the same object, its row not reloaded.
+    const int64_t row = host.RowOf(1, "a");
+    ASSERT_GE(row, 0);
+    TQORef<QOView> before(table->viewAtColumn_row_makeIfNecessary(0, row, false));
+    ASSERT_TRUE(qo_cast<RV_TColumnCellView>(before.get()));
+    TChangedPropertiesMap renamed;
+    renamed[host.NodeOf(1, "a")] = {'dnam'};
+    const size_t reportsBefore = controller->selectionReports.size();
+    controller->handleNodeChangedPropertyMap_forBrowserTableView(renamed, table);
+    EXPECT_EQ(table->viewAtColumn_row_makeIfNecessary(0, row, false), before.get());
+    EXPECT_EQ(controller->selectionReports.size(), reportsBefore);
+
+    // 'prvs' and 'ispk' on an unselected folder rebuild nothing.
+    TChangedPropertiesMap permissions;
+    permissions[host.NodeOf(1, "folder")] = {'prvs', 'ispk'};
+    controller->handleNodeChangedPropertyMap_forBrowserTableView(permissions, table);
+    EXPECT_EQ(controller->selectionReports.size(), reportsBefore);
+    EXPECT_EQ(controller->lastContainerColumn(), 1);
+
+    // 'prvs' on column 0's only selected folder, shown by column 1 and still showing children:
+    // nothing to rebuild either.
+    TChangedPropertiesMap shown;
+    shown[host.NodeOf(0, "sub")] = {'prvs'};
+    controller->handleNodeChangedPropertyMap_forBrowserTableView(shown, host.Table(0));
+    EXPECT_EQ(controller->selectionReports.size(), reportsBefore);
+    EXPECT_EQ(controller->lastContainerColumn(), 1);
+}
+
+// The snap of a column edge dragged by the user towards a fitting width of 230 points.
+TEST(ColumnChanges, AColumnEdgeSnapsToItsFittingWidthWithOneBumpPerEntry) {
+    nodetest::CustomNodeReleases releases;
+    QOAutoreleasePool pool;
+    ColumnChangesTree tree;
+    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
+    ASSERT_TRUE(host.OpenAndWait());
+    auto* controller = host.controller();
+    controller->fittingWidth = 230;
+    RV_TColumnView* view = controller->columnView();
+    ASSERT_NE(view, nullptr);
+    QOHapticFeedbackManager::defaultPerformer()->_clearCalls();
+    TQORef<RVSnapProbeView> probe =
+        AdoptQORef(static_cast<RVSnapProbeView*>((new RVSnapProbeView)->initWithFrame({{0, 0}, {20, 20}})));
+    host.window()->contentView()->addSubview(probe.get());
+    const QOPoint inProbe = probe->convertPoint_toView({10, 10}, nullptr);
+    struct Step {
+        double proposed;
+        double answer;
+        size_t bumps;
+    };
+    // The bump needs a left mouse event current: each step is answered inside a press.
+    const std::vector<Step> steps = {
+        {180, 180, 0}, {220, 220, 0}, {220.5, 230, 1}, {229, 230, 1}, {239, 230, 1},
+        {240, 240, 1}, {250, 250, 1}, {235, 230, 2}, {215, 215, 2}, {221, 230, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.proposed);
+        double answer = 0;
+        probe->onPress = [&] {
+            answer = controller->browser_shouldSizeColumn_forUserResize_toWidth(view, 0, true, step.proposed);
+        };
+        QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseDown, inProbe, host.window()));
+        QOApp->sendEvent(toolkittest::Mouse(QOEventTypeLeftMouseUp, inProbe, host.window()));
+        EXPECT_EQ(answer, step.answer);
+        EXPECT_EQ(QOHapticFeedbackManager::defaultPerformer()->_calls().size(), step.bumps);
+    }
+    // Below the minimum width nothing snaps.
+    controller->fittingWidth = view->minColumnWidth() - 4;
+    EXPECT_EQ(controller->browser_shouldSizeColumn_forUserResize_toWidth(view, 0, true, view->minColumnWidth() - 8),
+              view->minColumnWidth() - 8);
+    // A column the browser adds takes its neighbour's width.
+    view->setWidth_ofColumn(300, 0);
+    EXPECT_EQ(controller->browser_shouldSizeColumn_forUserResize_toWidth(view, 1, false, 100), 300);
+}
+
+// Drops proposed on a column: below the last row and on a refusing file they land on the column's
+// folder; between rows they are refused.
+TEST(ColumnChanges, DropsFallBackToTheColumnsFolderAndAreRefusedBetweenRows) {
+    nodetest::CustomNodeReleases releases;
+    QOAutoreleasePool pool;
+    ColumnChangesTree tree;
+    tree.dir.dir("top/sub/folder");
+    tree.dir.file("elsewhere/moved");
+    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
+    ASSERT_TRUE(host.OpenAndWait());
+    auto* controller = host.controller();
+    RV_TColumnView* view = controller->columnView();
+    auto drop = std::make_shared<TColumnChangesTestDrop>();
+    drop->nodes = {nodetest::NodeAt(tree.dir / "elsewhere/moved")};
+    drop->accepted = {tree.Node("sub"), host.NodeOf(1, "folder")};
+    RV_TDragAndDrop::SetCurrentDropOperationForTesting(drop);
+    TQORef<TTestDraggingInfo> info = AdoptQORef(new TTestDraggingInfo);
+    info->window = host.window();
+    struct Case {
+        const char* what;
+        QOInteger row;
+        QOBrowserDropOperation operation;
+        QOInteger rowAfter;
+        bool refused;
+    };
+    const QOInteger folderRow = host.RowOf(1, "folder");
+    const QOInteger fileRow = host.RowOf(1, "a");
+    const std::vector<Case> cases = {
+        {"below the last row", 99, QOBrowserDropOn, -1, false},
+        {"on a folder row", folderRow, QOBrowserDropOn, folderRow, false},
+        {"on a file that refuses", fileRow, QOBrowserDropOn, -1, false},
+        {"between two rows", fileRow, QOBrowserDropAbove, fileRow, true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        QOInteger row = each.row, column = 1;
+        QOBrowserDropOperation operation = each.operation;
+        const QODragOperation answer =
+            controller->browser_validateDrop_proposedRow_column_dropOperation(view, info.get(), &row, &column, &operation);
+        EXPECT_EQ(answer == QODragOperationNone, each.refused);
+        EXPECT_EQ(row, each.rowAfter);
+    }
+    RV_TDragAndDrop::SetCurrentDropOperationForTesting(nullptr);
+}
+
+// Right-clicks: on a selected row the menu is for the selection, on another row for that row's
+// item only.
+TEST(ColumnChanges, ARightClickOnASelectedRowIsForTheSelectionAndOnAnotherRowForItsItem) {
+    nodetest::CustomNodeReleases releases;
+    QOAutoreleasePool pool;
+    ColumnChangesTree tree;
+    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
+    ASSERT_TRUE(host.OpenAndWait());
+    host.Realise();
+    auto* controller = host.controller();
+    RV_TBrowserTableView* table = host.Table(1);
+    ASSERT_NE(table, nullptr);
+    QOMutableIndexSet* both = QOMutableIndexSet::indexSet();
+    both->addIndex(static_cast<QOUInteger>(host.RowOf(1, "a")));
+    both->addIndex(static_cast<QOUInteger>(host.RowOf(1, "b")));
+    controller->setSelectedItems_inColumn_byExtendingSelection(both, 1, false);
+
+    struct Case {
+        const char* what;
+        const char* clicked;
+        std::vector<std::string> nodes;
+    };
+    const std::vector<Case> cases = {
+        {"a selected row", "b", {"a", "b"}},
+        {"an unselected row", "c", {"c"}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        const QORect rect = table->rectOfRow(host.RowOf(1, each.clicked));
+        const QOPoint at = table->convertPoint_toView({rect.origin.x + 30, rect.origin.y + rect.size.height / 2},
+                                                      nullptr);
+        QOApp->sendEvent(toolkittest::Mouse(QOEventTypeRightMouseDown, at, host.window()));
+        host.SpinUntil([] { return true; }, 0);
+        auto* menu = qo_cast<RV_TContextMenu>(table->menu() ? table->menu() : controller->columnView()->menu());
+        ASSERT_TRUE(menu);
+        ASSERT_GT(menu->configurationCount(), 0u);
+        std::vector<std::string> names;
+        for (const TRENode& node : menu->configuredNodes()) names.push_back(node.Name().StringRef()->utf8());
+        EXPECT_EQ(names, each.nodes);
+    }
+}
