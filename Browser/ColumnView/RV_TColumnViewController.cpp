@@ -11,6 +11,7 @@
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOBrowser.h"
 #include "Platform/Toolkit/QOBrowserTableView.h"
 #include "Platform/Toolkit/QOClipView.h"
@@ -54,6 +55,19 @@ QO_METHOD(browser_previewViewControllerForLeafItem, "browser:previewViewControll
 QO_METHOD(browser_shouldTypeSelectForEvent_withCurrentSearchString,
           "browser:shouldTypeSelectForEvent:withCurrentSearchString:")
 QO_METHOD(browser_selectionIndexesForProposedSelection_inColumn, "browser:selectionIndexesForProposedSelection:inColumn:")
+QO_METHOD(rootItemForBrowser, "rootItemForBrowser:")
+QO_METHOD(browser_heightOfRow_inColumn, "browser:heightOfRow:inColumn:")
+QO_METHOD(browser_shouldEditItem, "browser:shouldEditItem:")
+QO_METHOD(browser_sizeToFitWidthOfColumn, "browser:sizeToFitWidthOfColumn:")
+QO_METHOD(browser_shouldSizeColumn_forUserResize_toWidth, "browser:shouldSizeColumn:forUserResize:toWidth:")
+QO_METHOD(browser_selectionChanged_inColumn, "browser:selectionChanged:inColumn:")
+QO_METHOD(browser_canDragRowsWithIndexes_inColumn_withEvent, "browser:canDragRowsWithIndexes:inColumn:withEvent:")
+QO_METHOD(browser_writeRowsWithIndexes_inColumn_toPasteboard, "browser:writeRowsWithIndexes:inColumn:toPasteboard:")
+QO_RESPONDS("browser:validateDrop:proposedRow:column:dropOperation:")
+QO_METHOD(browser_acceptDrop_atRow_column_dropOperation, "browser:acceptDrop:atRow:column:dropOperation:")
+QO_METHOD(browser_shouldAutoExpandItem, "browser:shouldAutoExpandItem:")
+QO_METHOD(browserDidScroll, "browserDidScroll:")
+QO_METHOD(menuNeedsUpdate, "menuNeedsUpdate:")
 QO_END_CLASS
 
 namespace {

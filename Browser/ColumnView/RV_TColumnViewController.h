@@ -361,6 +361,8 @@ public:
     const TRENode& draggingSourceContainer() const { return _draggingSourceContainer; }
 
     // Helpers of the change list, the property refresh and the rename routing.
+    // The column view's table of a column (null for none, a table-less column or no view).
+    RV_TBrowserTableView* browserTableAt(int64_t column) const;
     bool moveResortedNodes_ofPayload_inTable(const TBVDSChangedPayload& payload, const TRENode& group,
                                              const TRENode& container, RV_TBrowserTableView* table);
     bool columnsAfterNode_needRebuildInColumn_atRow(const TRENode& node, int64_t column, bool onlySelectedRow);

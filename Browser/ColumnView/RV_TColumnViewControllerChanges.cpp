@@ -58,6 +58,11 @@ bool ColumnChangesSameItems(QOArray* a, QOArray* b) {
 // ---------------------------------------------------------------------------------------------
 // Column accessors
 
+RV_TBrowserTableView* RV_TColumnViewController::browserTableAt(int64_t column) const {
+    RV_TColumnView* view = columnView();
+    return view && column >= 0 ? view->browserTableViewAtIndex(column) : nullptr;
+}
+
 QOIndexSet* RV_TColumnViewController::selectedItemsForColumn(int64_t column) const {
     RV_TColumnView* view = columnView();
     if (column < 0 || !view) return QOIndexSet::indexSet();
@@ -100,7 +105,7 @@ bool RV_TColumnViewController::isInitialPopulationComplete() const {
     RV_TColumnView* view = columnView();
     if (!view) return true;
     for (int64_t column = 0; column < lastContainer; ++column) {
-        RV_TBrowserTableView* table = tableForColumn(column);
+        RV_TBrowserTableView* table = browserTableAt(column);
         if (!table || table->numberOfRows() == 0) return false;
     }
     return true;
@@ -202,7 +207,7 @@ void RV_TColumnViewController::dataSourceChanged(const TDataSourceChangeList& ch
         const TRENode& container = record->container;
         // 6.1 - 6.2
         const TRENode thumbnailTarget = previews ? thumbnailTargetNodeFromContainerNode(container) : TRENode();
-        RV_TBrowserTableView* table = tableForColumn(column);
+        RV_TBrowserTableView* table = browserTableAt(column);
         if (!table) continue;
         TQORef<RV_TBrowserTableView> keepTable(table);
         TQORef<QOArray> selectedBefore(table->selectedItems());
@@ -371,7 +376,7 @@ void RV_TColumnViewController::dataSourceChanged(const TDataSourceChangeList& ch
                     int64_t column = -1;
                     const int64_t row = self->indexForNode_getColumn(node, &column);
                     if (!IsColumnRowFound(row) || column < 0) continue;
-                    RV_TBrowserTableView* table = self->tableForColumn(column);
+                    RV_TBrowserTableView* table = self->browserTableAt(column);
                     if (!table) continue;
                     if (auto* cell = qo_cast<RV_TColumnCellView>(table->viewAtColumn_row_makeIfNecessary(0, row, false)))
                         cell->setIconImage(self->iconImageForNode(node));

@@ -78,7 +78,7 @@ bool RV_TColumnViewController::browser_writeRowsWithIndexes_inColumn_toPasteboar
         pasteboard->declareTypes_owner(QOArray::arrayWithObject(QOPasteboardTypeFileURL), this);
         pasteboard->setPropertyList_forType(QOArray::array(), QOPasteboardTypeFileURL);
     }
-    QOView* source = tableForColumn(column);
+    QOView* source = browserTableAt(column);
     return beginDraggingNodes_mouseDownEvent_dragSourceView(nodes, mouseDownEventForDrag(), source) != nullptr;
 }
 
@@ -92,7 +92,7 @@ void RV_TColumnViewController::draggingSession_endedAtPoint_operation(QODragging
 void RV_TColumnViewController::updateDraggingItemsForDrag_dropTargetView(QODraggingInfo* info, QOView* view) {
     if (_columnIndexOriginatingDrag != kQONotFound) {
         RV_TColumnView* columns = columnView();
-        if (columns && view && view == tableForColumn(_columnIndexOriginatingDrag)) return;
+        if (columns && view && view == browserTableAt(_columnIndexOriginatingDrag)) return;
     }
     if (info) info->setDraggingFormation(QODraggingFormationList);
     RV_TBrowserViewController::updateDraggingItemsForDrag_dropTargetView(info, view);
@@ -169,7 +169,7 @@ QOImage* RV_TColumnViewController::makeDragImageForNode_inView_includeIcon_inclu
     RV_TBrowserTableView* table = qo_cast<RV_TBrowserTableView>(view);
     RV_TColumnView* columns = columnView();
     if (!table && columns && view == columns && _columnIndexOriginatingDrag != kQONotFound)
-        table = tableForColumn(_columnIndexOriginatingDrag);
+        table = browserTableAt(_columnIndexOriginatingDrag);
     if (!table) return nullptr;
     // 3.
     TQORef<RV_TColumnCellView> cell(makeCellViewForDragImage_inBrowserTableView(node, table));
@@ -227,7 +227,7 @@ QOImage* RV_TColumnViewController::dragFlockIconImageForNode_atIconSize_inView(c
 GXImage* RV_TColumnViewController::newRestoreImageForNode_outRect(const TRENode& node, QORect* outRect) {
     if (outRect) *outRect = QOZeroRect;
     if (!node) return nullptr;
-    RV_TBrowserTableView* table = tableForColumn(lastContainerColumn());
+    RV_TBrowserTableView* table = browserTableAt(lastContainerColumn());
     QOImage* image = makeDragImageForNode_inView_includeIcon_includeText_outTextFrame(node, table, true, true, nullptr);
     if (!image) return nullptr;
     if (outRect) *outRect = QORect{iconFrameForNode(node).origin, image->size()};

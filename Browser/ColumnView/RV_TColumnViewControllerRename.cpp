@@ -38,7 +38,7 @@ bool RV_TColumnViewController::browser_shouldEditItem(QOBrowser*, QOObject* item
 
 void RV_TColumnViewController::startEditingSelectedRow() {
     const int64_t column = focusedColumn();
-    RV_TBrowserTableView* table = column >= 0 ? tableForColumn(column) : nullptr;
+    RV_TBrowserTableView* table = column >= 0 ? browserTableAt(column) : nullptr;
     if (!table) return;
     QOIndexSet* rows = table->selectedRowIndexes();
     if (!rows || rows->count() != 1) return;
@@ -59,14 +59,14 @@ bool RV_TColumnViewController::startEditingWithNode_renameOp(const TRENode& node
             TRENodeVector selected;
             self->getSelectedNodes_inColumn(selected, column);
             if (selected.size() != 1 || selected.front() != node) return;
-            if (RV_TBrowserTableView* table = self->tableForColumn(column))
+            if (RV_TBrowserTableView* table = self->browserTableAt(column))
                 table->startEditingWithNode_renameOp(node, operation.get());
         });
         return true;
     }
     int64_t column = -1;
     indexForNode_getColumn(node, &column);
-    RV_TBrowserTableView* table = column >= 0 ? tableForColumn(column) : nullptr;
+    RV_TBrowserTableView* table = column >= 0 ? browserTableAt(column) : nullptr;
     return table ? table->startEditingWithNode_renameOp(node, renameOp) : false;
 }
 
@@ -75,7 +75,7 @@ RV_TBrowserTableView* RV_TColumnViewController::tableOfEditedNode() {
     if (!edited) return nullptr;
     int64_t column = -1;
     indexForNode_getColumn(edited, &column);
-    return column >= 0 ? tableForColumn(column) : nullptr;
+    return column >= 0 ? browserTableAt(column) : nullptr;
 }
 
 void RV_TColumnViewController::stopEditing(bool commit) {
@@ -87,13 +87,13 @@ void RV_TColumnViewController::updateSTFEditorLocation() {
 }
 
 int32_t RV_TColumnViewController::editingSelectionType() {
-    RV_TBrowserTableView* table = tableForColumn(lastContainerColumn());
+    RV_TBrowserTableView* table = browserTableAt(lastContainerColumn());
     return table ? table->editingSelectionType() : 0;
 }
 
 void RV_TColumnViewController::browserDidScroll(QOBrowser*) {
     if (!nodeBeingEdited()) return;
-    if (RV_TBrowserTableView* table = tableForColumn(focusedColumn()))
+    if (RV_TBrowserTableView* table = browserTableAt(focusedColumn()))
         ScrollSTFEditorIntoView(table);
 }
 
@@ -140,7 +140,7 @@ void RV_TColumnViewController::reloadLastColumn() {
     if (!view) return;
     // 1.
     const int64_t column = lastContainerColumn();
-    RV_TBrowserTableView* table = tableForColumn(column);
+    RV_TBrowserTableView* table = browserTableAt(column);
     const int64_t row = table ? table->selectedRow() : -1;
     if (row < 0) return;
     const TRENode node = nodeAtIndex_inColumn(row, column);

@@ -37,7 +37,7 @@ constexpr UDefaults::RegistryID kColumnWidthsSnapHapticID = static_cast<UDefault
 double RV_TColumnViewController::browser_sizeToFitWidthOfColumn(QOBrowser*, QOInteger column) {
     // 1.
     if (isPreviewColumn(column)) return kColumnWidthsPreviewMinimum;
-    RV_TBrowserTableView* table = tableForColumn(column);
+    RV_TBrowserTableView* table = browserTableAt(column);
     if (!table) return kColumnWidthsFitExtra;
     // 2. The widest name cell of the rows made now.
     const double inset = TableViewRowInset(table);

@@ -4,14 +4,12 @@
 #include "Browser/ColumnView/RV_TColumnView.h"
 #include "Browser/RVRovanViewGutsController.h"
 #include "Platform/Graphics/QOColor.h"
-#include "Platform/Object/QOAutoreleasePool.h"
+#include "Platform/Object/QOObject.h"
 #include "Platform/Toolkit/QOAnimationContext.h"
 #include "support/RunLoopSupport.h"
 
-QO_DEFINE_CLASS(columnchangestest::RVChangesColumnViewController, RV_TColumnViewController)
+QO_DEFINE_CLASS(RVChangesColumnViewController, RV_TColumnViewController)
 QO_END_CLASS
-
-namespace columnchangestest {
 
 void RVChangesColumnViewController::dataSourceChanged(const TDataSourceChangeList& changes) {
     if (holdChanges) {
@@ -36,6 +34,8 @@ double RVChangesColumnViewController::browser_sizeToFitWidthOfColumn(QOBrowser* 
     if (fittingWidth) return *fittingWidth;
     return RV_TColumnViewController::browser_sizeToFitWidthOfColumn(browser, column);
 }
+
+namespace columnchangestest {
 
 ColumnChangesHost::ColumnChangesHost(const TRENodeVector& path) : ColumnChangesHost(path, Options{}) {}
 
@@ -115,7 +115,7 @@ void ColumnChangesHost::Realise() {
 }
 
 RV_TBrowserTableView* ColumnChangesHost::Table(int64_t column) const {
-    return fController ? fController->tableForColumn(column) : nullptr;
+    return fController ? fController->browserTableAt(column) : nullptr;
 }
 
 std::string ColumnChangesHost::RowNames(int64_t column) const {

@@ -34,8 +34,6 @@
 
 class RV_TBrowserTableView;
 
-namespace columnchangestest {
-
 class RVChangesColumnViewController : public RV_TColumnViewController {
     QO_CLASS(RVChangesColumnViewController, RV_TColumnViewController)
 public:
@@ -62,6 +60,8 @@ public:
 protected:
     ~RVChangesColumnViewController() override = default;
 };
+
+namespace columnchangestest {
 
 class ColumnChangesHost {
 public:

@@ -12,7 +12,7 @@
 #include "Operations/TDropOperation.h"
 #include "Platform/Object/QOIndexSet.h"
 #include "Platform/Toolkit/QOApplication.h"
-#include "Platform/Toolkit/QOHapticFeedback.h"
+#include "Platform/Toolkit/QOInertDevices.h"
 #include "Shared/TRef.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestDraggingInfo.h"
@@ -377,10 +377,10 @@ TEST(ColumnChanges, DropsFallBackToTheColumnsFolderAndAreRefusedBetweenRows) {
     ASSERT_TRUE(host.OpenAndWait());
     auto* controller = host.controller();
     RV_TColumnView* view = controller->columnView();
-    TColumnChangesTestDrop drop;
-    drop.nodes = {nodetest::NodeAt(tree.dir / "elsewhere/moved")};
-    drop.accepted = {tree.Node("sub"), host.NodeOf(1, "folder")};
-    RV_TDragAndDrop::SetCurrentDropOperationForTesting(&drop);
+    auto drop = std::make_shared<TColumnChangesTestDrop>();
+    drop->nodes = {nodetest::NodeAt(tree.dir / "elsewhere/moved")};
+    drop->accepted = {tree.Node("sub"), host.NodeOf(1, "folder")};
+    RV_TDragAndDrop::SetCurrentDropOperationForTesting(drop);
     TQORef<TTestDraggingInfo> info = AdoptQORef(new TTestDraggingInfo);
     info->window = host.window();
     struct Case {
