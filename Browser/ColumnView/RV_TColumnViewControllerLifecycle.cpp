@@ -216,10 +216,8 @@ void RV_TColumnViewController::openTarget() {
         for (const TRENode& node : _resolvedTargetPath)
             if (!openSet.count(node)) differs = true;
         if (differs) {
-            if (RV_TBrowserViewDataSource* source = dataSource()) {
-                StQOWriteLock lock(source);
-                source->setAlwaysVisibleNodes(_unResolvedTargetPath);
-            }
+            // The data source takes its write lock for this itself (the lock is not recursive).
+            if (RV_TBrowserViewDataSource* source = dataSource()) source->setAlwaysVisibleNodes(_unResolvedTargetPath);
             {
                 StColumnOptimizer optimizer(this, false, false);
                 StColumnFlagSwitch settingPath(_settingSelectionPath, true);
