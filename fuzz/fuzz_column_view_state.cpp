@@ -1,6 +1,6 @@
 // The column view's saved view state: the outer scroll origin under "ColumnViewOuterScrollOrigin"
 // and one origin per container column under "ColumnViewInnerScrollOrigins", brought back by a
-// window's state onto a view of three columns. Whatever the state holds, every origin stays
+// window's state onto a view of three or more columns. Whatever the state holds, every origin stays
 // finite; a list of inner origins of another length than the columns scrolls no column; and the
 // state the view writes reads back to the same scroll positions.
 //
@@ -12,7 +12,8 @@
 #include "Browser/ColumnView/RV_TBrowserTableView.h"
 #include "Browser/ColumnView/RV_TColumnViewController.h"
 #include "Browser/RVRovanViewGutsController.h"
-#include "Nodes/TNodeEventHandler.h"
+#include "Nodes/TNodeEvent.h"
+#include "Platform/NodeServices/RVNode.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QODictionary.h"
@@ -33,6 +34,16 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// The controller without a window's container: the path's folders are browsable.
+class FZColumnStateController : public RV_TColumnViewController {
+    QO_CLASS(FZColumnStateController, RV_TColumnViewController)
+public:
+    bool browser_isLeafItem(QOBrowser*, QOObject* item) override { return !qo_cast<RVNode>(item); }
+};
+
+QO_DEFINE_CLASS(FZColumnStateController, RV_TColumnViewController)
+QO_END_CLASS
 
 namespace {
 
@@ -96,14 +107,16 @@ FZColumnScene* FZMakeColumnScene(const std::string& home) {
                                        QORect{{0, 0}, {420, 240}}, QOWindowStyleMaskTitled,
                                        QOBackingStoreBuffered, false));
     scene->controller = AdoptQORef(static_cast<RV_TColumnViewController*>(
-        (new RV_TColumnViewController)->initWithTargetPath_containerLayoutManager_containerController(path, nullptr,
-                                                                                                   nullptr)));
+        (new FZColumnStateController)->initWithTargetPath_containerLayoutManager_containerController(path, nullptr,
+                                                                                                  nullptr)));
     QOView* view = scene->controller->view();
     view->setFrame(QORect{{0, 0}, {420, 240}});
     scene->window->contentView()->addSubview(view);
     scene->controller->openTarget();
-    QO_FATAL_CHECK(FZColumnSpinUntil([scene] { return scene->controller->lastContainerColumn() == 2; }, 30),
-                   "the three columns never showed");
+    QO_FATAL_CHECK(FZColumnSpinUntil([scene] { return scene->controller->lastContainerColumn() >= 2; }, 30),
+                   "the three columns never showed (last column " +
+                       std::to_string(scene->controller->lastColumn()) + ", last container column " +
+                       std::to_string(scene->controller->lastContainerColumn()) + ")");
     scene->window->layoutIfNeeded();
     return scene;
 }
@@ -158,7 +171,7 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     rovanfuzz::Lines lines(data, size);
     QOMutableDictionary* state = QOMutableDictionary::dictionary();
     if (lines.count() > 0) state->setObject_forKey(rovanfuzz::String(lines[0]), QOSTR("ColumnViewOuterScrollOrigin"));
-    QOMutableArray* inner = QOMutableArray::array();
+    QOMutableArray* inner = QOMutableArray::mutableArray();
     for (size_t i = 1; i < lines.count() && i < 8; ++i) inner->addObject(rovanfuzz::String(lines[i]));
     if (lines.count() > 1) state->setObject_forKey(inner, QOSTR("ColumnViewInnerScrollOrigins"));
     FZCheckState(state);
