@@ -150,7 +150,10 @@ void RV_TColumnViewController::handleNodeChangedPropertyMap_forBrowserTableView(
     bool rebuild = false;
 
     // 2. Each changed node with a row and a made name cell.
-    for (const auto& [node, codes] : properties) {
+    for (const auto& entry : properties) {
+        // Named, not bound: the lambdas below capture it.
+        const TRENode& node = entry.first;
+        const auto& codes = entry.second;
         const int64_t row = table->rowForNode(node);
         if (!IsColumnRowFound(row)) continue;
         auto* cell = qo_cast<RV_TColumnCellView>(table->viewAtColumn_row_makeIfNecessary(0, row, false));
