@@ -215,15 +215,18 @@ void RV_TColumnViewController::openTarget() {
         for (const TRENode& node : _resolvedTargetPath)
             if (!openSet.count(node)) differs = true;
         if (differs) {
-            if (RV_TBrowserViewDataSource* source = dataSource()) {
-                StQOWriteLock lock(source);
-                source->setAlwaysVisibleNodes(_unResolvedTargetPath);
-            }
+            // The data source takes its write lock for this itself.
+            if (RV_TBrowserViewDataSource* source = dataSource()) source->setAlwaysVisibleNodes(_unResolvedTargetPath);
             {
                 StColumnOptimizer optimizer(this, false, false);
                 StColumnFlagSwitch settingPath(_settingSelectionPath, true);
+                // Column 0 shows the root (the browser's root item), each later column the path's
+                // next node.
                 const TRENodeVector path = _unResolvedTargetPath;
-                for (const TRENode& node : path) browser->addColumnForItem(node.GetRVNode());
+                if (browser->lastColumn() < 0 || TRENode(qo_cast<RVNode>(browser->parentForItemsInColumn(0))) != path.front())
+                    browser->loadColumnZero();
+                if (browser->lastColumn() > 0) browser->setLastColumn(0);
+                for (size_t i = 1; i < path.size(); ++i) browser->addColumnForItem(path[i].GetRVNode());
             }
             setBrowserIsShowingNimbra();
         }

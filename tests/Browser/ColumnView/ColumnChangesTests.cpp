@@ -37,8 +37,9 @@ struct ColumnChangesTree {
     rovantest::TempDir dir{"rovan-column-changes"};
     std::filesystem::path top;
     ColumnChangesTree() {
-        dir.tree({"top/", "top/one", "top/sub/", "top/sub/a", "top/sub/b", "top/sub/c", "top/two"});
-        top = dir / "top";
+        dir.tree({"top/", "top/one", "top/sub/", "top/sub/a", "top/sub/b", "top/sub/c", "top/sub/inner/",
+                  "top/sub/inner/x", "top/two"});
+        top = std::filesystem::canonical(dir.path()) / "top";
     }
     TRENode Node(std::string_view rel) const { return nodetest::NodeAt(top / rel); }
 };
@@ -88,9 +89,13 @@ TEST(ColumnChanges, ChangeListsChangeOnlyTheRowsTheyNameInTheColumnsShowingTheir
     ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
     ASSERT_TRUE(host.OpenAndWait());
     auto* controller = host.controller();
-    ASSERT_EQ(host.RowNames(0), "one,sub,two");
-    ASSERT_EQ(host.RowNames(1), "a,b,c");
-    ASSERT_EQ(controller->lastContainerColumn(), 1);
+    ASSERT_EQ(host.RowNames(1), "a,b,c,inner");
+    // The user selects the folder "inner": its column opens.
+    controller->setSelectedItems_inColumn_byExtendingSelection(
+        QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(host.RowOf(1, "inner"))), 1, false);
+    ASSERT_TRUE(host.SpinUntil([&] { return host.RowNames(2) == "x"; })) << host.RowNames(2);
+    ASSERT_EQ(host.RowNames(2), "x");
+    ASSERT_EQ(controller->lastContainerColumn(), 2);
 
     // Each case makes its change on disk, lets the data source take it in with the list held
     // back, then applies the list the way the case says.
@@ -99,69 +104,72 @@ TEST(ColumnChanges, ChangeListsChangeOnlyTheRowsTheyNameInTheColumnsShowingTheir
         std::function<void()> change;
         // Edits the held lists before they are applied (none: as they came).
         std::function<void(std::vector<TDataSourceChangeList>&)> edit;
-        const char* column0;
         const char* column1;
+        const char* column2;
         int64_t lastColumn;
         // The durations of the groups the scroll updates ran in (none checked when empty).
         std::vector<double> durations;
     };
     const TRENode sub = tree.Node("sub");
     const std::vector<Case> cases = {
-        {"one file added animates for 0.25 s", [&] { tree.dir.file("top/sub/b2"); }, {}, "one,sub,two", "a,b,b2,c",
-         1, {0.25}},
-        {"two files added at once apply without animation time",
+        {"one file added animates for 0.25 s", [&] { tree.dir.file("top/sub/b2"); }, {}, "a,b,b2,c,inner", "x", 2,
+         {0.25}},
+        {"two files added in one list apply without animation time",
          [&] {
              tree.dir.file("top/sub/a1");
              tree.dir.file("top/sub/c1");
          },
-         [](std::vector<TDataSourceChangeList>& lists) {
-             // Both additions as one list.
+         [&](std::vector<TDataSourceChangeList>& lists) {
              TBVDSChangedPayload both = PopulatedPayload();
              for (auto& list : lists)
                  for (auto& batch : list)
                      for (auto& [key, payload] : batch)
                          both.addedNodes.insert(both.addedNodes.end(), payload.addedNodes.begin(),
                                                 payload.addedNodes.end());
-             const TRENode container = lists.front().front().begin()->first;
-             lists = {ChangeListFor(container, std::move(both))};
+             // In the data source's order.
+             std::sort(both.addedNodes.begin(), both.addedNodes.end(), [&](const TRENode& l, const TRENode& r) {
+                 return host.dataSource()->indexForChild_forContainerNode(l, sub) <
+                        host.dataSource()->indexForChild_forContainerNode(r, sub);
+             });
+             lists = {ChangeListFor(sub, std::move(both))};
          },
-         "one,sub,two", "a,a1,b,b2,c,c1", 1, {0}},
-        {"a list for a container no column shows changes no row",
-         [&] { tree.dir.file("top/sub/d"); },
+         "a,a1,b,b2,c,c1,inner", "x", 2, {0}},
+        {"a list for a container no column shows changes no row", [&] { tree.dir.file("top/sub/inner/y"); },
          [&](std::vector<TDataSourceChangeList>& lists) {
              TBVDSChangedPayload payload = PopulatedPayload();
              payload.removedNodes = {host.NodeOf(1, "a")};
              lists = {ChangeListFor(nodetest::NodeAt(tree.dir.path()), std::move(payload))};
          },
-         "one,sub,two", "a,a1,b,b2,c,c1", 1, {}},
-        {"nodes without rows or indexes change no row",
-         [&] {},
+         "a,a1,b,b2,c,c1,inner", "x", 2, {}},
+        {"nodes without rows or indexes change no row", {},
          [&](std::vector<TDataSourceChangeList>& lists) {
              TBVDSChangedPayload payload = PopulatedPayload();
              payload.removedNodes = {tree.Node("sub/missing")};
              payload.addedNodes = {tree.Node("elsewhere")};
-             payload.resortedNodes = {tree.Node("sub/missing")};
+             payload.resortedNodes = {tree.Node("sub/missing"), host.NodeOf(1, "a")};
              lists = {ChangeListFor(sub, std::move(payload))};
          },
-         "one,sub,two", "a,a1,b,b2,c,c1", 1, {}},
+         "a,a1,b,b2,c,c1,inner", "x", 2, {}},
         {"another item removed keeps the selection and the columns",
-         [&] { std::filesystem::remove(tree.top / "two"); }, {}, "one,sub", "a,a1,b,b2,c,c1", 1, {}},
+         [&] { std::filesystem::remove(tree.top / "sub/a1"); }, {}, "a,b,b2,c,c1,inner", "x", 2, {}},
         {"the selected item removed closes the columns after its column",
-         [&] { std::filesystem::remove_all(tree.top / "sub"); }, {}, "one", "-", 0, {}},
+         [&] { std::filesystem::remove_all(tree.top / "sub/inner"); }, {}, "a,b,b2,c,c1", "-", 1, {}},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
         controller->holdChanges = true;
         controller->held.clear();
         controller->scrollUpdateDurations.clear();
-        each.change();
-        if (each.change) host.SpinUntil([&] { return !controller->held.empty() && !host.dataSource()->isBusy(); });
+        if (each.change) {
+            each.change();
+            EXPECT_TRUE(host.SpinUntil([&] { return !controller->held.empty() && !host.dataSource()->isBusy(); }));
+        }
         if (each.edit) each.edit(controller->held);
         controller->holdChanges = false;
         for (const TDataSourceChangeList& list : controller->held) controller->Apply(list);
         controller->held.clear();
-        EXPECT_EQ(host.RowNames(0), each.column0);
         EXPECT_EQ(host.RowNames(1), each.column1);
+        EXPECT_EQ(host.RowNames(2), each.column2);
         EXPECT_EQ(controller->lastColumn(), each.lastColumn);
         if (!each.durations.empty()) EXPECT_EQ(controller->scrollUpdateDurations, each.durations);
         // The row mirror of every table still shows node i on row i.
