@@ -325,13 +325,24 @@ TEST(ColumnChanges, APropertyChangeRefreshesOnlyWhatItsCodeAffects) {
     EXPECT_EQ(controller->selectionReports.size(), reportsBefore);
     EXPECT_EQ(controller->lastContainerColumn(), 1);
 
-    // 'prvs' on column 0's only selected folder, shown by column 1 and still showing children:
-    // nothing to rebuild either.
-    TChangedPropertiesMap shown;
-    shown[host.NodeOf(0, "sub")] = {'prvs'};
-    controller->handleNodeChangedPropertyMap_forBrowserTableView(shown, host.Table(0));
-    EXPECT_EQ(controller->selectionReports.size(), reportsBefore);
-    EXPECT_EQ(controller->lastContainerColumn(), 1);
+    // 'ispk' on the only selected row rebuilds the columns after its table; with two selected rows
+    // nothing is rebuilt.
+    controller->setSelectedItems_inColumn_byExtendingSelection(
+        QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(host.RowOf(1, "folder"))), 1, false);
+    ASSERT_TRUE(host.SpinUntil([&] { return controller->lastContainerColumn() == 2; }));
+    controller->selectionReports.clear();
+    TChangedPropertiesMap package;
+    package[host.NodeOf(1, "folder")] = {'ispk'};
+    controller->handleNodeChangedPropertyMap_forBrowserTableView(package, table);
+    EXPECT_EQ(controller->selectionReports, std::vector<bool>{false});
+    EXPECT_EQ(controller->lastContainerColumn(), 2) << "the folder's column is made again";
+    QOMutableIndexSet* two = QOMutableIndexSet::indexSet();
+    two->addIndex(static_cast<QOUInteger>(host.RowOf(1, "a")));
+    two->addIndex(static_cast<QOUInteger>(host.RowOf(1, "folder")));
+    controller->setSelectedItems_inColumn_byExtendingSelection(two, 1, false);
+    controller->selectionReports.clear();
+    controller->handleNodeChangedPropertyMap_forBrowserTableView(package, table);
+    EXPECT_TRUE(controller->selectionReports.empty());
 }
 
 // The snap of a column edge dragged by the user towards a fitting width of 230 points.
