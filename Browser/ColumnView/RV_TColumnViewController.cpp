@@ -2,6 +2,7 @@
 // transient view state, and the geometry its container asks of it.
 #include "Browser/ColumnView/RV_TColumnViewController.h"
 
+#include "Browser/ColumnView/RV_TBrowserTableView.h"
 #include "Browser/ListView/RV_TListNameCellView.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Browser/RV_TViewOptionsSettingsController.h"
@@ -30,6 +31,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <mutex>
 
 QO_DEFINE_CLASS(RV_TColumnViewController, RV_TBrowserViewController)
@@ -94,10 +97,31 @@ QOPoint ColumnVisibleOrigin(QOScrollView* scrollView) {
     return clip ? clip->bounds().origin : QOPoint{0, 0};
 }
 
+// Reads "{x, y}" whole: two numbers, nothing else.
+bool ColumnParsePointString(const std::string& text, QOPoint& point) {
+    size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos || text[at] != '{') return false;
+    double values[2];
+    const char* cursor = text.c_str() + at + 1;
+    for (int i = 0; i < 2; ++i) {
+        char* end = nullptr;
+        values[i] = std::strtod(cursor, &end);
+        if (end == cursor) return false;
+        cursor = end;
+        while (*cursor == ' ' || *cursor == '\t') ++cursor;
+        if (*cursor != (i == 0 ? ',' : '}')) return false;
+        ++cursor;
+    }
+    while (*cursor == ' ' || *cursor == '\t') ++cursor;
+    if (*cursor != '\0') return false;
+    point = {values[0], values[1]};
+    return true;
+}
+
 // The point a stored origin holds, when it is a point string of finite, plausible coordinates.
 bool ColumnStoredOrigin(QOObject* stored, QOPoint& point) {
-    if (!stored || !qo_cast<QOString>(stored)) return false;
-    point = Unbox<QOPoint>(stored);
+    auto* text = qo_cast<QOString>(stored);
+    if (!text || !ColumnParsePointString(text->utf8(), point)) return false;
     return std::isfinite(point.x) && std::isfinite(point.y) && std::fabs(point.x) <= kColumnLargestScrollOrigin &&
            std::fabs(point.y) <= kColumnLargestScrollOrigin;
 }
@@ -411,7 +435,9 @@ void RV_TColumnViewController::reloadIconsInView() {
 void RV_TColumnViewController::invalidateThumbnailForKeyNodes(const TRENodeVector& nodes) {
     RV_TBrowserViewController::invalidateThumbnailForKeyNodes(nodes);
     if (!showIconPreview()) return;
-    reloadIconsInView();
+    const int64_t last = lastContainerColumn();
+    for (int64_t column = 0; column <= last; ++column)
+        if (RV_TBrowserTableView* table = tableForColumn(column)) table->invalidateThumbnailForKeyNodes(nodes);
 }
 
 // -- Geometry.

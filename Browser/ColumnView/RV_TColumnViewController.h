@@ -70,6 +70,11 @@ class RV_TColumnViewController;
 class RV_TPreviewPaneController;
 class TColumnPreviewMVEjectHelper;
 
+// Whether the node stands for another item: an alias, or a symbolic link.
+inline bool ColumnNodeIsAlias(const TRENode& node) {
+    return node.IsAlias() || node.IsSymLink();
+}
+
 // The process-wide column widths kept across a rebuild of the view.
 std::vector<double>& gColumnWidths();
 
@@ -156,7 +161,7 @@ public:
     StColumnOptimizer* setOptimizer(StColumnOptimizer* optimizer);
     bool delayedOpening() const { return _delayedOpening; }
     void setDelayedOpening(bool delayed) { _delayedOpening = delayed; }
-    bool syncPathWithColumns_delayOpening_forwardKeydownsToNextColumn(const TColumnOptimizerContainers& containers,
+    virtual bool syncPathWithColumns_delayOpening_forwardKeydownsToNextColumn(const TColumnOptimizerContainers& containers,
                                                                       bool delayOpening, bool forward);
     void unwindOpenCloseContainers();
     void delayedContainerSynching();

@@ -51,11 +51,14 @@ bool RV_TColumnViewController::shouldShowChildrenForNode(const TRENode& node) {
     const bool inPath = ColumnPathContains(_resolvedTargetPath, node);
     const bool packagesToo = inPath || allowsBrowsingPackages();
     const NodeKindFlags kinds = packagesToo ? kColumnContainerOrPackageKind : kColumnContainerKind;
-    if (!node.NodeIsAny(kinds)) return false;
-    if (!node.CanOpen()) return false;
+    // A symbolic link carries no kind of its own here: it is judged by what it stands for below.
+    if (!node.IsSymLink()) {
+        if (!node.NodeIsAny(kinds)) return false;
+        if (!node.CanOpen()) return false;
+    }
     if (node.GetNodeRef() && NodeValidate(node.GetNodeRef()) != 0) return false;
     TRENode target = node;
-    if (node.IsAlias()) {
+    if (ColumnNodeIsAlias(node)) {
         if (node.IsInsideTrash()) return false;
         target = _resolvedAliasTable.TargetOf(node);
         if (ColumnIsWirelessSharing(target)) return false;
@@ -111,8 +114,9 @@ TRENode RV_TColumnViewController::containerNodeForTarget(const TRENode& node) co
 }
 
 TRENode RV_TColumnViewController::resolvedNodeForTarget(const TRENode& node) {
-    if (!node.IsContainer()) return node;
-    if (!node.IsAlias()) return node.GetOriginalNodeForReplica().PresentationNode();
+    // A symbolic link stands for a container the way an alias folder does.
+    if (!node.IsContainer() && !node.IsSymLink()) return node;
+    if (!ColumnNodeIsAlias(node)) return node.GetOriginalNodeForReplica().PresentationNode();
     TRENode target = _resolvedAliasTable.TargetOf(node);
     if (!target) {
         if (RVNode* nodeObject = node.GetRVNode())

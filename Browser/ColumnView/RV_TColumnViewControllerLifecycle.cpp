@@ -2,6 +2,7 @@
 // column view's start and stop announcements, and opening, trimming and closing the target.
 #include "Browser/ColumnView/RV_TColumnViewController.h"
 
+#include "Browser/ColumnView/RV_TBrowserTableView.h"
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TStandardViewSettings.h"
@@ -107,7 +108,7 @@ void RV_TColumnViewController::unwindOpenCloseContainers() {
     if (opened.empty()) {
         // An alias folder opened again while its target is already open shows its target anew.
         for (size_t i = 0; i < opens.size(); ++i)
-            if (opens[i].IsAlias())
+            if (ColumnNodeIsAlias(opens[i]))
                 if (QOBrowser* browser = columnBrowser()) browser->reloadColumn(openColumns[i]);
     }
     (void)closeContainers(closes);
@@ -248,7 +249,7 @@ void RV_TColumnViewController::closeTarget() {
 
 bool RV_TColumnViewController::trimPath_forNode(TRENodeVector& path, const TRENode& node) {
     if (path.size() > _unResolvedTargetPath.size()) return false;
-    if (node.IsAlias()) {
+    if (ColumnNodeIsAlias(node)) {
         _brokenAlias = node;
         return false;
     }
@@ -279,6 +280,10 @@ void RV_TColumnViewController::setBrowserIsShowingNimbra() {
             (node == home &&
              (RV_TNimbraAccountManager::desktopIsInTheCloud() || RV_TNimbraAccountManager::documentsIsInTheCloud())))
             _isShowingNimbraDriveContent = true;
+        if (RV_TBrowserTableView* table = tableForColumn(static_cast<int64_t>(i))) {
+            if (node.IsSLItem(true)) table->setStorlinkMode(true);
+            table->setComputedNimbraAndStorlinkModes(true);
+        }
     }
 }
 

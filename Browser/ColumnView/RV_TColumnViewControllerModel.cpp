@@ -1,6 +1,7 @@
 // The column browser's data source, node lookups per column, selection, commands and keys.
 #include "Browser/ColumnView/RV_TColumnViewController.h"
 
+#include "Browser/ColumnView/RV_TBrowserTableView.h"
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/RV_TSharedServerViewController.h"
 #include "Platform/NodeServices/RVNode.h"
@@ -28,11 +29,17 @@ TRENode ColumnNodeOfItem(QOObject* item) {
 
 TRENode ColumnTableNodeAtRow(QOBrowserTableView* table, int64_t row) {
     if (!table || row < 0) return TRENode();
+    if (auto* ours = qo_cast<RV_TBrowserTableView>(table)) return ours->nodeAtRow(row);
     return ColumnNodeOfItem(table->itemAtRow(row));
 }
 
+// O(1) on the column's own tables (their row map).
 int64_t ColumnTableRowForNode(QOBrowserTableView* table, const TRENode& node) {
     if (!table || !node) return kBrowserViewNodeNotFound;
+    if (auto* ours = qo_cast<RV_TBrowserTableView>(table)) {
+        const int64_t row = ours->rowForNode(node);
+        return row < 0 ? kBrowserViewNodeNotFound : row;
+    }
     const QOInteger row = table->rowForItem(node.GetRVNode());
     return row < 0 ? kBrowserViewNodeNotFound : row;
 }
@@ -433,7 +440,8 @@ void RV_TColumnViewController::revealNodes_select(const TRENodeVector& nodes, bo
         table->scrollRowToVisible(row);
     }
     if (QOBrowser* browser = columnBrowser()) browser->scrollColumnToVisible(column);
-    updateScrollPosition();
+    for (int64_t shown = lastContainerColumn(); shown >= 0; --shown)
+        if (RV_TBrowserTableView* table = tableForColumn(shown)) table->scrollSelectedRowToVisible();
     setUserHasInteractedWithView(true);
 }
 
@@ -542,5 +550,5 @@ TRENode RV_TColumnViewController::nextNodeInViewAfter(const TRENodeVector& nodes
 
 void RV_TColumnViewController::updateScrollPosition() {
     for (int64_t column = lastContainerColumn(); column >= 0; --column)
-        if (QOBrowserTableView* table = tableViewForColumn(column)) table->scrollRowToVisible(table->selectedRow());
+        if (RV_TBrowserTableView* table = tableForColumn(column)) table->scrollSelectedRowToVisible();
 }

@@ -210,6 +210,9 @@ bool HasTrashInfo(NodeRef node) {
 
 } // namespace
 
+// The folder may be passed through (searched), listed or not.
+constexpr NodePermissions kNodeCanTraverse = 0x80000;
+
 OSStatus NodeGetPermissions(NodeRef node, NodePermissions* ioMask) {
     if (!ioMask) return kNodeParamErr;
     if (!node) {
@@ -241,12 +244,13 @@ OSStatus NodeGetPermissions(NodeRef node, NodePermissions* ioMask) {
     constexpr NodePermissions kMoveBits = kNodeCanRename | kNodeCanMove | kNodeCanMoveToTrash |
                                           kNodeCanDeleteImmediately | kNodeCanPutBack;
     const bool askBrowse = isDir && (asked & kNodeCanBrowse);
+    const bool askTraverse = isDir && (asked & kNodeCanTraverse);
     const bool askAdd = isDir && !readOnly && !immutable && (asked & kAddBits);
     const bool askModify = !readOnly && !immutable && !S_ISLNK(data.mode) && (asked & kNodeCanModify);
     const bool askShare = (asked & kNodeCanShare) != 0;
     DirFdRef parentDir;
     std::string name;
-    if (node != Boot() && (askBrowse || askAdd || askModify || askShare || (asked & kMoveBits))) {
+    if (node != Boot() && (askBrowse || askTraverse || askAdd || askModify || askShare || (asked & kMoveBits))) {
         parentDir = OpenParentDir(node, &status);
         name = RawName(node);
     }
@@ -254,6 +258,7 @@ OSStatus NodeGetPermissions(NodeRef node, NodePermissions* ioMask) {
     const char* path = node == Boot() ? "/" : name.c_str();
     if (dirFd != -1 || node == Boot()) {
         if (askBrowse && Access(dirFd, path, R_OK | X_OK)) granted |= kNodeCanBrowse;
+        if (askTraverse && Access(dirFd, path, X_OK)) granted |= kNodeCanTraverse;
         if (askAdd && Access(dirFd, path, W_OK | X_OK)) granted |= kAddBits;
         if (askModify && Access(dirFd, path, W_OK)) granted |= kNodeCanModify;
         if (askShare && Access(dirFd, path, R_OK)) granted |= kNodeCanShare;
