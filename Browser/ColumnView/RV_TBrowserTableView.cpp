@@ -514,8 +514,7 @@ bool RV_TBrowserTableView::commonMouseDownAndEarlyReturn(QOEvent* event) {
     stopEditing(false);
     const int64_t row = rowAtPoint(BrowserTableLocationInView(event, this));
     const TRENode node = row >= 0 ? TRENode(nodeAtRow(row)) : TRENode();
-    TableView_Common_Delegate* table = tvcDelegate();
-    TQORef<QOObject> heldDelegate(table ? QOObjectOf(table) : nullptr);
+    TQORef<RV_TColumnViewController> table(columnViewController());
     if (node && table && table->canClickDimmedNodes() && table->nodeIsDimmed(node)) {
         _trackDisabledClickWithEvent(event);
         return true;
@@ -558,7 +557,7 @@ void RV_TBrowserTableView::mouseDown(QOEvent* event) {
 }
 
 void RV_TBrowserTableView::mouseDragged(QOEvent* event) {
-    if (TableView_Common_Delegate* table = tvcDelegate()) table->setNodeToDoubleClick(nullptr);
+    if (TQORef<RV_TColumnViewController> c(columnViewController()); c) c->setNodeToDoubleClick(nullptr);
     QOBrowserTableView::mouseDragged(event);
 }
 
@@ -622,7 +621,7 @@ void RV_TBrowserTableView::setDisabledTrackingRow(int64_t row) {
     };
     if (previous != -1) {
         if (isViewBased()) {
-            TableView_Common_Delegate* table = tvcDelegate();
+            TQORef<RV_TColumnViewController> table(columnViewController());
             const TRENode& node = nodeAtRow(previous);
             if (table && node && table->nodeIsDimmed(node)) setCellsEnabled(previous, false);
         } else {
@@ -654,10 +653,7 @@ void RV_TBrowserTableView::_trackDisabledClickWithEvent(QOEvent* event) {
     setDisabledTrackingRow(-1);
     if (hitTestForEvent_row(current.get(), row) == QOCellHitNone) return;
     const TRENode node = nodeAtRow(row);
-    if (TableView_Common_Delegate* table = tvcDelegate()) {
-        TQORef<QOObject> heldDelegate(QOObjectOf(table));
-        table->clickedOnDisabledNode(node);
-    }
+    if (TQORef<RV_TColumnViewController> c(columnViewController()); c) c->clickedOnDisabledNode(node);
 }
 
 // -- Drag destination.

@@ -26,11 +26,11 @@ namespace {
 
 constexpr QOTimeInterval kQOBrowserAutoExpandDelay = 1.0;
 
-QOBrowserDelegate* BrowserDelegateOf(QOObject* object) {
+QOBrowserDelegate* QOBrowserDelegateOfObject(QOObject* object) {
     return object ? qo_protocol_cast<QOBrowserDelegate>(object) : nullptr;
 }
 
-bool BrowserAnswers(QOObject* object, const char* selector) {
+bool QOBrowserDelegateAnswers(QOObject* object, const char* selector) {
     return object && object->respondsToSelector(QOSel(selector));
 }
 
@@ -69,8 +69,12 @@ QO_END_CLASS
 
 QO_DEFINE_PROTOCOL(QOBrowserDelegate, {})
 
-QOClass* QOBrowserClass::browserColumnViewClass() const { return QOBrowserColumnView::Class(); }
-QOClass* QOBrowserClass::browserTableViewClass() const { return QOBrowserTableView::Class(); }
+QOClass* QOBrowserClass::browserColumnViewClass() const {
+    return QOBrowserColumnView::Class();
+}
+QOClass* QOBrowserClass::browserTableViewClass() const {
+    return QOBrowserTableView::Class();
+}
 QOClass* QOBrowserClass::tableColumnViewControllerClass() const {
     return QOBrowserTableColumnViewController::Class();
 }
@@ -114,6 +118,8 @@ struct QOBrowser::Impl {
     QOTimeInterval hoverSince = 0;
     // The first column a drag opened into, and the selection it had before.
     QOInteger autoExpandedColumn = -1;
+    // The table a drag over the browser is handed to.
+    QOWeak<QOBrowserTableView> dragTable;
     QOStrong<QOIndexSet> autoExpandedSelection;
 
     Column* at(QOInteger c) {
@@ -128,8 +134,8 @@ QOBrowser::QOBrowser() : fImpl(std::make_unique<Impl>()) {}
 
 QOBrowser::~QOBrowser() {
     if (fImpl->scroll)
-        QONotificationCenter::defaultCenter()->removeObserver_name_object(this, QOViewBoundsDidChangeNotification,
-                                                                          fImpl->scroll->contentView());
+        QONotificationCenter::defaultCenter()->removeObserver_name_object(
+            this, QOViewBoundsDidChangeNotification, fImpl->scroll->contentView());
     if (fImpl->overlay) fImpl->overlay->fBrowser = nullptr;
 }
 
@@ -159,8 +165,12 @@ QOBrowser* QOBrowser::initWithFrame(QORect frame) {
     return this;
 }
 
-QOClass* QOBrowser::browserColumnViewClass() const { return QOBrowserClass::Of(qoClass())->browserColumnViewClass(); }
-QOClass* QOBrowser::browserTableViewClass() const { return QOBrowserClass::Of(qoClass())->browserTableViewClass(); }
+QOClass* QOBrowser::browserColumnViewClass() const {
+    return QOBrowserClass::Of(qoClass())->browserColumnViewClass();
+}
+QOClass* QOBrowser::browserTableViewClass() const {
+    return QOBrowserClass::Of(qoClass())->browserTableViewClass();
+}
 QOClass* QOBrowser::tableColumnViewControllerClass() const {
     return QOBrowserClass::Of(qoClass())->tableColumnViewControllerClass();
 }
@@ -168,7 +178,9 @@ QOClass* QOBrowser::tableColumnViewControllerClass() const {
 // ---------------------------------------------------------------------------------------------
 // Delegate and the tree
 
-QOObject* QOBrowser::delegate() const { return fImpl->delegate.lock().get(); }
+QOObject* QOBrowser::delegate() const {
+    return fImpl->delegate.lock().get();
+}
 
 void QOBrowser::setDelegate(QOObject* delegate) {
     if (delegate == fImpl->delegate.lock().get()) return;
@@ -178,48 +190,52 @@ void QOBrowser::setDelegate(QOObject* delegate) {
 
 QOObject* QOBrowser::_rootItem() {
     QOStrong<QOObject> d = fImpl->delegate.lock();
-    if (!BrowserAnswers(d.get(), "rootItemForBrowser:")) return nullptr;
-    if (auto* p = BrowserDelegateOf(d.get())) return p->rootItemForBrowser(this);
+    if (!QOBrowserDelegateAnswers(d.get(), "rootItemForBrowser:")) return nullptr;
+    if (auto* p = QOBrowserDelegateOfObject(d.get())) return p->rootItemForBrowser(this);
     return d->performSelector_withObject(QOSel("rootItemForBrowser:"), this).asObject();
 }
 
 QOInteger QOBrowser::_numberOfChildrenOfItem(QOObject* item) {
     QOStrong<QOObject> d = fImpl->delegate.lock();
     QOInteger n = 0;
-    if (!BrowserAnswers(d.get(), "browser:numberOfChildrenOfItem:")) return 0;
-    if (auto* p = BrowserDelegateOf(d.get()))
+    if (!QOBrowserDelegateAnswers(d.get(), "browser:numberOfChildrenOfItem:")) return 0;
+    if (auto* p = QOBrowserDelegateOfObject(d.get()))
         n = p->browser_numberOfChildrenOfItem(this, item);
     else
-        n = d->performSelector_withObject_withObject(QOSel("browser:numberOfChildrenOfItem:"), this, item).asInt();
+        n = d->performSelector_withObject_withObject(QOSel("browser:numberOfChildrenOfItem:"), this, item)
+                .asInt();
     return std::max<QOInteger>(0, n);
 }
 
 QOObject* QOBrowser::_child_ofItem(QOInteger index, QOObject* item) {
     QOStrong<QOObject> d = fImpl->delegate.lock();
-    if (!BrowserAnswers(d.get(), "browser:child:ofItem:")) return nullptr;
-    if (auto* p = BrowserDelegateOf(d.get())) return p->browser_child_ofItem(this, index, item);
+    if (!QOBrowserDelegateAnswers(d.get(), "browser:child:ofItem:")) return nullptr;
+    if (auto* p = QOBrowserDelegateOfObject(d.get())) return p->browser_child_ofItem(this, index, item);
     QOArg args[] = {QOArg(this), QOArg(index), QOArg(item)};
     return d->performSelectorWithArguments(QOSel("browser:child:ofItem:"), args, 3).asObject();
 }
 
 bool QOBrowser::_isLeafItem(QOObject* item) {
     QOStrong<QOObject> d = fImpl->delegate.lock();
-    if (!BrowserAnswers(d.get(), "browser:isLeafItem:")) return _numberOfChildrenOfItem(item) == 0;
-    if (auto* p = BrowserDelegateOf(d.get())) return p->browser_isLeafItem(this, item);
+    if (!QOBrowserDelegateAnswers(d.get(), "browser:isLeafItem:")) return _numberOfChildrenOfItem(item) == 0;
+    if (auto* p = QOBrowserDelegateOfObject(d.get())) return p->browser_isLeafItem(this, item);
     return d->performSelector_withObject_withObject(QOSel("browser:isLeafItem:"), this, item).asBool();
 }
 
 QOObject* QOBrowser::_objectValueForItem(QOObject* item) {
     QOStrong<QOObject> d = fImpl->delegate.lock();
-    if (!BrowserAnswers(d.get(), "browser:objectValueForItem:")) return item;
-    if (auto* p = BrowserDelegateOf(d.get())) return p->browser_objectValueForItem(this, item);
-    return d->performSelector_withObject_withObject(QOSel("browser:objectValueForItem:"), this, item).asObject();
+    if (!QOBrowserDelegateAnswers(d.get(), "browser:objectValueForItem:")) return item;
+    if (auto* p = QOBrowserDelegateOfObject(d.get())) return p->browser_objectValueForItem(this, item);
+    return d->performSelector_withObject_withObject(QOSel("browser:objectValueForItem:"), this, item)
+        .asObject();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Columns
 
-QOInteger QOBrowser::lastColumn() const { return static_cast<QOInteger>(fImpl->columns.size()) - 1; }
+QOInteger QOBrowser::lastColumn() const {
+    return static_cast<QOInteger>(fImpl->columns.size()) - 1;
+}
 
 void QOBrowser::setLastColumn(QOInteger column) {
     Impl& m = *fImpl;
@@ -262,25 +278,27 @@ void QOBrowser::addColumnForItem(QOObject* item) {
     QOStrong<QOObject> keepItem(item);
     const QOInteger index = lastColumn() + 1;
     // The item of column 0 is the root, whatever the delegate says of its leafness.
-    const bool leaf = index > 0 && (item == nullptr || _isLeafItem(item) || item->isKindOfClass(QOArray::Class()));
+    const bool leaf =
+        index > 0 && (item == nullptr || _isLeafItem(item) || item->isKindOfClass(QOArray::Class()));
     Impl::Column column;
     column.item = item;
     if (leaf) {
         QOStrong<QOObject> d = m.delegate.lock();
         QOViewController* preview = nullptr;
-        if (BrowserAnswers(d.get(), "browser:previewViewControllerForLeafItem:")) {
-            if (auto* p = BrowserDelegateOf(d.get()))
+        if (QOBrowserDelegateAnswers(d.get(), "browser:previewViewControllerForLeafItem:")) {
+            if (auto* p = QOBrowserDelegateOfObject(d.get()))
                 preview = p->browser_previewViewControllerForLeafItem(this, item);
             else
                 preview = QOAsKind<QOViewController>(
-                    d->performSelector_withObject_withObject(QOSel("browser:previewViewControllerForLeafItem:"), this,
-                                                             item)
+                    d->performSelector_withObject_withObject(
+                         QOSel("browser:previewViewControllerForLeafItem:"), this, item)
                         .asObject());
         }
         if (!preview) return;
         column.preview = preview;
     } else {
-        auto* controller = QOAsKind<QOBrowserTableColumnViewController>(tableColumnViewControllerClass()->createInstance());
+        auto* controller =
+            QOAsKind<QOBrowserTableColumnViewController>(tableColumnViewControllerClass()->createInstance());
         if (!controller) return;
         controller->init();
         column.controller = QOStrong<QOBrowserTableColumnViewController>::Adopt(controller);
@@ -288,28 +306,30 @@ void QOBrowser::addColumnForItem(QOObject* item) {
         controller->setColumnIndex(index);
         controller->setRepresentedObject(item);
         QOStrong<QOObject> d = m.delegate.lock();
-        if (BrowserAnswers(d.get(), "browser:headerViewControllerForItem:")) {
-            if (auto* p = BrowserDelegateOf(d.get()))
+        if (QOBrowserDelegateAnswers(d.get(), "browser:headerViewControllerForItem:")) {
+            if (auto* p = QOBrowserDelegateOfObject(d.get()))
                 column.header = p->browser_headerViewControllerForItem(this, item);
             else
-                column.header = QOAsKind<QOViewController>(
-                    d->performSelector_withObject_withObject(QOSel("browser:headerViewControllerForItem:"), this, item)
-                        .asObject());
+                column.header =
+                    QOAsKind<QOViewController>(d->performSelector_withObject_withObject(
+                                                    QOSel("browser:headerViewControllerForItem:"), this, item)
+                                                   .asObject());
         }
     }
     // The width: the default, or the delegate's for a column the browser sizes itself.
     double width = fDefaultColumnWidth;
     {
         QOStrong<QOObject> d = m.delegate.lock();
-        if (BrowserAnswers(d.get(), "browser:shouldSizeColumn:forUserResize:toWidth:")) {
+        if (QOBrowserDelegateAnswers(d.get(), "browser:shouldSizeColumn:forUserResize:toWidth:")) {
             // The column must exist for the delegate to ask about it: it is sized once in place.
             m.columns.push_back(column);
             double asked = width;
-            if (auto* p = BrowserDelegateOf(d.get()))
+            if (auto* p = QOBrowserDelegateOfObject(d.get()))
                 asked = p->browser_shouldSizeColumn_forUserResize_toWidth(this, index, false, width);
             else {
                 QOArg args[] = {QOArg(this), QOArg(index), QOArg(false), QOArg(width)};
-                asked = d->performSelectorWithArguments(QOSel("browser:shouldSizeColumn:forUserResize:toWidth:"), args, 4)
+                asked = d->performSelectorWithArguments(
+                             QOSel("browser:shouldSizeColumn:forUserResize:toWidth:"), args, 4)
                             .asDouble();
             }
             column = std::move(m.columns.back());
@@ -355,7 +375,7 @@ void QOBrowser::reloadColumn(QOInteger column) {
         QOMutableIndexSet* rows = QOMutableIndexSet::indexSet();
         if (before)
             for (QOObject* item : *before)
-                if (QOInteger r = controller->rowForItem(item); r >= 0) rows->addIndex(static_cast<QOUInteger>(r));
+                if (QOInteger r = table->rowForItem(item); r >= 0) rows->addIndex(static_cast<QOUInteger>(r));
         table->selectRowIndexes_byExtendingSelection(rows, false);
     }
     controller->synchSelectionCache();
@@ -407,7 +427,9 @@ QOInteger QOBrowser::columnOfTableView(const QOView* table) const {
     return -1;
 }
 
-QOScrollView* QOBrowser::_scrollView() const { return fImpl->scroll.get(); }
+QOScrollView* QOBrowser::_scrollView() const {
+    return fImpl->scroll.get();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Selection
@@ -461,7 +483,8 @@ void QOBrowser::setSelectionIndexPaths(QOArray* paths) {
     if (lastColumn() < 0) loadColumnZero();
     if (!first) {
         ++m.selecting;
-        if (QOBrowserTableView* t = _tableViewInColumn(0)) t->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSet(), false);
+        if (QOBrowserTableView* t = _tableViewInColumn(0))
+            t->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSet(), false);
         if (auto* c = _columnControllerAtIndex(0)) c->synchSelectionCache();
         --m.selecting;
         setLastColumn(0);
@@ -526,7 +549,8 @@ void QOBrowser::selectRowIndexes_inColumn(QOIndexSet* indexes, QOInteger column)
 }
 
 void QOBrowser::selectRow_inColumn(QOInteger row, QOInteger column) {
-    selectRowIndexes_inColumn(row >= 0 ? QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row)) : QOIndexSet::indexSet(),
+    selectRowIndexes_inColumn(row >= 0 ? QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row))
+                                       : QOIndexSet::indexSet(),
                               column);
 }
 
@@ -603,9 +627,9 @@ void QOBrowser::_selectionDidChangeInColumn(QOInteger column) {
     addColumn();
     scrollColumnToVisible(lastColumn());
     QOStrong<QOObject> d = m.delegate.lock();
-    if (BrowserAnswers(d.get(), "browser:selectionChanged:inColumn:")) {
+    if (QOBrowserDelegateAnswers(d.get(), "browser:selectionChanged:inColumn:")) {
         QOIndexSet* rows = selectedRowIndexesInColumn(column);
-        if (auto* p = BrowserDelegateOf(d.get()))
+        if (auto* p = QOBrowserDelegateOfObject(d.get()))
             p->browser_selectionChanged_inColumn(this, rows, column);
         else {
             QOArg args[] = {QOArg(this), QOArg(rows), QOArg(column)};
@@ -702,7 +726,8 @@ QOInteger QOBrowser::_columnWithFirstResponder() const {
     if (!w) return -1;
     QOResponder* first = w->firstResponder();
     for (QOInteger i = lastColumn(); i >= 0; --i)
-        if (QOBrowserTableView* t = _tableViewInColumn(i); t && static_cast<QOResponder*>(t) == first) return i;
+        if (QOBrowserTableView* t = _tableViewInColumn(i); t && static_cast<QOResponder*>(t) == first)
+            return i;
     return -1;
 }
 
@@ -756,9 +781,12 @@ void QOBrowser::moveRight(QOObject*) {
 
 void QOBrowser::keyDown(QOEvent* event) {
     // The browser itself has the keyboard: the selected column (else the first) takes the key.
+    // (A key the focused table passes up the responder chain arrives here too: it goes on.)
+    QOWindow* w = window();
     QOInteger column = selectedColumn();
     if (column < 0) column = 0;
-    if (QOBrowserTableView* t = _tableViewInColumn(column)) {
+    QOBrowserTableView* t = _tableViewInColumn(column);
+    if (w && w->firstResponder() == static_cast<QOResponder*>(this) && t) {
         _focusColumn(column);
         return t->keyDown(event);
     }
@@ -798,9 +826,13 @@ void QOBrowser::setColumnResizingType(QOBrowserColumnResizingType type) {
     fResizingType = type;
 }
 
-double QOBrowser::columnWidthForColumnContentWidth(double contentWidth) const { return contentWidth + 1; }
+double QOBrowser::columnWidthForColumnContentWidth(double contentWidth) const {
+    return contentWidth + 1;
+}
 
-double QOBrowser::columnContentWidthForColumnWidth(double width) const { return std::max(0.0, width - 1); }
+double QOBrowser::columnContentWidthForColumnWidth(double width) const {
+    return std::max(0.0, width - 1);
+}
 
 QORect QOBrowser::frameOfColumn(QOInteger column) const {
     const Impl::Column* c = fImpl->at(column);
@@ -823,21 +855,22 @@ void QOBrowser::_trackResizeOfColumn_withEvent(QOInteger column, QOEvent* event)
     const double startX = QOControlSupport::LocationInView(event, this).x;
     const double startWidth = c->width;
     for (;;) {
-        QOEvent* next = QOControlSupport::NextTrackingEvent(this, QOEventMaskLeftMouseDragged | QOEventMaskLeftMouseUp);
+        QOEvent* next =
+            QOControlSupport::NextTrackingEvent(this, QOEventMaskLeftMouseDragged | QOEventMaskLeftMouseUp);
         if (!next) break;
         const double dx = QOControlSupport::LocationInView(next, this).x - startX;
         double proposed = startWidth + (rtl ? -dx : dx);
         proposed = std::max(fMinColumnWidth, proposed);
         if (fAllowsDelegateSizingForUserResize) {
             QOStrong<QOObject> d = fImpl->delegate.lock();
-            if (BrowserAnswers(d.get(), "browser:shouldSizeColumn:forUserResize:toWidth:")) {
+            if (QOBrowserDelegateAnswers(d.get(), "browser:shouldSizeColumn:forUserResize:toWidth:")) {
                 double asked = proposed;
-                if (auto* p = BrowserDelegateOf(d.get()))
+                if (auto* p = QOBrowserDelegateOfObject(d.get()))
                     asked = p->browser_shouldSizeColumn_forUserResize_toWidth(this, column, true, proposed);
                 else {
                     QOArg args[] = {QOArg(this), QOArg(column), QOArg(true), QOArg(proposed)};
-                    asked = d->performSelectorWithArguments(QOSel("browser:shouldSizeColumn:forUserResize:toWidth:"), args,
-                                                            4)
+                    asked = d->performSelectorWithArguments(
+                                 QOSel("browser:shouldSizeColumn:forUserResize:toWidth:"), args, 4)
                                 .asDouble();
                 }
                 if (std::isfinite(asked)) proposed = std::max(fMinColumnWidth, asked);
@@ -861,21 +894,22 @@ void QOBrowser::_trackResizeOfColumn_withEvent(QOInteger column, QOEvent* event)
 void QOBrowser::_sizeColumnToFit(QOInteger column) {
     if (!fImpl->at(column)) return;
     QOStrong<QOObject> d = fImpl->delegate.lock();
-    if (!BrowserAnswers(d.get(), "browser:sizeToFitWidthOfColumn:")) return;
+    if (!QOBrowserDelegateAnswers(d.get(), "browser:sizeToFitWidthOfColumn:")) return;
     double width = 0;
-    if (auto* p = BrowserDelegateOf(d.get()))
+    if (auto* p = QOBrowserDelegateOfObject(d.get()))
         width = p->browser_sizeToFitWidthOfColumn(this, column);
     else
-        width = d->performSelector_withObject_withObject(QOSel("browser:sizeToFitWidthOfColumn:"), this, column).asDouble();
+        width =
+            d->performSelector_withObject_withObject(QOSel("browser:sizeToFitWidthOfColumn:"), this, column)
+                .asDouble();
     if (std::isfinite(width) && width > 0) setWidth_ofColumn(width, column);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Drops
 
-void QOBrowser::_setDropTargetColumn_targetRow_targetDropOperation_dragOperation(QOInteger column, QOInteger row,
-                                                                                 QOBrowserDropOperation op,
-                                                                                 QODragOperation dragOperation) {
+void QOBrowser::_setDropTargetColumn_targetRow_targetDropOperation_dragOperation(
+    QOInteger column, QOInteger row, QOBrowserDropOperation op, QODragOperation dragOperation) {
     fDropColumn = column;
     fDropRow = row;
     fDropOperation = op;
@@ -898,12 +932,12 @@ void QOBrowser::_drawDropHighlightAroundColumnWithRect(QORect rect) {
     QOControlSupport::StrokeRoundedRect(QOInsetRect(rect, 1.5, 1.5), 4, 2, QOColor::controlAccentColor());
 }
 
-QODragOperation QOBrowser::_validateDrop_row_column_operation(QODraggingInfo* info, QOInteger* row, QOInteger* column,
-                                                              QOBrowserDropOperation* op) {
+QODragOperation QOBrowser::_validateDrop_row_column_operation(QODraggingInfo* info, QOInteger* row,
+                                                              QOInteger* column, QOBrowserDropOperation* op) {
     QOStrong<QOObject> d = fImpl->delegate.lock();
     QODragOperation result = QODragOperationNone;
-    if (BrowserAnswers(d.get(), "browser:validateDrop:proposedRow:column:dropOperation:"))
-        if (auto* p = BrowserDelegateOf(d.get()))
+    if (QOBrowserDelegateAnswers(d.get(), "browser:validateDrop:proposedRow:column:dropOperation:"))
+        if (auto* p = QOBrowserDelegateOfObject(d.get()))
             result = p->browser_validateDrop_proposedRow_column_dropOperation(this, info, row, column, op);
     _setDropTargetColumn_targetRow_targetDropOperation_dragOperation(*column, *row, *op, result);
     return result;
@@ -912,11 +946,12 @@ QODragOperation QOBrowser::_validateDrop_row_column_operation(QODraggingInfo* in
 bool QOBrowser::_acceptDrop_row_column_operation(QODraggingInfo* info, QOInteger row, QOInteger column,
                                                  QOBrowserDropOperation op) {
     QOStrong<QOObject> d = fImpl->delegate.lock();
-    if (!BrowserAnswers(d.get(), "browser:acceptDrop:atRow:column:dropOperation:")) return false;
-    if (auto* p = BrowserDelegateOf(d.get()))
+    if (!QOBrowserDelegateAnswers(d.get(), "browser:acceptDrop:atRow:column:dropOperation:")) return false;
+    if (auto* p = QOBrowserDelegateOfObject(d.get()))
         return p->browser_acceptDrop_atRow_column_dropOperation(this, info, row, column, op);
     QOArg args[] = {QOArg(this), QOArg(QOObjectOf(info)), QOArg(row), QOArg(column), QOArg(op)};
-    return d->performSelectorWithArguments(QOSel("browser:acceptDrop:atRow:column:dropOperation:"), args, 5).asBool();
+    return d->performSelectorWithArguments(QOSel("browser:acceptDrop:atRow:column:dropOperation:"), args, 5)
+        .asBool();
 }
 
 void QOBrowser::_clearDropTarget() {
@@ -939,12 +974,14 @@ void QOBrowser::_dragHoverAtRow_column(QOInteger row, QOInteger column) {
     QOObject* item = itemAtRow_inColumn(row, column);
     if (!item || _isLeafItem(item) || isItem_expandedAtRow_column(item, row, column)) return;
     QOStrong<QOObject> d = m.delegate.lock();
-    if (BrowserAnswers(d.get(), "browser:shouldAutoExpandItem:")) {
+    if (QOBrowserDelegateAnswers(d.get(), "browser:shouldAutoExpandItem:")) {
         bool allowed = true;
-        if (auto* p = BrowserDelegateOf(d.get()))
+        if (auto* p = QOBrowserDelegateOfObject(d.get()))
             allowed = p->browser_shouldAutoExpandItem(this, item);
         else
-            allowed = d->performSelector_withObject_withObject(QOSel("browser:shouldAutoExpandItem:"), this, item).asBool();
+            allowed =
+                d->performSelector_withObject_withObject(QOSel("browser:shouldAutoExpandItem:"), this, item)
+                    .asBool();
         if (!allowed) return;
     }
     QOStrong<QOBrowser> keep(this);
@@ -953,6 +990,55 @@ void QOBrowser::_dragHoverAtRow_column(QOInteger row, QOInteger column) {
         m.autoExpandedSelection = QOStrong<QOIndexSet>(selectedRowIndexesInColumn(column));
     }
     selectRow_inColumn(row, column);
+}
+
+QOBrowserTableView* QOBrowser::_tableViewAtWindowPoint(QOPoint point) const {
+    for (QOInteger i = 0; i <= lastColumn(); ++i) {
+        QOBrowserColumnView* view = _columnViewAtIndex(i);
+        if (view && QOPointInRect(view->convertPoint_fromView(point, nullptr), view->bounds()))
+            return _tableViewInColumn(i);
+    }
+    return nullptr;
+}
+
+QODragOperation QOBrowser::draggingEntered(QODraggingInfo* info) {
+    if (!info) return QODragOperationNone;
+    QOStrong<QOBrowser> keep(this);
+    QOBrowserTableView* table = _tableViewAtWindowPoint(info->draggingLocation());
+    fImpl->dragTable = table;
+    return table ? table->draggingEntered(info) : QODragOperationNone;
+}
+
+QODragOperation QOBrowser::draggingUpdated(QODraggingInfo* info) {
+    if (!info) return QODragOperationNone;
+    QOStrong<QOBrowser> keep(this);
+    QOStrong<QOBrowserTableView> previous = fImpl->dragTable.lock();
+    QOStrong<QOBrowserTableView> table(_tableViewAtWindowPoint(info->draggingLocation()));
+    if (table == previous) return table ? table->draggingUpdated(info) : QODragOperationNone;
+    if (previous) previous->draggingExited(info);
+    fImpl->dragTable = table.get();
+    return table ? table->draggingEntered(info) : QODragOperationNone;
+}
+
+void QOBrowser::draggingExited(QODraggingInfo* info) {
+    QOStrong<QOBrowser> keep(this);
+    if (QOStrong<QOBrowserTableView> table = fImpl->dragTable.lock()) table->draggingExited(info);
+    fImpl->dragTable = nullptr;
+    _clearDropTarget();
+}
+
+bool QOBrowser::performDragOperation(QODraggingInfo* info) {
+    QOStrong<QOBrowser> keep(this);
+    QOStrong<QOBrowserTableView> table = fImpl->dragTable.lock();
+    return table && table->performDragOperation(info);
+}
+
+void QOBrowser::draggingEnded(QODraggingInfo* info) {
+    QOStrong<QOBrowser> keep(this);
+    if (QOStrong<QOBrowserTableView> table = fImpl->dragTable.lock()) table->draggingEnded(info);
+    fImpl->dragTable = nullptr;
+    _clearDropTarget();
+    _collapseAutoExpandedItems();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -994,11 +1080,13 @@ void QOBrowser::tile() {
 
 void QOBrowser::_outerScrollViewDidScroll(QONotification*) {
     QOStrong<QOObject> d = fImpl->delegate.lock();
-    if (!BrowserAnswers(d.get(), "browserDidScroll:")) return;
-    if (auto* p = BrowserDelegateOf(d.get()))
+    if (!QOBrowserDelegateAnswers(d.get(), "browserDidScroll:")) return;
+    if (auto* p = QOBrowserDelegateOfObject(d.get()))
         p->browserDidScroll(this);
     else
         d->performSelector_withObject(QOSel("browserDidScroll:"), this);
 }
 
-void QOBrowser::drawRect(QORect dirtyRect) { QOControl::drawRect(dirtyRect); }
+void QOBrowser::drawRect(QORect dirtyRect) {
+    QOControl::drawRect(dirtyRect);
+}

@@ -33,7 +33,9 @@
 //   `browser:validateDrop:proposedRow:column:dropOperation:` (row, column and operation in and
 //   out) and accepts through `browser:acceptDrop:atRow:column:dropOperation:`; the browser keeps
 //   the target (`_setDropTargetColumn:targetRow:targetDropOperation:dragOperation:`) and draws
-//   its highlight above the columns (`_drawDropHighlight`).
+//   its highlight above the columns (`_drawDropHighlight`). The browser is the drop view of all
+//   its columns (register it for the dragged types): it hands the drag to the table of the column
+//   under the pointer, and moves it from table to table as the pointer crosses the columns.
 // - Everything lives on the main thread.
 #pragma once
 
@@ -106,8 +108,8 @@ public:
         return width;
     }
     // -- Selection: the filter of a user's proposal, and the report after it changed.
-    virtual QOIndexSet* browser_selectionIndexesForProposedSelection_inColumn(QOBrowser*, QOIndexSet* proposed,
-                                                                             QOInteger) {
+    virtual QOIndexSet*
+    browser_selectionIndexesForProposedSelection_inColumn(QOBrowser*, QOIndexSet* proposed, QOInteger) {
         return proposed;
     }
     virtual void browser_selectionChanged_inColumn(QOBrowser*, QOIndexSet*, QOInteger) {}
@@ -122,9 +124,9 @@ public:
     }
     // -- Drops. The row, column and operation come in as proposed and go out as the delegate
     // retargets them.
-    virtual QODragOperation browser_validateDrop_proposedRow_column_dropOperation(QOBrowser*, QODraggingInfo*,
-                                                                                  QOInteger* row, QOInteger* column,
-                                                                                  QOBrowserDropOperation* op) {
+    virtual QODragOperation
+    browser_validateDrop_proposedRow_column_dropOperation(QOBrowser*, QODraggingInfo*, QOInteger* row,
+                                                          QOInteger* column, QOBrowserDropOperation* op) {
         (void)row, (void)column, (void)op;
         return QODragOperationNone;
     }
@@ -289,9 +291,8 @@ public:
     static constexpr double kResizeBandWidth = 4;
 
     // -- Drops.
-    virtual void _setDropTargetColumn_targetRow_targetDropOperation_dragOperation(QOInteger column, QOInteger row,
-                                                                                  QOBrowserDropOperation op,
-                                                                                  QODragOperation dragOperation);
+    virtual void _setDropTargetColumn_targetRow_targetDropOperation_dragOperation(
+        QOInteger column, QOInteger row, QOBrowserDropOperation op, QODragOperation dragOperation);
     QOInteger _dropTargetColumn() const { return fDropColumn; }
     QOInteger _dropTargetRow() const { return fDropRow; }
     QOBrowserDropOperation _dropTargetOperation() const { return fDropOperation; }
@@ -302,14 +303,23 @@ public:
     virtual void _drawDropHighlightAroundColumnWithRect(QORect rect);
     // Asks the table of a column to validate a drop at a row: the delegate's answer, retargeting
     // row, column and operation; the target is recorded.
-    QODragOperation _validateDrop_row_column_operation(QODraggingInfo* info, QOInteger* row, QOInteger* column,
-                                                       QOBrowserDropOperation* op);
+    QODragOperation _validateDrop_row_column_operation(QODraggingInfo* info, QOInteger* row,
+                                                       QOInteger* column, QOBrowserDropOperation* op);
     bool _acceptDrop_row_column_operation(QODraggingInfo* info, QOInteger row, QOInteger column,
                                           QOBrowserDropOperation op);
     // The drag left the browser or ended: no target.
     void _clearDropTarget();
     // A drag hovers over a row: after the delay a non-leaf row opens (delegate permitting).
     void _dragHoverAtRow_column(QOInteger row, QOInteger column);
+
+    // -- The drop view of the columns.
+    QODragOperation draggingEntered(QODraggingInfo* info) override;
+    QODragOperation draggingUpdated(QODraggingInfo* info) override;
+    void draggingExited(QODraggingInfo* info) override;
+    bool performDragOperation(QODraggingInfo* info) override;
+    void draggingEnded(QODraggingInfo* info) override;
+    // The table of the column under a point of the window (null over a leaf's column or none).
+    QOBrowserTableView* _tableViewAtWindowPoint(QOPoint point) const;
 
     // -- Plumbing.
     bool isFlipped() const override { return true; }

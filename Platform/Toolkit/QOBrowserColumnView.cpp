@@ -28,8 +28,12 @@ QOBrowserColumnView* QOBrowserColumnView::initWithFrame(QORect frame) {
     return this;
 }
 
-QOBrowser* QOBrowserColumnView::browser() const { return fBrowser.lock().get(); }
-void QOBrowserColumnView::_setBrowser(QOBrowser* browser) { fBrowser = browser; }
+QOBrowser* QOBrowserColumnView::browser() const {
+    return fBrowser.lock().get();
+}
+void QOBrowserColumnView::_setBrowser(QOBrowser* browser) {
+    fBrowser = browser;
+}
 
 void QOBrowserColumnView::setHeaderViewController(QOViewController* controller) {
     if (fHeaderViewController.get() == controller) return;
@@ -70,7 +74,8 @@ void QOBrowserColumnView::layout() {
     double top = 0;
     if (fHeaderViewController) {
         QOView* header = fHeaderViewController->view();
-        const double height = std::min(b.size.height, std::max(header->frame().size.height, header->fittingSize().height));
+        const double height =
+            std::min(b.size.height, std::max(header->frame().size.height, header->fittingSize().height));
         header->setFrame({{x, 0}, {content, height}});
         top = height;
     }
@@ -79,9 +84,11 @@ void QOBrowserColumnView::layout() {
         fScrollView->setFrame(below);
         if (QOBrowserTableView* table = tableView()) {
             const double width = std::max(0.0, fScrollView->contentSize().width);
-            if (QOTableColumn* branch = table->tableColumnWithIdentifier(QOBrowserTableViewBranchColumnIdentifier))
+            if (QOTableColumn* branch =
+                    table->tableColumnWithIdentifier(QOBrowserTableViewBranchColumnIdentifier))
                 branch->setWidth(kQOBrowserBranchColumnWidth);
-            if (QOTableColumn* name = table->tableColumnWithIdentifier(QOBrowserTableViewNameColumnIdentifier))
+            if (QOTableColumn* name =
+                    table->tableColumnWithIdentifier(QOBrowserTableViewNameColumnIdentifier))
                 name->setWidth(std::max(0.0, width - kQOBrowserBranchColumnWidth));
             table->setFrameSize({width, table->frame().size.height});
         }

@@ -73,8 +73,12 @@ QOBrowserTableColumnViewController* QOBrowserTableColumnViewController::init() {
     return this;
 }
 
-QOBrowser* QOBrowserTableColumnViewController::browser() const { return fBrowser.lock().get(); }
-void QOBrowserTableColumnViewController::_setBrowser(QOBrowser* browser) { fBrowser = browser; }
+QOBrowser* QOBrowserTableColumnViewController::browser() const {
+    return fBrowser.lock().get();
+}
+void QOBrowserTableColumnViewController::_setBrowser(QOBrowser* browser) {
+    fBrowser = browser;
+}
 
 void QOBrowserTableColumnViewController::setColumnIndex(QOInteger index) {
     fColumnIndex = index;
@@ -112,7 +116,9 @@ void QOBrowserTableColumnViewController::loadView() {
     table->setDelegate(this);
 }
 
-void QOBrowserTableColumnViewController::viewDidLoad() { QOViewController::viewDidLoad(); }
+void QOBrowserTableColumnViewController::viewDidLoad() {
+    QOViewController::viewDidLoad();
+}
 
 QOBrowserTableView* QOBrowserTableColumnViewController::tableView() const {
     if (!isViewLoaded()) return nullptr;
@@ -120,7 +126,9 @@ QOBrowserTableView* QOBrowserTableColumnViewController::tableView() const {
     return scroll ? QOAsKind<QOBrowserTableView>(scroll->documentView()) : nullptr;
 }
 
-QOBundle* QOBrowserTableColumnViewController::nibBundle() const { return QOViewController::nibBundle(); }
+QOBundle* QOBrowserTableColumnViewController::nibBundle() const {
+    return QOViewController::nibBundle();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Items
@@ -188,7 +196,9 @@ void QOBrowserTableColumnViewController::synchSelectionCache() {
     fSelectedItems = QOStrong<QOArray>(items);
 }
 
-bool QOBrowserTableColumnViewController::shouldAddColumnForSelection() { return false; }
+bool QOBrowserTableColumnViewController::shouldAddColumnForSelection() {
+    return false;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Data source and delegate
@@ -199,9 +209,10 @@ QOInteger QOBrowserTableColumnViewController::numberOfRowsInTableView(QOTableVie
 }
 
 QOObject* QOBrowserTableColumnViewController::tableView_objectValueForTableColumn_row(QOTableView*,
-                                                                                     QOTableColumn* column,
-                                                                                     QOInteger row) {
-    if (column && column->identifier() && column->identifier()->isEqual(QOBrowserTableViewBranchColumnIdentifier))
+                                                                                      QOTableColumn* column,
+                                                                                      QOInteger row) {
+    if (column && column->identifier() &&
+        column->identifier()->isEqual(QOBrowserTableViewBranchColumnIdentifier))
         return nullptr;
     QOBrowser* owner = browser();
     QOObject* item = itemAtRow(row);
@@ -209,7 +220,8 @@ QOObject* QOBrowserTableColumnViewController::tableView_objectValueForTableColum
 }
 
 QOView* QOBrowserTableColumnViewController::tableView_viewForTableColumn_row(QOTableView* table,
-                                                                              QOTableColumn* column, QOInteger row) {
+                                                                             QOTableColumn* column,
+                                                                             QOInteger row) {
     QOBrowser* owner = browser();
     QOObject* item = itemAtRow(row);
     if (!owner || !item || !column || !column->identifier()) return nullptr;
@@ -223,7 +235,8 @@ QOView* QOBrowserTableColumnViewController::tableView_viewForTableColumn_row(QOT
         }
         return arrow;
     }
-    auto* cell = QOAsKind<QOTableCellView>(table->makeViewWithIdentifier_owner(QOBrowserTableViewNameColumnIdentifier, this));
+    auto* cell = QOAsKind<QOTableCellView>(
+        table->makeViewWithIdentifier_owner(QOBrowserTableViewNameColumnIdentifier, this));
     if (!cell) {
         cell = static_cast<QOTableCellView*>(
             (new QOTableCellView)->initWithFrame({{0, 0}, {column->width(), table->rowHeight()}}));
@@ -240,7 +253,9 @@ QOView* QOBrowserTableColumnViewController::tableView_viewForTableColumn_row(QOT
     return cell;
 }
 
-QOTableRowView* QOBrowserTableColumnViewController::tableView_rowViewForRow(QOTableView*, QOInteger) { return nullptr; }
+QOTableRowView* QOBrowserTableColumnViewController::tableView_rowViewForRow(QOTableView*, QOInteger) {
+    return nullptr;
+}
 
 double QOBrowserTableColumnViewController::tableView_heightOfRow(QOTableView* table, QOInteger row) {
     QOBrowser* owner = browser();
@@ -265,10 +280,13 @@ bool QOBrowserTableColumnViewController::respondsToSelector(QOSel selector) cons
     return QOViewController::respondsToSelector(selector);
 }
 
-bool QOBrowserTableColumnViewController::selectionShouldChangeInTableView(QOTableView*) { return true; }
+bool QOBrowserTableColumnViewController::selectionShouldChangeInTableView(QOTableView*) {
+    return true;
+}
 
-QOIndexSet* QOBrowserTableColumnViewController::tableView_selectionIndexesForProposedSelection(QOTableView*,
-                                                                                             QOIndexSet* proposed) {
+QOIndexSet*
+QOBrowserTableColumnViewController::tableView_selectionIndexesForProposedSelection(QOTableView*,
+                                                                                   QOIndexSet* proposed) {
     QOBrowser* owner = browser();
     if (!owner || !proposed) return proposed;
     QOIndexSet* result = proposed;
@@ -279,7 +297,8 @@ QOIndexSet* QOBrowserTableColumnViewController::tableView_selectionIndexesForPro
         else {
             QOArg args[] = {QOArg(owner), QOArg(proposed), QOArg(fColumnIndex)};
             result = QOAsKind<QOIndexSet>(
-                d->performSelectorWithArguments(QOSel("browser:selectionIndexesForProposedSelection:inColumn:"), args, 3)
+                d->performSelectorWithArguments(
+                     QOSel("browser:selectionIndexesForProposedSelection:inColumn:"), args, 3)
                     .asObject());
         }
         if (!result) result = QOIndexSet::indexSet();
@@ -290,7 +309,8 @@ QOIndexSet* QOBrowserTableColumnViewController::tableView_selectionIndexesForPro
 }
 
 QOString* QOBrowserTableColumnViewController::tableView_typeSelectStringForTableColumn_row(QOTableView*,
-                                                                                         QOTableColumn*, QOInteger row) {
+                                                                                           QOTableColumn*,
+                                                                                           QOInteger row) {
     QOBrowser* owner = browser();
     QOObject* item = itemAtRow(row);
     return owner && item ? QOTableSupport::TextOfValue(owner->_objectValueForItem(item)) : nullptr;

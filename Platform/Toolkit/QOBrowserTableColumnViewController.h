@@ -61,13 +61,15 @@ public:
     QOInteger numberOfRowsInTableView(QOTableView* table) override;
     QOObject* tableView_objectValueForTableColumn_row(QOTableView* table, QOTableColumn* column,
                                                       QOInteger row) override;
-    QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column, QOInteger row) override;
+    QOView* tableView_viewForTableColumn_row(QOTableView* table, QOTableColumn* column,
+                                             QOInteger row) override;
     QOTableRowView* tableView_rowViewForRow(QOTableView* table, QOInteger row) override;
     double tableView_heightOfRow(QOTableView* table, QOInteger row) override;
     virtual bool selectionShouldChangeInTableView(QOTableView* table) override;
-    QOIndexSet* tableView_selectionIndexesForProposedSelection(QOTableView* table, QOIndexSet* proposed) override;
+    QOIndexSet* tableView_selectionIndexesForProposedSelection(QOTableView* table,
+                                                               QOIndexSet* proposed) override;
     QOString* tableView_typeSelectStringForTableColumn_row(QOTableView* table, QOTableColumn* column,
-                                                          QOInteger row) override;
+                                                           QOInteger row) override;
     void tableViewSelectionDidChange(QONotification* note) override;
     // The heights are answered only when the browser's delegate answers them.
     bool respondsToSelector(QOSel selector) const override;
@@ -82,5 +84,5 @@ private:
     QOStrong<QOArray> fSelectedItems;
     std::vector<QOStrong<QOObject>> fChildren; // null until fetched
     QOInteger fColumnIndex = -1;
-    QOInteger fChildCount = -1;                 // -1 until asked
+    QOInteger fChildCount = -1; // -1 until asked
 };

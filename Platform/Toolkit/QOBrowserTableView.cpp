@@ -25,9 +25,10 @@ QOBrowserTableView* QOBrowserTableView::initWithFrame(QORect frame) {
     setColumnAutoresizingStyle(QOTableViewFirstColumnOnlyAutoresizingStyle);
     setAllowsColumnReordering(false);
     setAllowsColumnResizing(false);
-    auto name = QOStrong<QOTableColumn>::Adopt((new QOTableColumn)->initWithIdentifier(QOBrowserTableViewNameColumnIdentifier));
-    auto branch =
-        QOStrong<QOTableColumn>::Adopt((new QOTableColumn)->initWithIdentifier(QOBrowserTableViewBranchColumnIdentifier));
+    auto name = QOStrong<QOTableColumn>::Adopt(
+        (new QOTableColumn)->initWithIdentifier(QOBrowserTableViewNameColumnIdentifier));
+    auto branch = QOStrong<QOTableColumn>::Adopt(
+        (new QOTableColumn)->initWithIdentifier(QOBrowserTableViewBranchColumnIdentifier));
     name->setWidth(std::max(0.0, frame.size.width - 14));
     branch->setWidth(14);
     branch->setMinWidth(14);
@@ -44,8 +45,12 @@ void QOBrowserTableView::setColumnController(QOBrowserTableColumnViewController*
     fColumnController = controller;
 }
 
-QOBrowser* QOBrowserTableView::browser() const { return fBrowser.lock().get(); }
-void QOBrowserTableView::setBrowser(QOBrowser* browser) { fBrowser = browser; }
+QOBrowser* QOBrowserTableView::browser() const {
+    return fBrowser.lock().get();
+}
+void QOBrowserTableView::setBrowser(QOBrowser* browser) {
+    fBrowser = browser;
+}
 
 QOObject* QOBrowserTableView::itemAtRow(QOInteger row) {
     QOBrowserTableColumnViewController* c = columnController();
@@ -86,7 +91,8 @@ QODragOperation QOBrowserTableView::_validateDrop_row_operation(QODraggingInfo* 
     QOInteger outRow = row;
     QOInteger outColumn = fColumnIndex;
     QOBrowserDropOperation outOp = operation == QOTableViewDropOn ? QOBrowserDropOn : QOBrowserDropAbove;
-    const QODragOperation result = owner->_validateDrop_row_column_operation(info, &outRow, &outColumn, &outOp);
+    const QODragOperation result =
+        owner->_validateDrop_row_column_operation(info, &outRow, &outColumn, &outOp);
     if (result == QODragOperationNone) return result;
     if (outColumn != fColumnIndex) {
         // Retargeted to another column: this table shows no target of its own.
@@ -99,7 +105,8 @@ QODragOperation QOBrowserTableView::_validateDrop_row_operation(QODraggingInfo* 
     return result;
 }
 
-bool QOBrowserTableView::_acceptDrop_row_operation(QODraggingInfo* info, QOInteger, QOTableViewDropOperation) {
+bool QOBrowserTableView::_acceptDrop_row_operation(QODraggingInfo* info, QOInteger,
+                                                   QOTableViewDropOperation) {
     QOBrowser* owner = browser();
     if (!owner) return false;
     QOStrong<QOBrowser> keep(owner);
@@ -108,13 +115,16 @@ bool QOBrowserTableView::_acceptDrop_row_operation(QODraggingInfo* info, QOInteg
                                                    owner->_dropTargetOperation());
 }
 
-QODragOperation QOBrowserTableView::draggingEntered(QODraggingInfo* info) { return draggingUpdated(info); }
+QODragOperation QOBrowserTableView::draggingEntered(QODraggingInfo* info) {
+    return draggingUpdated(info);
+}
 
 QODragOperation QOBrowserTableView::draggingUpdated(QODraggingInfo* info) {
     QOStrong<QOBrowserTableView> keep(this);
     const QODragOperation result = QOTableView::draggingUpdated(info);
     if (QOBrowser* owner = browser(); owner && info)
-        owner->_dragHoverAtRow_column(rowAtPoint(convertPoint_fromView(info->draggingLocation(), nullptr)), fColumnIndex);
+        owner->_dragHoverAtRow_column(rowAtPoint(convertPoint_fromView(info->draggingLocation(), nullptr)),
+                                      fColumnIndex);
     return result;
 }
 
@@ -154,12 +164,15 @@ bool QOBrowserTableView::canDragRowsWithIndexes_atPoint(QOIndexSet* rows, QOPoin
     if (!QOTableView::canDragRowsWithIndexes_atPoint(rows, point)) return false;
     QOBrowser* owner = browser();
     QOObject* d = owner ? owner->delegate() : nullptr;
-    if (!d || !d->respondsToSelector(QOSel("browser:canDragRowsWithIndexes:inColumn:withEvent:"))) return true;
+    if (!d || !d->respondsToSelector(QOSel("browser:canDragRowsWithIndexes:inColumn:withEvent:")))
+        return true;
     QOEvent* event = QOApp->currentEvent();
     if (auto* p = qo_protocol_cast<QOBrowserDelegate>(d))
         return p->browser_canDragRowsWithIndexes_inColumn_withEvent(owner, rows, fColumnIndex, event);
     QOArg args[] = {QOArg(owner), QOArg(rows), QOArg(fColumnIndex), QOArg(event)};
-    return d->performSelectorWithArguments(QOSel("browser:canDragRowsWithIndexes:inColumn:withEvent:"), args, 4).asBool();
+    return d
+        ->performSelectorWithArguments(QOSel("browser:canDragRowsWithIndexes:inColumn:withEvent:"), args, 4)
+        .asBool();
 }
 
 bool QOBrowserTableView::_dragWillBeginWithRecord(QOTableViewDragRecord& record) {
@@ -170,9 +183,11 @@ bool QOBrowserTableView::_dragWillBeginWithRecord(QOTableViewDragRecord& record)
     QOPasteboard* pasteboard = QOPasteboard::pasteboardWithName(QOPasteboardNameDrag);
     pasteboard->clearContents();
     if (auto* p = qo_protocol_cast<QOBrowserDelegate>(d))
-        return p->browser_writeRowsWithIndexes_inColumn_toPasteboard(owner, record.rows.get(), fColumnIndex, pasteboard);
+        return p->browser_writeRowsWithIndexes_inColumn_toPasteboard(owner, record.rows.get(), fColumnIndex,
+                                                                     pasteboard);
     QOArg args[] = {QOArg(owner), QOArg(record.rows.get()), QOArg(fColumnIndex), QOArg(pasteboard)};
-    return d->performSelectorWithArguments(QOSel("browser:writeRowsWithIndexes:inColumn:toPasteboard:"), args, 4)
+    return d
+        ->performSelectorWithArguments(QOSel("browser:writeRowsWithIndexes:inColumn:toPasteboard:"), args, 4)
         .asBool();
 }
 
@@ -208,7 +223,9 @@ QOMenu* QOBrowserTableView::menuForEvent(QOEvent* event) {
     return menu;
 }
 
-bool QOBrowserTableView::becomeFirstResponder() { return QOTableView::becomeFirstResponder(); }
+bool QOBrowserTableView::becomeFirstResponder() {
+    return QOTableView::becomeFirstResponder();
+}
 
 bool QOBrowserTableView::_handleHorizontalArrow(QOEvent* event, bool right) {
     QOBrowser* owner = browser();
@@ -230,7 +247,9 @@ bool QOBrowserTableView::_shouldTypeSelectForEvent_withString(QOEvent* event, QO
     if (auto* p = qo_protocol_cast<QOBrowserDelegate>(d))
         return p->browser_shouldTypeSelectForEvent_withCurrentSearchString(owner, event, string);
     QOArg args[] = {QOArg(owner), QOArg(event), QOArg(string)};
-    return d->performSelectorWithArguments(QOSel("browser:shouldTypeSelectForEvent:withCurrentSearchString:"), args, 3)
+    return d
+        ->performSelectorWithArguments(QOSel("browser:shouldTypeSelectForEvent:withCurrentSearchString:"),
+                                       args, 3)
         .asBool();
 }
 

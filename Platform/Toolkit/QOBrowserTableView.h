@@ -37,9 +37,11 @@ public:
     QOBrowser* browser() const;
     void setBrowser(QOBrowser* browser);
 
-    // The item of a row (null out of range), and the row of an item (-1 when not shown).
+    // The item of a row (null out of range), and the row of an item (-1 when not shown). The
+    // search asks for every row's item (the controller's rowForItem); a subclass that keeps a map
+    // of its rows answers from it.
     virtual QOObject* itemAtRow(QOInteger row);
-    QOInteger rowForItem(const QOObject* item);
+    virtual QOInteger rowForItem(const QOObject* item);
 
     // The widest fitting width of the realised cells of a table column (0 when none).
     double _sizeToFitWidthOfColumn(QOInteger column);
@@ -73,7 +75,8 @@ protected:
     bool _handleHorizontalArrow(QOEvent* event, bool right) override;
     QODragOperation _validateDrop_row_operation(QODraggingInfo* info, QOInteger row,
                                                 QOTableViewDropOperation operation) override;
-    bool _acceptDrop_row_operation(QODraggingInfo* info, QOInteger row, QOTableViewDropOperation operation) override;
+    bool _acceptDrop_row_operation(QODraggingInfo* info, QOInteger row,
+                                   QOTableViewDropOperation operation) override;
     bool _dataSourceWritesRows() const override;
     bool _shouldTypeSelectForEvent_withString(QOEvent* event, QOString* string) override;
     bool _shouldEditColumn_row(QOTableColumn* column, QOInteger row) override;
