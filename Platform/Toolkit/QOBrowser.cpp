@@ -257,7 +257,12 @@ void QOBrowser::setLastColumn(QOInteger column) {
         if (gone.view) gone.view->removeFromSuperview();
     }
     if (m.autoExpandedColumn > column + 1) m.autoExpandedColumn = -1;
-    if (focused > column && column >= 0) _focusColumn(column);
+    if (focused > column) {
+        if (column >= 0)
+            _focusColumn(column);
+        else if (QOWindow* w = window())
+            w->makeFirstResponder(this);
+    }
     tile();
 }
 

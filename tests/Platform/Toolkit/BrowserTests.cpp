@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,23 +51,29 @@ public:
 QO_DEFINE_CLASS(TBrwNode, QOObject)
 QO_END_CLASS
 
-QOStrong<TBrwNode> Folder(const std::string& name, std::vector<QOStrong<TBrwNode>> children = {}) {
+QOStrong<TBrwNode> BrwFolder(const std::string& name, std::vector<QOStrong<TBrwNode>> children = {}) {
     auto n = MakeObject<TBrwNode>();
     n->name = name;
     n->children = std::move(children);
     return n;
 }
 
-QOStrong<TBrwNode> File(const std::string& name) {
+QOStrong<TBrwNode> BrwFile(const std::string& name) {
     auto n = MakeObject<TBrwNode>();
     n->name = name;
     n->leaf = true;
     return n;
 }
 
-std::string NameOf(QOObject* item) {
+std::string BrwNameOf(QOObject* item) {
     if (!item) return "(none)";
     if (auto* n = QOAsKind<TBrwNode>(item)) return n->name;
+    if (auto* list = QOAsKind<QOArray>(item)) {
+        std::string names;
+        for (QOObject* o : *list)
+            names += (names.empty() ? "" : ", ") + BrwNameOf(o);
+        return "(" + names + ")";
+    }
     return Name(item);
 }
 
@@ -89,6 +97,11 @@ public:
     QOInteger retargetColumn = -2;
     bool refuseDropsOnLeaves = false;
     std::string written;
+    bool refuseAutoExpand = false;
+    bool browser_shouldAutoExpandItem(QOBrowser*, QOObject* item) override {
+        log.push_back("autoExpand " + BrwNameOf(item));
+        return !refuseAutoExpand;
+    }
 
     TBrwNode* nodeOf(QOObject* item) { return item ? QOAsKind<TBrwNode>(item) : root.get(); }
     QOObject* rootItemForBrowser(QOBrowser*) override { return root.get(); }
@@ -107,10 +120,10 @@ public:
         TBrwNode* n = nodeOf(item);
         return !n || n->leaf;
     }
-    QOObject* browser_objectValueForItem(QOBrowser*, QOObject* item) override { return Str(NameOf(item)); }
+    QOObject* browser_objectValueForItem(QOBrowser*, QOObject* item) override { return Str(BrwNameOf(item)); }
     QOViewController* browser_previewViewControllerForLeafItem(QOBrowser*, QOObject* item) override {
         ++previewAsks;
-        log.push_back("preview " + NameOf(item));
+        log.push_back("preview " + BrwNameOf(item));
         return preview.get();
     }
     bool browser_shouldTypeSelectForEvent_withCurrentSearchString(QOBrowser*, QOEvent*,
@@ -153,7 +166,7 @@ public:
                                                             QOPasteboard* pasteboard) override {
         std::string names;
         for (QOUInteger r : *rows)
-            names += NameOf(browser->itemAtRow_inColumn(static_cast<QOInteger>(r), column));
+            names += BrwNameOf(browser->itemAtRow_inColumn(static_cast<QOInteger>(r), column));
         log.push_back("write " + names);
         pasteboard->setString_forType(Str(names), QOPasteboardTypeString);
         return true;
@@ -181,6 +194,7 @@ QO_RESPONDS("browser:validateDrop:proposedRow:column:dropOperation:")
 QO_METHOD(browser_acceptDrop_atRow_column_dropOperation, "browser:acceptDrop:atRow:column:dropOperation:")
 QO_METHOD(browser_writeRowsWithIndexes_inColumn_toPasteboard,
           "browser:writeRowsWithIndexes:inColumn:toPasteboard:")
+QO_METHOD(browser_shouldAutoExpandItem, "browser:shouldAutoExpandItem:")
 QO_END_CLASS
 
 // A browser that logs the column hooks the toolkit calls.
@@ -193,7 +207,7 @@ public:
         QOBrowser::setLastColumn(column);
     }
     void addColumnForItem(QOObject* item) override {
-        hooks.push_back("add " + NameOf(item));
+        hooks.push_back("add " + BrwNameOf(item));
         QOBrowser::addColumnForItem(item);
     }
 };
@@ -217,9 +231,10 @@ QO_METHOD(doubleClicked, "doubleClicked:")
 QO_END_CLASS
 
 // The tree: Apps (Alpha (deep), Beta), Bin (empty), cat.txt, Docs (d1, d2, d3).
-QOStrong<TBrwNode> SmallTree() {
-    return Folder("root", {Folder("Apps", {Folder("Alpha", {File("deep")}), File("Beta")}), Folder("Bin"),
-                           File("cat.txt"), Folder("Docs", {File("d1"), File("d2"), File("d3")})});
+QOStrong<TBrwNode> BrwSmallTree() {
+    return BrwFolder("root", {BrwFolder("Apps", {BrwFolder("Alpha", {BrwFile("deep")}), BrwFile("Beta")}),
+                              BrwFolder("Bin"), BrwFile("cat.txt"),
+                              BrwFolder("Docs", {BrwFile("d1"), BrwFile("d2"), BrwFile("d3")})});
 }
 
 class BrowserTest : public toolkittest::ToolkitFakeClockFixture {
@@ -233,7 +248,7 @@ protected:
         ToolkitFakeClockFixture::TearDown();
     }
 
-    void make(QOStrong<TBrwNode> root = SmallTree(), bool sizing = false) {
+    void make(QOStrong<TBrwNode> root = BrwSmallTree(), bool sizing = false) {
         window = toolkittest::MakeWindow({{100, 100}, {700, 300}});
         window->setBackgroundColor(QOColor::whiteColor());
         browser = Adopt(static_cast<TBrwBrowser*>((new TBrwBrowser)->initWithFrame({{0, 0}, {700, 300}})));
@@ -275,8 +290,8 @@ protected:
     std::vector<std::string> columns() {
         std::vector<std::string> out;
         for (QOInteger c = 0; c <= browser->lastColumn(); ++c)
-            out.push_back(table(c) ? NameOf(browser->parentForItemsInColumn(c))
-                                   : "[" + NameOf(browser->parentForItemsInColumn(c)) + "]");
+            out.push_back(table(c) ? BrwNameOf(browser->parentForItemsInColumn(c))
+                                   : "[" + BrwNameOf(browser->parentForItemsInColumn(c)) + "]");
         return out;
     }
     std::vector<std::string> paths() {
@@ -299,20 +314,20 @@ protected:
     QOStrong<TBrwTarget> target;
 };
 
-using Names = std::vector<std::string>;
+using TBrwNames = std::vector<std::string>;
 
 // Each click in a column removes the columns after it (through setLastColumn:) and adds the
 // column of the item it selected (through addColumnForItem:); a leaf adds none without a preview
 // controller; the action follows each click.
 TEST_F(BrowserTest, ColumnsAreMadeAfterTheSelectionThroughTheHooks) {
     make();
-    EXPECT_EQ(columns(), (Names{"root"}));
-    EXPECT_EQ(browser->hooks, (Names{"last -1", "add root"}));
+    EXPECT_EQ(columns(), (TBrwNames{"root"}));
+    EXPECT_EQ(browser->hooks, (TBrwNames{"last -1", "add root"}));
 
     const struct {
         const char* name;
         QOInteger column, row;
-        Names columns, hooks, paths;
+        TBrwNames columns, hooks, paths;
     } steps[] = {
         {"Apps", 0, 0, {"root", "Apps"}, {"last 0", "add Apps"}, {"0"}},
         {"Alpha", 1, 0, {"root", "Apps", "Alpha"}, {"last 1", "add Alpha"}, {"0.0"}},
@@ -353,7 +368,7 @@ TEST_F(BrowserTest, TheBranchColumnShowsAnArrowOnlyForItemsWithChildren) {
         EXPECT_EQ(t->viewAtColumn_row_makeIfNecessary(1, row, false) != nullptr, arrows[row]);
         auto* cell = QOAsKind<QOTableCellView>(t->viewAtColumn_row_makeIfNecessary(0, row, false));
         ASSERT_TRUE(cell && cell->textField());
-        EXPECT_EQ(cell->textField()->stringValue()->utf8(), NameOf(t->itemAtRow(row)));
+        EXPECT_EQ(cell->textField()->stringValue()->utf8(), BrwNameOf(t->itemAtRow(row)));
     }
     EXPECT_EQ(t->rowForItem(delegate->root->children[3].get()), 3);
     EXPECT_EQ(t->itemAtRow(4), nullptr);
@@ -368,27 +383,27 @@ TEST_F(BrowserTest, SelectionPathsSetToThemselvesRebuildAndAskAgainForTheLeafsCo
     delegate->preview->setView(toolkittest::MakeView({{0, 0}, {100, 100}}));
     browser->setSelectionIndexPath(QOIndexPath::indexPathWithIndexes({0, 1}));
     settle();
-    EXPECT_EQ(columns(), (Names{"root", "Apps", "[Beta]"}));
+    EXPECT_EQ(columns(), (TBrwNames{"root", "Apps", "[Beta]"}));
     EXPECT_EQ(delegate->previewAsks, 1);
     EXPECT_EQ(browser->_tableViewInColumn(2), nullptr);
     EXPECT_EQ(browser->_viewInColumn(2), delegate->preview->view());
     EXPECT_EQ(browser->_previewViewControllerInColumn(2), delegate->preview.get());
-    EXPECT_EQ(paths(), (Names{"0.1"}));
+    EXPECT_EQ(paths(), (TBrwNames{"0.1"}));
 
     browser->hooks.clear();
     QOStrong<QOArray> same(browser->selectionIndexPaths());
     browser->setSelectionIndexPaths(same);
     settle();
-    EXPECT_EQ(browser->hooks, (Names{"last 0", "add Apps", "last 1", "add Beta"}));
+    EXPECT_EQ(browser->hooks, (TBrwNames{"last 0", "add Apps", "last 1", "add Beta"}));
     EXPECT_EQ(delegate->previewAsks, 2);
-    EXPECT_EQ(columns(), (Names{"root", "Apps", "[Beta]"}));
-    EXPECT_EQ(paths(), (Names{"0.1"}));
+    EXPECT_EQ(columns(), (TBrwNames{"root", "Apps", "[Beta]"}));
+    EXPECT_EQ(paths(), (TBrwNames{"0.1"}));
 
     const struct {
         const char* name;
         std::vector<std::vector<QOUInteger>> paths;
         bool junk;
-        Names columns, selected;
+        TBrwNames columns, selected;
     } cases[] = {
         {"two items of one column: no column after them",
          {{0, 0}, {0, 1}},
@@ -429,7 +444,7 @@ TEST_F(BrowserTest, ArrowsWalkTheColumnsAndSwapRightToLeft) {
         const struct {
             const char* name;
             char16_t key;
-            Names columns, paths;
+            TBrwNames columns, paths;
             QOInteger focus;
         } steps[] = {
             {"down to the empty folder", QODownArrowFunctionKey, {"root", "Bin"}, {"1"}, 0},
@@ -467,21 +482,21 @@ TEST_F(BrowserTest, TypeSelectPicksTheRowUnlessTheDelegateRefuses) {
     make();
     clickRow(0, 0);
     key(u'd');
-    EXPECT_EQ(paths(), (Names{"3"}));
-    EXPECT_EQ(columns(), (Names{"root", "Docs"}));
+    EXPECT_EQ(paths(), (TBrwNames{"3"}));
+    EXPECT_EQ(columns(), (TBrwNames{"root", "Docs"}));
     EXPECT_EQ(delegate->entries("typeSelect").size(), 1u);
 
     clock().advance(5);
     delegate->refuseTypeSelect = true;
     key(u'a');
-    EXPECT_EQ(paths(), (Names{"3"}));
+    EXPECT_EQ(paths(), (TBrwNames{"3"}));
 }
 
 // Widths: the browser's own sizing asks the delegate (not as a user resize) and never goes below
 // the minimum; a drag of a column's trailing edge asks the delegate for each proposal when
 // delegate sizing is on, and its end records the preferred width and posts it.
 TEST_F(BrowserTest, WidthsAndTheUsersResize) {
-    make(SmallTree(), true);
+    make(BrwSmallTree(), true);
     clickRow(0, 0);
     EXPECT_DOUBLE_EQ(browser->widthOfColumn(0), 150);
     EXPECT_DOUBLE_EQ(browser->widthOfColumn(1), 160);
@@ -520,7 +535,7 @@ TEST_F(BrowserTest, WidthsAndTheUsersResize) {
         bool delegateSizing;
         std::vector<double> offsets;
         double width;
-        Names asked;
+        TBrwNames asked;
         std::vector<double> posted;
     } cases[] = {
         {"without delegate sizing, the proposal",
@@ -589,7 +604,7 @@ TEST_F(BrowserTest, ADropIsValidatedWithTheArgumentsTheDelegateChanges) {
         info->location = t->convertPoint_toView(at, nullptr);
         const QODragOperation op = t->draggingEntered(info);
         EXPECT_EQ(op, c.answer);
-        EXPECT_EQ(delegate->entries("validate"), (Names{c.asked}));
+        EXPECT_EQ(delegate->entries("validate"), (TBrwNames{c.asked}));
         EXPECT_EQ(t->_dropCandidateRow(), c.candidate0);
         EXPECT_EQ(table(1)->_dropCandidateRow(), c.candidate1);
         EXPECT_EQ(browser->_dropTargetColumn(), c.targetColumn);
@@ -635,18 +650,169 @@ TEST_F(BrowserTest, ARowDragRunsThroughTheSessionOntoAFolderRowOfAnotherColumn) 
         [&] { return !delegate->entries("accept").empty() && QOApp->_queuedEventCount() == 0; }, 30))
         << ::testing::PrintToString(delegate->log);
     settle();
-    EXPECT_EQ(delegate->entries("write"), (Names{"write Beta"}));
-    EXPECT_EQ(delegate->entries("accept"), (Names{"accept 3 0 on Beta"}));
+    EXPECT_EQ(delegate->entries("write"), (TBrwNames{"write Beta"}));
+    EXPECT_EQ(delegate->entries("accept"), (TBrwNames{"accept 3 0 on Beta"}));
     EXPECT_FALSE(delegate->entries("validate 2 0").empty());
     EXPECT_EQ(QODraggingSession::_current(), nullptr);
     EXPECT_EQ(browser->_dropDragOperation(), QODragOperationNone);
+}
+
+// A drag that rests over a folder row for a second opens its column (when the delegate lets it);
+// when the drag ends, the column that opened goes back to the selection it had.
+TEST_F(BrowserTest, ADragRestingOverAFolderOpensItUntilTheDragEnds) {
+    for (bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "refused" : "allowed");
+        make();
+        clickRow(0, 0);
+        delegate->refuseAutoExpand = refuse;
+        delegate->log.clear();
+        auto info = MakeObject<TTestDraggingInfo>();
+        info->window = window.get();
+        info->location = rowPoint(0, 3);
+        browser->draggingEntered(info);
+        clock().advance(0.5);
+        browser->draggingUpdated(info);
+        EXPECT_EQ(columns(), (TBrwNames{"root", "Apps"}));
+        clock().advance(0.6);
+        browser->draggingUpdated(info);
+        settle();
+        EXPECT_EQ(delegate->entries("autoExpand"), (TBrwNames{"autoExpand Docs"}));
+        EXPECT_EQ(columns(), refuse ? (TBrwNames{"root", "Apps"}) : (TBrwNames{"root", "Docs"}));
+        browser->draggingEnded(info);
+        settle();
+        EXPECT_EQ(columns(), (TBrwNames{"root", "Apps"}));
+        EXPECT_EQ(paths(), (TBrwNames{"0"}));
+        TearDown();
+        SetUp();
+    }
+}
+
+// A browser whose subclass turns the toolkit's own correction off.
+class TBrwKeepingBrowser : public TBrwBrowser {
+    QO_CLASS(TBrwKeepingBrowser, TBrwBrowser)
+public:
+    void _ensureValidSelection() override {}
+};
+
+QO_DEFINE_CLASS(TBrwKeepingBrowser, TBrwBrowser)
+QO_END_CLASS
+
+// Reloading a column whose selected item went away: the toolkit's correction removes the columns
+// after it, unless a subclass turns the correction off; the selected items that remain stay.
+TEST_F(BrowserTest, ReloadingAColumnKeepsTheRemainingSelectionAndCorrectsTheColumns) {
+    make();
+    clickRow(0, 3);
+    ASSERT_EQ(columns(), (TBrwNames{"root", "Docs"}));
+    // Docs moves to the front: still selected, its column stays.
+    auto& children = delegate->root->children;
+    std::rotate(children.begin(), children.begin() + 3, children.end());
+    browser->reloadColumn(0);
+    settle();
+    EXPECT_EQ(paths(), (TBrwNames{"0"}));
+    EXPECT_EQ(columns(), (TBrwNames{"root", "Docs"}));
+    // Docs goes away: nothing selected, no column after the first.
+    children.erase(children.begin());
+    browser->reloadColumn(0);
+    settle();
+    EXPECT_EQ(paths(), (TBrwNames{}));
+    EXPECT_EQ(columns(), (TBrwNames{"root"}));
+
+    // The same with the correction off: the column stays as it was.
+    browser->setDelegate(nullptr);
+    window->contentView()->subviews();
+    auto keeping =
+        Adopt(static_cast<TBrwBrowser*>((new TBrwKeepingBrowser)->initWithFrame({{0, 0}, {700, 300}})));
+    browser->removeFromSuperview();
+    browser = keeping;
+    window->contentView()->addSubview(browser);
+    delegate->root = BrwSmallTree();
+    browser->setDelegate(delegate);
+    settle();
+    clickRow(0, 3);
+    delegate->root->children.erase(delegate->root->children.begin() + 3);
+    browser->reloadColumn(0);
+    settle();
+    EXPECT_EQ(paths(), (TBrwNames{}));
+    EXPECT_EQ(columns(), (TBrwNames{"root", "Docs"}));
+}
+
+// The classes a browser subclass's class object names for its columns.
+class TBrwColumnView : public QOBrowserColumnView {
+    QO_CLASS(TBrwColumnView, QOBrowserColumnView)
+};
+QO_DEFINE_CLASS(TBrwColumnView, QOBrowserColumnView)
+QO_END_CLASS
+
+class TBrwTable : public QOBrowserTableView {
+    QO_CLASS(TBrwTable, QOBrowserTableView)
+};
+QO_DEFINE_CLASS(TBrwTable, QOBrowserTableView)
+QO_END_CLASS
+
+// Asks for a column after a selection of several items.
+class TBrwColumnController : public QOBrowserTableColumnViewController {
+    QO_CLASS(TBrwColumnController, QOBrowserTableColumnViewController)
+public:
+    bool shouldAddColumnForSelection() override { return selectedItems()->count() >= 2; }
+};
+QO_DEFINE_CLASS(TBrwColumnController, QOBrowserTableColumnViewController)
+QO_END_CLASS
+
+class TBrwHookedClass : public QOBrowserClass {
+public:
+    using QOBrowserClass::QOBrowserClass;
+    QOClass* browserColumnViewClass() const override { return TBrwColumnView::Class(); }
+    QOClass* browserTableViewClass() const override { return TBrwTable::Class(); }
+    QOClass* tableColumnViewControllerClass() const override { return TBrwColumnController::Class(); }
+};
+
+class TBrwHookedBrowser : public TBrwBrowser {
+    QO_CLASS(TBrwHookedBrowser, TBrwBrowser)
+};
+QO_DEFINE_CLASS_META(TBrwHookedBrowser, TBrwBrowser, TBrwHookedClass, ::qo_detail::InheritTypeID)
+QO_END_CLASS
+
+// Every column is built from the classes of the browser's class object; a column controller that
+// asks for a column after a selection of several items gets one for the list of those items.
+TEST_F(BrowserTest, ColumnsAreBuiltFromTheClassObjectsClassesAndSeveralItemsMayGetAColumn) {
+    make();
+    browser->setDelegate(nullptr);
+    browser->removeFromSuperview();
+    browser = Adopt(static_cast<TBrwBrowser*>((new TBrwHookedBrowser)->initWithFrame({{0, 0}, {700, 300}})));
+    window->contentView()->addSubview(browser);
+    delegate->preview = Adopt((new QOViewController)->init());
+    delegate->preview->setView(toolkittest::MakeView({{0, 0}, {100, 100}}));
+    browser->setDelegate(delegate);
+    settle();
+    clickRow(0, 0);
+    for (QOInteger c = 0; c <= browser->lastColumn(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_TRUE(browser->_columnViewAtIndex(c)->isKindOfClass(TBrwColumnView::Class()));
+        EXPECT_TRUE(table(c)->isKindOfClass(TBrwTable::Class()));
+        EXPECT_TRUE(browser->_columnControllerAtIndex(c)->isKindOfClass(TBrwColumnController::Class()));
+        EXPECT_EQ(table(c)->columnController(), browser->_columnControllerAtIndex(c));
+        EXPECT_EQ(table(c)->browser(), browser.get());
+        EXPECT_EQ(table(c)->columnIndex(), c);
+        EXPECT_EQ(browser->_columnControllerAtIndex(c)->representedObject(),
+                  browser->parentForItemsInColumn(c));
+    }
+    // Command-click adds Beta to Alpha: the column after them is asked for the two as one leaf.
+    clickRow(1, 0);
+    delegate->log.clear();
+    browser->hooks.clear();
+    clickRow(1, 1, 0x100000);
+    EXPECT_EQ(paths(), (TBrwNames{"0.0", "0.1"}));
+    EXPECT_EQ(delegate->entries("preview"), (TBrwNames{"preview (Alpha, Beta)"}));
+    ASSERT_EQ(browser->lastColumn(), 2);
+    EXPECT_TRUE(browser->parentForItemsInColumn(2)->isKindOfClass(QOArray::Class()));
+    EXPECT_EQ(browser->_tableViewInColumn(2), nullptr);
 }
 
 // A delegate that answers selectors without adopting the protocol is asked by performing them.
 class TBrwSelectorDelegate : public QOObject {
     QO_CLASS(TBrwSelectorDelegate, QOObject)
 public:
-    QOStrong<TBrwNode> root = SmallTree();
+    QOStrong<TBrwNode> root = BrwSmallTree();
     TBrwNode* nodeOf(QOObject* item) { return item ? QOAsKind<TBrwNode>(item) : root.get(); }
     QOInteger count(QOBrowser*, QOObject* item) {
         return static_cast<QOInteger>(nodeOf(item)->children.size());
@@ -655,7 +821,7 @@ public:
         return nodeOf(item)->children[static_cast<size_t>(index)].get();
     }
     bool leaf(QOBrowser*, QOObject* item) { return nodeOf(item)->leaf; }
-    QOObject* value(QOBrowser*, QOObject* item) { return Str("~" + NameOf(item)); }
+    QOObject* value(QOBrowser*, QOObject* item) { return Str("~" + BrwNameOf(item)); }
     double height(QOBrowser*, QOInteger row, QOInteger) { return row == 0 ? 30 : 20; }
 };
 
@@ -675,23 +841,80 @@ TEST_F(BrowserTest, ADelegateThatOnlyAnswersSelectorsIsAskedByPerformingThem) {
     QOBrowserTableView* t = table(0);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->numberOfRows(), 4);
-    EXPECT_EQ(NameOf(t->itemAtRow(3)), "Docs");
+    EXPECT_EQ(BrwNameOf(t->itemAtRow(3)), "Docs");
     EXPECT_DOUBLE_EQ(t->rectOfRow(0).size.height, 30 + t->intercellSpacing().height);
     EXPECT_DOUBLE_EQ(t->rectOfRow(1).size.height, 20 + t->intercellSpacing().height);
     auto* cell = QOAsKind<QOTableCellView>(t->viewAtColumn_row_makeIfNecessary(0, 3, false));
     ASSERT_TRUE(cell && cell->textField());
     EXPECT_EQ(cell->textField()->stringValue()->utf8(), "~Docs");
     clickRow(0, 3);
-    EXPECT_EQ(columns(), (Names{"(none)", "Docs"}));
+    EXPECT_EQ(columns(), (TBrwNames{"(none)", "Docs"}));
     browser->setDelegate(nullptr);
+}
+
+// A delegate's answers that make no sense: a negative count, no child, widths and heights that
+// are no numbers. The browser shows what it can and loses nothing.
+class TBrwBadDelegate : public QOObject {
+    QO_CLASS(TBrwBadDelegate, QOObject)
+public:
+    QOStrong<TBrwNode> root = BrwSmallTree();
+    TBrwNode* nodeOf(QOObject* item) { return item ? QOAsKind<TBrwNode>(item) : root.get(); }
+    QOInteger count(QOBrowser*, QOObject* item) {
+        TBrwNode* n = nodeOf(item);
+        return n == root.get() ? 4 : -5;
+    }
+    QOObject* child(QOBrowser*, QOInteger index, QOObject* item) {
+        return index == 1 ? nullptr : nodeOf(item)->children[static_cast<size_t>(index)].get();
+    }
+    bool leaf(QOBrowser*, QOObject* item) { return nodeOf(item)->leaf; }
+    double size(QOBrowser*, QOInteger, bool, double) { return std::nan(""); }
+    double height(QOBrowser*, QOInteger, QOInteger) { return -3; }
+};
+
+QO_DEFINE_CLASS(TBrwBadDelegate, QOObject)
+QO_METHOD(count, "browser:numberOfChildrenOfItem:")
+QO_METHOD(child, "browser:child:ofItem:")
+QO_METHOD(leaf, "browser:isLeafItem:")
+QO_METHOD(size, "browser:shouldSizeColumn:forUserResize:toWidth:")
+QO_METHOD(height, "browser:heightOfRow:inColumn:")
+QO_END_CLASS
+
+TEST_F(BrowserTest, SenselessAnswersOfTheDelegateShowWhatTheyCan) {
+    make();
+    auto bad = MakeObject<TBrwBadDelegate>();
+    browser->setDelegate(bad);
+    settle();
+    QOBrowserTableView* t = table(0);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->numberOfRows(), 4);
+    EXPECT_DOUBLE_EQ(browser->widthOfColumn(0), 160);
+    EXPECT_DOUBLE_EQ(t->rectOfRow(0).size.height, t->rowHeight() + t->intercellSpacing().height);
+    // The row without an item shows nothing and opens nothing.
+    EXPECT_EQ(t->itemAtRow(1), nullptr);
+    EXPECT_EQ(t->viewAtColumn_row_makeIfNecessary(0, 1, false), nullptr);
+    clickRow(0, 1);
+    EXPECT_EQ(browser->lastColumn(), 0);
+    // A folder whose count is negative shows an empty column.
+    clickRow(0, 0);
+    ASSERT_EQ(browser->lastColumn(), 1);
+    EXPECT_EQ(table(1)->numberOfRows(), 0);
+    // Widths that are no numbers change nothing.
+    browser->setWidth_ofColumn(std::nan(""), 0);
+    browser->setDefaultColumnWidth(-1);
+    browser->setMinColumnWidth(std::nan(""));
+    EXPECT_DOUBLE_EQ(browser->widthOfColumn(0), 160);
+    EXPECT_DOUBLE_EQ(browser->defaultColumnWidth(), 160);
+    browser->setDelegate(nullptr);
+    EXPECT_EQ(browser->lastColumn(), 0);
+    EXPECT_EQ(table(0)->numberOfRows(), 0);
 }
 
 // A column of 100,000 items asks for and makes only the rows it shows.
 TEST_F(BrowserTest, ALargeColumnFetchesAndMakesOnlyTheVisibleRows) {
-    auto root = Folder("root");
+    auto root = BrwFolder("root");
     root->children.reserve(100000);
     for (int i = 0; i < 100000; ++i)
-        root->children.push_back(File("item " + std::to_string(i)));
+        root->children.push_back(BrwFile("item " + std::to_string(i)));
     make(root);
     QOBrowserTableView* t = table(0);
     ASSERT_TRUE(t);
@@ -714,7 +937,7 @@ TEST_F(BrowserTest, ThePictureShowsArrowsOnFoldersAndThePathsSelectionInBothDire
         browser->setSelectionIndexPath(QOIndexPath::indexPathWithIndexes({0, 0}));
         browser->_focusColumn(1);
         settle();
-        ASSERT_EQ(columns(), (Names{"root", "Apps", "Alpha"}));
+        ASSERT_EQ(columns(), (TBrwNames{"root", "Apps", "Alpha"}));
         ASSERT_EQ(drawingtest::WriteSnapshot(backend, window.get(), dir.path(),
                                              rtl ? "browser-rtl.png" : "browser-ltr.png"),
                   0);
