@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -63,46 +64,60 @@ const std::vector<std::string>& DeepPath() {
     return *levels;
 }
 
+// The nodes of real paths (the data source lists folders by their canonical paths).
+TRENode CanonicalNodeOf(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(path, error);
+    return NodeOf(error ? path : real.string());
+}
+
 TRENodeVector NodesOf(const std::vector<std::string>& paths) {
     TRENodeVector nodes;
-    for (const std::string& path : paths) nodes.push_back(NodeOf(path));
+    for (const std::string& path : paths) nodes.push_back(CanonicalNodeOf(path));
     return nodes;
 }
 
 // -- Ours.
 
+// The columns open on the benchmark's folder and the first folder, then the user selects each
+// next folder in turn; the columns of the folders count (the first, of the benchmark's folder,
+// does not).
 void RunOurColumns(benchmark::State& state, const std::vector<std::string>& folders) {
     const TRENodeVector path = NodesOf(folders);
+    const TRENode root = CanonicalNodeOf(gFolders.root());
+    double shown = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QOAutoreleasePool pool;
-        auto host = std::make_unique<ColumnChangesHost>(TRENodeVector{path.front()});
+        auto host = std::make_unique<ColumnChangesHost>(TRENodeVector{root, path.front()});
         state.ResumeTiming();
         bool ok = host->OpenAndWait(120);
         for (size_t level = 1; ok && level < path.size(); ++level) {
+            const int64_t column = static_cast<int64_t>(level);
             const std::string name = folders[level].substr(folders[level].rfind('/') + 1);
-            const int64_t row = host->RowOf(static_cast<int64_t>(level) - 1, name);
+            const int64_t row = host->RowOf(column, name);
             if (row < 0) {
                 ok = false;
                 break;
             }
             host->controller()->setSelectedItems_inColumn_byExtendingSelection(
-                QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row)), static_cast<int64_t>(level) - 1, false);
+                QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row)), column, false);
             ok = ColumnChangesHost::SpinUntil(
-                [&] { return host->RowOf(static_cast<int64_t>(level), "level-x") < 0 &&
-                             host->Table(static_cast<int64_t>(level)) &&
-                             host->Table(static_cast<int64_t>(level))->numberOfRows() >= 999; },
-                120);
+                [&] { return host->Table(column + 1) && host->Table(column + 1)->numberOfRows() >= 999; }, 120);
         }
         host->Realise();
         state.PauseTiming();
+        shown = 0;
+        for (int64_t column = 1; column <= static_cast<int64_t>(path.size()); ++column)
+            if (RV_TBrowserTableView* table = host->Table(column)) shown += static_cast<double>(table->numberOfRows());
         host.reset();
         state.ResumeTiming();
-        if (!ok) {
+        if (!ok || shown == 0) {
             state.SkipWithError("the columns did not show the folders");
             break;
         }
     }
+    state.counters["rows_shown"] = shown;
 }
 
 void BM_ColumnOpen(benchmark::State& state) {
@@ -133,8 +148,8 @@ ShownColumn& ColumnWithHeldAddition(size_t count) {
         const int fd = open((folder + "/" + names[i]).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd >= 0) close(fd);
     }
-    const TRENode node = NodeOf(folder);
-    entry->host = std::make_unique<ColumnChangesHost>(TRENodeVector{node});
+    const TRENode node = CanonicalNodeOf(folder);
+    entry->host = std::make_unique<ColumnChangesHost>(TRENodeVector{CanonicalNodeOf(gFolders.root()), node});
     entry->host->OpenAndWait(120);
     auto* controller = entry->host->controller();
     controller->holdChanges = true;
@@ -150,7 +165,7 @@ ShownColumn& ColumnWithHeldAddition(size_t count) {
                     for (auto& [key, payload] : batch) added += payload.addedNodes.size();
             return added >= 1000 && !entry->host->dataSource()->isBusy();
         },
-        120);
+        30);
     controller->holdChanges = false;
     TBVDSChangedPayload added;
     added.isFullyPopulated = true;
@@ -177,7 +192,7 @@ ShownColumn& ColumnWithHeldAddition(size_t count) {
 void BM_ColumnChangeAdd1000(benchmark::State& state) {
     ShownColumn& shown = ColumnWithHeldAddition(static_cast<size_t>(state.range(0)));
     auto* controller = shown.host->controller();
-    RV_TBrowserTableView* table = shown.host->Table(0);
+    RV_TBrowserTableView* table = shown.host->Table(1);
     for (auto _ : state) {
         controller->Apply(shown.addition);
         state.PauseTiming();
@@ -193,7 +208,7 @@ void BM_ColumnChangeAdd1000(benchmark::State& state) {
 
 void BM_ColumnRowForNode(benchmark::State& state) {
     ShownColumn& shown = ColumnWithHeldAddition(static_cast<size_t>(state.range(0)));
-    RV_TBrowserTableView* table = shown.host->Table(0);
+    RV_TBrowserTableView* table = shown.host->Table(1);
     if (!table || table->numberOfRows() == 0) {
         state.SkipWithError("no rows");
         return;
@@ -208,14 +223,14 @@ void BM_ColumnRowForNode(benchmark::State& state) {
 
 void BM_ColumnDownStep(benchmark::State& state) {
     ShownColumn& shown = ColumnWithHeldAddition(static_cast<size_t>(state.range(0)));
-    RV_TBrowserTableView* table = shown.host->Table(0);
+    RV_TBrowserTableView* table = shown.host->Table(1);
     QOWindow* window = shown.host->window();
     if (!table || !window) {
         state.SkipWithError("no column");
         return;
     }
     window->makeFirstResponder(table);
-    shown.host->controller()->setSelectedItems_inColumn_byExtendingSelection(QOIndexSet::indexSetWithIndex(0), 0,
+    shown.host->controller()->setSelectedItems_inColumn_byExtendingSelection(QOIndexSet::indexSetWithIndex(0), 1,
                                                                               false);
     const size_t openedBefore = shown.host->controller()->openedContainers().size();
     for (auto _ : state) {
