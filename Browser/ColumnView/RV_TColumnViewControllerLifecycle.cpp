@@ -224,8 +224,13 @@ void RV_TColumnViewController::openTarget() {
             {
                 StColumnOptimizer optimizer(this, false, false);
                 StColumnFlagSwitch settingPath(_settingSelectionPath, true);
+                // Column 0 shows the root (the browser's root item), each later column the path's
+                // next node.
                 const TRENodeVector path = _unResolvedTargetPath;
-                for (const TRENode& node : path) browser->addColumnForItem(node.GetRVNode());
+                if (browser->lastColumn() < 0 || TRENode(qo_cast<RVNode>(browser->parentForItemsInColumn(0))) != path.front())
+                    browser->loadColumnZero();
+                if (browser->lastColumn() > 0) browser->setLastColumn(0);
+                for (size_t i = 1; i < path.size(); ++i) browser->addColumnForItem(path[i].GetRVNode());
             }
             setBrowserIsShowingNimbra();
         }

@@ -103,9 +103,22 @@ void RV_TColumnViewController::browserDidScroll(QOBrowser*) {
 void RV_TColumnViewController::menuNeedsUpdate(QOMenu* menu) {
     RV_TColumnView* view = columnView();
     if (!menu || !view) return;
-    // 1.
-    const int64_t row = view->clickedRow();
-    const int64_t column = view->clickedColumn();
+    // 1. The browser records the rows of left clicks; a secondary click is the row under it.
+    int64_t row = view->clickedRow();
+    int64_t column = view->clickedColumn();
+    QOEvent* event = QOApplication::sharedApplication()->currentEvent();
+    if (event && (event->type() == QOEventTypeRightMouseDown ||
+                  (event->type() == QOEventTypeLeftMouseDown && (event->modifierFlags() & QOEventModifierFlagControl)))) {
+        for (int64_t c = 0; c <= lastContainerColumn(); ++c) {
+            RV_TBrowserTableView* table = browserTableAt(c);
+            if (!table || !table->window() || event->window() != table->window()) continue;
+            const QOPoint at = table->convertPoint_fromView(event->locationInWindow(), nullptr);
+            if (!QOPointInRect(at, table->bounds())) continue;
+            column = c;
+            row = table->rowAtPoint(at);
+            break;
+        }
+    }
     TRENodeVector nodes;
     if (isPreviewColumn(column)) {
         // 2. The items the preview pane shows: none without a pane.
