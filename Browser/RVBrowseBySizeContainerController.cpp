@@ -1,5 +1,6 @@
 #include "Browser/RVBrowseBySizeContainerController.h"
 
+#include "Browser/ColumnView/RV_TColumnViewController.h"
 #include "Browser/RV_TBrowserViewController.h"
 #include "Browser/RV_TNodeViewSettings.h"
 #include "Nodes/TCustomNode.h"
@@ -14,8 +15,9 @@ QO_METHOD(cmdShowInRovan, "cmdShowInRovan:")
 QO_END_CLASS
 
 void RVBrowseBySizeContainerController::commonFinishInitialization(QODictionary* state) {
-    // The column view would be told to show sizes here; until it exists 'clmv' shows the list,
-    // whose fixed settings already show them.
+    // The columns' titles show sizes, without the name cells' decorations (the list's fixed
+    // settings show them already).
+    if (auto* columns = qo_cast<RV_TColumnViewController>(browserViewController())) columns->setShowsSize(true);
     RV_TBrowserContainerController::commonFinishInitialization(state);
 }
 
