@@ -246,7 +246,13 @@ TEST(ColumnChanges, ThumbnailsArePrefetchedOnlyForInsertedRowsInViewAndTheTwenty
         return added == 300 && !host.dataSource()->isBusy();
     }));
     controller->holdChanges = false;
-    for (const auto& list : controller->held) controller->Apply(list);
+    // The additions may come in several change lists (a loaded machine): what each one fetches.
+    std::vector<TRENode> fetched;
+    for (const auto& list : controller->held) {
+        controller->Apply(list);
+        for (const auto& [target, nodes] : controller->lastIconPrefetchSets())
+            for (const TRENode& node : nodes.Nodes()) fetched.push_back(node);
+    }
     RV_TBrowserTableView* table = host.Table(1);
     ASSERT_NE(table, nullptr);
     const QORect visible = table->visibleRect();
@@ -254,12 +260,10 @@ TEST(ColumnChanges, ThumbnailsArePrefetchedOnlyForInsertedRowsInViewAndTheTwenty
     ASSERT_GT(height, 0);
     const int64_t window = static_cast<int64_t>(std::ceil(visible.size.height / height)) + 20;
     size_t prefetched = 0;
-    for (const auto& [target, nodes] : controller->lastIconPrefetchSets()) {
-        for (const TRENode& node : nodes.Nodes()) {
-            const int64_t row = table->rowForNode(node);
-            EXPECT_LT(row, window) << "a thumbnail far below the view was fetched";
-            ++prefetched;
-        }
+    for (const TRENode& node : fetched) {
+        const int64_t row = table->rowForNode(node);
+        EXPECT_LT(row, window) << "a thumbnail far below the view was fetched";
+        ++prefetched;
     }
     EXPECT_GT(prefetched, 0u);
     EXPECT_LE(prefetched, static_cast<size_t>(window));
