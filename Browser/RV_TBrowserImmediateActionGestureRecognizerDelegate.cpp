@@ -1,5 +1,11 @@
 #include "Browser/RV_TBrowserImmediateActionGestureRecognizerDelegate.h"
 
+#include "Platform/Toolkit/QOMenuItem.h"
+#include "Platform/Toolkit/QOView.h"
+#include "Shared/RV_TUserDefaults.h"
+
+#include <utility>
+
 QO_DEFINE_CLASS(RV_TBrowserImmediateActionGestureRecognizerDelegate, QOObject)
 QO_ADOPTS(QOGestureRecognizerDelegate)
 QO_ADOPTS(QOImmediateActionGestureRecognizerDelegate)
@@ -15,6 +21,47 @@ QO_END_CLASS
 RV_TBrowserImmediateActionGestureRecognizerDelegate*
 RV_TBrowserImmediateActionGestureRecognizerDelegate::init() {
     return this;
+}
+
+namespace {
+
+std::function<bool(int32_t)>& PresselPreferenceReaderOfBrowsers() {
+    static auto* sReader = new std::function<bool(int32_t)>; // main thread only; never destroyed
+    return *sReader;
+}
+
+} // namespace
+
+bool RV_TBrowserImmediateActionGestureRecognizerDelegate::presselPreference(int32_t registryID) {
+    if (const auto& reader = PresselPreferenceReaderOfBrowsers()) return reader(registryID);
+    return RV_TUserDefaults::boolForRegID(static_cast<UDefaults::RegistryID>(registryID));
+}
+
+void RV_TBrowserImmediateActionGestureRecognizerDelegate::setPresselPreferenceReaderForTesting(
+    std::function<bool(int32_t)> reader) {
+    PresselPreferenceReaderOfBrowsers() = std::move(reader);
+}
+
+RV_TBrowserImmediateActionGestureRecognizerDelegate::Recognizers
+RV_TBrowserImmediateActionGestureRecognizerDelegate::addRecognizersToView_target(QOView* view, QOObject* target) {
+    Recognizers made;
+    const bool pressel = presselPreference(110);
+    if (pressel && presselPreference(116)) {
+        made.optiv = AdoptQORef(static_cast<QOImmediateActionGestureRecognizer*>(
+            (new QOImmediateActionGestureRecognizer)->initWithTarget_action(target, QOSel())));
+        made.optiv->setDelegate(this);
+        made.optiv->setAnimationController(QOMenuItem::standardOptivMenuItem());
+        if (view) view->addGestureRecognizer(made.optiv.get());
+    }
+    if (pressel && presselPreference(117)) {
+        made.rename = AdoptQORef(static_cast<QOImmediateActionGestureRecognizer*>(
+            (new QOImmediateActionGestureRecognizer)->initWithTarget_action(target, QOSel())));
+        made.rename->setAnimationController(this);
+        made.rename->setRecognizerStyle(1);
+        made.rename->setDelegate(this);
+        if (view) view->addGestureRecognizer(made.rename.get());
+    }
+    return made;
 }
 
 RV_TBrowserImmediateActionGestureRecognizerDelegate::~RV_TBrowserImmediateActionGestureRecognizerDelegate() =

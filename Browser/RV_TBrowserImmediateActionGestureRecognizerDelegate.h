@@ -7,8 +7,13 @@
 #include "Browser/TBrowserImmediateActionGestureRecognizerHandler.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/Toolkit/QOGestureRecognizer.h"
+#include "Shared/TRef.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+
+class QOView;
 
 class RV_TBrowserImmediateActionGestureRecognizerDelegate : public QOObject,
                                                             public QOImmediateActionGestureRecognizerDelegate,
@@ -16,6 +21,19 @@ class RV_TBrowserImmediateActionGestureRecognizerDelegate : public QOObject,
     QO_CLASS(RV_TBrowserImmediateActionGestureRecognizerDelegate, QOObject)
 public:
     RV_TBrowserImmediateActionGestureRecognizerDelegate* init();
+
+    // The in-memory tunables of the pressure clicks (registry records 110: both presses, 116: the
+    // preview press, 117: the rename press), read through the test's reader while one is set.
+    static bool presselPreference(int32_t registryID);
+    static void setPresselPreferenceReaderForTesting(std::function<bool(int32_t registryID)> reader);
+
+    // The two press recognizers the tunables allow (either may be none), targeting `target` and
+    // added to `view` (when given), with this object as their delegate and as the rename press's
+    // animation controller.
+    struct Recognizers {
+        TQORef<QOImmediateActionGestureRecognizer> optiv, rename;
+    };
+    Recognizers addRecognizersToView_target(QOView* view, QOObject* target);
 
     // The handler it owns (null until one is given).
     TBrowserImmediateActionGestureRecognizerHandlerBase* handler() const { return _handler.get(); }

@@ -23,20 +23,6 @@
 
 namespace {
 
-constexpr auto kColumnPresselClickID = static_cast<UDefaults::RegistryID>(110);
-constexpr auto kColumnPresselOptivID = static_cast<UDefaults::RegistryID>(116);
-constexpr auto kColumnPresselRenameID = static_cast<UDefaults::RegistryID>(117);
-
-std::function<bool(int32_t)>& ColumnPresselPreferenceReader() {
-    static std::function<bool(int32_t)> sReader; // main thread only
-    return sReader;
-}
-
-bool ColumnPresselPreference(UDefaults::RegistryID id) {
-    if (const auto& reader = ColumnPresselPreferenceReader()) return reader(id);
-    return RV_TUserDefaults::boolForRegID(id);
-}
-
 using TColumnPresselHandler = TBrowserImmediateActionGestureRecognizerHandler<const TRENode&, const TRENode>;
 
 QOUInteger ColumnHitAtPoint(RV_TBrowserTableView* table, QOPoint point) {
@@ -51,25 +37,12 @@ void RV_TBrowserTableView::_setUpImmediateActionGestureRecognizers() {
         AdoptQORef((new RV_TBrowserImmediateActionGestureRecognizerDelegate)->init());
     _immediateActionGestureRecognizerDelegate = delegateObject.get();
 
-    TQORef<QOImmediateActionGestureRecognizer> optiv;
-    if (ColumnPresselPreference(kColumnPresselClickID) && ColumnPresselPreference(kColumnPresselOptivID)) {
-        optiv = AdoptQORef(static_cast<QOImmediateActionGestureRecognizer*>(
-            (new QOImmediateActionGestureRecognizer)->initWithTarget_action(this, QOSel())));
-        optiv->setDelegate(delegateObject.get());
-        optiv->setAnimationController(QOMenuItem::standardOptivMenuItem());
-        addGestureRecognizer(optiv.get());
-        _optivImmediateActionGestureRecognizer = optiv.get();
-    }
-    TQORef<QOImmediateActionGestureRecognizer> rename;
-    if (ColumnPresselPreference(kColumnPresselClickID) && ColumnPresselPreference(kColumnPresselRenameID)) {
-        rename = AdoptQORef(static_cast<QOImmediateActionGestureRecognizer*>(
-            (new QOImmediateActionGestureRecognizer)->initWithTarget_action(this, QOSel())));
-        rename->setAnimationController(delegateObject.get());
-        rename->setRecognizerStyle(1);
-        rename->setDelegate(delegateObject.get());
-        addGestureRecognizer(rename.get());
-        _renameImmediateActionGestureRecognizer = rename.get();
-    }
+    const RV_TBrowserImmediateActionGestureRecognizerDelegate::Recognizers made =
+        delegateObject->addRecognizersToView_target(this, this);
+    const TQORef<QOImmediateActionGestureRecognizer>& optiv = made.optiv;
+    const TQORef<QOImmediateActionGestureRecognizer>& rename = made.rename;
+    _optivImmediateActionGestureRecognizer = optiv.get();
+    _renameImmediateActionGestureRecognizer = rename.get();
 
     TQOWeakPtr<RV_TBrowserTableView> weakThis(this);
     auto nodeAtPoint = [weakThis](QOPoint point) -> TRENode {
@@ -153,7 +126,7 @@ void RV_TBrowserTableView::_setUpImmediateActionGestureRecognizers() {
 }
 
 void RV_TBrowserTableView::_setPresselPreferenceReaderForTesting(std::function<bool(int32_t)> reader) {
-    ColumnPresselPreferenceReader() = std::move(reader);
+    RV_TBrowserImmediateActionGestureRecognizerDelegate::setPresselPreferenceReaderForTesting(std::move(reader));
 }
 
 RV_TBrowserImmediateActionGestureRecognizerDelegate*

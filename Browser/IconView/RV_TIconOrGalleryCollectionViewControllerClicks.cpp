@@ -31,22 +31,6 @@
 
 namespace {
 
-// The in-memory switches of the pressure clicks: 110 both gestures, 116 the preview, 117 the
-// rename.
-constexpr auto kIconClickPresselID = static_cast<UDefaults::RegistryID>(110);
-constexpr auto kIconClickPresselOptivID = static_cast<UDefaults::RegistryID>(116);
-constexpr auto kIconClickPresselRenameID = static_cast<UDefaults::RegistryID>(117);
-
-std::function<bool(int32_t)>& IconClickPresselPreferenceReader() {
-    static auto* sReader = new std::function<bool(int32_t)>; // main thread only; never destroyed
-    return *sReader;
-}
-
-bool IconClickPresselPreference(UDefaults::RegistryID id) {
-    if (const auto& reader = IconClickPresselPreferenceReader()) return reader(static_cast<int32_t>(id));
-    return RV_TUserDefaults::boolForRegID(id);
-}
-
 // Shift, Control, Option and Command of the flags.
 QOEventModifierFlags IconClickModifierKeys(QOEventModifierFlags flags) {
     return flags & (QOEventModifierFlagShift | QOEventModifierFlagControl | QOEventModifierFlagOption |
@@ -230,7 +214,7 @@ void RV_TIconOrGalleryCollectionViewController::forgetPress() {
 
 void RV_TIconOrGalleryCollectionViewController::_setPresselPreferenceReaderForTesting(
     std::function<bool(int32_t)> reader) {
-    IconClickPresselPreferenceReader() = std::move(reader);
+    RV_TBrowserImmediateActionGestureRecognizerDelegate::setPresselPreferenceReaderForTesting(std::move(reader));
 }
 
 RV_TBrowserImmediateActionGestureRecognizerDelegate*
@@ -244,24 +228,10 @@ void RV_TIconOrGalleryCollectionViewController::_setUpImmediateActionGestureReco
         AdoptQORef((new RV_TBrowserImmediateActionGestureRecognizerDelegate)->init());
     _immediateActionGestureRecognizerDelegate = delegateObject;
 
-    const bool pressel = IconClickPresselPreference(kIconClickPresselID);
-    if (pressel && IconClickPresselPreference(kIconClickPresselOptivID)) {
-        TQORef<QOImmediateActionGestureRecognizer> optiv = AdoptQORef(static_cast<QOImmediateActionGestureRecognizer*>(
-            (new QOImmediateActionGestureRecognizer)->initWithTarget_action(this, QOSel())));
-        optiv->setDelegate(delegateObject.get());
-        optiv->setAnimationController(QOMenuItem::standardOptivMenuItem());
-        if (view) view->addGestureRecognizer(optiv.get());
-        _optivImmediateActionGestureRecognizer = optiv;
-    }
-    if (pressel && IconClickPresselPreference(kIconClickPresselRenameID)) {
-        TQORef<QOImmediateActionGestureRecognizer> rename = AdoptQORef(static_cast<QOImmediateActionGestureRecognizer*>(
-            (new QOImmediateActionGestureRecognizer)->initWithTarget_action(this, QOSel())));
-        rename->setAnimationController(delegateObject.get());
-        rename->setRecognizerStyle(1);
-        rename->setDelegate(delegateObject.get());
-        if (view) view->addGestureRecognizer(rename.get());
-        _renameImmediateActionGestureRecognizer = rename;
-    }
+    const RV_TBrowserImmediateActionGestureRecognizerDelegate::Recognizers made =
+        delegateObject->addRecognizersToView_target(view, this);
+    _optivImmediateActionGestureRecognizer = made.optiv;
+    _renameImmediateActionGestureRecognizer = made.rename;
 
     TIconClickWeakController weak(this);
     // The node under a point of the view; the nil node without the controller or its view.

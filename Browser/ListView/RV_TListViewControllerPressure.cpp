@@ -20,22 +20,6 @@
 
 namespace {
 
-// The in-memory tunables of the pressure clicks: 110 all of them, 116 the preview press, 117 the
-// rename press.
-constexpr auto kPresselClickID = static_cast<UDefaults::RegistryID>(110);
-constexpr auto kPresselOptivID = static_cast<UDefaults::RegistryID>(116);
-constexpr auto kPresselRenameID = static_cast<UDefaults::RegistryID>(117);
-
-std::function<bool(int32_t)>& PresselPreferenceReader() {
-    static std::function<bool(int32_t)> sReader; // main thread only
-    return sReader;
-}
-
-bool PresselPreference(UDefaults::RegistryID id) {
-    if (const auto& reader = PresselPreferenceReader()) return reader(id);
-    return RV_TUserDefaults::boolForRegID(id);
-}
-
 using TListPresselHandler = TBrowserImmediateActionGestureRecognizerHandler<const TRENode&, const TRENode>;
 
 // What the application's current event hits in column 0 of the row under the point.
@@ -51,25 +35,12 @@ void RV_TListView::_setUpImmediateActionGestureRecognizers() {
         AdoptQORef((new RV_TBrowserImmediateActionGestureRecognizerDelegate)->init());
     _immediateActionGestureRecognizerDelegate = delegateObject.get();
 
-    TQORef<QOImmediateActionGestureRecognizer> optiv;
-    if (PresselPreference(kPresselClickID) && PresselPreference(kPresselOptivID)) {
-        optiv = AdoptQORef(static_cast<QOImmediateActionGestureRecognizer*>(
-            (new QOImmediateActionGestureRecognizer)->initWithTarget_action(this, QOSel())));
-        optiv->setDelegate(delegateObject.get());
-        optiv->setAnimationController(QOMenuItem::standardOptivMenuItem());
-        addGestureRecognizer(optiv.get());
-        _optivImmediateActionGestureRecognizer = optiv.get();
-    }
-    TQORef<QOImmediateActionGestureRecognizer> rename;
-    if (PresselPreference(kPresselClickID) && PresselPreference(kPresselRenameID)) {
-        rename = AdoptQORef(static_cast<QOImmediateActionGestureRecognizer*>(
-            (new QOImmediateActionGestureRecognizer)->initWithTarget_action(this, QOSel())));
-        rename->setAnimationController(delegateObject.get());
-        rename->setRecognizerStyle(1);
-        rename->setDelegate(delegateObject.get());
-        addGestureRecognizer(rename.get());
-        _renameImmediateActionGestureRecognizer = rename.get();
-    }
+    const RV_TBrowserImmediateActionGestureRecognizerDelegate::Recognizers made =
+        delegateObject->addRecognizersToView_target(this, this);
+    const TQORef<QOImmediateActionGestureRecognizer>& optiv = made.optiv;
+    const TQORef<QOImmediateActionGestureRecognizer>& rename = made.rename;
+    _optivImmediateActionGestureRecognizer = optiv.get();
+    _renameImmediateActionGestureRecognizer = rename.get();
 
     TQOWeakPtr<RV_TListView> weakThis(this);
     auto handler = std::make_unique<TListPresselHandler>(
@@ -158,7 +129,7 @@ void RV_TListView::_setUpImmediateActionGestureRecognizers() {
 }
 
 void RV_TListView::_setPresselPreferenceReaderForTesting(std::function<bool(int32_t)> reader) {
-    PresselPreferenceReader() = std::move(reader);
+    RV_TBrowserImmediateActionGestureRecognizerDelegate::setPresselPreferenceReaderForTesting(std::move(reader));
 }
 
 void RV_TListView::_tearDownImmediateActionGestureRecognizers() {
