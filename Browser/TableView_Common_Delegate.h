@@ -7,6 +7,10 @@
 #include "Platform/NodeServices/RVNode.h"
 #include "Platform/Object/QOObject.h"
 
+#include <functional>
+
+class QOTableView;
+
 class TableView_Common_Delegate : public virtual QOProtocol {
     QO_PROTOCOL(TableView_Common_Delegate)
 public:
@@ -25,3 +29,10 @@ public:
     virtual TRENode nodeToDoubleClick() const { return TRENode(); }
     virtual void setNodeToDoubleClick(RVNode* nodeObject) { (void)nodeObject; }
 };
+
+// A table's look while a click on a dimmed row is tracked: the tracked row (-1: none) is shown
+// enabled and the one tracked before (-1: none) goes back to dimmed when `stillDimmed` says its
+// item still is. A view-based table enables or disables the row's cells (those that answer
+// "setEnabled:"), another one reloads the row.
+void ShowTrackedDimmedRow(QOTableView* table, QOInteger previous, QOInteger row,
+                          const std::function<bool(QOInteger)>& stillDimmed);

@@ -1,4 +1,5 @@
 #include "Browser/ColumnView/RV_TBrowserTableView.h"
+#include "Browser/TableView_Common_Delegate.h"
 
 #include "Browser/ColumnView/RV_TColumnView.h"
 #include "Browser/ColumnView/RV_TColumnViewController.h"
@@ -603,37 +604,11 @@ void RV_TBrowserTableView::setDisabledTrackingRow(int64_t row) {
     if (row == _disabledTrackingRow) return;
     const int64_t previous = _disabledTrackingRow;
     _disabledTrackingRow = row;
-    auto setCellsEnabled = [this](int64_t r, bool enabled) {
-        QOTableRowView* rowView = rowViewAtRow_makeIfNecessary(r, false);
-        if (!rowView) return;
-        static const QOSel sSetEnabled("setEnabled:");
-        for (QOInteger column = 0; column < rowView->numberOfColumns(); ++column) {
-            QOView* cellView = rowView->viewAtColumn(column);
-            if (cellView && cellView->respondsToSelector(sSetEnabled))
-                cellView->performSelector_withObject(sSetEnabled, QOArg(enabled));
-        }
-    };
-    auto reloadRow = [this](int64_t r) {
-        if (r >= numberOfRows()) return;
-        reloadDataForRowIndexes_columnIndexes(
-            QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(r)),
-            QOIndexSet::indexSetWithIndexesInRange({0, static_cast<QOUInteger>(numberOfColumns())}));
-    };
-    if (previous != -1) {
-        if (isViewBased()) {
-            TQORef<RV_TColumnViewController> table(columnViewController());
-            const TRENode& node = nodeAtRow(previous);
-            if (table && node && table->nodeIsDimmed(node)) setCellsEnabled(previous, false);
-        } else {
-            reloadRow(previous);
-        }
-    }
-    if (row != -1) {
-        if (isViewBased())
-            setCellsEnabled(row, true);
-        else
-            reloadRow(row);
-    }
+    ShowTrackedDimmedRow(this, previous, row, [this](QOInteger r) {
+        TQORef<RV_TColumnViewController> table(columnViewController());
+        const TRENode& node = nodeAtRow(r);
+        return table && node && table->nodeIsDimmed(node);
+    });
 }
 
 void RV_TBrowserTableView::_trackDisabledClickWithEvent(QOEvent* event) {

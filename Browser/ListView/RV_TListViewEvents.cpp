@@ -212,37 +212,11 @@ void RV_TListView::setDisabledTrackingRow(QOInteger row) {
     if (row == _disabledTrackingRow) return;
     const QOInteger previous = _disabledTrackingRow;
     _disabledTrackingRow = row;
-    auto setCellsEnabled = [this](QOInteger r, bool enabled) {
-        QOTableRowView* rowView = rowViewAtRow_makeIfNecessary(r, false);
-        if (!rowView) return;
-        static const QOSel sSetEnabled("setEnabled:");
-        for (QOInteger column = 0; column < rowView->numberOfColumns(); ++column) {
-            QOView* cellView = rowView->viewAtColumn(column);
-            if (cellView && cellView->respondsToSelector(sSetEnabled))
-                cellView->performSelector_withObject(sSetEnabled, QOArg(enabled));
-        }
-    };
-    auto reloadRow = [this](QOInteger r) {
-        if (r >= numberOfRows()) return;
-        reloadDataForRowIndexes_columnIndexes(
-            QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(r)),
-            QOIndexSet::indexSetWithIndexesInRange({0, static_cast<QOUInteger>(numberOfColumns())}));
-    };
-    if (previous != -1) {
-        if (isViewBased()) {
-            TableView_Common_Delegate* table = tvcDelegate();
-            const TRENode node = ListViewItemNode(itemAtRow(previous));
-            if (table && node && table->nodeIsDimmed(node)) setCellsEnabled(previous, false);
-        } else {
-            reloadRow(previous);
-        }
-    }
-    if (row != -1) {
-        if (isViewBased())
-            setCellsEnabled(row, true);
-        else
-            reloadRow(row);
-    }
+    ShowTrackedDimmedRow(this, previous, row, [this](QOInteger r) {
+        TableView_Common_Delegate* table = tvcDelegate();
+        const TRENode node = ListViewItemNode(itemAtRow(r));
+        return table && node && table->nodeIsDimmed(node);
+    });
 }
 
 void RV_TListView::mouseDragged(QOEvent* event) {
