@@ -387,19 +387,23 @@ void RV_TIconCollectionViewController::viewOptionSliderDidChangeForNode(const TR
 // ---------------------------------------------------------------------------------------------
 // Settings
 
-void RV_TIconCollectionViewController::setIconSize(double size) {
-    const double before = iconSize();
-    RV_TIconOrGalleryCollectionViewController::setIconSize(size);
-    if (iconSize() == before) return;
-    if (isInitialConfigInProgress()) return;
+void RV_TIconCollectionViewController::relayoutIconGrid(bool updatesInlinePreview) {
     stopEditing(false);
     QOSize gridSize{};
     QOPoint anchor{};
     getFreeFormLayoutGridSize_firstIconAnchorPoint(&gridSize, &anchor);
     updateLayoutController();
-    updateInlinePreviewEnabledState();
+    if (updatesInlinePreview) updateInlinePreviewEnabledState();
     updateSpatialDataAfterGridSizeChange_oldFirstIconAnchorPoint(gridSize, anchor);
     invalidateLayout();
+}
+
+void RV_TIconCollectionViewController::setIconSize(double size) {
+    const double before = iconSize();
+    RV_TIconOrGalleryCollectionViewController::setIconSize(size);
+    if (iconSize() == before) return;
+    if (isInitialConfigInProgress()) return;
+    relayoutIconGrid(true);
 }
 
 void RV_TIconCollectionViewController::setTextSize(double size) {
@@ -417,26 +421,14 @@ void RV_TIconCollectionViewController::setGridSpacing(double spacing) {
     if (spacing == _gridSpacing) return;
     _gridSpacing = spacing;
     if (isInitialConfigInProgress()) return;
-    stopEditing(false);
-    QOSize gridSize{};
-    QOPoint anchor{};
-    getFreeFormLayoutGridSize_firstIconAnchorPoint(&gridSize, &anchor);
-    updateLayoutController();
-    updateSpatialDataAfterGridSizeChange_oldFirstIconAnchorPoint(gridSize, anchor);
-    invalidateLayout();
+    relayoutIconGrid(false);
 }
 
 void RV_TIconCollectionViewController::setTitleOnBottom(bool onBottom) {
     if (onBottom == _isTitleOnBottom) return;
     _isTitleOnBottom = onBottom;
     if (isInitialConfigInProgress()) return;
-    stopEditing(false);
-    QOSize gridSize{};
-    QOPoint anchor{};
-    getFreeFormLayoutGridSize_firstIconAnchorPoint(&gridSize, &anchor);
-    updateLayoutController();
-    updateSpatialDataAfterGridSizeChange_oldFirstIconAnchorPoint(gridSize, anchor);
-    invalidateLayout();
+    relayoutIconGrid(false);
 }
 
 void RV_TIconCollectionViewController::setShowIconPreview(bool show) {

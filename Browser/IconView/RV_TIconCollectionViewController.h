@@ -120,6 +120,10 @@ public:
     bool isInFreeFormLayout() const { return false; }
     // The zero size and the zero point.
     void getFreeFormLayoutGridSize_firstIconAnchorPoint(QOSize* outSize, QOPoint* outPoint) const;
+    // After a change of the grid's geometry: the editor closes, the layout controller is updated
+    // (and the inline preview's enabled state when asked), the spatial data follow the grid and
+    // the layout is invalidated.
+    void relayoutIconGrid(bool updatesInlinePreview);
     // Nothing in this presentation.
     void updateSpatialDataAfterGridSizeChange_oldFirstIconAnchorPoint(QOSize oldGridSize, QOPoint oldAnchor) {
         (void)oldGridSize;
