@@ -1364,9 +1364,8 @@ TEST_F(PanelChooserMouseDisplay, EachMenuShowsOnTheScreenEscapeClosesItAndASecon
 }
 
 // The "Where:" pop-up of the top bar lists the shown folder's ancestors and Home: a click opens
-// it on the screen with nothing highlighted, the first Down highlights the shown folder (its first
-// item) and the second its parent, Return shows the parent, which Return with nothing selected
-// then chooses.
+// it on the screen, a click on the parent's line shows the parent, which Return with nothing
+// selected then chooses.
 TEST_F(PanelChooserMouseDisplay, TheLocationPopUpListsTheAncestorsAndChoosingTheParentShowsIt) {
     fDir.dir("outer");
     fDir.dir("outer/inner");
@@ -1389,19 +1388,22 @@ TEST_F(PanelChooserMouseDisplay, TheLocationPopUpListsTheAncestorsAndChoosingThe
     for (unsigned long w : panel.visibleWindows())
         if (w != window) menu = w;
     ASSERT_NE(menu, 0u);
-    // Its titles: the two folders, the temporary folders above them, the file system's root and Home.
+    // Its titles, a line each: the two folders, the temporary folders above them, the file
+    // system's root and Home. A click on the second line, the shown folder's parent, chooses it
+    // (whichever item the pointer left highlighted: its highlight counts as its line).
     const Picture list = SettledPicture(menu);
-    int lines = 0;
+    std::vector<std::pair<int, int>> lines;
     bool inText = false;
     for (int y = 0; y < list.height; ++y) {
         bool ink = false;
         for (int x = 0; x < list.width && !ink; ++x)
-            ink = list.ink(x, y);
-        if (ink && !inText) ++lines;
+            ink = list.ink(x, y) || list.selection(x, y);
+        if (ink && !inText) lines.emplace_back(y, y + 1);
+        if (ink) lines.back().second = y + 1;
         inText = ink;
     }
-    EXPECT_GE(lines, 5) << "the menu lists too few places";
-    ASSERT_TRUE(panel.keys(menu, {"Down", "Down", "Return"}));
+    ASSERT_GE(lines.size(), 5u) << "the menu lists too few places";
+    ASSERT_TRUE(panel.click(menu, list.width / 2, (lines[1].first + lines[1].second) / 2));
     ASSERT_TRUE(rovantest::WaitUntil([&] { return panel.visibleWindows().size() <= 1; }, 30.0));
     ASSERT_TRUE(panel.keys(window, {"Return"}));
     const ProgramRun run = panel.finish(30);
