@@ -59,9 +59,10 @@ struct ListKind {
     std::vector<OSType> items;
 };
 
-// Built at first use: the keys' globals are set by then.
+// Built at first use: the keys' globals are set by then. Immortal: the node layer's threads read
+// it also while the process exits.
 const std::vector<ListKind>& Kinds() {
-    static const std::vector<ListKind> sKinds = {
+    static const std::vector<ListKind>* const sKinds = new std::vector<ListKind>{
         {kKRSharedFileListFavoriteVolumes,
          {
              {kKRSharedFileListVolumesComputerVisible, false},
@@ -82,7 +83,7 @@ const std::vector<ListKind>& Kinds() {
          },
          {}},
     };
-    return sKinds;
+    return *sKinds;
 }
 
 const ListKind* KindNamed(const QOString* name) {
