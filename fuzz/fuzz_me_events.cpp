@@ -238,8 +238,10 @@ void rovanfuzz::SetUpTarget(const std::string& home) {
 void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     GVariant* body = nullptr;
     if (size > 0 && data[0] == 'R') {
-        body = g_variant_new_from_data(G_VARIANT_TYPE(kMEEventSignature), g_memdup2(data + 1, size - 1),
-                                       size - 1, FALSE, g_free, nullptr);
+        // The bytes own their copy of the data whatever its alignment or size.
+        GBytes* bytes = g_bytes_new(data + 1, size - 1);
+        body = g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(kMEEventSignature), bytes, FALSE));
+        g_bytes_unref(bytes);
         // What the bus delivers is in normal form.
         GVariant* normal = g_variant_get_normal_form(body);
         g_variant_unref(body);
