@@ -7,6 +7,7 @@
 #include "Browser/DataSource/RV_TColumnGroupHeaderCellView.h"
 #include "Browser/ListView/RV_TListNameCellView.h"
 #include "Browser/RV_TBrowserContainerController.h"
+#include "Browser/StMouseDownEventForDrag.h"
 #include "Commands/RV_TContextMenu.h"
 #include "ItemInfo/TThumbnailExtractorController.h"
 #include "Nodes/TProxyNode.h"
@@ -66,25 +67,6 @@ constexpr uint64_t kBrowserTableEditorNotFound = RV_TTableViewShrinkToFitControl
 QOPoint BrowserTableLocationInView(QOEvent* event, QOView* view) {
     return view->convertPoint_fromView(event->locationInWindow(), nullptr);
 }
-
-// Holds the controller's mouse-down event of a drag for a scope and puts the previous one back.
-class StColumnMouseDownEventForDrag {
-public:
-    StColumnMouseDownEventForDrag(RV_TColumnViewController* controller, QOEvent* event) : fController(controller) {
-        if (!fController) return;
-        fPrevious = fController->mouseDownEventForDrag();
-        fController->setMouseDownEventForDrag(event);
-    }
-    ~StColumnMouseDownEventForDrag() {
-        if (fController) fController->setMouseDownEventForDrag(fPrevious.get());
-    }
-    StColumnMouseDownEventForDrag(const StColumnMouseDownEventForDrag&) = delete;
-    StColumnMouseDownEventForDrag& operator=(const StColumnMouseDownEventForDrag&) = delete;
-
-private:
-    TQORef<RV_TColumnViewController> fController;
-    TQORef<QOEvent> fPrevious;
-};
 
 } // namespace
 
@@ -535,7 +517,7 @@ void RV_TBrowserTableView::mouseDown(QOEvent* event) {
     TQORef<RV_TBrowserTableView> keep(this);
     TQORef<QOEvent> held(event);
     TQORef<RV_TColumnViewController> c(columnViewController());
-    StColumnMouseDownEventForDrag dragEvent(c.get(), event);
+    StMouseDownEventForDrag<RV_TColumnViewController> dragEvent(c.get(), event);
     if (commonMouseDownAndEarlyReturn(event)) return;
     const int64_t row = rowAtPoint(BrowserTableLocationInView(event, this));
     const bool wasSelected = row >= 0 && isRowSelected(row);

@@ -2,6 +2,7 @@
 // row upkeep, drag destination and drop feedback.
 #include "Browser/ListView/RV_TListView.h"
 #include "Browser/RV_TBaseBrowserViewController.h"
+#include "Browser/StMouseDownEventForDrag.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/ListView/RV_TListHeaderRowView.h"
@@ -59,25 +60,6 @@ double ListViewRowInset(QOTableView* table) {
     return sInset;
 }
 
-// Holds the controller's mouse-down event of a drag for a scope and puts the previous one back.
-class StMouseDownEventForDrag {
-public:
-    StMouseDownEventForDrag(TListViewDelegate* delegate, QOEvent* event) : fDelegate(delegate) {
-        if (!fDelegate) return;
-        fPrevious = fDelegate->mouseDownEventForDrag();
-        fDelegate->setMouseDownEventForDrag(event);
-    }
-    ~StMouseDownEventForDrag() {
-        if (fDelegate) fDelegate->setMouseDownEventForDrag(fPrevious.get());
-    }
-    StMouseDownEventForDrag(const StMouseDownEventForDrag&) = delete;
-    StMouseDownEventForDrag& operator=(const StMouseDownEventForDrag&) = delete;
-
-private:
-    TQORef<TListViewDelegate> fDelegate;
-    TQORef<QOEvent> fPrevious;
-};
-
 } // namespace
 
 // -- Selection.
@@ -133,7 +115,7 @@ void RV_TListView::mouseDown(QOEvent* event) {
     TQORef<QOEvent> held(event);
     TQORef<TListViewDelegate> d = fDelegate.LockRef();
     if (d) d->setUserHasInteractedWithView(true);
-    StMouseDownEventForDrag dragEvent(d.get(), event);
+    StMouseDownEventForDrag<TListViewDelegate> dragEvent(d.get(), event);
     const QOPoint point = LocationInView(event, this);
     const QOInteger row = rowAtPoint(point);
     const bool wasSelected = isRowSelected(row);
