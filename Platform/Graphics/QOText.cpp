@@ -55,13 +55,6 @@ QOStrong<QOTextLayout> LayoutOf(std::string_view text, const QOTextAttributes& a
     return QOTextLayout::Make(units, {{units.size(), StyleOf(a)}}, p, {width}, rendering);
 }
 
-QOTextRendering RenderingOf(QOGraphicsContext* ctx) {
-    if (!ctx || !ctx->GXContext()) return QOTextRendering::kSmooth;
-    const GXContext::State& s = ctx->GXContext()->state();
-    if (!s.antialias) return QOTextRendering::kAliased;
-    return s.smoothFonts ? QOTextRendering::kSmooth : QOTextRendering::kUnsmoothed;
-}
-
 } // namespace
 
 QOSize QOTextSizeWithAttributes(std::string_view text, const QOTextAttributes& attributes) {
@@ -87,7 +80,7 @@ double QOTextFirstBaselineOffset(const QOTextAttributes& attributes) {
 void QOTextDrawAtPoint(std::string_view text, QOPoint point, const QOTextAttributes& attributes) {
     QOGraphicsContext* ctx = QOGraphicsContext::currentContext();
     if (!ctx) return;
-    QOStrong<QOTextLayout> layout = LayoutOf(text, attributes, 0, RenderingOf(ctx));
+    QOStrong<QOTextLayout> layout = LayoutOf(text, attributes, 0, QOTextRenderingForContext(ctx));
     const double height = FontOf(attributes)->lineHeight();
     const QOPoint top = ctx->isFlipped() ? point : QOPoint{point.x, point.y + height};
     QOTextLayout::DrawOptions options;
@@ -100,7 +93,7 @@ void QOTextDrawInRect(std::string_view text, QORect rect, const QOTextAttributes
     if (QORectIsEmpty(rect)) return;
     QOGraphicsContext* ctx = QOGraphicsContext::currentContext();
     if (!ctx || !ctx->GXContext()) return;
-    QOStrong<QOTextLayout> layout = LayoutOf(text, attributes, rect.size.width, RenderingOf(ctx));
+    QOStrong<QOTextLayout> layout = LayoutOf(text, attributes, rect.size.width, QOTextRenderingForContext(ctx));
     GXContextRef gx = ctx->GXContext();
     GXContextSaveGState(gx);
     GXContextClipToRect(gx, rect);

@@ -185,6 +185,33 @@ PangoContext* ContextFor(bool rightToLeft, QOTextRendering rendering) {
     return c;
 }
 
+// The font of the same face and size made for the rendering (the font itself when it was made
+// for it): the font map keeps one font per description and options, so the answer for a font
+// laid out for the rendering is that font. Kept per thread, each font held.
+PangoFont* FontForRendering(PangoFont* font, QOTextRendering rendering) {
+    if (!font) return nullptr;
+    struct Holder {
+        std::unordered_map<PangoFont*, PangoFont*> fonts[3];
+        ~Holder() {
+            for (auto& map : fonts)
+                for (auto& [laidOut, drawn] : map) {
+                    g_object_unref(drawn);
+                    g_object_unref(laidOut);
+                }
+        }
+    };
+    thread_local Holder sHolder;
+    auto& map = sHolder.fonts[static_cast<int>(rendering)];
+    if (auto it = map.find(font); it != map.end()) return it->second;
+    PangoFontDescription* description = pango_font_describe_with_absolute_size(font);
+    PangoFont* drawn =
+        pango_font_map_load_font(pango_cairo_font_map_get_default(), ContextFor(false, rendering), description);
+    pango_font_description_free(description);
+    if (!drawn) drawn = PANGO_FONT(g_object_ref(font));
+    map.emplace(PANGO_FONT(g_object_ref(font)), drawn);
+    return drawn;
+}
+
 // Runs as the layout sees them: covering the text exactly, neighbours of one style merged.
 template <class F> void ForEachRun(size_t textLength, const std::vector<QOTextRun>& runs, F&& fn) {
     if (textLength == 0) {
@@ -223,6 +250,13 @@ template <class F> void ForEachRun(size_t textLength, const std::vector<QOTextRu
 }
 
 } // namespace
+
+QOTextRendering QOTextRenderingForContext(const QOGraphicsContext* context) {
+    if (!context || !context->GXContext()) return QOTextRendering::kSmooth;
+    const GXContext::State& state = context->GXContext()->state();
+    if (!state.antialias) return QOTextRendering::kAliased;
+    return state.smoothFonts ? QOTextRendering::kSmooth : QOTextRendering::kUnsmoothed;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The layout.
@@ -733,6 +767,7 @@ void QOTextLayout::drawPlacedLines(QOPoint origin, const std::vector<Placement>&
     GXContextRef ctx = qctx->GXContext();
     cairo_t* cr = ctx->cairo();
     const Impl& m = *fImpl;
+    const QOTextRendering rendering = QOTextRenderingForContext(qctx);
 
     // The local space: origin at `origin`, y down.
     cairo_save(cr);
@@ -798,7 +833,8 @@ void QOTextLayout::drawPlacedLines(QOPoint origin, const std::vector<Placement>&
                 cairo_set_source_rgba(target, g.color[0], g.color[1], g.color[2], g.color[3] * alpha);
             for (const Piece& p : g.pieces) {
                 cairo_move_to(target, p.x, p.y);
-                pango_cairo_show_glyph_string(target, p.item->item->analysis.font, p.item->glyphs);
+                pango_cairo_show_glyph_string(target, FontForRendering(p.item->item->analysis.font, rendering),
+                                              p.item->glyphs);
             }
             cairo_restore(target);
         };
@@ -962,6 +998,7 @@ void QOTextLayout::drawGlyphs(const uint32_t* glyphs, const QOPoint* positions, 
 
     const QOColor::Components c = ColorOf(color);
     const double alpha = ctx->state().alpha;
+    PangoFont* drawnFont = FontForRendering(pangoFont, QOTextRenderingForContext(qctx));
     cairo_path_t* path = cairo_has_current_point(cr) ? cairo_copy_path(cr) : nullptr;
     cairo_new_path(cr);
     auto show = [&](cairo_t* target, bool setColor) {
@@ -969,7 +1006,7 @@ void QOTextLayout::drawGlyphs(const uint32_t* glyphs, const QOPoint* positions, 
         cairo_set_matrix(target, &local);
         if (setColor) cairo_set_source_rgba(target, c[0], c[1], c[2], c[3] * alpha);
         cairo_move_to(target, positions[0].x, positions[0].y);
-        pango_cairo_show_glyph_string(target, pangoFont, gs);
+        pango_cairo_show_glyph_string(target, drawnFont, gs);
         cairo_restore(target);
     };
     GXContext::Operation op;

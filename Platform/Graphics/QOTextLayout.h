@@ -116,6 +116,12 @@ struct QOTextLayoutOptions {
 // How a layout is rendered: the same layout serves measuring and smoothed, antialiased drawing.
 enum class QOTextRendering : uint8_t { kSmooth = 0, kUnsmoothed = 1, kAliased = 2 };
 
+class QOGraphicsContext;
+// The rendering a context asks for: aliased when it does not antialias, else smoothed or not as
+// its font smoothing says; smoothed without a context. Text laid out for one rendering draws in
+// the context's own (the same glyphs and positions, the fonts' outlines made for it).
+QOTextRendering QOTextRenderingForContext(const QOGraphicsContext* context);
+
 // The glyph of no cluster (the engine's empty glyph).
 inline constexpr uint32_t kQOTextNullGlyph = 0x0FFFFFFF;
 

@@ -204,11 +204,7 @@ void RunsFor(const QOAttributedString* string, size_t start, size_t end, std::ve
 }
 
 QOTextRendering RenderingForCurrentContext() {
-    QOGraphicsContext* ctx = QOGraphicsContext::currentContext();
-    if (!ctx || !ctx->GXContext()) return QOTextRendering::kSmooth;
-    const GXContext::State& s = ctx->GXContext()->state();
-    if (!s.antialias) return QOTextRendering::kAliased;
-    return s.smoothFonts ? QOTextRendering::kSmooth : QOTextRendering::kUnsmoothed;
+    return QOTextRenderingForContext(QOGraphicsContext::currentContext());
 }
 
 Block LayOutBlock(const QOAttributedString* string, const BlockOptions& options) {

@@ -386,6 +386,24 @@ TEST_F(DesktopTitleBubbleViewAnimation, GrowingRedrawsAtOnceShrinkingWhenTheAnim
     EXPECT_EQ(view->textMetrics().fMaxTextWidth, 130);
 }
 
+// The text is smoothed only when the view draws antialiased: a title laid out before it is drawn
+// still draws in the rendering its drawing asks for, its whole lines and its truncated last line.
+TEST_F(DesktopTitleBubbleView, FontSmoothingFollowsDrawAntiAliased) {
+    QOAutoreleasePool pool;
+    auto title = BubbleTitle("A title long enough to wrap onto a second line and be truncated there.txt");
+    auto picture = [&](bool antiAliased) {
+        auto view = MakeBubbleView(title.get());
+        view->setDrawAntiAliased(antiAliased);
+        view->layout();
+        QOBitmapImageRep* rep = RenderBubbleView(view.get());
+        return drawingtest::RegionPixels(rep, view->bounds());
+    };
+    const auto smoothed = picture(true);
+    EXPECT_EQ(smoothed, picture(true));
+    EXPECT_NE(smoothed, picture(false));
+    EXPECT_EQ(picture(false), picture(false));
+}
+
 TEST_F(DesktopTitleBubbleView, AnImageAttachmentIsDrawnOverACloudBadgeNotBesideIt) {
     QOAutoreleasePool pool;
     auto title = BubbleTitle("Synced folder");

@@ -1,6 +1,7 @@
 // The text layout engine: its per-thread cache (a text measured once draws without a second
 // layout; the budget in bytes evicts), runs of several styles, drawing upright with per-run
-// colours and shadows; shadows, font option dictionaries and the disabled colour effect.
+// colours and shadows in the rendering of the context drawn in; shadows, font option dictionaries
+// and the disabled colour effect.
 #include "GraphicsTestSupport.h"
 
 #include "Platform/Graphics/QOGraphicsContext.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -148,6 +151,43 @@ TEST(QOTextLayout, RunsOfSeveralStylesMeasureAndDrawInTheirOwnColours) {
         }
     EXPECT_TRUE(sawRed);
     EXPECT_TRUE(sawBlue);
+}
+
+// A layout made for one rendering draws in the context's own: with font smoothing off the glyphs
+// are those of a layout made unsmoothed, and without antialiasing every pixel is ink or none.
+TEST(QOTextLayout, TextDrawsWithTheRenderingOfTheContextItIsDrawnIn) {
+    QOStrong<QOTextStyle> style = Style(QOColor::blackColor(), nullptr, 11);
+    const std::u16string text = u"Smoothed and hinted titles 0123";
+    QOStrong<QOTextLayout> smooth = QOTextLayout::Make(text, {{text.size(), style.get()}}, {}, {});
+    QOStrong<QOTextLayout> unsmoothed =
+        QOTextLayout::Make(text, {{text.size(), style.get()}}, {}, {}, QOTextRendering::kUnsmoothed);
+    auto draw = [&](const QOTextLayout* layout, bool smoothFonts, bool antialias) {
+        auto b = std::make_unique<Bitmap>(260, 24);
+        GXContextSetShouldSmoothFonts(b->ctx(), smoothFonts);
+        GXContextSetShouldAntialias(b->ctx(), antialias);
+        QOCurrentContextScope scope(b->ctx(), false);
+        layout->draw({0.3, 18.6}, {});
+        return b;
+    };
+    auto same = [](const Bitmap& a, const Bitmap& b) {
+        return std::equal(a.bytes(), a.bytes() + a.width() * a.height() * 4, b.bytes());
+    };
+    const auto smoothInSmooth = draw(smooth.get(), true, true);
+    const auto smoothInUnsmoothed = draw(smooth.get(), false, true);
+    const auto unsmoothedInUnsmoothed = draw(unsmoothed.get(), false, true);
+    ASSERT_GT(smoothInSmooth->coverage(), 0u);
+    EXPECT_TRUE(same(*smoothInUnsmoothed, *unsmoothedInUnsmoothed));
+    EXPECT_FALSE(same(*smoothInUnsmoothed, *smoothInSmooth));
+    // And back: the unsmoothed layout in a smoothing context draws as the smooth one.
+    EXPECT_TRUE(same(*draw(unsmoothed.get(), true, true), *smoothInSmooth));
+
+    const auto aliased = draw(smooth.get(), true, false);
+    size_t partial = 0;
+    for (int x = 0; x < 260; ++x)
+        for (int y = 0; y < 24; ++y)
+            partial += aliased->alpha(x, y) != 0 && aliased->alpha(x, y) != 255;
+    EXPECT_GT(aliased->coverage(), 0u);
+    EXPECT_EQ(partial, 0u);
 }
 
 TEST(QOTextLayout, DrawingIsUprightInFlippedAndUnflippedContexts) {
