@@ -48,7 +48,7 @@ protected:
     fs::path fRoot;
 };
 
-TEST_F(ColumnPath, DISABLED_TheDeepestFolderShowsEveryColumnWithThePathSelected) {
+TEST_F(ColumnPath, TheDeepestFolderShowsEveryColumnWithThePathSelected) {
     const std::vector<std::string> levels = {"Été", "dossier deux", "niveau 3", "niveau 4"};
     fs::path at = fRoot;
     for (const std::string& name : levels) {
@@ -125,7 +125,7 @@ QOArray* Points(const std::vector<const char*>& texts) {
     return array;
 }
 
-TEST_F(ColumnPath, DISABLED_ViewStatesRestoreWhatTheyCanAndIgnoreTheRest) {
+TEST_F(ColumnPath, ViewStatesRestoreWhatTheyCanAndIgnoreTheRest) {
     const std::vector<std::string> levels = {"un", "deux"};
     fs::path at = fRoot;
     for (const std::string& name : levels) {
