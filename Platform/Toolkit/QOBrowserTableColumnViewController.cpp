@@ -140,8 +140,10 @@ void QOBrowserTableColumnViewController::setRepresentedObject(QOObject* object) 
     if (QOBrowserTableView* table = tableView()) table->reloadData();
 }
 
+// The fetched rows are only those shown so far: forgetting them costs what was fetched, not the
+// column's length.
 void QOBrowserTableColumnViewController::_forgetFetchedItems() {
-    std::fill(fChildren.begin(), fChildren.end(), QOStrong<QOObject>());
+    std::unordered_map<QOInteger, QOStrong<QOObject>>().swap(fChildren);
     fSelectedItems.reset();
 }
 
@@ -149,8 +151,7 @@ void QOBrowserTableColumnViewController::_fetchChildCount() {
     QOBrowser* owner = browser();
     const QOInteger n = owner ? owner->_numberOfChildrenOfItem(representedObject()) : 0;
     if (n != fChildCount) {
-        fChildren.clear();
-        fChildren.resize(static_cast<size_t>(n));
+        std::unordered_map<QOInteger, QOStrong<QOObject>>().swap(fChildren);
         fChildCount = n;
     }
 }
@@ -158,10 +159,12 @@ void QOBrowserTableColumnViewController::_fetchChildCount() {
 QOObject* QOBrowserTableColumnViewController::itemAtRow(QOInteger row) {
     if (fChildCount < 0) _fetchChildCount();
     if (row < 0 || row >= fChildCount) return nullptr;
-    QOStrong<QOObject>& slot = fChildren[static_cast<size_t>(row)];
-    if (!slot)
-        if (QOBrowser* owner = browser()) slot = owner->_child_ofItem(row, representedObject());
-    return slot.get();
+    if (auto found = fChildren.find(row); found != fChildren.end() && found->second) return found->second.get();
+    QOBrowser* owner = browser();
+    QOStrong<QOObject> item;
+    if (owner) item = owner->_child_ofItem(row, representedObject());
+    if (!item) return nullptr;
+    return (fChildren[row] = std::move(item)).get();
 }
 
 QOInteger QOBrowserTableColumnViewController::rowForItem(const QOObject* item) {
