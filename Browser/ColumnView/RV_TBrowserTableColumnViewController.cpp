@@ -24,9 +24,12 @@
 
 QO_DEFINE_CLASS(RV_TBrowserTableColumnViewController, QOBrowserTableColumnViewController)
 QO_METHOD(aboutToTearDown, "aboutToTearDown")
+QO_METHOD(tableView_isGroupRow, "tableView:isGroupRow:")
 QO_END_CLASS
 
 QO_DEFINE_CLASS(RV_TViewBasedBrowserTableColumnViewController, RV_TBrowserTableColumnViewController)
+QO_METHOD(tableView_shouldSelectRow, "tableView:shouldSelectRow:")
+QO_METHOD(tableView_rowViewForRow, "tableView:rowViewForRow:")
 QO_END_CLASS
 
 QO_DEFINE_CLASS(RV_TColumnRowView, QOTableRowView)

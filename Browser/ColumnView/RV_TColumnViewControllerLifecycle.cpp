@@ -218,6 +218,9 @@ void RV_TColumnViewController::openTarget() {
         if (differs) {
             // The data source takes its write lock for this itself (the lock is not recursive).
             if (RV_TBrowserViewDataSource* source = dataSource()) source->setAlwaysVisibleNodes(_unResolvedTargetPath);
+            // A column the view made before (its root's, when it got its delegate) goes first, so
+            // that the path's containers open with the data source they are listed by.
+            if (browser->lastColumn() >= 0) browser->setLastColumn(-1);
             {
                 StColumnOptimizer optimizer(this, false, false);
                 StColumnFlagSwitch settingPath(_settingSelectionPath, true);

@@ -598,19 +598,24 @@ void QOBrowser::setAllowsTypeSelect(bool flag) {
         if (QOBrowserTableView* t = _tableViewInColumn(i)) t->setAllowsTypeSelect(flag);
 }
 
+bool QOBrowser::_selectionLeadsToNextColumn(QOInteger column) const {
+    if (column < 0 || column >= lastColumn()) return false;
+    QOBrowserTableColumnViewController* c = _columnControllerAtIndex(column);
+    if (!c) return false;
+    QOArray* selected = c->selectedItems();
+    QOObject* next = parentForItemsInColumn(column + 1);
+    if (selected && selected->count() == 1)
+        return selected->objectAtIndex(0) == next || (next && selected->objectAtIndex(0)->isEqual(next));
+    if (selected && selected->count() > 1)
+        return next && next->isKindOfClass(QOArray::Class()) && next->isEqual(selected);
+    return false;
+}
+
 void QOBrowser::_ensureValidSelection() {
     // The first column whose selection no longer leads to the next column's item ends the path.
     for (QOInteger i = 0; i < lastColumn(); ++i) {
-        QOBrowserTableColumnViewController* c = _columnControllerAtIndex(i);
-        if (!c) return;
-        QOArray* selected = c->selectedItems();
-        QOObject* next = parentForItemsInColumn(i + 1);
-        bool leads = false;
-        if (selected && selected->count() == 1)
-            leads = selected->objectAtIndex(0) == next || (next && selected->objectAtIndex(0)->isEqual(next));
-        else if (selected && selected->count() > 1)
-            leads = next && next->isKindOfClass(QOArray::Class()) && next->isEqual(selected);
-        if (!leads) {
+        if (!_columnControllerAtIndex(i)) return;
+        if (!_selectionLeadsToNextColumn(i)) {
             QOStrong<QOBrowser> keep(this);
             setLastColumn(i);
             addColumn();
@@ -628,9 +633,11 @@ void QOBrowser::_selectionDidChangeInColumn(QOInteger column) {
         return;
     }
     QOStrong<QOBrowser> keep(this);
-    setLastColumn(column);
-    addColumn();
-    scrollColumnToVisible(lastColumn());
+    if (!_selectionLeadsToNextColumn(column)) {
+        setLastColumn(column);
+        addColumn();
+        scrollColumnToVisible(lastColumn());
+    }
     QOStrong<QOObject> d = m.delegate.lock();
     if (QOBrowserDelegateAnswers(d.get(), "browser:selectionChanged:inColumn:")) {
         QOIndexSet* rows = selectedRowIndexesInColumn(column);

@@ -234,6 +234,9 @@ public:
     // The toolkit's own correction after a reload: a column whose selection lost its rows loses
     // the columns after it.
     virtual void _ensureValidSelection();
+    // Whether the column's selection is the item the next column already shows (a single item,
+    // or the items of a column made for several).
+    bool _selectionLeadsToNextColumn(QOInteger column) const;
 
     // -- Clicks: the tables' action and double action. doClick: brings the columns in step with
     // the clicked column's selection, then sends the browser's action; doDoubleClick: sends the

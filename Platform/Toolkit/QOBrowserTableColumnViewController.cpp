@@ -147,6 +147,26 @@ void QOBrowserTableColumnViewController::_forgetFetchedItems() {
     fSelectedItems.reset();
 }
 
+void QOBrowserTableColumnViewController::_tableDidInsertRows(QOIndexSet* rows) {
+    if (fChildCount < 0 || !rows || rows->count() == 0) return;
+    for (QOUInteger r : *rows) {
+        const size_t at = std::min(static_cast<size_t>(r), fChildren.size());
+        fChildren.insert(fChildren.begin() + static_cast<std::ptrdiff_t>(at), QOStrong<QOObject>());
+    }
+    fChildCount = static_cast<QOInteger>(fChildren.size());
+    fSelectedItems.reset();
+}
+
+void QOBrowserTableColumnViewController::_tableDidRemoveRows(QOIndexSet* rows) {
+    if (fChildCount < 0 || !rows || rows->count() == 0) return;
+    std::vector<QOUInteger> gone;
+    for (QOUInteger r : *rows) gone.push_back(r);
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+        if (*it < fChildren.size()) fChildren.erase(fChildren.begin() + static_cast<std::ptrdiff_t>(*it));
+    fChildCount = static_cast<QOInteger>(fChildren.size());
+    fSelectedItems.reset();
+}
+
 void QOBrowserTableColumnViewController::_fetchChildCount() {
     QOBrowser* owner = browser();
     const QOInteger n = owner ? owner->_numberOfChildrenOfItem(representedObject()) : 0;

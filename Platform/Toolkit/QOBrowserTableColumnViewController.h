@@ -50,6 +50,11 @@ public:
     void reloadData();
     // Forgets the fetched children only (they are asked again as rows show).
     void _forgetFetchedItems();
+    // The table inserted rows at these indexes (of the rows after the insertion), or removed the
+    // rows at these (of the rows before): the children fetched so far keep their rows, and the
+    // new rows are asked for their items as they show.
+    void _tableDidInsertRows(QOIndexSet* rows);
+    void _tableDidRemoveRows(QOIndexSet* rows);
 
     // -- Selection.
     // The items of the selected rows, in row order (cached by synchSelectionCache).

@@ -76,6 +76,16 @@ void QOBrowserTableView::moveRowAtIndex_toIndex(QOInteger from, QOInteger to) {
     QOTableView::moveRowAtIndex_toIndex(from, to);
 }
 
+void QOBrowserTableView::insertRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) {
+    if (QOBrowserTableColumnViewController* c = columnController()) c->_tableDidInsertRows(rows);
+    QOTableView::insertRowsAtIndexes_withAnimation(rows, options);
+}
+
+void QOBrowserTableView::removeRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) {
+    if (QOBrowserTableColumnViewController* c = columnController()) c->_tableDidRemoveRows(rows);
+    QOTableView::removeRowsAtIndexes_withAnimation(rows, options);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Drops
 

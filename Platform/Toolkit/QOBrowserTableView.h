@@ -55,8 +55,11 @@ public:
     void draggingEnded(QODraggingInfo* info) override;
     bool performDragOperation(QODraggingInfo* info) override;
 
-    // A moved row takes its item along (the controller fetches the items again).
+    // A moved row takes its item along (the controller fetches the items again); inserted and
+    // removed rows shift the items the controller fetched, so that every row keeps its item.
     void moveRowAtIndex_toIndex(QOInteger from, QOInteger to) override;
+    void insertRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) override;
+    void removeRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) override;
 
     // -- Drags.
     bool canDragRowsWithIndexes_atPoint(QOIndexSet* rows, QOPoint point) override;

@@ -18,6 +18,7 @@ void RVChangesColumnViewController::dataSourceChanged(const TDataSourceChangeLis
     }
     ++appliedChangeLists;
     RV_TColumnViewController::dataSourceChanged(changes);
+    if (afterEachChange) afterEachChange();
 }
 
 void RVChangesColumnViewController::updateScrollPosition() {

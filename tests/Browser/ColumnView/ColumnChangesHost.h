@@ -41,6 +41,8 @@ public:
     bool holdChanges = false;
     std::vector<TDataSourceChangeList> held;
     int appliedChangeLists = 0;
+    // Called after each change list the data source hands over is applied.
+    std::function<void()> afterEachChange;
     void dataSourceChanged(const TDataSourceChangeList& changes) override;
     // Applies a list as the data source would hand it over.
     void Apply(const TDataSourceChangeList& changes) { RV_TColumnViewController::dataSourceChanged(changes); }

@@ -65,7 +65,7 @@ QOEvent* MouseAtRow(RV_TBrowserTableView* table, int64_t row, QOEventType type, 
 
 } // namespace
 
-TEST(ColumnGroups, DISABLED_AGroupedColumnShowsEachHeaderBeforeItsMembersWithItsOwnViews) {
+TEST(ColumnGroups, AGroupedColumnShowsEachHeaderBeforeItsMembersWithItsOwnViews) {
     nodetest::CustomNodeReleases releases;
     ColumnGroupsTree tree;
     ColumnChangesHost host({nodetest::NodeAt(tree.top), nodetest::NodeAt(tree.top / "sub")}, GroupedByKind());
@@ -105,7 +105,7 @@ TEST(ColumnGroups, DISABLED_AGroupedColumnShowsEachHeaderBeforeItsMembersWithIts
     }
 }
 
-TEST(ColumnGroups, DISABLED_AGroupHeaderIsNeitherSelectedByAClickNorGivenAContextMenu) {
+TEST(ColumnGroups, AGroupHeaderIsNeitherSelectedByAClickNorGivenAContextMenu) {
     nodetest::CustomNodeReleases releases;
     ColumnGroupsTree tree;
     ColumnChangesHost host({nodetest::NodeAt(tree.top), nodetest::NodeAt(tree.top / "sub")}, GroupedByKind());
@@ -131,7 +131,7 @@ TEST(ColumnGroups, DISABLED_AGroupHeaderIsNeitherSelectedByAClickNorGivenAContex
     table->setMenu(nullptr);
 }
 
-TEST(ColumnGroups, DISABLED_ADropOnAGroupHeaderHighlightsTheWholeGroup) {
+TEST(ColumnGroups, ADropOnAGroupHeaderHighlightsTheWholeGroup) {
     nodetest::CustomNodeReleases releases;
     ColumnGroupsTree tree;
     ColumnChangesHost host({nodetest::NodeAt(tree.top), nodetest::NodeAt(tree.top / "sub")}, GroupedByKind());

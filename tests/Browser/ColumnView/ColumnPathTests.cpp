@@ -18,11 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using columnchangestest::ColumnChangesHost;
@@ -39,6 +43,18 @@ TRENodeVector PathOf(const fs::path& root, const std::vector<std::string>& below
     return path;
 }
 
+// Another program makes an empty file (the way a user's shell would); answers whether it did.
+bool OtherProgramTouches(const fs::path& file) {
+    const std::string where = file.string();
+    char program[] = "touch";
+    char* argv[] = {program, const_cast<char*>(where.c_str()), nullptr};
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "touch", nullptr, nullptr, argv, environ) != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class ColumnPath : public ::testing::Test {
 protected:
     void SetUp() override { fRoot = fs::canonical(fDir.path()); }
@@ -48,7 +64,7 @@ protected:
     fs::path fRoot;
 };
 
-TEST_F(ColumnPath, DISABLED_TheDeepestFolderShowsEveryColumnWithThePathSelected) {
+TEST_F(ColumnPath, TheDeepestFolderShowsEveryColumnWithThePathSelected) {
     const std::vector<std::string> levels = {"Été", "dossier deux", "niveau 3", "niveau 4"};
     fs::path at = fRoot;
     for (const std::string& name : levels) {
@@ -95,6 +111,107 @@ TEST_F(ColumnPath, DISABLED_TheDeepestFolderShowsEveryColumnWithThePathSelected)
     EXPECT_TRUE(controller->browser_isLeafItem(controller->columnView(), host.NodeOf(1, "lien vers note").GetRVNode()));
 }
 
+// The fault this guards against: a path opened at once showed every column, then fell back to
+// its first columns as soon as a column's rows arrived and selected the path's next folder. The
+// containers' first rows are handed to the view one container at a time, from the first column
+// down and from the last one up: after each, every column of the path is still there and a column
+// with rows selects the path's next folder. Then other programs add files to a folder in the
+// middle of the path and to the one above it (names sorting before the path's folders, so that
+// the selected rows move), one of them while the path opens.
+TEST_F(ColumnPath, AFiveLevelPathKeepsEveryColumnAndItsSelectionAsEachColumnFillsIn) {
+    const std::vector<std::string> levels = {"niveau 1", "niveau 2", "niveau 3", "niveau 4", "niveau 5"};
+    fs::path at = fRoot;
+    for (const std::string& name : levels) {
+        at /= name;
+        fs::create_directories(at);
+        std::ofstream(at.parent_path() / ("voisin de " + name)) << "x";
+    }
+    fDir.file("niveau 1/niveau 2/niveau 3/niveau 4/niveau 5/feuille.txt", "x");
+    const fs::path middle = fRoot / levels[0] / levels[1];
+    for (int i = 0; i < 3000; ++i) std::ofstream(middle / ("z fichier " + std::to_string(i))) << "x";
+    const TRENodeVector path = PathOf(fRoot, levels);
+
+    // The faults seen: fewer columns than the path's, or a filled column not selecting the path.
+    auto check = [&](ColumnChangesHost& host, const std::string& when, std::vector<std::string>& faults) {
+        RV_TColumnViewController* controller = host.controller();
+        if (controller->lastContainerColumn() < static_cast<int64_t>(levels.size())) {
+            faults.push_back(when + ": " + std::to_string(controller->lastContainerColumn() + 1) + " columns");
+            return;
+        }
+        for (size_t column = 0; column < levels.size(); ++column) {
+            RV_TBrowserTableView* table = host.Table(static_cast<int64_t>(column));
+            if (!table) {
+                faults.push_back(when + ": no table in column " + std::to_string(column));
+                continue;
+            }
+            if (table->numberOfRows() == 0) continue;
+            const int64_t row = table->rowForNode(path[column + 1]);
+            QOIndexSet* selected = table->selectedRowIndexes();
+            if (row < 0 || selected->count() != 1 || !selected->containsIndex(static_cast<QOUInteger>(row)))
+                faults.push_back(when + ": column " + std::to_string(column) + " does not select " + levels[column]);
+        }
+    };
+
+    for (const bool topDown : {true, false}) {
+        SCOPED_TRACE(topDown ? "from the first column down" : "from the last column up");
+        ColumnChangesHost host(path);
+        RVChangesColumnViewController* controller = host.controller();
+        controller->holdChanges = true;
+        ASSERT_TRUE(host.OpenAndWait());
+        ASSERT_TRUE(host.WaitIdle());
+        // One list per container, in column order.
+        std::vector<std::pair<int64_t, TDataSourceChangeList>> lists;
+        for (const TDataSourceChangeList& held : controller->held)
+            for (const TDataSourceChangeBatch& batch : held)
+                for (const auto& [key, payload] : batch) {
+                    const TRENode container = controller->nodeIsGroupNode(key) ? key.GetParent() : key;
+                    const auto found = std::find(path.begin(), path.end(), container);
+                    ASSERT_NE(found, path.end());
+                    lists.emplace_back(found - path.begin(), columnchangestest::ChangeListFor(key, payload));
+                }
+        controller->held.clear();
+        controller->holdChanges = false;
+        std::stable_sort(lists.begin(), lists.end(), [&](const auto& a, const auto& b) {
+            return topDown ? a.first < b.first : a.first > b.first;
+        });
+        ASSERT_GE(lists.size(), path.size()) << "every container has rows to show";
+        std::vector<std::string> faults;
+        for (const auto& [column, list] : lists) {
+            controller->Apply(list);
+            check(host, "column " + std::to_string(column) + " filled", faults);
+        }
+        rovantest::DrainMainRunLoop();
+        check(host, "all filled", faults);
+        EXPECT_EQ(faults, std::vector<std::string>{});
+        for (size_t column = 0; column <= levels.size(); ++column)
+            EXPECT_GT(host.Table(static_cast<int64_t>(column))->numberOfRows(), 0) << column;
+        EXPECT_EQ(host.Table(2)->numberOfRows(), 3000 + 2) << "the middle folder is listed whole";
+        EXPECT_EQ(host.RowNames(5), "feuille.txt");
+    }
+
+    // Other programs add files, one while the path opens, two once every column is filled.
+    ColumnChangesHost host(path);
+    RVChangesColumnViewController* controller = host.controller();
+    std::vector<std::string> faults;
+    controller->afterEachChange = [&] {
+        check(host, "change list " + std::to_string(controller->appliedChangeLists), faults);
+    };
+    ASSERT_TRUE(OtherProgramTouches(middle / "a pendant l'ouverture"));
+    ASSERT_TRUE(host.OpenAndWait()) << "columns: " << controller->lastContainerColumn() + 1;
+    ASSERT_TRUE(ColumnChangesHost::SpinUntil([&] { return host.RowOf(2, "a pendant l'ouverture") >= 0; }));
+    const int before = controller->appliedChangeLists;
+    ASSERT_TRUE(OtherProgramTouches(middle / "a apres"));
+    ASSERT_TRUE(OtherProgramTouches(fRoot / levels[0] / "a apres aussi"));
+    ASSERT_TRUE(ColumnChangesHost::SpinUntil(
+        [&] { return host.RowOf(2, "a apres") >= 0 && host.RowOf(1, "a apres aussi") >= 0; }));
+    EXPECT_GT(controller->appliedChangeLists, before);
+    host.WaitIdle();
+    check(host, "after the files made outside", faults);
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(controller->targetPath().size(), path.size()) << "the window's path is the path opened";
+    controller->afterEachChange = nullptr;
+}
+
 // Scroll positions: the outer view's and one per container column.
 struct ColumnOrigins {
     QOPoint outer;
@@ -125,7 +242,7 @@ QOArray* Points(const std::vector<const char*>& texts) {
     return array;
 }
 
-TEST_F(ColumnPath, DISABLED_ViewStatesRestoreWhatTheyCanAndIgnoreTheRest) {
+TEST_F(ColumnPath, ViewStatesRestoreWhatTheyCanAndIgnoreTheRest) {
     const std::vector<std::string> levels = {"un", "deux"};
     fs::path at = fRoot;
     for (const std::string& name : levels) {

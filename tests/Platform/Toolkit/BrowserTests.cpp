@@ -736,6 +736,66 @@ TEST_F(BrowserTest, ReloadingAColumnKeepsTheRemainingSelectionAndCorrectsTheColu
     EXPECT_EQ(columns(), (TBrwNames{"root", "Docs"}));
 }
 
+// A path's columns made before their rows arrive, as a view opening a deep path makes them: the
+// rows then inserted into each column keep their items (the column's items shift with inserted
+// and removed rows), and selecting in a column the item the next column already shows keeps every
+// column after it; selecting another item still rebuilds them.
+TEST_F(BrowserTest, ColumnsMadeBeforeTheirRowsStayWhenTheArrivingRowsSelectThePath) {
+    QOStrong<TBrwNode> alpha = BrwFolder("Alpha", {BrwFile("deep")});
+    QOStrong<TBrwNode> apps = BrwFolder("Apps", {BrwFile("Beta")});
+    QOStrong<TBrwNode> root = BrwFolder("root");
+    make(root);
+    browser->addColumnForItem(apps);
+    browser->addColumnForItem(alpha);
+    settle();
+    ASSERT_EQ(columns(), (TBrwNames{"root", "Apps", "Alpha"}));
+    EXPECT_EQ(table(0)->numberOfRows(), 0);
+
+    auto itemNames = [&](QOInteger column) {
+        TBrwNames names;
+        for (QOInteger row = 0; row < table(column)->numberOfRows(); ++row)
+            names.push_back(BrwNameOf(table(column)->itemAtRow(row)));
+        return names;
+    };
+    auto indexes = [](std::initializer_list<QOUInteger> rows) {
+        QOMutableIndexSet* set = QOMutableIndexSet::indexSet();
+        for (QOUInteger r : rows) set->addIndex(r);
+        return set;
+    };
+
+    // The first column's rows arrive, then the path's next folder is selected in it.
+    root->children = {BrwFolder("Aardvark"), apps, BrwFile("cat.txt"), BrwFolder("Docs")};
+    table(0)->insertRowsAtIndexes_withAnimation(indexes({0, 1, 2, 3}), QOTableViewAnimationEffectNone);
+    settle();
+    EXPECT_EQ(itemNames(0), (TBrwNames{"Aardvark", "Apps", "cat.txt", "Docs"}));
+    browser->hooks.clear();
+    table(0)->selectRowIndexes_byExtendingSelection(indexes({1}), false);
+    settle();
+    EXPECT_EQ(columns(), (TBrwNames{"root", "Apps", "Alpha"})) << "the path's columns stay";
+    EXPECT_EQ(browser->hooks, TBrwNames{});
+
+    // The second column gets its rows in two turns around a removal, then selects the next folder.
+    apps->children = {BrwFile("Beta"), alpha};
+    table(1)->insertRowsAtIndexes_withAnimation(indexes({1}), QOTableViewAnimationEffectNone);
+    EXPECT_EQ(itemNames(1), (TBrwNames{"Beta", "Alpha"}));
+    apps->children = {BrwFile("Amber"), alpha, BrwFile("Zed")};
+    table(1)->removeRowsAtIndexes_withAnimation(indexes({0}), QOTableViewAnimationEffectNone);
+    table(1)->insertRowsAtIndexes_withAnimation(indexes({0, 2}), QOTableViewAnimationEffectNone);
+    settle();
+    EXPECT_EQ(itemNames(1), (TBrwNames{"Amber", "Alpha", "Zed"}));
+    table(1)->selectRowIndexes_byExtendingSelection(indexes({1}), false);
+    settle();
+    EXPECT_EQ(columns(), (TBrwNames{"root", "Apps", "Alpha"}));
+    EXPECT_EQ(paths(), (TBrwNames{"1.1"}));
+    EXPECT_EQ(browser->hooks, TBrwNames{});
+
+    // Another folder selected in the first column rebuilds the columns after it.
+    table(0)->selectRowIndexes_byExtendingSelection(indexes({3}), false);
+    settle();
+    EXPECT_EQ(columns(), (TBrwNames{"root", "Docs"}));
+    EXPECT_EQ(browser->hooks, (TBrwNames{"last 0", "add Docs"}));
+}
+
 // The classes a browser subclass's class object names for its columns.
 class TBrwColumnView : public QOBrowserColumnView {
     QO_CLASS(TBrwColumnView, QOBrowserColumnView)
