@@ -397,6 +397,21 @@ TEST_F(IconRealFolder, ANewControllerShowsTheSameSettingsAndScrollOrigin) {
     QOBitmapImageRep* first = Picture(*fPane, "icon-folder-first.png");
     ASSERT_TRUE(first);
     const size_t wide = static_cast<size_t>(first->pixelsWide()), high = static_cast<size_t>(first->pixelsHigh());
+    // The icons themselves come from the icon theme when they are ready, one pane sooner than
+    // another: the pictures are compared outside the made items' icon frames.
+    std::vector<QORect> iconFrames;
+    Icons()->collectionView()->enumerateAvailableItemsUsingBlock([&](RV_TCollectionViewItem* item, bool*) {
+        if (auto* view = qo_cast<RV_TIconView>(item ? item->view() : nullptr)) {
+            const QORect frame = view->convertRect_toView(view->iconFrame(), nullptr);
+            iconFrames.push_back(QOInsetRect(frame, -2, -2));
+        }
+    });
+    ASSERT_FALSE(iconFrames.empty());
+    // (Samples are taken in points from the window's bottom left, as its frames are.)
+    auto outsideIcons = [&](size_t x, size_t y) {
+        const QOPoint at{double(x), double(y)};
+        return std::none_of(iconFrames.begin(), iconFrames.end(), [&](const QORect& r) { return QOPointInRect(at, r); });
+    };
     std::vector<drawingtest::RGBA> firstPixels;
     for (size_t y = 0; y < high; y += 3)
         for (size_t x = 0; x < wide; x += 3) firstPixels.push_back(drawingtest::PixelAt(first, double(x), double(y)));
@@ -406,8 +421,10 @@ TEST_F(IconRealFolder, ANewControllerShowsTheSameSettingsAndScrollOrigin) {
             return ::testing::AssertionFailure() << "no picture of the same size";
         size_t differing = 0, i = 0;
         for (size_t y = 0; y < high; y += 3)
-            for (size_t x = 0; x < wide; x += 3)
-                if (!drawingtest::Near(drawingtest::PixelAt(other, double(x), double(y)), firstPixels[i++], 8)) ++differing;
+            for (size_t x = 0; x < wide; x += 3, ++i)
+                if (outsideIcons(x, y) &&
+                    !drawingtest::Near(drawingtest::PixelAt(other, double(x), double(y)), firstPixels[i], 8))
+                    ++differing;
         if (differing <= firstPixels.size() / 100) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << differing << " of " << firstPixels.size() << " pixels differ";
     };
