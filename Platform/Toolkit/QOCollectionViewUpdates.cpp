@@ -112,6 +112,15 @@ void QOCollectionView::moveItemAtIndexPath_toIndexPath(QOIndexPath* indexPath, Q
     });
 }
 
+void QOCollectionView::_moveItemsInSection(QOUInteger section,
+                                           const std::vector<std::pair<QOUInteger, QOUInteger>>& moves) {
+    if (moves.empty()) return;
+    _gatherChange([&](QOCollectionViewBatch& b) {
+        b.movedItems.reserve(b.movedItems.size() + moves.size());
+        for (const auto& [from, to] : moves) b.movedItems.push_back({{section, from}, {section, to}});
+    });
+}
+
 void QOCollectionView::reloadItemsAtIndexPaths(QOSet* indexPaths) {
     _gatherChange([&](QOCollectionViewBatch& b) {
         for (auto p : QOCollectionViewSupport::SortedItemPaths(indexPaths))
