@@ -254,6 +254,12 @@ bool QOCollectionView::Impl::applyChanges(QOCollectionViewBatch& b,
         const auto& items = sections[sec].items;
         return item < items.size() ? items[item].get() : nullptr;
     };
+    if (!b.movedItems.empty()) {
+        std::vector<size_t> movesInto(newCount, 0);
+        for (const auto& move : b.movedItems)
+            if (move.second.first < newCount) ++movesInto[move.second.first];
+        for (size_t n = 0; n < newCount; ++n) fixedItems[n].reserve(movesInto[n]);
+    }
     for (auto& [from, to] : b.movedItems) {
         if (to.first >= newCount) return false;
         // An item deleted in the same batch stays deleted.
