@@ -91,7 +91,7 @@ protected:
 
 } // namespace
 
-TEST_F(IconOwnDrop, DISABLED_AFileLetGoOnASubfoldersIconMovesIntoIt) {
+TEST_F(IconOwnDrop, AFileLetGoOnASubfoldersIconMovesIntoIt) {
     const TRENode alpha = fHost->NodeOf("Alpha.txt");
     const TRENode gamma = fHost->NodeOf("Gamma");
     ASSERT_TRUE(alpha && gamma);
