@@ -377,10 +377,13 @@ TString TRENode::CreateUniqueName(LocalizationTable table, KFStringRef key, cons
     const TString suffix = GetFileSuffix(name);
     const TString keyText(key);
     bool firstRound = true;
+    // The children are looked up by their stored bytes: each candidate in the form it would be
+    // stored in.
+    name = FileNameInStoredForm(name);
     while (FindChild(name)) {
-        name = TString::CreateUniqueNameForNameConflict(table, keyText, firstRound, name, suffix,
-                                                        static_cast<long>(hint.maximumNameLength),
-                                                        TString::NotProvided(), TString::NotProvided());
+        name = FileNameInStoredForm(TString::CreateUniqueNameForNameConflict(
+            table, keyText, firstRound, name, suffix, static_cast<long>(hint.maximumNameLength),
+            TString::NotProvided(), TString::NotProvided()));
         firstRound = false;
     }
     return name;

@@ -6,6 +6,7 @@
 #include "Shared/CallOnMainThread.h"
 #include "Shared/TBaseFormatter.h"
 #include "Shared/TRunSoon.h"
+#include "Shared/FileNames.h"
 
 QO_DEFINE_PROTOCOL(TFileSystemOperationDelegateProtocol, {},
                    {IAsyncNodeOperationDelegateProtocol::Protocol()})
@@ -97,10 +98,10 @@ int32_t RV_TFileSystemOperation::startSuboperation_string_propertyList_target(
     TFileSystemOperationDelegateProtocol* d = delegate();
     const bool asksNames = d && d->qoObject()->respondsToSelector(
                                     QOSel("asyncNodeOperation:uniqueNameProc:seedFileSuffix:reservedName:"));
-    const TString decomposed = string ? string->AsDecomposedUnicode() : TString();
+    const TString stored = string ? FileNameInStoredForm(*string) : TString();
     const NodeClientContext context{this, &RetainOperation, &ReleaseOperation};
     return NodeRequestSuboperationWithStringAndNode(_operationRef, code,
-                                                    string ? decomposed.StringRef() : nullptr,
+                                                    string ? stored.StringRef() : nullptr,
                                                     asksNames ? &FileSysOpUniqueNameProc : nullptr, &context,
                                                     target.GetNodeRef(), properties.GetPropertyListRef());
 }

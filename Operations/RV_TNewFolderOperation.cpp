@@ -2,6 +2,7 @@
 
 #include "Platform/Object/QOString.h"
 #include "Shared/TBaseFormatter.h"
+#include "Shared/FileNames.h"
 
 QO_DEFINE_CLASS(RV_TNewFolderOperation, RV_TRenameOperation)
 QO_END_CLASS
@@ -71,5 +72,5 @@ void RV_TNewFolderOperationDelegate::NumberTakenName(const TString& name, const 
     const TString unique = TString::CreateUniqueNameForNameConflict(
         LocalizationTable(1), TString("N1"), false, name, suffix, kNewItemNameMaximum, TString::NotProvided(),
         TString::NotProvided());
-    reservedName->setString(unique.StringRef());
+    reservedName->setString(FileNameInStoredForm(unique).StringRef());
 }

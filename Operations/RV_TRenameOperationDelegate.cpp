@@ -200,7 +200,7 @@ int32_t RV_TRenameOperationDelegate::validateNewName_forNode_isDisplayName_allow
 
 int32_t RV_TRenameOperationDelegate::configureNewName_forNode_isDisplayName_allowInteraction(
     TString& name, const TRENode& node, bool isDisplayName, bool allowInteraction) {
-    TString P = name.AsDecomposedUnicode();
+    TString P = FileNameInStoredForm(name);
     const TString C = node.LogicalRawName();
     const TString E0 = GetFileSuffix(C);
     TString E1 = GetFileSuffix(P);

@@ -115,9 +115,9 @@ OSStatus TNodeOperations::CreateContainer(const TRENode& parent, const TString& 
     QO_DEBUG_CHECK(IsMainThread(), "new folders are made on the main thread");
     const TRENode container = parent.GetContainerNodeForBrowsing(false);
     outNode = TRENode();
-    TString folderName = name.AsDecomposedUnicode();
+    TString folderName = FileNameInStoredForm(name);
     if (makeUnique) {
-        if (folderName.Length() == 0) folderName = LocalizedStringOrKey(KFSTR("N2"));
+        if (folderName.Length() == 0) folderName = FileNameInStoredForm(LocalizedStringOrKey(KFSTR("N2")));
         folderName = container.CreateUniqueName(LocalizationTable(1), KFSTR("N1"), folderName);
     }
     if (TCustomNode* custom = TCustomNode::Find(parent))
@@ -142,7 +142,7 @@ OSStatus TNodeOperations::NumericUniqueNameProc(const OperationName* firstName,
     const TString unique = TString::CreateUniqueNameForNameConflict(
         LocalizationTable(1), TString("N1"), holdsFirst, first, GetFileSuffix(second), maximum,
         TString::NotProvided(), TString::NotProvided());
-    NewItemNameInto(*ioName, unique);
+    NewItemNameInto(*ioName, FileNameInStoredForm(unique));
     return 0;
 }
 

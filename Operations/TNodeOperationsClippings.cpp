@@ -9,6 +9,7 @@
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOURL.h"
+#include "Shared/FileNames.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ OSStatus TNodeOperations::CreateClipping(const TRENode& target, const TString& f
     if (!folder.GetNodeRef()) return -50;
     TString name = fileName;
     folder.MakeValidName(name);
-    name = name.AsDecomposedUnicode();
+    name = FileNameInStoredForm(name);
     TQORef<QOMutableDictionary> data = AdoptQORef(QOMutableDictionary::newMutableDictionary());
     TTypedData record;
     for (bool more = iterator.first && iterator.first(iterator, record); more;

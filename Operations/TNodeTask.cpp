@@ -241,7 +241,7 @@ OSStatus TNodeTask::NameConflictProc(const OperationName* name, const OperationN
     const TString unique =
         TString::CreateUniqueNameForNameConflict(LocalizationTable(1), TString("N4"), holdsFirst, first,
                                                  GetFileSuffix(other), maximum, TString(), TString());
-    SetName(*outName, unique);
+    SetName(*outName, FileNameInStoredForm(unique));
     return 0;
 }
 

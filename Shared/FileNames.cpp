@@ -4,9 +4,12 @@
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOObject.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Text/QOUnicodeText.h"
 #include "Platform/Toolkit/QOLayoutDirection.h"
 #include "Platform/Types/QOTypeRegistry.h"
 #include "Shared/ICollator.h"
+
+#include <string>
 
 namespace {
 
@@ -120,4 +123,18 @@ TString PathWithDirectionalFormatting(const std::vector<TString>& components) {
     answer.Append(joined);
     answer.Append(PopDirectionalIsolate());
     return answer;
+}
+
+TString FileNameInStoredForm(const TString& name) {
+    const QOString* string = name.StringRef();
+    if (!string) return name;
+    const std::u16string_view units = string->view();
+    if (QOTextIsComposed(units)) return name;
+    std::u16string composed;
+    if (!QOTextCompose(units, composed)) return name;
+    KFStringRef made = KFStringCreateWithCharacters(reinterpret_cast<const UniChar*>(composed.data()),
+                                                    static_cast<KFIndex>(composed.size()));
+    TString result(made);
+    KFRelease(made);
+    return result;
 }

@@ -9,6 +9,13 @@
 
 class QOArray;
 
+// The form of a name the views write to the file system (a rename, a new folder or alias, a
+// clipping, a name numbered to be unique): Unicode canonical composition (normalization form C).
+// The file systems keep a name's bytes as given, so one form for every name written makes a name
+// typed composed or decomposed the same file, with the bytes other programs expect. Names are
+// compared without regard to the form where they already were; this only decides what is stored.
+TString FileNameInStoredForm(const TString& name);
+
 // The name's extension with a full stop in front (".txt"); the empty string when it has none.
 TString GetFileSuffix(const TString& name);
 // Whether the suffix is ".app", in any letter case.

@@ -5,7 +5,8 @@
 // are driven: the node layer's write of the name; the rename delegate's checks without
 // interaction (nothing is asked or said, a refusal empties the name, an accepted name is one the
 // layer takes and renames that item to); and the views' rename (TNodeOperations::RenameNodes,
-// the undoable action, whose questions are answered by their default buttons).
+// the undoable action, whose questions are answered by their default buttons), which stores the
+// name composed (normalization form C).
 //
 // Input, by lines: 0 is the typed name; 1, when present, starting with "n" takes the node layer's
 // write alone, with "d" the delegate's checks alone, with "v" the views' rename alone (otherwise
@@ -26,6 +27,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
 #include "Platform/RunLoop/QORunLoop.h"
+#include "Platform/Text/QOUnicodeText.h"
 #include "Platform/Toolkit/QOAlert.h"
 
 #include <fcntl.h>
@@ -78,6 +80,9 @@ void CheckViewsRename(const std::string& what, const rovanfuzz::FolderSnapshot& 
             renamed = name;
         }
     }
+    // The views store a name composed, however it was typed.
+    if (QOString* stored = QOString::stringWithUTF8String(renamed.c_str()))
+        QO_FATAL_CHECK(QOTextIsComposed(stored->view()), what + " stored the name in another form than composed");
     NodeRef again = nullptr;
     QO_FATAL_CHECK(NodeCopyChildFromRawName(GetNodeParent(item), renamed.data(), renamed.size(), &again) ==
                            kNodeNoErr &&

@@ -159,6 +159,14 @@ public:
                                      TCollectionMoveMap& moves);
     void dataSourceChanged_buildPropChanged(const TRENode& container, const TBVDSChangedPayload& payload,
                                             TChangedPropertiesMap& properties);
+    // A re-sort of every child of a container whose children are one section's items, in keep-
+    // arranged mode: the moves as (old item, new item) of `section`, in the new order, read from
+    // the sorted children and the view's lookup (no index path, no map). False, with nothing
+    // built, when the payload is not such a re-sort or a child stands in another section; the
+    // caller holds the data source's read lock, and the change list adds and removes nothing.
+    bool dataSourceChanged_buildWholeResort(const TRENode& container, const TBVDSChangedPayload& payload,
+                                            QOUInteger& section,
+                                            std::vector<std::pair<QOUInteger, QOUInteger>>& moves);
     // Whether the batch re-sorts every child of a known container in keep-arranged mode.
     bool sectionsWillBeReloaded(const TDataSourceChangeList& changes);
     // Whether any payload asks for the selection to be revealed.

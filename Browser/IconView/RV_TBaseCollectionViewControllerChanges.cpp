@@ -15,7 +15,9 @@
 #include "Shared/TThread.h"
 #include "Shared/Tavin/StChangeValueForKeyHelper.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 // What a batch and its completion share.
 struct TCollectionBatchState {
@@ -39,12 +41,20 @@ namespace {
 
 using WeakCollectionController = TQOWeakPtr<RV_TBaseCollectionViewController>;
 
-size_t CollectionChangeNodeCount(const TDataSourceChangeList& changes) {
-    size_t count = 0;
+// The nodes a change list adds or removes, and those it re-sorts.
+struct TCollectionChangeCounts {
+    size_t addedOrRemoved = 0;
+    size_t resorted = 0;
+};
+
+TCollectionChangeCounts CollectionChangeNodeCounts(const TDataSourceChangeList& changes) {
+    TCollectionChangeCounts counts;
     for (const TDataSourceChangeBatch& batch : changes)
-        for (const auto& [container, payload] : batch)
-            count += payload.addedNodes.size() + payload.removedNodes.size() + payload.resortedNodes.size();
-    return count;
+        for (const auto& [container, payload] : batch) {
+            counts.addedOrRemoved += payload.addedNodes.size() + payload.removedNodes.size();
+            counts.resorted += payload.resortedNodes.size();
+        }
+    return counts;
 }
 
 QOObject* CollectionRepresentedObject(const TRENode& node) {
@@ -125,6 +135,39 @@ void RV_TBaseCollectionViewController::dataSourceChanged_buildMove(const TRENode
                            : QOIndexPath::indexPathForItem_inSection(index + offset, section);
         moves[node] = {TQORef<QOIndexPath>(current), destination};
     }
+}
+
+bool RV_TBaseCollectionViewController::dataSourceChanged_buildWholeResort(
+    const TRENode& container, const TBVDSChangedPayload& payload, QOUInteger& section,
+    std::vector<std::pair<QOUInteger, QOUInteger>>& moves) {
+    if (payload.resortedNodes.empty() || !isKeepArranged()) return false;
+    if (isGrouping() && container == target()) return false;
+    RV_TBrowserViewDataSource* source = dataSource();
+    RV_TCollectionView* view = collectionView();
+    if (!source || !view) return false;
+    const TRENodeVector& children = source->sortedChildrenForContainerNode(container);
+    if (children.size() != payload.resortedNodes.size()) return false;
+    QOUInteger shownSection = 0;
+    if (isGrouping()) {
+        const int64_t group = source->indexForGroupNode_forContainerNode(container, target());
+        if (group < 0 || group == kBrowserViewNodeNotFound) return false;
+        shownSection = static_cast<QOUInteger>(group);
+    }
+    const QOUInteger offset = static_cast<QOUInteger>(std::max<QOInteger>(0, insertOrResortIndexOffset()));
+    std::vector<std::pair<QOUInteger, QOUInteger>> built;
+    built.reserve(children.size());
+    // The lookups are made some children ahead of the one asked.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (i + kAhead < children.size()) view->prefetchItemOfItemNode(children[i + kAhead]);
+        QOUInteger oldSection = 0, oldItem = 0;
+        if (!view->itemOfItemNode(children[i], oldSection, oldItem)) continue;
+        if (oldSection != shownSection) return false;
+        built.emplace_back(oldItem, static_cast<QOUInteger>(i) + offset);
+    }
+    section = shownSection;
+    moves = std::move(built);
+    return true;
 }
 
 void RV_TBaseCollectionViewController::dataSourceChanged_buildPropChanged(const TRENode& container,
@@ -217,16 +260,18 @@ void RV_TBaseCollectionViewController::applyDataSourceChangesInBatch(TCollection
     const bool grouping = isGrouping();
 
     // 2. The working sets, reserved to the number of nodes.
-    const size_t nodeCount = CollectionChangeNodeCount(changes);
+    const TCollectionChangeCounts counts = CollectionChangeNodeCounts(changes);
     std::unordered_set<TRENode> removedNodes;
-    removedNodes.reserve(nodeCount);
+    removedNodes.reserve(counts.addedOrRemoved);
     std::unordered_map<TRENode, TCollectionRemovalMap> removals;
     std::unordered_map<TRENode, TCollectionInsertionMap> insertions;
     // The containers with insertions, in the order they first had some.
     TRENodeVector insertingContainers;
     TCollectionInsertionMap sectionInsertions;
     TCollectionMoveMap moves;
-    moves.reserve(nodeCount);
+    // Whole re-sorts of a section's items, in a change list that adds and removes nothing: their
+    // moves by index, each section's in the new order.
+    std::vector<std::pair<QOUInteger, std::vector<std::pair<QOUInteger, QOUInteger>>>> sectionResorts;
     TChangedPropertiesMap properties;
     std::unordered_set<QOInteger> deletedSections;
 
@@ -239,7 +284,13 @@ void RV_TBaseCollectionViewController::applyDataSourceChangesInBatch(TCollection
             auto [slot, fresh] = insertions.try_emplace(container);
             dataSourceChanged_buildInsert(container, payload, slot->second, sectionInsertions);
             if (fresh) insertingContainers.push_back(container);
-            dataSourceChanged_buildMove(container, payload, moves);
+            QOUInteger resortedSection = 0;
+            std::vector<std::pair<QOUInteger, QOUInteger>> resortMoves;
+            if (counts.addedOrRemoved == 0 &&
+                dataSourceChanged_buildWholeResort(container, payload, resortedSection, resortMoves))
+                sectionResorts.emplace_back(resortedSection, std::move(resortMoves));
+            else
+                dataSourceChanged_buildMove(container, payload, moves);
             dataSourceChanged_buildPropChanged(container, payload, properties);
         }
 
@@ -288,7 +339,7 @@ void RV_TBaseCollectionViewController::applyDataSourceChangesInBatch(TCollection
     }
 
     // 6. The deleted items, in old coordinates.
-    QOMutableSet* deletedItems = QOMutableSet::setWithCapacity(nodeCount);
+    QOMutableSet* deletedItems = QOMutableSet::setWithCapacity(counts.addedOrRemoved);
     for (const auto& [container, removalMap] : removals)
         for (const auto& [node, path] : removalMap) deletedItems->addObject(path.get());
 
@@ -387,6 +438,7 @@ void RV_TBaseCollectionViewController::applyDataSourceChangesInBatch(TCollection
         else
             view->moveItemAtIndexPath_toIndexPath(paths.first.get(), paths.second.get());
     }
+    for (const auto& [section, sectionMoves] : sectionResorts) view->_moveItemsInSection(section, sectionMoves);
 
     // 13. The remaining property changes wait for the completion under the batch's number.
     if (!properties.empty()) {

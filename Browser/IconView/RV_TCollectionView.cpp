@@ -126,6 +126,20 @@ QOIndexPath* RV_TCollectionView::indexPathForItemNode(const TRENode& node) const
     return path;
 }
 
+bool RV_TCollectionView::itemOfItemNode(const TRENode& node, QOUInteger& section, QOUInteger& item) const {
+    if (!node) return false;
+    TCollectionViewNodeProbe* probe = CollectionViewNodeProbe();
+    const NodeRef outer = probe->node;
+    probe->node = node.GetNodeRef();
+    const bool found = _itemForRepresentedObject(probe, section, item);
+    probe->node = outer;
+    return found;
+}
+
+void RV_TCollectionView::prefetchItemOfItemNode(const TRENode& node) const {
+    if (node) _prefetchRepresentedObjectLookup(RVNodeHashOfNodeRef(node.GetNodeRef()));
+}
+
 QOIndexPath* RV_TCollectionView::indexPathForSectionIndex(QOInteger section) const {
     if (section == kCollectionViewNotFound) return nullptr;
     return QOIndexPath::indexPathForItem_inSection(0, section);
@@ -426,4 +440,9 @@ void RV_TCollectionView::moveSection_toSection(QOInteger section, QOInteger newS
 
 void RV_TCollectionView::moveItemAtIndexPath_toIndexPath(QOIndexPath* indexPath, QOIndexPath* newIndexPath) {
     QOCollectionView::moveItemAtIndexPath_toIndexPath(indexPath, newIndexPath);
+}
+
+void RV_TCollectionView::_moveItemsInSection(QOUInteger section,
+                                             const std::vector<std::pair<QOUInteger, QOUInteger>>& moves) {
+    QOCollectionView::_moveItemsInSection(section, moves);
 }

@@ -66,6 +66,11 @@ public:
     QOIndexPath* indexPathForNode(const TRENode& node) const;
     // The same for a node known to be an item (not a group): its item's path, or null.
     QOIndexPath* indexPathForItemNode(const TRENode& node) const;
+    // The same lookup without making an index path: false (both left alone) when no item shows
+    // the node.
+    bool itemOfItemNode(const TRENode& node, QOUInteger& section, QOUInteger& item) const;
+    // Fetches where the lookup of the node's item starts (a pass over many nodes, some ahead).
+    void prefetchItemOfItemNode(const TRENode& node) const;
     // Item 0 of the section; nil for kCollectionViewNotFound.
     QOIndexPath* indexPathForSectionIndex(QOInteger section) const;
     // The nil node for nil; the section's node for a path of one index or with a not-found item;
@@ -148,6 +153,7 @@ public:
     virtual void _setRepresentedObjects_forInsertedSection(QOArray* objects, QOObject* sectionObject);
     virtual void moveSection_toSection(QOInteger section, QOInteger newSection);
     virtual void moveItemAtIndexPath_toIndexPath(QOIndexPath* indexPath, QOIndexPath* newIndexPath);
+    virtual void _moveItemsInSection(QOUInteger section, const std::vector<std::pair<QOUInteger, QOUInteger>>& moves);
 
 protected:
     ~RV_TCollectionView() override;

@@ -21,8 +21,54 @@ const UNormalizer2* NFD() {
     return sNFD;
 }
 
+const UNormalizer2* NFC() {
+    static const UNormalizer2* const sNFC = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        const UNormalizer2* n = unorm2_getNFCInstance(&err);
+        return U_SUCCESS(err) ? n : nullptr;
+    }();
+    return sNFC;
+}
+
 bool Fits(std::u16string_view text) {
     return text.size() <= size_t(INT32_MAX);
+}
+
+bool QOTextIsNormalizedBy(const UNormalizer2* n, std::u16string_view text) {
+    if (!n || !Fits(text)) return true;
+    UErrorCode err = U_ZERO_ERROR;
+    UBool yes = unorm2_isNormalized(n, text.data(), static_cast<int32_t>(text.size()), &err);
+    return U_FAILURE(err) || yes;
+}
+
+// The text normalized by `n`; text whose units are all below `unchangedBelow` is its own form.
+bool QOTextNormalizeBy(const UNormalizer2* n, char16_t unchangedBelow, std::u16string_view text,
+                       std::u16string& out) {
+    if (!n || !Fits(text)) {
+        out.assign(text);
+        return false;
+    }
+    if (std::all_of(text.begin(), text.end(), [&](char16_t c) { return c < unchangedBelow; })) {
+        out.assign(text);
+        return true;
+    }
+    std::u16string result(text.size() * 2 + 8, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode err = U_ZERO_ERROR;
+        int32_t got =
+            unorm2_normalize(n, text.data(), static_cast<int32_t>(text.size()), result.data(),
+                             static_cast<int32_t>(std::min<size_t>(result.size(), INT32_MAX)), &err);
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            result.assign(static_cast<size_t>(got), u'\0');
+            continue;
+        }
+        if (U_FAILURE(err)) break;
+        result.resize(static_cast<size_t>(got));
+        out = std::move(result);
+        return true;
+    }
+    out.assign(text);
+    return false;
 }
 
 // One character break iterator per thread, reused: opening one is costly, resetting its text is
@@ -123,41 +169,21 @@ void QOTextAppendUTF8(std::u16string_view text, std::string& out) {
 }
 
 bool QOTextIsDecomposed(std::u16string_view text) {
-    const UNormalizer2* n = NFD();
-    if (!n || !Fits(text)) return true;
-    UErrorCode err = U_ZERO_ERROR;
-    UBool yes = unorm2_isNormalized(n, text.data(), static_cast<int32_t>(text.size()), &err);
-    return U_FAILURE(err) || yes;
+    return QOTextIsNormalizedBy(NFD(), text);
 }
 
 bool QOTextDecompose(std::u16string_view text, std::u16string& out) {
-    const UNormalizer2* n = NFD();
-    if (!n || !Fits(text)) {
-        out.assign(text);
-        return false;
-    }
     // Below U+00C0 nothing decomposes.
-    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0xC0; })) {
-        out.assign(text);
-        return true;
-    }
-    std::u16string result(text.size() * 2 + 8, u'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        UErrorCode err = U_ZERO_ERROR;
-        int32_t got =
-            unorm2_normalize(n, text.data(), static_cast<int32_t>(text.size()), result.data(),
-                             static_cast<int32_t>(std::min<size_t>(result.size(), INT32_MAX)), &err);
-        if (err == U_BUFFER_OVERFLOW_ERROR) {
-            result.assign(static_cast<size_t>(got), u'\0');
-            continue;
-        }
-        if (U_FAILURE(err)) break;
-        result.resize(static_cast<size_t>(got));
-        out = std::move(result);
-        return true;
-    }
-    out.assign(text);
-    return false;
+    return QOTextNormalizeBy(NFD(), 0xC0, text, out);
+}
+
+bool QOTextIsComposed(std::u16string_view text) {
+    return QOTextIsNormalizedBy(NFC(), text);
+}
+
+bool QOTextCompose(std::u16string_view text, std::u16string& out) {
+    // Below U+0300 (the first combining mark) nothing composes.
+    return QOTextNormalizeBy(NFC(), 0x300, text, out);
 }
 
 size_t QOTextNextGraphemeBoundary(std::u16string_view text, size_t index) {

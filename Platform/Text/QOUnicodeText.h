@@ -86,6 +86,11 @@ bool QOTextIsDecomposed(std::u16string_view text);
 // The text in normalization form D, written to `out` (replacing it). Answers false, with `out`
 // holding the text unchanged, when the normalizer is not available.
 bool QOTextDecompose(std::u16string_view text, std::u16string& out);
+// Whether the text is already in normalization form C (canonical composition).
+bool QOTextIsComposed(std::u16string_view text);
+// The text in normalization form C, written to `out` (replacing it). Answers false, with `out`
+// holding the text unchanged, when the normalizer is not available.
+bool QOTextCompose(std::u16string_view text, std::u16string& out);
 
 // -- Grapheme clusters ("composed character sequences": a base with its combining marks, a
 // surrogate pair, a flag, CR LF, a Hangul syllable of jamo). A lone surrogate is a cluster of its

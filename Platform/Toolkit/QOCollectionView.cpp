@@ -371,6 +371,21 @@ QOIndexPath* QOCollectionView::_indexPathForRepresentedObject(const QOObject* ob
                                                    static_cast<QOInteger>(SectionOfKey(*key)));
 }
 
+bool QOCollectionView::_itemForRepresentedObject(const QOObject* object, QOUInteger& section,
+                                                 QOUInteger& item) const {
+    if (!object || !fImpl->byObject) return false;
+    if (!fImpl->lookupValid) fImpl->rebuildLookup();
+    const uint64_t* key = fImpl->itemLookup.find(object);
+    if (!key) return false;
+    section = SectionOfKey(*key);
+    item = ItemOfKey(*key);
+    return true;
+}
+
+void QOCollectionView::_prefetchRepresentedObjectLookup(size_t hash) const {
+    if (fImpl->lookupValid) fImpl->itemLookup.prefetch(hash);
+}
+
 QOInteger QOCollectionView::_sectionForRepresentedObject(const QOObject* object) const {
     if (!object || !fImpl->byObject) return kQONotFound;
     if (!fImpl->lookupValid) fImpl->rebuildLookup();

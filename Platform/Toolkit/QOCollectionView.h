@@ -226,6 +226,12 @@ public:
     // The index path of the item whose represented object is the object (equal objects match);
     // null when no item shows it. O(1).
     QOIndexPath* _indexPathForRepresentedObject(const QOObject* object) const;
+    // The same lookup without making an index path: the section and item of the item whose
+    // represented object is the object; false (both left alone) when no item shows it. O(1).
+    bool _itemForRepresentedObject(const QOObject* object, QOUInteger& section, QOUInteger& item) const;
+    // Fetches where a lookup of an object of this hash (`object->hash()`) starts, for a pass that
+    // looks up many objects, some ahead of the one asked.
+    void _prefetchRepresentedObjectLookup(size_t hash) const;
     // The section whose represented object is the object; kQONotFound when none.
     QOInteger _sectionForRepresentedObject(const QOObject* object) const;
     bool _isRepresentedObjectMode() const;
@@ -263,6 +269,9 @@ public:
     void insertItemsAtIndexPaths(QOSet* indexPaths);
     void deleteItemsAtIndexPaths(QOSet* indexPaths);
     void moveItemAtIndexPath_toIndexPath(QOIndexPath* indexPath, QOIndexPath* newIndexPath);
+    // Moves of items within one section, each (old item, new item) as moveItemAtIndexPath_toIndexPath
+    // from (section, old) to (section, new), without an index path per move.
+    void _moveItemsInSection(QOUInteger section, const std::vector<std::pair<QOUInteger, QOUInteger>>& moves);
     void reloadItemsAtIndexPaths(QOSet* indexPaths);
     // By represented object: sections inserted at the indexes (new coordinates) with their
     // objects, items inserted at indexes of the section showing the object, and the items of a

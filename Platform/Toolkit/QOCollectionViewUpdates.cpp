@@ -112,6 +112,15 @@ void QOCollectionView::moveItemAtIndexPath_toIndexPath(QOIndexPath* indexPath, Q
     });
 }
 
+void QOCollectionView::_moveItemsInSection(QOUInteger section,
+                                           const std::vector<std::pair<QOUInteger, QOUInteger>>& moves) {
+    if (moves.empty()) return;
+    _gatherChange([&](QOCollectionViewBatch& b) {
+        b.movedItems.reserve(b.movedItems.size() + moves.size());
+        for (const auto& [from, to] : moves) b.movedItems.push_back({{section, from}, {section, to}});
+    });
+}
+
 void QOCollectionView::reloadItemsAtIndexPaths(QOSet* indexPaths) {
     _gatherChange([&](QOCollectionViewBatch& b) {
         for (auto p : QOCollectionViewSupport::SortedItemPaths(indexPaths))
@@ -245,6 +254,12 @@ bool QOCollectionView::Impl::applyChanges(QOCollectionViewBatch& b,
         const auto& items = sections[sec].items;
         return item < items.size() ? items[item].get() : nullptr;
     };
+    if (!b.movedItems.empty()) {
+        std::vector<size_t> movesInto(newCount, 0);
+        for (const auto& move : b.movedItems)
+            if (move.second.first < newCount) ++movesInto[move.second.first];
+        for (size_t n = 0; n < newCount; ++n) fixedItems[n].reserve(movesInto[n]);
+    }
     for (auto& [from, to] : b.movedItems) {
         if (to.first >= newCount) return false;
         // An item deleted in the same batch stays deleted.

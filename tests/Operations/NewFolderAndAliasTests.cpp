@@ -193,7 +193,10 @@ TEST_F(NewFolderAndAlias, ANewFolderIsNamedByN2AndNumberedByN1) {
         {"a name in use", parent, "report", true, 0, "report 2"},
         {"a name in use, not made unique", parent, "report", false, -48, ""},
         {"through a link to the folder", NodeAt(fDir / "link"), "linked", false, 0, "linked"},
-        {"composed text, written decomposed", parent, "caf\xC3\xA9", false, 0, "cafe\xCC\x81"},
+        {"composed text, written composed", parent, "caf\xC3\xA9", false, 0, "caf\xC3\xA9"},
+        {"decomposed text, written composed", parent, "nai\xCC\x88ve", false, 0, "na\xC3\xAFve"},
+        {"decomposed text of a name in use", parent, "cafe\xCC\x81", true, 0, "caf\xC3\xA9 2"},
+        {"decomposed text of a name in use, not made unique", parent, "cafe\xCC\x81", false, -48, ""},
         {"a file is no folder", NodeAt(fDir / "parent/plain"), "x", true, -8058, ""},
     };
     for (const auto& c : cases) {

@@ -155,9 +155,9 @@ TEST_F(RenameNodes, RefusedNamesLeaveTheItemAsItWasAndSayWhy) {
          true},
         {"300 characters", TString(longName.c_str()),
          "The name “" + std::string(32, 'n') + "…” is too long. | Please use a shorter name.", true},
-        // Names are handed over decomposed: the 32 units shown are 16 letters and their accents.
+        // Names are handed over composed: the 32 units shown are 32 accented letters.
         {"256 bytes of UTF-8", TString(longBytes.c_str()),
-         "The name “" + Repeat("e\xCC\x81", 16) + "…” is too long. | Please use a shorter name.", true},
+         "The name “" + Repeat("\xC3\xA9", 32) + "…” is too long. | Please use a shorter name.", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -130,6 +130,13 @@ void RecordingCollectionView::moveItemAtIndexPath_toIndexPath(QOIndexPath* from,
     RV_TIconCollectionView::moveItemAtIndexPath_toIndexPath(from, to);
 }
 
+void RecordingCollectionView::_moveItemsInSection(QOUInteger section,
+                                                  const std::vector<std::pair<QOUInteger, QOUInteger>>& moves) {
+    for (const auto& [from, to] : moves)
+        ops.push_back(Op{Kind::MoveItem, {{int64_t(section), int64_t(from)}, {int64_t(section), int64_t(to)}}, {}, {}});
+    RV_TIconCollectionView::_moveItemsInSection(section, moves);
+}
+
 // ---------------------------------------------------------------------------------------------
 // FixtureHeaderView
 

@@ -70,6 +70,8 @@ public:
     void _setRepresentedObjects_forInsertedSection(QOArray* objects, QOObject* sectionObject) override;
     void moveSection_toSection(QOInteger from, QOInteger to) override;
     void moveItemAtIndexPath_toIndexPath(QOIndexPath* from, QOIndexPath* to) override;
+    // Each move of the run is recorded as a MoveItem of its own.
+    void _moveItemsInSection(QOUInteger section, const std::vector<std::pair<QOUInteger, QOUInteger>>& moves) override;
 
 protected:
     ~RecordingCollectionView() override = default;

@@ -289,18 +289,21 @@ TEST_F(CollectionChangesTest, DeletingTheSelectedFileReportsASelectionChange) {
 }
 
 // A re-sort of every child in keep-arranged mode: moves only, the selection kept (and revealed
-// when the payload asks); in free arrangement no moves at all.
+// when the payload asks); in free arrangement no moves at all. Leading items never move: the
+// children's moves go from and to places after them.
 TEST_F(CollectionChangesTest, AReSortOfEveryChildMovesOnlyInKeepArrangedMode) {
     struct Case {
         bool keepArranged;
         bool revealFlag;
-    } cases[] = {{true, false}, {true, true}, {false, false}};
+        QOInteger leading = 0;
+    } cases[] = {{true, false}, {true, true}, {false, false}, {true, false, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.keepArranged) + " " + std::to_string(c.revealFlag));
+        SCOPED_TRACE(std::to_string(c.keepArranged) + " " + std::to_string(c.revealFlag) + " " +
+                     std::to_string(c.leading));
         fHost.reset();
         NewFolder();
         Make({"a.txt", "b.txt", "c.txt", "d.txt"});
-        Host({.keepArranged = c.keepArranged});
+        Host({.keepArranged = c.keepArranged, .leadingItems = c.leading});
         OpenShown();
         const TRENode b = Node("b.txt"), d = Node("d.txt");
         Controller()->setSelectedNodes_byExtendingSelection({b, d}, false);
@@ -324,7 +327,15 @@ TEST_F(CollectionChangesTest, AReSortOfEveryChildMovesOnlyInKeepArrangedMode) {
         EXPECT_EQ(View()->batches, int(held.size()));
         EXPECT_TRUE(View()->OpsOf(Kind::DeleteItems).empty());
         EXPECT_TRUE(View()->OpsOf(Kind::InsertItems).empty());
-        if (c.keepArranged) {
+        if (c.keepArranged && c.leading) {
+            const auto moves = View()->OpsOf(Kind::MoveItem);
+            EXPECT_FALSE(moves.empty());
+            for (const auto& move : moves) {
+                EXPECT_GE(move.paths[0].second, c.leading);
+                EXPECT_GE(move.paths[1].second, c.leading);
+            }
+            EXPECT_TRUE(ViewMatches()) << Show(fHost->ViewSections()) << " / " << Show(fHost->ExpectedSections());
+        } else if (c.keepArranged) {
             EXPECT_FALSE(View()->OpsOf(Kind::MoveItem).empty());
             EXPECT_EQ(NamesOf(fHost->ViewSections()[0]),
                       (std::vector<std::string>{NameOf(fFolder), "d.txt", "c.txt", "b.txt", "a.txt"}));

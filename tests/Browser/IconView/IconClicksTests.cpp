@@ -26,6 +26,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,40 @@ TEST_F(IconRenameOnDisk, AClickOnTheSelectedTitleAPauseANewNameAndReturnRenameTh
     EXPECT_FALSE(fs::exists(fRoot / "beta.txt"));
     EXPECT_EQ(fAlerts->Messages(), std::vector<std::string>{});
     EXPECT_TRUE(rovantest::SpinWithNodeEventsUntil([&] { return static_cast<bool>(fHost->NodeOf("omega report.txt")); }));
+}
+
+// A name typed with accents, composed or decomposed, names the file in composed form (its bytes
+// the UTF-8 of normalization form C), so that it is the one file other programs know by that name.
+TEST_F(IconRenameOnDisk, ATypedAccentedNameIsStoredComposed) {
+    Show();
+    const struct {
+        const char* item;
+        std::u16string typed;
+        const char* stored; // the bytes of the name on disk
+    } cases[] = {
+        {"beta.txt", u"Caf\u00E9.txt", "Caf\xC3\xA9.txt"},
+        {"gamma.txt", u"Nai\u0308ve.txt", "Na\xC3\xAFve.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        Select({c.item});
+        fHost->ClickAt(fHost->TitlePointOf(Node(c.item)), 1);
+        ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Editing(); }, 30));
+        RV_TShrinkToFitTextView* box = Editor()->stfTextView();
+        ASSERT_TRUE(box);
+        QOWindow* panel = box->stfWindow();
+        ASSERT_NE(panel, nullptr);
+        box->setSelectedRange(QORange{0, box->string()->length()});
+        panel->sendEvent(toolkittest::Key(QODeleteCharacter, 0, panel));
+        for (char16_t unit : c.typed) panel->sendEvent(toolkittest::Key(unit, 0, panel));
+        panel->sendEvent(toolkittest::Key(QOCarriageReturnCharacter, 0, panel));
+        EXPECT_TRUE(rovantest::SpinWithNodeEventsUntil([&] { return !fs::exists(fRoot / c.item); }));
+        EXPECT_TRUE(fs::exists(fRoot / c.stored));
+        EXPECT_TRUE(rovantest::SpinWithNodeEventsUntil([&] { return static_cast<bool>(fHost->NodeOf(c.stored)); }));
+    }
+    EXPECT_EQ(rovantest::FolderListing(fRoot),
+              (std::set<std::string>{"alpha.txt", "Caf\xC3\xA9.txt", "Na\xC3\xAFve.txt", "delta"}));
+    EXPECT_EQ(fAlerts->Messages(), std::vector<std::string>{});
 }
 
 TEST_F(IconClicks, PreferencesDecideWhichPressureGesturesExist) {

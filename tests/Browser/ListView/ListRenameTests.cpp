@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,32 @@ TEST_F(ListRename, TheCommandOpensTheEditorOverTheNameAndTheTypedNameRenamesTheF
     EXPECT_FALSE(p->list()->originalEditedNameCellView());
     EXPECT_EQ(p->TitleOf(alpha), "omega report.txt");
     EXPECT_TRUE(p->NoTitleHidden());
+}
+
+// A name typed with accents, composed or decomposed, names the file in composed form (its bytes
+// the UTF-8 of normalization form C): one file for one name, whichever way it was typed.
+TEST_F(ListRename, ATypedAccentedNameIsStoredComposed) {
+    auto p = Show({"alpha.txt", "mango.txt", "zulu.txt"});
+    const struct {
+        const char* item;
+        std::u16string typed;
+        const char* stored; // the bytes of the name on disk
+    } cases[] = {
+        {"alpha.txt", u"Caf\u00E9.txt", "Caf\xC3\xA9.txt"},
+        {"zulu.txt", u"Nai\u0308ve.txt", "Na\xC3\xAFve.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        p->Select({Node(c.item)});
+        p->Rename();
+        ASSERT_TRUE(p->editing());
+        p->Retype(c.typed, QOCarriageReturnCharacter);
+        ASSERT_TRUE(p->pane.SpinUntil([&] { return !fs::exists(fRoot / "shown" / c.item); }, 30.0));
+        EXPECT_TRUE(fs::exists(fRoot / "shown" / c.stored));
+    }
+    EXPECT_EQ(rovantest::FolderListing(fRoot / "shown"),
+              (std::set<std::string>{"Caf\xC3\xA9.txt", "mango.txt", "Na\xC3\xAFve.txt"}));
+    EXPECT_EQ(fAlerts->Count(), 0u);
 }
 
 // A name pasted into the editor is one line: its line break becomes a space, a tab too, and a

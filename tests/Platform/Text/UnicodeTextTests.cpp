@@ -31,6 +31,36 @@ TEST(UnicodeText, DecompositionIsNormalizationFormD) {
     EXPECT_FALSE(QOTextIsDecomposed(u"caf\u00E9"));
 }
 
+TEST(UnicodeText, CompositionIsNormalizationFormC) {
+    const struct {
+        std::u16string in, out;
+    } cases[] = {
+        {u"", u""},
+        {u"plain ascii", u"plain ascii"},
+        {u"cafe\u0301", u"caf\u00E9"},
+        {u"caf\u00E9", u"caf\u00E9"},                                 // already composed
+        {u"A\u030Angstro\u0308m", u"\u00C5ngstr\u00F6m"},
+        {u"\u1100\u1161", u"\uAC00"},                                 // jamo into a Hangul syllable
+        {u"s\u0307\u0323", u"\u1E69"},                                // marks reordered, then composed
+        {u"e\u0301\u0301", u"\u00E9\u0301"},                         // one mark composes, the next stays
+        {u"\u212B", u"\u00C5"},                                       // a singleton goes to its canonical form
+        {u"\U0001D15E", u"\U0001D157\U0001D165"},                     // excluded from composition
+        {std::u16string{0xD800, u'x'}, std::u16string{0xD800, u'x'}}, // an unpaired surrogate passes through
+    };
+    for (auto& c : cases) {
+        std::u16string out = u"junk";
+        EXPECT_TRUE(QOTextCompose(c.in, out));
+        EXPECT_EQ(out, c.out);
+        EXPECT_TRUE(QOTextIsComposed(c.out));
+        // Composition and decomposition name the same text.
+        std::u16string a, b;
+        QOTextDecompose(c.in, a);
+        QOTextDecompose(out, b);
+        EXPECT_EQ(a, b);
+    }
+    EXPECT_FALSE(QOTextIsComposed(u"cafe\u0301"));
+}
+
 TEST(UnicodeText, CodePointsAndCharactersOfUTF16) {
     // Each step: the code point (an unpaired surrogate as itself) and the character (an unpaired
     // surrogate as U+FFFD), and the units it spans.
