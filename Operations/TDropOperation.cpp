@@ -360,6 +360,16 @@ TString TDropOperation::GetURLFileName(ItemID item) {
     return UDragging::GetURLFileNameForItem(pasteboard, item);
 }
 
+void TDropOperation::GetClippingFileNameAndData(ItemID item, TString& name, TClippingDragInfo& info,
+                                                TTypedDataIterator& iterator) {
+    TPasteboard pasteboard = DropPasteboardOf(fDragRef, DraggingInfo());
+    const OSType kind = UDragging::GetMainFlavor(pasteboard, item);
+    name = UDragging::GetClippingFileNameForItem(pasteboard, item, kind);
+    const auto count = static_cast<uint16_t>(std::min<QOUInteger>(pasteboard.NumberOfFlavors(item), 0xFFFF));
+    info = UDragging::ClippingDragInfo{pasteboard, item, 0, count};
+    iterator = UDragging::MakeClippingIterator(info, kind);
+}
+
 bool TDropOperation::ContainsFlavor(ItemID item, uint32_t flavor) const {
     TPasteboard pasteboard = DropPasteboardOf(fDragRef, DraggingInfo());
     return DropItemHasFlavor(pasteboard, item, flavor);

@@ -1,26 +1,13 @@
 // The entry layer's clipping and location files: made from a drop's URL text or typed data in
 // the folder a target browses as.
 #include "Operations/TNodeOperations.h"
-#include "Operations/TPasteboard.h"
 #include "Operations/URLUtils.h"
-#include "Platform/Toolkit/QODraggingInfo.h"
 #include "Shared/TDropOperation.h"
 #include "Platform/NodeServices/NodeClippings.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOURL.h"
 #include "Shared/FileNames.h"
-
-namespace {
-
-// The drop's pasteboard (none without dragging information).
-TPasteboard ClipDropPasteboard(TDropOperation& drop) {
-    QODraggingInfo* info = drop.DraggingInfo();
-    QOPasteboard* pasteboard = info ? info->draggingPasteboard() : nullptr;
-    return pasteboard ? TPasteboard(pasteboard) : TPasteboard();
-}
-
-} // namespace
 
 bool TNodeOperations::CanCreateURL(const TRENode& target, TDropOperation& drop, std::uintptr_t item,
                                    uint32_t& flavor, TString& urlText) {
@@ -32,7 +19,6 @@ OSStatus TNodeOperations::CreateClippingOrURL(const TRENode& target, TDropOperat
                                               TRENode& outNode) {
     outNode = TRENode();
     const TRENodePropertyList properties;
-    TPasteboard pasteboard = ClipDropPasteboard(drop);
     uint32_t flavor = 0;
     TString urlText;
     if (CanCreateURL(target, drop, item, flavor, urlText)) {
@@ -40,10 +26,10 @@ OSStatus TNodeOperations::CreateClippingOrURL(const TRENode& target, TDropOperat
         if (name.Length() == 0) name = URLUtils::GetCleanURLFileName(urlText);
         return CreateURL(target, urlText, name, properties, outNode);
     }
-    const OSType kind = UDragging::GetMainFlavor(pasteboard, item);
-    const TString name = UDragging::GetClippingFileNameForItem(pasteboard, item, kind);
-    UDragging::ClippingDragInfo info{&pasteboard, item, 0, static_cast<uint16_t>(pasteboard.NumberOfFlavors(item))};
-    UDragging::TypedDataIterator iterator = UDragging::MakeClippingIterator(info, kind);
+    TString name;
+    UDragging::ClippingDragInfo info;
+    UDragging::TypedDataIterator iterator;
+    drop.GetClippingFileNameAndData(item, name, info, iterator);
     return CreateClipping(target, name, iterator, properties, outNode);
 }
 

@@ -6,13 +6,13 @@
 #pragma once
 
 #include "Platform/Object/QOGeometry.h"
+#include "Operations/TPasteboard.h"
 #include "Shared/TString.h"
 
 #include <cstdint>
 #include <vector>
 
 class QOString;
-class TPasteboard;
 
 using OSType = uint32_t;
 // The private drag framework's reference of a drag: its dragging info's sequence number.
@@ -24,6 +24,25 @@ struct TTypedData {
     std::vector<uint8_t> data;
 
     friend bool operator==(const TTypedData&, const TTypedData&) = default;
+};
+
+// The item of a drag whose flavours a clipping file keeps, and where the iteration stands. The
+// pasteboard is held, so the info outlives the value it was made from.
+struct TClippingDragInfo {
+    TPasteboard pasteboard;
+    std::uintptr_t item = 0;
+    uint16_t index = 0; // of the next flavour
+    uint16_t count = 0; // the item's number of flavours
+};
+
+// The typed data of one item, handed to the clipping writer: the info it walks, the item's main
+// kind and the operations first, next and dispose.
+struct TTypedDataIterator {
+    TClippingDragInfo* info = nullptr;
+    OSType mainKind = 0;
+    bool (*first)(TTypedDataIterator& iterator, TTypedData& record) = nullptr;
+    bool (*next)(TTypedDataIterator& iterator, TTypedData& record) = nullptr;
+    void (*dispose)(TTypedDataIterator& iterator) = nullptr;
 };
 
 class UDragging {
@@ -83,23 +102,14 @@ public:
                                     bool noAdd);
     // The name of a clipping made from the item of that main kind: its name flavours, its text
     // (from 'utxt' at most 28 characters), or the kind's text ("N182" pictures, "N183" text,
-    // "N184" sounds); "N180" when that is empty or only full stops; at most 128 characters.
+    // "N184" sounds); each control character (U+0000 to U+001F, U+007F) a space, the leading run
+    // of FileURLLeadingCharsToSkip removed unless it is the whole name; "N180" when that is empty
+    // or only full stops; at most 128 characters.
     static TString GetClippingFileNameForItem(TPasteboard& pasteboard, std::uintptr_t item, OSType kind);
 
     // Typed-data iteration over an item's flavours, for a clipping file.
-    struct ClippingDragInfo {
-        TPasteboard* pasteboard = nullptr;
-        std::uintptr_t item = 0;
-        uint16_t index = 0; // of the next flavour
-        uint16_t count = 0; // the item's number of flavours
-    };
-    struct TypedDataIterator {
-        ClippingDragInfo* info = nullptr;
-        OSType mainKind = 0;
-        bool (*first)(TypedDataIterator& iterator, TTypedData& record) = nullptr;
-        bool (*next)(TypedDataIterator& iterator, TTypedData& record) = nullptr;
-        void (*dispose)(TypedDataIterator& iterator) = nullptr;
-    };
+    using ClippingDragInfo = TClippingDragInfo;
+    using TypedDataIterator = TTypedDataIterator;
     // An iterator over the info's item, of the main kind.
     static TypedDataIterator MakeClippingIterator(ClippingDragInfo& info, OSType mainKind);
     // From the first flavour again.

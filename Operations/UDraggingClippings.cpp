@@ -73,6 +73,17 @@ bool ClipOnlyFullStops(const TString& name) {
     return true;
 }
 
+// Each control character (C0 and DEL) a space: a file name keeps no line breaks, tabs or escape
+// sequences from the dragged text.
+TString ClipWithoutControlCharacters(const TString& name) {
+    TString out = name;
+    for (long i = 0; i < out.Length(); ++i) {
+        const unsigned short unit = out.GetUniChar(i);
+        if (unit < 0x20 || unit == 0x7F) out.SetUniChar(i, u' ');
+    }
+    return out;
+}
+
 bool ClipIteratorFirst(UDragging::TypedDataIterator& iterator, TTypedData& record) {
     return UDragging::GetFirstClippingData(iterator, record);
 }
@@ -218,6 +229,7 @@ TString UDragging::GetClippingFileNameForItem(TPasteboard& pasteboard, std::uint
     } else if (kind == 'TEXT') {
         name = ClipLocalized("N183");
     }
+    name = ClipStripLeading(ClipWithoutControlCharacters(name));
     // A name of full stops alone would make a hidden file, "." or "..": it takes the default too.
     if (name.Length() == 0 || ClipOnlyFullStops(name)) name = ClipLocalized("N180");
     return ClipCut(name, 128);
@@ -235,26 +247,26 @@ UDragging::TypedDataIterator UDragging::MakeClippingIterator(ClippingDragInfo& i
 
 bool UDragging::GetFirstClippingData(TypedDataIterator& iterator, TTypedData& record) {
     ClippingDragInfo* info = iterator.info;
-    if (!info || !info->pasteboard) return false;
+    if (!info || !info->pasteboard.GetPasteboardRef()) return false;
     info->index = 0;
-    info->count = static_cast<uint16_t>(std::min<QOUInteger>(info->pasteboard->NumberOfFlavors(info->item), 0xFFFF));
+    info->count = static_cast<uint16_t>(std::min<QOUInteger>(info->pasteboard.NumberOfFlavors(info->item), 0xFFFF));
     return GetNextClippingData(iterator, record);
 }
 
 bool UDragging::GetNextClippingData(TypedDataIterator& iterator, TTypedData& record) {
     ClippingDragInfo* info = iterator.info;
-    if (!info || !info->pasteboard) return false;
-    TQORef<QOArray> types = info->pasteboard->CopyItemFlavors(info->item);
+    if (!info || !info->pasteboard.GetPasteboardRef()) return false;
+    TQORef<QOArray> types = info->pasteboard.CopyItemFlavors(info->item);
     if (!types) return false;
     while (info->index < info->count && info->index < types->count()) {
         auto* type = static_cast<QOString*>(types->objectAtIndex(info->index));
         ++info->index;
         if (!type || !type->isKindOfClass(QOString::Class())) continue;
         QOPasteboardFlavorFlags flags = 0;
-        if (info->pasteboard->GetFlavorFlags(info->item, type, flags) != 0) flags = 0;
+        if (info->pasteboard.GetFlavorFlags(info->item, type, flags) != 0) flags = 0;
         if (flags & kClipSkippedFlavorFlags) continue;
         TQORef<QOData> data;
-        if (info->pasteboard->CopyFlavor(info->item, type, data) != 0 || !data) continue;
+        if (info->pasteboard.CopyFlavor(info->item, type, data) != 0 || !data) continue;
         record.type = OSTypeFromFlavor(type);
         record.data.assign(data->bytes(), data->bytes() + data->length());
         return true;

@@ -28,11 +28,13 @@ class QODraggingInfo;
 class QOString;
 class QOWindow;
 class TAppManagedFilesInfo;
+struct TClippingDragInfo;
 class TDropOperationDelegateProtocol;
 class TRENode;
 class TRENodeOrderedSet;
 class TRENodeVector;
 class TString;
+struct TTypedDataIterator;
 class TUndoableAction;
 
 class TDropOperation {
@@ -160,6 +162,11 @@ public:
     // The name of a location file made from the item (UDragging::GetURLFileNameForItem on the
     // drag's pasteboard); possibly empty.
     TString GetURLFileName(ItemID item);
+    // The name of a clipping file made from the item (UDragging::GetClippingFileNameForItem for
+    // its main kind on the drag's pasteboard) and its typed data: `info` the drag's pasteboard, the
+    // item, index 0 and the item's number of flavours; `iterator` over `info`, of the main kind.
+    void GetClippingFileNameAndData(ItemID item, TString& name, TClippingDragInfo& info,
+                                    TTypedDataIterator& iterator);
     // A clipping or location file made in the target from the item's data (pasteboard item id):
     // 0 (with `node` the file, nil when the item has no clipping data) or 6.
     int32_t HandleClippingDropOnNode(ItemID item, const TRENode& target, TRENode& node);

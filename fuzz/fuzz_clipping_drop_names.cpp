@@ -1,8 +1,9 @@
 // The names given to clipping and location files made from dropped data: any bytes under the name
 // flavours ('ucln', 'uclf', 'clnm', 'clfn', 'urln'), the text flavours ('TEXT', 'utxt') and the
 // address flavour ('url '), as another program hands them over.
-// - A clipping name is never empty, at most 128 units, not made of full stops alone, and begins
-//   with none of the characters skipped at the start unless it is made of them alone.
+// - A clipping name, as the drop state gives it with the item's data, is never empty, at most 128
+//   units, not made of full stops alone, holds no control character, and begins with none of the
+//   characters skipped at the start unless it is made of them alone.
 // - A location name from a legacy name is at most 50 units.
 // - Made into a clipping file in a folder, the name gives a file of that folder (one component,
 //   nothing outside it, nothing hidden), which reads back as a clipping of the item's kind.
@@ -12,6 +13,7 @@
 #include "support/FuzzSupport.h"
 
 #include "Nodes/TRENodeFactory.h"
+#include "Operations/TDropOperation.h"
 #include "Operations/TNodeOperations.h"
 #include "Operations/TPasteboard.h"
 #include "Operations/UDragging.h"
@@ -21,6 +23,7 @@
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/Toolkit/QODraggingInfo.h"
 #include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOPasteboardClassic.h"
 
@@ -30,6 +33,22 @@
 
 #include <string>
 #include <vector>
+
+// Another program's drag over the fuzz pasteboard, as the window backend hands it to a view.
+class TFuzzClipDraggingInfo : public QOObject, public QODraggingInfo {
+    QO_CLASS(TFuzzClipDraggingInfo, QOObject)
+public:
+    QOPoint draggingLocation() override { return {}; }
+    QODragOperation draggingSourceOperationMask() override { return QODragOperationEvery; }
+    QOInteger draggingSequenceNumber() override { return sequence; }
+    QOPasteboard* draggingPasteboard() override { return pasteboard; }
+    QOInteger sequence = 0;
+    QOPasteboard* pasteboard = nullptr;
+};
+
+QO_DEFINE_CLASS(TFuzzClipDraggingInfo, QOObject)
+QO_ADOPTS(QODraggingInfo)
+QO_END_CLASS
 
 namespace {
 
@@ -71,12 +90,26 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     TPasteboard board(pb);
     const OSType kind = UDragging::GetMainFlavor(board, 1);
 
-    const TString name = UDragging::GetClippingFileNameForItem(board, 1, kind);
+    static QOInteger sSequence = 1 << 27;
+    TQORef<TFuzzClipDraggingInfo> dragging =
+        AdoptQORef(static_cast<TFuzzClipDraggingInfo*>((new TFuzzClipDraggingInfo)->init()));
+    dragging->sequence = ++sSequence;
+    dragging->pasteboard = pb;
+    TDropOperation drop(dragging->sequence, dragging.get());
+    TString name;
+    UDragging::ClippingDragInfo info;
+    UDragging::TypedDataIterator iterator;
+    drop.GetClippingFileNameAndData(1, name, info, iterator);
+    QO_FATAL_CHECK(iterator.info == &info && iterator.mainKind == kind && info.item == 1 && info.index == 0,
+                   "the clipping data of another item or kind");
     const long length = name.Length();
     QO_FATAL_CHECK(length > 0 && length <= 128, "a clipping name of " + std::to_string(length) + " units");
     bool dots = true;
     for (long i = 0; i < length; ++i) dots = dots && name.GetUniChar(i) == '.';
     QO_FATAL_CHECK(!dots, "a clipping name of full stops alone: " + rovanfuzz::Show(name));
+    for (long i = 0; i < length; ++i)
+        QO_FATAL_CHECK(name.GetUniChar(i) >= 0x20 && name.GetUniChar(i) != 0x7F,
+                       "a clipping name with a control character: " + rovanfuzz::Show(name));
     const TString& skipped = UDragging::FileURLLeadingCharsToSkip();
     const bool allSkipped = name.Skip(0, skipped) < 0;
     QO_FATAL_CHECK(allSkipped || !skipped.Contains(name.GetUniChar(0)),
@@ -86,8 +119,6 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     (void)urlName;
 
     // Made into a clipping file: one file of the folder, not hidden, that reads back.
-    UDragging::ClippingDragInfo info{&board, 1, 0, static_cast<uint16_t>(board.NumberOfFlavors(1))};
-    UDragging::TypedDataIterator iterator = UDragging::MakeClippingIterator(info, kind);
     const TRENode folder(QOURL::fileURLWithPath(QOString::stringWithUTF8String(gClipFolder.c_str())));
     TRENode made;
     const OSStatus status = TNodeOperations::CreateClipping(folder, name, iterator, TRENodePropertyList(), made);

@@ -6,6 +6,7 @@
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/RunLoop/QOThread.h"
 #include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOOffscreenBackend.h"
 #include "Platform/Toolkit/QODraggingBackend.h"
 #include "Platform/Toolkit/QODraggingPrivate.h"
 #include "Platform/Toolkit/QOPasteboard.h"
@@ -172,11 +173,9 @@ QODraggingSession* QODraggingSession::_beginOnView_pasteboard(QOView* view, QOAr
     // Frames go from the source view's coordinates to the screen's.
     QOWindow* window = session->sourceWindow();
     for (const auto& item : session->fItems) {
-        QORect frame = item->draggingFrame();
-        if (view && window) {
-            QOPoint origin = window->convertPointToScreen(view->convertPoint_toView(frame.origin, nullptr));
-            item->setDraggingFrame({origin, frame.size});
-        }
+        // As a rectangle: in a flipped view the frame's origin is its top, on the screen its bottom.
+        const QORect frame = item->draggingFrame();
+        if (view && window) item->setDraggingFrame(window->convertRectToScreen(view->convertRect_toView(frame, nullptr)));
     }
     if (event) {
         session->fLocation = DragEventScreenPoint(event);
@@ -188,6 +187,9 @@ QODraggingSession* QODraggingSession::_beginOnView_pasteboard(QOView* view, QOAr
     CurrentDraggingSession() = session;
     if (QODraggingRunner* runner = DraggingRunnerSlot())
         session->fRunByBackend = runner->beginDraggingSession(session, window, event);
+    // Tracked here: the offscreen backend keeps the drag's picture.
+    if (!session->fRunByBackend)
+        if (QOOffscreenBackend* offscreen = QOOffscreenBackend::Current()) offscreen->draggingSessionBegan(session.get());
     return session.get();
 }
 

@@ -8,6 +8,8 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QORunLoop.h"
 #include "Platform/Toolkit/QODisplayPass.h"
+#include "Platform/Toolkit/QODraggingImage.h"
+#include "Platform/Toolkit/QODraggingSession.h"
 #include "Platform/Toolkit/QOTrackingArea.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Platform/Toolkit/QOWindowBuffers.h"
@@ -110,6 +112,24 @@ void QOOffscreenBackend::presentWindow(QOWindow* window, QORect dirtyRect) {
 }
 
 // -- Cursor.
+
+void QOOffscreenBackend::draggingSessionBegan(QODraggingSession* session) {
+    fDragImage = QOStrong<QOBitmapImageRep>();
+    fDragImageBounds = QOZeroRect;
+    QOWindow* window = session ? session->sourceWindow() : nullptr;
+    const int scale = window ? std::max(1, int(std::lround(window->backingScaleFactor()))) : 1;
+    QORect bounds{};
+    GXContextRef ctx = QODraggingImageCreate(session, scale, &bounds);
+    if (!ctx) return;
+    GXImageRef image = GXBitmapContextCreateImage(ctx);
+    GXContextRelease(ctx);
+    if (!image) return;
+    auto* rep = (new QOBitmapImageRep)->initWithGXImage(image);
+    GXImageRelease(image);
+    rep->setSize(bounds.size);
+    fDragImage = QOStrong<QOBitmapImageRep>::Adopt(rep);
+    fDragImageBounds = bounds;
+}
 
 void QOOffscreenBackend::setCursor(QOCursor* cursor) {
     fCursor = cursor;

@@ -25,6 +25,7 @@
 
 class QOBitmapImageRep;
 class QOCursor;
+class QODraggingSession;
 class QOWindow;
 
 class QOOffscreenBackend final : public QOBackend {
@@ -94,6 +95,13 @@ public:
     // The cursor last set (null before any) and how many times one was set.
     QOCursor* cursor() const;
     size_t cursorSetCount() const { return fCursorSets; }
+    // A drag this application tracks itself (no window system runs it) began: its picture
+    // (QODraggingImage.h) is drawn now, at the source window's scale, and kept.
+    void draggingSessionBegan(QODraggingSession* session);
+    // The picture of the last drag this application tracked itself (null before any, or when its
+    // items had none), its size in points; and the part of the source window it covers.
+    QOBitmapImageRep* lastDragImage() const { return fDragImage.get(); }
+    QORect lastDragImageBounds() const { return fDragImageBounds; }
     // A window-state hook's call: the hook's name ("title", "style", "sizeLimits", "focus",
     // "parent", "modal", "beginSheet", "endSheet", "alpha", "appearance", "beep", "resize",
     // "windowMenu"), the window's number (0 for none), the other window's (the parent, the sheet),
@@ -142,6 +150,8 @@ private:
     std::vector<HookCall> fHookCalls;
     QOStrong<QOCursor> fCursor;
     size_t fCursorSets = 0;
+    QOStrong<QOBitmapImageRep> fDragImage;
+    QORect fDragImageBounds{};
     // Queued barrier callbacks check it, so a backend deleted before they run is not touched.
     std::shared_ptr<bool> fAlive;
 };

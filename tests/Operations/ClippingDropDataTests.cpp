@@ -1,6 +1,7 @@
 // Data that names no file, as a drop reads it: an item's main kind, the names given to clipping
 // and location files made from it, the typed data a clipping keeps (translated and unsaved
 // flavours left out), and the files the entry layer makes of them in a real folder.
+#include "Operations/TDropOperation.h"
 #include "Operations/TNodeOperations.h"
 #include "Operations/TPasteboard.h"
 #include "Operations/UDragging.h"
@@ -9,6 +10,7 @@
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Toolkit/QOPasteboard.h"
+#include "Platform/Toolkit/QODraggingInfo.h"
 #include "Platform/Toolkit/QOPasteboardClassic.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeEventTestSupport.h"
@@ -17,8 +19,27 @@
 
 #include <clocale>
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+// The dragging info of another program's drag over the test's pasteboard, as the window backend
+// hands one to a view.
+class TClipDropDraggingInfo : public QOObject, public QODraggingInfo {
+    QO_CLASS(TClipDropDraggingInfo, QOObject)
+public:
+    QOPoint draggingLocation() override { return {}; }
+    QODragOperation draggingSourceOperationMask() override { return QODragOperationEvery; }
+    QOInteger draggingSequenceNumber() override { return sequence; }
+    QOPasteboard* draggingPasteboard() override { return pasteboard; }
+    QOInteger sequence = 0;
+    QOPasteboard* pasteboard = nullptr;
+};
+
+QO_DEFINE_CLASS(TClipDropDraggingInfo, QOObject)
+QO_ADOPTS(QODraggingInfo)
+QO_END_CLASS
 
 namespace clipping_drop_test {
 
@@ -59,7 +80,16 @@ protected:
         }
         return id;
     }
+    // A drop state of a new drag over the pasteboard, as a view makes one.
+    std::shared_ptr<TDropOperation> Drop() {
+        static QOInteger sSequence = 1 << 26;
+        fInfo = AdoptQORef(static_cast<TClipDropDraggingInfo*>((new TClipDropDraggingInfo)->init()));
+        fInfo->sequence = ++sSequence;
+        fInfo->pasteboard = fBoard;
+        return std::make_shared<TDropOperation>(fInfo->sequence, fInfo.get());
+    }
     QOAutoreleasePool fPool;
+    TQORef<TClipDropDraggingInfo> fInfo;
     rovantest::TempDir fDir{"rovan-clipdrop"};
     QOPasteboard* fBoard = nullptr;
 };
@@ -133,6 +163,78 @@ TEST_F(ClippingDropData, ClippingAndLocationNamesFollowTheirFlavoursAndLimits) {
     std::setlocale(LC_ALL, before.c_str());
 }
 
+// The drop state's clipping name and data for items as other programs drag them: the name flavours
+// in their order, the text, the kinds' names, and the limits; control characters never reach the
+// file name. The iterator it hands out walks the item's data on its own.
+TEST_F(ClippingDropData, TheDropStateNamesAClippingAndHandsOverItsData) {
+    std::string legacy(1, char(5));
+    legacy += "H\xe9lle"; // a length-prefixed legacy name: no UTF-8
+    struct Case {
+        const char* what;
+        std::vector<Flavor> flavors;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"a legacy display name before the text", {{'TEXT', nullptr, "the body"}, {'clnm', nullptr, "Meeting notes"}},
+         "Meeting notes"},
+        {"a display name before a file name", {{'TEXT', nullptr, "b"}, {'clfn', nullptr, "file"}, {'clnm', nullptr, "shown"}},
+         "shown"},
+        {"a legacy file name", {{'TEXT', nullptr, "the body"}, {'clfn', nullptr, "Saved text"}}, "Saved text"},
+        {"a length-prefixed legacy file name", {{'TEXT', nullptr, "b"}, {'clfn', nullptr, legacy}}, "H\xc3\xa9lle"},
+        {"unicode text before a legacy name", {{'utxt', nullptr, UTF16(u"from the text")}, {'clnm', nullptr, "named"}},
+         "from the text"},
+        {"the text, not cut to 28", {{'TEXT', nullptr, " A sentence well over twenty-eight characters"}},
+         "A sentence well over twenty-eight characters"},
+        {"text of full stops only", {{'TEXT', nullptr, "...."}}, "clipping"},
+        {"a file name of full stops only", {{'PICT', nullptr, "p"}, {'clfn', nullptr, ".."}}, "clipping"},
+        {"a sound without a name", {{'snd ', nullptr, "s"}}, "sound clipping"},
+        {"a file name too long", {{'TEXT', nullptr, "b"}, {'clfn', nullptr, std::string(300, 'n')}}, std::string(128, 'n')},
+        {"line breaks, a tab and an escape", {{'utxt', nullptr, UTF16(u"one\ntwo\tthree\x1b[1m")}},
+         "one two three [1m"},
+        {"leading control characters and a NUL", {{'TEXT', nullptr, std::string("\x01\x02 left\0right", 13)}},
+         "left right"},
+        // Spaces alone stay a name, as a name of spaces dragged in does.
+        {"control characters alone", {{'TEXT', nullptr, "\x01\x02\x7f"}}, "   "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fBoard->clearContents();
+        const QOPasteboardItemID id = Put(c.flavors);
+        std::shared_ptr<TDropOperation> drop = Drop();
+        TString name;
+        UDragging::ClippingDragInfo info;
+        UDragging::TypedDataIterator iterator;
+        drop->GetClippingFileNameAndData(id, name, info, iterator);
+        EXPECT_EQ(std::string(name.c_str()), c.name);
+        EXPECT_EQ(info.item, id);
+        EXPECT_EQ(info.index, 0u);
+        EXPECT_EQ(info.count, c.flavors.size());
+        EXPECT_EQ(iterator.info, &info);
+        TPasteboard board(fBoard);
+        EXPECT_EQ(iterator.mainKind, UDragging::GetMainFlavor(board, id));
+        // Every datum, in order, from the iterator alone.
+        size_t records = 0;
+        TTypedData record;
+        for (bool more = iterator.first(iterator, record); more; more = iterator.next(iterator, record)) {
+            ASSERT_LT(records, c.flavors.size());
+            EXPECT_EQ(record.type, c.flavors[records].code);
+            EXPECT_EQ(std::string(record.data.begin(), record.data.end()), c.flavors[records].bytes);
+            ++records;
+        }
+        EXPECT_EQ(records, c.flavors.size());
+    }
+
+    // Dropped as a user drops it: the entry layer makes the file of that name in the folder.
+    fBoard->clearContents();
+    const QOPasteboardItemID id = Put({{'utxt', nullptr, UTF16(u"first line\nsecond")}});
+    std::shared_ptr<TDropOperation> drop = Drop();
+    TRENode made;
+    ASSERT_EQ(TNodeOperations::CreateClippingOrURL(nodetest::NodeAt(fDir.path()), *drop, id, made), 0);
+    EXPECT_TRUE(made.IsClipping());
+    EXPECT_EQ(rovantest::FolderListing(fDir.path()),
+              std::set<std::string>{std::string("first line second.") + kClippingExtension});
+}
+
 TEST_F(ClippingDropData, AnAddressDraggedAsTextGainsAURLFlavourUnlessToldNot) {
     struct Case {
         const char* what;
@@ -176,7 +278,7 @@ TEST_F(ClippingDropData, AClippingKeepsOnlyTheFlavoursToBeSavedAndReadsBack) {
         {'snd ', nullptr, "not saved", kQOPasteboardFlavorNotSaved},
         {'url ', nullptr, "system translated", kQOPasteboardFlavorSystemTranslated},
     });
-    UDragging::ClippingDragInfo info{&board, id, 0, 0};
+    UDragging::ClippingDragInfo info{board, id, 0, 0};
     UDragging::TypedDataIterator iterator = UDragging::MakeClippingIterator(info, UDragging::GetMainFlavor(board, id));
     EXPECT_EQ(iterator.mainKind, OSType('clpp'));
     std::vector<TTypedData> records;

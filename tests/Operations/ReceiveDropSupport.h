@@ -136,13 +136,15 @@ public:
     }
     // A drop state made at the end of the drag, without dragging info.
     std::shared_ptr<TDropOperation> EndedDrop() { return std::make_shared<TDropOperation>(fNumber, nullptr); }
-    // The drop performed on the destination: the drop state receives it on `target`; answers the
-    // status and the operation the drop carried out, as its source learns it.
-    std::pair<int32_t, QODragOperation> Receive(const TRENode& target, bool onItem) {
+    // The drop performed on the destination: the drop state receives it on `target` (and, with
+    // `report`, explains a refusal as the browser does); answers the status and the operation the
+    // drop carried out, as its source learns it.
+    std::pair<int32_t, QODragOperation> Receive(const TRENode& target, bool onItem, bool report = false) {
         int32_t status = -1;
         fView->perform = [&](QODraggingInfo* info) {
             auto drop = std::make_shared<TDropOperation>(fNumber, info);
             status = drop->ReceiveDropOnNode(target, nullptr, onItem).first;
+            if (report && status != 0 && status != 7) drop->ReportStatus(target, status);
         };
         const QODragOperation done = QODraggingBackend::dragDropped(fNumber, {60, 60}, fFlags);
         fView->perform = nullptr;

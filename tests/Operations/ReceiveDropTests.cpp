@@ -23,6 +23,9 @@
 #include "tests/Operations/ReceiveDropSupport.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +59,36 @@ bool ReceiveHasTag(const std::filesystem::path& path, const std::string& name) {
         if (name == tag.c_str()) return true;
     return false;
 }
+
+// A folder made immutable (the node layer's locked items) while the scope lasts; `made` is false
+// where the file system or the user cannot set the flag.
+class ReceiveLockedFolder {
+public:
+    explicit ReceiveLockedFolder(const std::filesystem::path& path) : fPath(path) {
+        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &fFlags) == 0) {
+            long flags = fFlags | FS_IMMUTABLE_FL;
+            fMade = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        close(fd);
+    }
+    ~ReceiveLockedFolder() {
+        if (!fMade) return;
+        const int fd = open(fPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        ioctl(fd, FS_IOC_SETFLAGS, &fFlags);
+        close(fd);
+    }
+    ReceiveLockedFolder(const ReceiveLockedFolder&) = delete;
+    ReceiveLockedFolder& operator=(const ReceiveLockedFolder&) = delete;
+    bool made() const { return fMade; }
+
+private:
+    std::filesystem::path fPath;
+    long fFlags = 0;
+    bool fMade = false;
+};
 
 class ReceiveDrop : public nodetest::NodeFactoryTest {
 protected:
@@ -157,6 +190,43 @@ TEST_F(ReceiveDrop, AFolderOntoItselfIsRefusedSilently) {
     EXPECT_EQ(done, QODragOperationNone);
     EXPECT_TRUE(Heard().empty());
     EXPECT_EQ(fAlerts.Count(), 0u);
+}
+
+// A locked folder refuses every drop, whatever the keys, even for the superuser: status 1, nothing
+// sent, the source told no operation, and the alert names the item (one) or only the folder.
+TEST_F(ReceiveDrop, ALockedTargetRefusesTheDropAndSaysWhy) {
+    ReceiveLockedFolder locked(fDir / "to");
+    if (!locked.made()) GTEST_SKIP() << "the file system here keeps no immutable flag";
+    const TRENode target = NodeAt(fDir / "to");
+    target.Sync();
+    ASSERT_TRUE(target.IsLocked());
+    struct Case {
+        const char* what;
+        TRENodeVector nodes;
+        QOEventModifierFlags keys;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"one file, no keys", {fA}, 0,
+         "“a.txt” can’t be put into “to”. | “to” is locked, or on a disk that can’t be written to."},
+        {"one file with Ctrl", {fA}, receivedrop::kCopyKey,
+         "“a.txt” can’t be put into “to”. | “to” is locked, or on a disk that can’t be written to."},
+        {"two files with Shift", {fA, fB}, receivedrop::kMoveKey,
+         "The items can’t be put into “to”. | “to” is locked, or on a disk that can’t be written to."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fAlerts.Clear();
+        receivedrop::TestDrag drag(c.nodes);
+        drag.SetModifiers(c.keys);
+        const auto [status, done] = drag.Receive(target, false, true);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(done, QODragOperationNone);
+        EXPECT_EQ(fAlerts.Messages(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(Heard().empty());
+    }
+    EXPECT_TRUE(rovantest::FolderListing(fDir / "to").empty());
+    EXPECT_EQ(rovantest::FolderListing(fDir / "from"), (std::set<std::string>{"Folder", "a.txt", "b.txt"}));
 }
 
 TEST_F(ReceiveDrop, AForcedCodeSkipsTheAddItemsTestsOfAPlainDrop) {

@@ -15,6 +15,7 @@
 #include "Platform/Toolkit/GTK/QOGtkDragSource.h"
 #include "Platform/Toolkit/GTK/QOGtkDropReader.h"
 #include "Platform/Toolkit/GTK/QOGtkTranslate.h"
+#include "Platform/Toolkit/QODraggingImage.h"
 #include "Platform/Toolkit/QODraggingSession.h"
 #include "Platform/Toolkit/QODropData.h"
 #include "Platform/Toolkit/QOPasteboard.h"
@@ -335,54 +336,20 @@ QODragOperation GtkDragOperationOfAction(unsigned action) {
     return QODragOperationNone;
 }
 
-// The drag's picture: the first items' image components drawn where the items stand in the
-// window, as a texture whose hot spot is the pointer. Null when no item has a picture.
+// The drag's picture (QODraggingImage.h) as a texture whose hot spot is the pointer. Null when no
+// item has a picture.
 GdkPaintable* GtkDragIcon(QODraggingSession* session, QOPoint pointerInWindow, int scale, int* hotX, int* hotY) {
-    QOArray* items = session->draggingItems();
-    QOView* view = session->sourceView();
-    if (!items || items->count() == 0 || !view) return nullptr;
-    const auto frameOf = [&](QOUInteger i) {
-        return view->convertRect_toView(static_cast<QODraggingItem*>(items->objectAtIndex(i))->draggingFrame(), nullptr);
-    };
-    const QOUInteger shown = std::min<QOUInteger>(items->count(), 8);
-    QORect bounds = QOZeroRect;
-    for (QOUInteger i = 0; i < shown; i++)
-        bounds = QOUnionRect(bounds, frameOf(i));
-    if (bounds.size.width < 1 || bounds.size.height < 1) return nullptr;
-    bounds.size.width = std::min(bounds.size.width, 512.0);
-    bounds.size.height = std::min(bounds.size.height, 512.0);
-    const size_t w = size_t(std::ceil(bounds.size.width * scale)), h = size_t(std::ceil(bounds.size.height * scale));
-    GXContextRef ctx = GXBitmapContextCreateWithScale(nullptr, w, h, 0, GXFloat(scale));
+    QORect bounds{};
+    GXContextRef ctx = QODraggingImageCreate(session, scale, &bounds);
     if (!ctx) return nullptr;
-    bool drew = false;
-    QOGraphicsContext::saveGraphicsState(QOClassMsg{});
-    QOGraphicsContext::setCurrentContext(QOGraphicsContext::graphicsContextWithGXContext_flipped(ctx, false));
-    for (QOUInteger i = 0; i < shown; i++) {
-        auto* item = static_cast<QODraggingItem*>(items->objectAtIndex(i));
-        QOArray* components = item->imageComponents();
-        for (QOUInteger c = 0; components && c < components->count(); c++) {
-            auto* component = static_cast<QODraggingImageComponent*>(components->objectAtIndex(c));
-            QOObject* contents = component->contents();
-            if (!contents || !contents->isKindOfClass(QOImage::Class())) continue;
-            QORect r = component->frame();
-            r.origin.x += frameOf(i).origin.x - bounds.origin.x;
-            r.origin.y += frameOf(i).origin.y - bounds.origin.y;
-            static_cast<QOImage*>(contents)->drawInRect_fromRect_operation_fraction(r, QOZeroRect,
-                                                                                   kQOCompositingOperationSourceOver, 0.75);
-            drew = true;
-        }
-    }
-    QOGraphicsContext::restoreGraphicsState(QOClassMsg{});
-    GdkPaintable* paintable = nullptr;
-    if (drew) {
-        // The bitmap's pixels are premultiplied native-endian ARGB (cairo's layout).
-        GBytes* bytes = g_bytes_new(GXBitmapContextGetData(ctx), GXBitmapContextGetBytesPerRow(ctx) * h);
-        paintable = GDK_PAINTABLE(gdk_memory_texture_new(int(w), int(h), GDK_MEMORY_DEFAULT, bytes,
-                                                         GXBitmapContextGetBytesPerRow(ctx)));
-        g_bytes_unref(bytes);
-        *hotX = int(std::lround((pointerInWindow.x - bounds.origin.x) * scale));
-        *hotY = int(std::lround((QORectGetMaxY(bounds) - pointerInWindow.y) * scale));
-    }
+    const size_t w = GXBitmapContextGetWidth(ctx), h = GXBitmapContextGetHeight(ctx);
+    // The bitmap's pixels are premultiplied native-endian ARGB (cairo's layout).
+    GBytes* bytes = g_bytes_new(GXBitmapContextGetData(ctx), GXBitmapContextGetBytesPerRow(ctx) * h);
+    GdkPaintable* paintable = GDK_PAINTABLE(
+        gdk_memory_texture_new(int(w), int(h), GDK_MEMORY_DEFAULT, bytes, GXBitmapContextGetBytesPerRow(ctx)));
+    g_bytes_unref(bytes);
+    *hotX = int(std::lround((pointerInWindow.x - bounds.origin.x) * scale));
+    *hotY = int(std::lround((QORectGetMaxY(bounds) - pointerInWindow.y) * scale));
     GXContextRelease(ctx);
     return paintable;
 }

@@ -17,6 +17,7 @@
 #include "Platform/Toolkit/QODraggingSession.h"
 #include "Platform/Toolkit/QOTableCellView.h"
 #include "Platform/Toolkit/QOEventState.h"
+#include "Platform/Toolkit/QOOffscreenBackend.h"
 #include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Platform/Types/QOTypeRegistry.h"
@@ -26,6 +27,7 @@
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
+#include "tests/Platform/Toolkit/ToolkitDrawingTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -356,6 +358,76 @@ TEST_F(ListDragAndDrop, TwoSelectedRowsDraggedPastTheThresholdTravelAsTheirFiles
     // The drag is over: the controller keeps no dragged nodes.
     EXPECT_TRUE(Controller()->nodesBeingDragged().empty());
     EXPECT_TRUE(Controller()->nodesBeingDraggedAreAllAtTheRootLevel());
+    drop->removeFromSuperview();
+}
+
+// The drag's picture, made by the offscreen backend when the drag begins: each of the three rows'
+// images (its icon and name) stands where its row is, and the picture covers no part of the
+// window above the first row or below the last.
+TEST_F(ListDragAndDrop, ThreeRowsDraggedMakeAPictureOfThreeImagesWhereTheRowsAre) {
+    QOOffscreenBackend* backend = QOOffscreenBackend::Current();
+    ASSERT_TRUE(backend);
+    const QOInteger rowsDragged[] = {fHost->RowOf("Alpha.txt"), fHost->RowOf("Beta.txt"), fHost->RowOf("Gamma")};
+    QOMutableIndexSet* rows = QOMutableIndexSet::indexSet();
+    for (QOInteger row : rowsDragged)
+        rows->addIndex(static_cast<QOUInteger>(row));
+    Outline()->selectRowIndexes_byExtendingSelection(rows, false);
+    QOView* content = fHost->window()->contentView();
+    const QORect bounds = content->bounds();
+    TQORef<RVListTestDropView> drop = AdoptQORef(static_cast<RVListTestDropView*>(
+        (new RVListTestDropView)->initWithFrame({{bounds.size.width - 80, 0}, {80, bounds.size.height}})));
+    drop->registerForDraggedTypes(QOArray::arrayWithObject(QOPasteboardTypeFileURL));
+    content->addSubview(drop.get());
+
+    RV_TListNameCellView* cell = Outline()->nameCellViewAtRow(rowsDragged[0]);
+    ASSERT_TRUE(cell);
+    QOView* field = cell->nameTextField();
+    const QORect b = field->bounds();
+    const QOPoint down = field->convertPoint_toView({b.origin.x + 8, b.origin.y + b.size.height / 2}, nullptr);
+    const QOPoint over = drop->convertPoint_toView({40, bounds.size.height / 2}, nullptr);
+    QOWindow* window = fHost->window();
+    for (QOEvent* event :
+         {toolkittest::Mouse(QOEventTypeLeftMouseDown, down, window),
+          toolkittest::Mouse(QOEventTypeLeftMouseDragged, {down.x + 12, down.y}, window),
+          toolkittest::Mouse(QOEventTypeLeftMouseDragged, over, window),
+          toolkittest::Mouse(QOEventTypeLeftMouseUp, over, window)})
+        QOApp->postEvent_atStart(event, false);
+    ASSERT_TRUE(ListViewHost::SpinUntil([&] { return QOApp->_queuedEventCount() == 0 && drop->session &&
+                                                      drop->session->isEnded(); }));
+    EXPECT_EQ(drop->paths.size(), 3u);
+    // Each item stands in its row (the frames reach the screen as rectangles of the flipped list).
+    QOArray* items = drop->session->draggingItems();
+    ASSERT_EQ(items->count(), 3u);
+    for (QOUInteger i = 0; i < 3; ++i) {
+        const QORect frame = window->convertRectFromScreen(static_cast<QODraggingItem*>(items->objectAtIndex(i))->draggingFrame());
+        const QORect row = Outline()->convertRect_toView(Outline()->rectOfRow(rowsDragged[i]), nullptr);
+        EXPECT_TRUE(QORectContainsRect(row, frame)) << "item " << i << " stands outside its row";
+    }
+
+    QOBitmapImageRep* picture = backend->lastDragImage();
+    ASSERT_TRUE(picture) << "no picture of the drag";
+    const QORect area = backend->lastDragImageBounds();
+    EXPECT_EQ(picture->size(), area.size);
+    // Drawn pixels along a line of the picture (window coordinates), left to right.
+    auto drawnAlong = [&](double y) {
+        int drawn = 0;
+        for (double x = area.origin.x + 0.5; x < QORectGetMaxX(area); x += 1)
+            if (drawingtest::PixelAt(picture, x - area.origin.x, y - area.origin.y).a > 0) ++drawn;
+        return drawn;
+    };
+    double top = -1e9, bottom = 1e9;
+    for (QOInteger row : rowsDragged) {
+        SCOPED_TRACE(row);
+        const QORect r = Outline()->convertRect_toView(Outline()->rectOfRow(row), nullptr);
+        top = std::max(top, QORectGetMaxY(r));
+        bottom = std::min(bottom, r.origin.y);
+        const double middle = r.origin.y + r.size.height / 2;
+        ASSERT_TRUE(QOPointInRect({area.origin.x + 1, middle}, area)) << "the picture leaves the row out";
+        EXPECT_GE(drawnAlong(middle), 6) << "nothing drawn across the row";
+    }
+    // The picture is the rows' part of the window: nothing above the first row or below the last.
+    EXPECT_GE(area.origin.y, bottom - 1);
+    EXPECT_LE(QORectGetMaxY(area), top + 1);
     drop->removeFromSuperview();
 }
 
