@@ -43,6 +43,18 @@ bool IsQueryAttributeName(KFStringRef name);
 // '_' and '+', beginning with a letter or digit).
 bool IsQueryTypeIdentifier(KFStringRef type);
 
+// The whole query of a search, as the search bar assembles it: the criteria query and the field
+// query (either may be empty) combined for the scope, restricted to the filter content types (an
+// array of type identifiers, in order; those that are not identifiers are left out), then given
+// the search-when clause. "(* = *)" when nothing restricts it; empty only for a search-when
+// value outside 0 to 5.
+TString SlicesSearchQueryString(const TString& criteriaQuery, const TString& fieldQuery, uint32_t scope,
+                                bool filteredSavedSearch, KFArrayRef filterContentTypes, int searchWhen);
+// The query with the date clause of a search-when value (0: the query itself, 1 today, 2
+// yesterday, 3 this week, 4 this month, 5 this year, on kMDItemLastUsedDate). Empty, and logged,
+// for any other value.
+TString SlicesAppendSearchWhen(int searchWhen, const TString& query);
+
 class RV_TSearchCriteriaViewController {
 public:
     // What a row shows for a criterion: for a criterion code (a number), its display key ("is",
