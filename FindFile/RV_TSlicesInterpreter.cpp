@@ -231,24 +231,7 @@ TRef<KFArrayRef> RV_TSlicesInterpreter::slicesForTag_andLabel(const TString& tag
     return RV_TSearchCriteriaViewController::slicesForTag_andLabel(tagName, label);
 }
 
-TRef<KFDictionaryRef> RV_TSearchCriteriaViewController::sliceForRawQueryString(const TString& rawQuery) {
-    const KFStringRef raw = KFSTR("com_meridane_RawQueryAttribute");
-    const TAutoRef<KFNumberRef> text = Int32Number(104);
-    const TString rawShown = DisplayValue(raw);
-    const TString queryShown = DisplayValue(rawQuery.StringRef());
-    return MakeRow({raw, text.get()}, {rawShown.StringRef(), queryShown.StringRef()}, 0, {});
-}
-
 // -- Kinds.
-
-namespace {
-
-TString GroupClause(const char* group) {
-    KFStringRef clause = cf_cast<KFStringRef>(KFDictionaryGetValue(CachedGroupNameToQueryDict(), TString(group)));
-    return clause ? TString(clause) : TString();
-}
-
-} // namespace
 
 KFDictionaryRef CachedGroupNameToQueryDict() {
     static std::once_flag sOnce;
@@ -273,39 +256,6 @@ KFDictionaryRef CachedGroupNameToQueryDict() {
     });
     return sGroups;
 }
-
-TString RV_TSearchCriteriaViewController::queryStringForApplications() {
-    return TString("kMDItemContentTypeTree=com.meridane.application");
-}
-TString RV_TSearchCriteriaViewController::queryStringForArchives() {
-    return TString("kMDItemContentTypeTree=public.archive");
-}
-TString RV_TSearchCriteriaViewController::queryStringForContacts() { return GroupClause("CONTACT"); }
-TString RV_TSearchCriteriaViewController::queryStringForDocuments() {
-    return TString("kMDItemContentTypeTree = public.content");
-}
-TString RV_TSearchCriteriaViewController::queryStringForEvents() {
-    return TString("kMDItemContentTypeTree = public.calendar-event || kMDItemContentTypeTree = "
-                   "com.meridane.datrel.bookmark");
-}
-TString RV_TSearchCriteriaViewController::queryStringForExecutables() { return GroupClause("APPLICATIONS"); }
-TString RV_TSearchCriteriaViewController::queryStringForFolders() { return GroupClause("DIRECTORIES"); }
-TString RV_TSearchCriteriaViewController::queryStringForFonts() { return GroupClause("FONTS"); }
-TString RV_TSearchCriteriaViewController::queryStringForImages() { return GroupClause("IMAGES"); }
-TString RV_TSearchCriteriaViewController::queryStringForMessages() { return GroupClause("MESSAGES"); }
-TString RV_TSearchCriteriaViewController::queryStringForMusic() { return GroupClause("MUSIC"); }
-TString RV_TSearchCriteriaViewController::queryStringForPDF() { return GroupClause("PDF"); }
-TString RV_TSearchCriteriaViewController::queryStringForPresentations() { return GroupClause("PRESENTATIONS"); }
-TString RV_TSearchCriteriaViewController::queryStringForSystemPrefs() { return GroupClause("SYSTEM_PREFS"); }
-TString RV_TSearchCriteriaViewController::queryStringForText() {
-    return TString("kMDItemContentTypeTree = public.text");
-}
-TString RV_TSearchCriteriaViewController::queryStringForToDo() {
-    return TString("kMDItemContentTypeTree = public.to-do-item || kMDItemContentTypeTree = "
-                   "com.meridane.datrel.bookmark");
-}
-TString RV_TSearchCriteriaViewController::queryStringForVideo() { return GroupClause("MOVIES"); }
-TString RV_TSearchCriteriaViewController::queryStringForWebPages() { return GroupClause("BOOKMARKS"); }
 
 // -- Numbers, names and types in query text.
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "FindFile/Slices/RV_TMDUserSearch.h"
+#include "FindFile/Slices/RV_TSearchCriteriaViewController.h"
 #include "Platform/Object/KFTypes.h"
 #include "Platform/Object/QOObject.h"
 #include "Shared/TRef.h"
@@ -20,7 +21,6 @@
 
 #include <cstdint>
 #include <optional>
-
 
 // How deep compound rows may nest; a row below that depth is dropped with everything inside it.
 inline constexpr int kMaximumCriteriaNesting = 32;
@@ -54,45 +54,6 @@ TString SlicesSearchQueryString(const TString& criteriaQuery, const TString& fie
 // yesterday, 3 this week, 4 this month, 5 this year, on kMDItemLastUsedDate). Empty, and logged,
 // for any other value.
 TString SlicesAppendSearchWhen(int searchWhen, const TString& query);
-
-class RV_TSearchCriteriaViewController {
-public:
-    // What a row shows for a criterion: for a criterion code (a number), its display key ("is",
-    // "is not", "of the following are true", …; the empty string for a value field or a code
-    // without one); for an attribute criterion (a string), the string itself. Empty for anything
-    // else.
-    static TString displayValueForCriterion(KFTypeRef criterion);
-
-    // The simple row "user tags is NAME": criteria kMDItemUserTags, 103, 104.
-    static TRef<KFDictionaryRef> tagNameMatchSlice(const TString& tagName);
-    // The compound row "all of: label is LABEL, user tags is not empty".
-    static TRef<KFDictionaryRef> labelMatchSlice(int16_t label);
-    // The two rows of a tag search: the tag's name row (with a label other than 0, the compound
-    // "any of: the name row, the label row"), then the row that includes system files.
-    static TRef<KFArrayRef> slicesForTag_andLabel(const TString& tagName, int16_t label);
-    // The row of a raw query: criteria "com_meridane_RawQueryAttribute", 104.
-    static TRef<KFDictionaryRef> sliceForRawQueryString(const TString& rawQuery);
-
-    // The fixed clauses of the kinds.
-    static TString queryStringForApplications();
-    static TString queryStringForArchives();
-    static TString queryStringForContacts();
-    static TString queryStringForDocuments();
-    static TString queryStringForEvents();
-    static TString queryStringForExecutables();
-    static TString queryStringForFolders();
-    static TString queryStringForFonts();
-    static TString queryStringForImages();
-    static TString queryStringForMessages();
-    static TString queryStringForMusic();
-    static TString queryStringForPDF();
-    static TString queryStringForPresentations();
-    static TString queryStringForSystemPrefs();
-    static TString queryStringForText();
-    static TString queryStringForToDo();
-    static TString queryStringForVideo();
-    static TString queryStringForWebPages();
-};
 
 // Stateless: the shared instance lives while someone holds it.
 class RV_TSlicesInterpreter final : public QOObject {
