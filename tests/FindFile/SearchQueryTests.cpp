@@ -19,7 +19,9 @@
 
 #include <unicode/uloc.h>
 
+#include <algorithm>
 #include <clocale>
+#include <set>
 #include <string>
 #include <thread>
 #include <variant>
@@ -445,4 +447,78 @@ TEST(SlicesInterpreter, TheWholeSearchQuery) {
             EXPECT_NE(MDQueryParse(query.StringRef(), nullptr), nullptr);
         }
     }
+}
+
+namespace {
+
+// The names of the fixture's files that the query matches.
+std::set<std::string> MatchingNames(const std::string& query, const rovantest::TempDir& dir,
+                                    const std::vector<std::string>& names) {
+    std::string error;
+    auto expression = MDQueryParse(TString(query.c_str()).StringRef(), &error);
+    EXPECT_NE(expression, nullptr) << query << ": " << error;
+    std::set<std::string> matched;
+    if (!expression) return matched;
+    for (const std::string& name : names) {
+        MDItemRef item = MDItemCreate(TString((dir / name).c_str()).StringRef());
+        EXPECT_NE(item, nullptr) << name;
+        if (item && MDQueryExpressionMatchesItem(*expression, item)) matched.insert(name);
+        KFRelease(item);
+    }
+    return matched;
+}
+
+} // namespace
+
+// Text the user types and text stored rows hold, with the query's own characters in it, matches
+// only that text: on real files, evaluated by the query engine.
+TEST(SlicesInterpreter, QueryCharactersInTextMatchOnlyTheirLiteral) {
+    QOAutoreleasePool pool;
+    rovantest::TempDir dir;
+    const std::vector<std::string> names = {"a\"b", "a\\b", "a*b", "a(b)", "a||b", "a\\\"b", "ab",
+                                            "aXb",  "a",    "b",   "a) || (* = *", "x"};
+    for (const std::string& name : names)
+        dir.file(name, "");
+    for (const char* text : {"a\"b", "a\\b", "a*b", "a(b)", "a||b", "a\\\"b", "a) || (* = *", "\\", "*"}) {
+        SCOPED_TRACE(text);
+        std::set<std::string> containing;
+        for (const std::string& name : names)
+            if (name.find(text) != std::string::npos) containing.insert(name);
+        const std::set<std::string> exactly =
+            std::find(names.begin(), names.end(), text) != names.end() ? std::set<std::string>{text}
+                                                                       : std::set<std::string>{};
+
+        EXPECT_EQ(MatchingNames(Query({R({"kMDItemFileName", 103, 104}, {{2, text}})}), dir, names), exactly);
+        EXPECT_EQ(MatchingNames(Query({R({"kMDItemFileName", 100, 104}, {{2, text}})}), dir, names), containing);
+        EXPECT_EQ(MatchingNames(Query({R({"kMDItemFileName", 101, 104}, {{2, text}}),
+                                       R({"kMDItemFileName", 102, 104}, {{2, text}})}),
+                                dir, names),
+                  exactly.empty() ? std::set<std::string>{} : exactly);
+
+        // Typed into the search field, alone and beside a criteria query.
+        TAutoRef<KFStringRef> field(
+            _MDQueryCreateQueryStringToMatchDisplayName(TString(text).StringRef()));
+        const TString whole = SlicesSearchQueryString(TString(), TString(field.get()), 'SCev', false, nullptr, 0);
+        EXPECT_EQ(MatchingNames(whole.c_str(), dir, names), containing);
+        const TString both =
+            SlicesSearchQueryString(TString("(kMDItemFSSize = 0)"), TString(field.get()), 'SCev', false, nullptr, 0);
+        EXPECT_EQ(MatchingNames(both.c_str(), dir, names), containing);
+    }
+}
+
+// Compound rows nest down to 32 levels below the list; a row deeper than that is dropped, and
+// with it the compounds that held nothing else.
+TEST(SlicesInterpreter, RowsNestedTooDeeplyAreDropped) {
+    const auto nested = [](int depth) {
+        TRef<KFDictionaryRef> row = R({kName, 100, 104}, {{2, "deep"}});
+        for (int i = 0; i < depth; ++i)
+            row = R({"com_meridane_CompoundSliceAll", 20000}, {}, {row});
+        return row;
+    };
+    const std::string at32 = Query({nested(32)});
+    EXPECT_NE(at32.find("(kMDItemDisplayName = \"*deep*\"cd)"), std::string::npos);
+    EXPECT_NE(MDQueryParse(TString(at32.c_str()).StringRef(), nullptr), nullptr);
+    EXPECT_EQ(Query({nested(33)}), "");
+    EXPECT_EQ(Query({nested(5000)}), "") << "a crafted file's depth never reaches the stack's";
+    EXPECT_EQ(Query({nested(40), R({kName, 100, 104}, {{2, "flat"}})}), "(kMDItemDisplayName = \"*flat*\"cd)");
 }
