@@ -1,6 +1,8 @@
 #include "FindFile/RV_TSlicesInterpreter.h"
 
 #include "FindFile/Slices/RV_TMDUserSearch.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOArray.h"
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Metadata/MDQueries.h"
 #include "Platform/Metadata/MDSchema.h"

@@ -15,6 +15,8 @@
 #include "FindFile/Slices/RV_TMDUserSearch.h"
 #include "FindFile/Slices/RV_TSearchCriteriaViewController.h"
 #include "Platform/Object/KFTypes.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOObject.h"
 #include "Shared/TRef.h"
 #include "Shared/TString.h"

@@ -1,6 +1,7 @@
 #include "FindFile/Slices/RV_TMDUserSearch.h"
 
 #include "FindFile/RV_TSlicesInterpreter.h"
+#include "Platform/Object/QODictionary.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QONull.h"

@@ -1,6 +1,8 @@
 // The criteria controller's fixed clauses of the kinds and its raw-query row.
 #include "FindFile/RV_TSlicesInterpreter.h"
 #include "FindFile/Slices/RV_TSearchCriteriaViewController.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/KFCollections.h"
 #include "Shared/Casts.h"
 

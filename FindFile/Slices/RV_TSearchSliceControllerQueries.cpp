@@ -2,6 +2,8 @@
 #include "FindFile/RV_TSlicesInterpreter.h"
 #include "FindFile/Slices/RV_TMDUserSearch.h"
 #include "FindFile/Slices/RV_TSearchSliceController.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOArray.h"
 #include "Platform/Metadata/MDQueries.h"
 #include "Platform/Object/QOString.h"
 
