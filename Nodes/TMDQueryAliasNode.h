@@ -281,9 +281,6 @@ public:
     void SetScopeIsVisible(bool visible) { fScopeIsVisible = visible; }
     bool CriteriaAreVisible() const { return fCriteriaAreVisible; }
     void SetCriteriaAreVisible(bool visible) { fCriteriaAreVisible = visible; }
-    // The two option flags of the search (system files, items that are no files of ours).
-    bool NotUserFilesOnly() const { return fNotUserFilesOnly; }
-    bool NotRovanFilesOnly() const { return fNotRovanFilesOnly; }
     bool IsConfigured() const { return fConfigured; }
     bool OpenSyncCompleted() const { return fOpenSyncCompleted; }
     bool CloseWhenUnobserved() const { return fCloseWhenUnobserved; }
