@@ -276,6 +276,9 @@ public:
     QueryCreatedFor CreationPurpose() const { return fCreationPurpose; }
     bool IsSaved() const { return fSaved; }
     bool IsModified() const { return fModified; }
+    // The two option flags a refinement of the search takes over.
+    bool NotUserFilesOnly() const { return fNotUserFilesOnly; }
+    bool NotRovanFilesOnly() const { return fNotRovanFilesOnly; }
     bool IsConfigured() const { return fConfigured; }
     bool OpenSyncCompleted() const { return fOpenSyncCompleted; }
     bool CloseWhenUnobserved() const { return fCloseWhenUnobserved; }
