@@ -39,6 +39,7 @@
 #include "Shared/Tavin/RV_TViewController.h"
 #include "Shared/Tavin/TMarkTornDown.h"
 #include "Shared/unique_function.h"
+#include "FindFile/Slices/RV_TSearchSliceController.h"
 #include "Sidebar/TSidebarViewControllerDelegate.h"
 
 #include <cstdint>
@@ -68,7 +69,8 @@ class RV_TBrowserContainerController : public RV_TViewController,
                                        public TMarkTornDown,
                                        public Tavin::TNodeObserverProtocol,
                                        public TTagColumnTableViewControllerDelegate,
-                                       public TSidebarViewControllerDelegate {
+                                       public TSidebarViewControllerDelegate,
+                                       public TSearchSliceContainer {
     QO_CLASS(RV_TBrowserContainerController, RV_TViewController)
 public:
     // A container without a target (tests of the browser view controllers hold one): the view,
@@ -99,7 +101,7 @@ public:
     virtual TRENodeVector targetPath() const;
     virtual TRENode target() const;
     virtual TRENode sidebarTarget() const;
-    virtual TRENode searchTarget() const;
+    virtual TRENode searchTarget() const override;
     // Observable ("viewSettings"): the view settings of the target folder in this pane.
     virtual RV_TNodeViewSettings* viewSettings() const;
     virtual RV_TNodeViewSettings* nodeViewSettings() const;
@@ -111,8 +113,8 @@ public:
     virtual bool tagsColumnIsVisible() const;
     virtual bool shouldShowRecents() const;
     virtual bool shouldShowSidebarSplitter() const;
-    virtual bool usesSuggestions() const;
-    virtual bool showScopeBar() const;
+    virtual bool usesSuggestions() const override;
+    virtual bool showScopeBar() const override;
     virtual QODictionary* containerState(QODictionary* state) const;
 
     // -- Kinds of pane.
@@ -121,7 +123,7 @@ public:
     // The snapshot a backup browser shows, as a path; empty here (no pane browses a backup).
     virtual TString backupBrowserSnapshotPath() const { return TString(); }
     // isBackupBrowser or isSnapshotImageBrowser.
-    virtual bool isChronarBrowser() const;
+    virtual bool isChronarBrowser() const override;
     virtual bool isDesktop() const;
     virtual bool isAppCentric() const;
     virtual bool isNimbra() const;
@@ -218,10 +220,12 @@ public:
     virtual void cmdToggleSidebar(QOObject* sender);
     virtual void searchDidBeginWithScopes_selectedScopeIndex(const std::vector<TString>& scopes,
                                                              int64_t index);
-    virtual void searchWasChanged();
+    virtual void searchWasChanged() override;
     virtual void searchFieldCancel();
     virtual void searchTextChanged(QOObject* sender);
     virtual void targetToSearch(bool holdResultsWhileTyping);
+    // The search bar's request (TSearchSliceContainer): no target holds nothing back.
+    void targetToSearch(const TRENode& target) override;
     virtual void windowWillStartLiveResize(QONotification* note);
     virtual void windowDidEndLiveResize(QONotification* note);
 
@@ -335,8 +339,8 @@ public:
     virtual bool targetIsEditedSmartFolder() const;
     RV_TSearchSliceController* searchSliceController() const;
     bool searchSlicesAreVisible() const;
-    QODictionary* userSearchSlices() const;
-    void updateQueryWithScopeIndex_clearContent(unsigned int index, bool clearContent);
+    TRef<KFDictionaryRef> userSearchSlices() const;
+    void updateQueryWithScopeIndex_clearContent(long index, bool clearContent);
     virtual QOSearchField* currentSearchField() const;
     virtual QODictionary* currentSearchFieldState() const;
     virtual void setCurrentSearchFieldState(QODictionary* state);

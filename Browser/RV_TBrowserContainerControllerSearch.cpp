@@ -58,12 +58,12 @@ bool RV_TBrowserContainerController::searchSlicesAreVisible() const {
     return box && box->isSearchSliceViewVisible();
 }
 
-QODictionary* RV_TBrowserContainerController::userSearchSlices() const {
+TRef<KFDictionaryRef> RV_TBrowserContainerController::userSearchSlices() const {
     RV_TSearchSliceController* slice = searchSliceController();
-    return slice ? slice->userSlices() : nullptr;
+    return slice ? slice->userSlices() : TRef<KFDictionaryRef>();
 }
 
-void RV_TBrowserContainerController::updateQueryWithScopeIndex_clearContent(unsigned int index, bool clearContent) {
+void RV_TBrowserContainerController::updateQueryWithScopeIndex_clearContent(long index, bool clearContent) {
     if (RV_TSearchSliceController* slice = searchSliceController())
         slice->updateQueryWithScopeIndex_clearContent(index, clearContent);
 }
@@ -94,7 +94,9 @@ TString RV_TBrowserContainerController::searchFieldText() const {
 }
 
 QODictionary* RV_TBrowserContainerController::currentSearchFieldState() const {
-    return RV_TSearchSliceController::searchFieldState(currentSearchField());
+    const TRef<KFDictionaryRef> state = RV_TSearchSliceController::searchFieldState(currentSearchField());
+    if (!state) return nullptr;
+    return static_cast<QODictionary*>(const_cast<QODictionary*>(state.get())->retain()->autorelease());
 }
 
 void RV_TBrowserContainerController::setCurrentSearchFieldState(QODictionary* state) {
@@ -158,6 +160,11 @@ void RV_TBrowserContainerController::targetToSearch(bool holdResultsWhileTyping)
         if (RV_TWindowHistoryEntry* entry = _history->currentEntry()) entry->setSearchState(currentSearchFieldState());
 }
 
+void RV_TBrowserContainerController::targetToSearch(const TRENode& target) {
+    // The search bar asks with no target for the default one: nothing held back.
+    targetToSearch(static_cast<bool>(target));
+}
+
 void RV_TBrowserContainerController::searchFieldTextChanged() {
     targetToSearch(true);
 }
@@ -168,7 +175,8 @@ void RV_TBrowserContainerController::searchTextChanged(QOObject* sender) {
 }
 
 void RV_TBrowserContainerController::configureForSearchAction_forSearchString(int32_t action, const TString& text) {
-    if (RV_TSearchSliceController* slice = searchSliceController()) slice->configureForAction_forSearchString(action, text);
+    if (RV_TSearchSliceController* slice = searchSliceController())
+        slice->configureForAction_forSearchString(action, const_cast<QOString*>(text.StringRef()));
     if (action == 5) searchFieldTextChanged();
 }
 

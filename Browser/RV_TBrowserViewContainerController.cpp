@@ -222,7 +222,7 @@ void RV_TBrowserViewContainerController::
     }
     if (!_searchSliceController) {
         TAutoRef<RV_TSearchSliceController*> slice(
-            static_cast<RV_TSearchSliceController*>((new RV_TSearchSliceController)->initWithNibName(nullptr)));
+            (new RV_TSearchSliceController)->init());
         _searchSliceController = slice.get();
         slice->setContainerController(container);
         slice->setToolbarSearchField(toolbarSearchField);
