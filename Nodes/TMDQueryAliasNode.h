@@ -281,6 +281,9 @@ public:
     void SetScopeIsVisible(bool visible) { fScopeIsVisible = visible; }
     bool CriteriaAreVisible() const { return fCriteriaAreVisible; }
     void SetCriteriaAreVisible(bool visible) { fCriteriaAreVisible = visible; }
+    // The two option flags a refinement of the search takes over.
+    bool NotUserFilesOnly() const { return fNotUserFilesOnly; }
+    bool NotRovanFilesOnly() const { return fNotRovanFilesOnly; }
     bool IsConfigured() const { return fConfigured; }
     bool OpenSyncCompleted() const { return fOpenSyncCompleted; }
     bool CloseWhenUnobserved() const { return fCloseWhenUnobserved; }
