@@ -336,13 +336,15 @@ void RV_TLocAwareTableView::awakeCommon() {
 }
 
 void RV_TLocAwareTableView::sizeTableHeaderCellsToFit() {
-    const std::vector<QOStrong<QOTableColumn>>& columns = _tableColumns();
+    QOArray* columns = tableColumns();
+    const size_t count = columns ? columns->count() : 0;
     // Room for the sort indicator beside the title, measured once on the first column's cell.
     double margin = 2;
-    if (!columns.empty() && columns.front()->headerCell())
-        margin += columns.front()->headerCell()->sortIndicatorRectForBounds(frame()).size.width;
-    for (const QOStrong<QOTableColumn>& column : columns) {
-        QOTableHeaderCell* header = column->headerCell();
+    QOTableColumn* first = count ? qo_cast<QOTableColumn>(columns->objectAtIndex(0)) : nullptr;
+    if (first && first->headerCell()) margin += first->headerCell()->sortIndicatorRectForBounds(frame()).size.width;
+    for (size_t i = 0; i < count; ++i) {
+        QOTableColumn* column = qo_cast<QOTableColumn>(columns->objectAtIndex(i));
+        QOTableHeaderCell* header = column ? column->headerCell() : nullptr;
         if (!header) continue;
         // No column shows an indicator image here, so each one keeps the margin.
         const double width = header->cellSize().width + margin;
