@@ -239,10 +239,10 @@ KFDictionaryRef CachedGroupNameToQueryDict() {
     static std::once_flag sOnce;
     static KFDictionaryRef sGroups = nullptr;
     std::call_once(sOnce, [] {
-        static const char* const kNames[] = {"MESSAGES",     "CONTACT",  "SYSTEM_PREFS",  "FONTS",  "BOOKMARKS",
-                                             "EVENT_TODO",   "MOVIES",   "APPLICATIONS",  "DIRECTORIES",
-                                             "MUSIC",        "PDF",      "PRESENTATIONS", "IMAGES", "DOCUMENTS",
-                                             "SOURCE",       "SPREADSHEETS", "OTHER"};
+        static const char* const kNames[] = {
+            "MESSAGES", "CONTACT",      "SYSTEM_PREFS", "FONTS",        "BOOKMARKS", "EVENT_TODO",
+            "MOVIES",   "APPLICATIONS", "DIRECTORIES",  "MUSIC",        "PDF",       "PRESENTATIONS",
+            "IMAGES",   "DOCUMENTS",    "SOURCE",       "SPREADSHEETS", "OTHER"};
         QOAutoreleasePool pool;
         KFMutableDictionaryRef groups = KFDictionaryCreateMutable(17);
         int id = 1;
@@ -290,7 +290,9 @@ constexpr const char* kSlicesPseudoAttributes[] = {
 
 bool IsSlicesIdentifier(std::u16string_view text) {
     if (text.empty()) return false;
-    const auto start = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; };
+    const auto start = [](char16_t c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+    };
     if (!start(text[0])) return false;
     for (const char16_t c : text)
         if (!start(c) && !(c >= u'0' && c <= u'9')) return false;
@@ -391,10 +393,14 @@ TString SlicesTrimmed(const TString& text) {
     if (!string) return text;
     const std::u16string_view units = string->view();
     size_t start = 0, end = units.size();
-    while (start < end && u_isUWhiteSpace(units[start])) ++start;
-    while (end > start && u_isUWhiteSpace(units[end - 1])) --end;
+    while (start < end && u_isUWhiteSpace(units[start]))
+        ++start;
+    while (end > start && u_isUWhiteSpace(units[end - 1]))
+        --end;
     if (start == 0 && end == units.size()) return text;
-    return TString(TAutoRef<KFStringRef>(QOString::newWithU16String(std::u16string(units.substr(start, end - start)))).get());
+    return TString(
+        TAutoRef<KFStringRef>(QOString::newWithU16String(std::u16string(units.substr(start, end - start))))
+            .get());
 }
 
 void ApplyText(KFTypeRef value, KFMutableDictionaryRef parts) {
@@ -443,7 +449,8 @@ void ApplyNumber(KFTypeRef value, double factor, KFMutableDictionaryRef parts) {
 long long LeadingInteger(const TString& text) {
     std::string s(text.c_str());
     size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+        ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
     long long n = 0;
@@ -495,81 +502,199 @@ void ApplyCode(int32_t code, KFTypeRef value, KFMutableDictionaryRef parts) {
     const KFStringRef OP = KFSTR("OP");
     const KFStringRef PATTERN = KFSTR("PATTERN");
     switch (code) {
-    case 100: SetPart(parts, OP, KFSTR("OP_CONTAINS")); break;
-    case 101: SetPart(parts, OP, KFSTR("OP_BEGINS_WITH")); break;
-    case 102: SetPart(parts, OP, KFSTR("OP_ENDS_WITH")); break;
+    case 100:
+        SetPart(parts, OP, KFSTR("OP_CONTAINS"));
+        break;
+    case 101:
+        SetPart(parts, OP, KFSTR("OP_BEGINS_WITH"));
+        break;
+    case 102:
+        SetPart(parts, OP, KFSTR("OP_ENDS_WITH"));
+        break;
     case 103:
-    case 300: SetPart(parts, OP, KFSTR("EQUALS")); break;
+    case 300:
+        SetPart(parts, OP, KFSTR("EQUALS"));
+        break;
     case 104:
-    case 1901: ApplyText(value, parts); break;
-    case 105: SetPart(parts, OP, KFSTR("NOT_EQUALS")); break;
+    case 1901:
+        ApplyText(value, parts);
+        break;
+    case 105:
+        SetPart(parts, OP, KFSTR("NOT_EQUALS"));
+        break;
     case 120:
     case 200:
-    case 417: SetPart(parts, OP, KFSTR("OP_MATCH_WORD_PREFIX")); break;
-    case 401: SetPredicate(parts, C::queryStringForExecutables()); break;
-    case 402: SetPredicate(parts, C::queryStringForContacts()); break;
-    case 403: SetPredicate(parts, C::queryStringForDocuments()); break;
-    case 404: SetPredicate(parts, C::queryStringForMessages()); break;
-    case 405: SetPredicate(parts, C::queryStringForEvents()); break;
-    case 406: SetPredicate(parts, C::queryStringForFolders()); break;
-    case 407: SetPredicate(parts, C::queryStringForFonts()); break;
-    case 410: SetPredicate(parts, C::queryStringForPDF()); break;
-    case 411: SetPredicate(parts, C::queryStringForPresentations()); break;
-    case 412: SetPredicate(parts, C::queryStringForSystemPrefs()); break;
-    case 414: SetPredicate(parts, C::queryStringForToDo()); break;
-    case 415: SetPredicate(parts, C::queryStringForVideo()); break;
-    case 416: SetPredicate(parts, C::queryStringForWebPages()); break;
-    case 418: SetPredicate(parts, C::queryStringForApplications()); break;
-    case 419: SetPredicate(parts, C::queryStringForArchives()); break;
-    case 500: SetPredicate(parts, C::queryStringForImages()); break;
-    case 600: SetPredicate(parts, C::queryStringForText()); break;
-    case 700: SetPredicate(parts, C::queryStringForMusic()); break;
-    case 502: SetPart(parts, PATTERN, kQOTypeJPEG); break;
-    case 503: SetPart(parts, PATTERN, kQOTypeTIFF); break;
-    case 504: SetPart(parts, PATTERN, kQOTypeGIF); break;
-    case 505: SetPart(parts, PATTERN, kQOTypePNG); break;
-    case 506: SetPart(parts, PATTERN, kQOTypeBMP); break;
-    case 507: SetPart(parts, PATTERN, KFSTR("public.heic")); break;
-    case 602: SetPart(parts, PATTERN, kQOTypePlainText); break;
-    case 603: SetPart(parts, PATTERN, kQOTypeRTF); break;
-    case 604: SetPart(parts, PATTERN, kQOTypeHTML); break;
-    case 605: SetPart(parts, PATTERN, kQOTypeXML); break;
-    case 606: SetPart(parts, PATTERN, kQOTypeSourceCode); break;
-    case 702: SetPart(parts, PATTERN, kQOTypeMP3); break;
-    case 703: SetPart(parts, PATTERN, kQOTypeMPEG4Audio); break;
-    case 704: SetPart(parts, PATTERN, kQOTypeMeridaneProtectedMPEG4Audio); break;
-    case 801: SetPart(parts, OP, KFSTR("INLAST")); break;
-    case 802: SetPart(parts, OP, KFSTR("INRANGE")); break;
+    case 417:
+        SetPart(parts, OP, KFSTR("OP_MATCH_WORD_PREFIX"));
+        break;
+    case 401:
+        SetPredicate(parts, C::queryStringForExecutables());
+        break;
+    case 402:
+        SetPredicate(parts, C::queryStringForContacts());
+        break;
+    case 403:
+        SetPredicate(parts, C::queryStringForDocuments());
+        break;
+    case 404:
+        SetPredicate(parts, C::queryStringForMessages());
+        break;
+    case 405:
+        SetPredicate(parts, C::queryStringForEvents());
+        break;
+    case 406:
+        SetPredicate(parts, C::queryStringForFolders());
+        break;
+    case 407:
+        SetPredicate(parts, C::queryStringForFonts());
+        break;
+    case 410:
+        SetPredicate(parts, C::queryStringForPDF());
+        break;
+    case 411:
+        SetPredicate(parts, C::queryStringForPresentations());
+        break;
+    case 412:
+        SetPredicate(parts, C::queryStringForSystemPrefs());
+        break;
+    case 414:
+        SetPredicate(parts, C::queryStringForToDo());
+        break;
+    case 415:
+        SetPredicate(parts, C::queryStringForVideo());
+        break;
+    case 416:
+        SetPredicate(parts, C::queryStringForWebPages());
+        break;
+    case 418:
+        SetPredicate(parts, C::queryStringForApplications());
+        break;
+    case 419:
+        SetPredicate(parts, C::queryStringForArchives());
+        break;
+    case 500:
+        SetPredicate(parts, C::queryStringForImages());
+        break;
+    case 600:
+        SetPredicate(parts, C::queryStringForText());
+        break;
+    case 700:
+        SetPredicate(parts, C::queryStringForMusic());
+        break;
+    case 502:
+        SetPart(parts, PATTERN, kQOTypeJPEG);
+        break;
+    case 503:
+        SetPart(parts, PATTERN, kQOTypeTIFF);
+        break;
+    case 504:
+        SetPart(parts, PATTERN, kQOTypeGIF);
+        break;
+    case 505:
+        SetPart(parts, PATTERN, kQOTypePNG);
+        break;
+    case 506:
+        SetPart(parts, PATTERN, kQOTypeBMP);
+        break;
+    case 507:
+        SetPart(parts, PATTERN, KFSTR("public.heic"));
+        break;
+    case 602:
+        SetPart(parts, PATTERN, kQOTypePlainText);
+        break;
+    case 603:
+        SetPart(parts, PATTERN, kQOTypeRTF);
+        break;
+    case 604:
+        SetPart(parts, PATTERN, kQOTypeHTML);
+        break;
+    case 605:
+        SetPart(parts, PATTERN, kQOTypeXML);
+        break;
+    case 606:
+        SetPart(parts, PATTERN, kQOTypeSourceCode);
+        break;
+    case 702:
+        SetPart(parts, PATTERN, kQOTypeMP3);
+        break;
+    case 703:
+        SetPart(parts, PATTERN, kQOTypeMPEG4Audio);
+        break;
+    case 704:
+        SetPart(parts, PATTERN, kQOTypeMeridaneProtectedMPEG4Audio);
+        break;
+    case 801:
+        SetPart(parts, OP, KFSTR("INLAST"));
+        break;
+    case 802:
+        SetPart(parts, OP, KFSTR("INRANGE"));
+        break;
     case 803:
     case 1101:
     case 1601:
-    case 1701: SetPart(parts, OP, KFSTR("LT")); break;
+    case 1701:
+        SetPart(parts, OP, KFSTR("LT"));
+        break;
     case 804:
     case 1102:
     case 1602:
-    case 1702: SetPart(parts, OP, KFSTR("GT")); break;
-    case 805: ApplyRange(parts, KFSTR("$time.today"), KFSTR("$time.today(+1)")); break;
-    case 806: ApplyRange(parts, KFSTR("$time.today(-1)"), KFSTR("$time.today")); break;
-    case 807: ApplyRange(parts, KFSTR("$time.this_week"), KFSTR("$time.this_week(+1)")); break;
-    case 808: ApplyRange(parts, KFSTR("$time.this_month"), KFSTR("$time.this_month(+1)")); break;
-    case 809: ApplyRange(parts, KFSTR("$time.this_year"), KFSTR("$time.this_year(+1)")); break;
-    case 900: SetPart(parts, KFSTR("INLAST_NUMBER"), SlicesTextOf(value).StringRef()); break;
-    case 901: SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_DAYS")); break;
-    case 902: SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_WEEKS")); break;
-    case 903: SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_MONTHS")); break;
-    case 904: SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_YEARS")); break;
-    case 1000: ApplyDate(value, parts); break;
+    case 1702:
+        SetPart(parts, OP, KFSTR("GT"));
+        break;
+    case 805:
+        ApplyRange(parts, KFSTR("$time.today"), KFSTR("$time.today(+1)"));
+        break;
+    case 806:
+        ApplyRange(parts, KFSTR("$time.today(-1)"), KFSTR("$time.today"));
+        break;
+    case 807:
+        ApplyRange(parts, KFSTR("$time.this_week"), KFSTR("$time.this_week(+1)"));
+        break;
+    case 808:
+        ApplyRange(parts, KFSTR("$time.this_month"), KFSTR("$time.this_month(+1)"));
+        break;
+    case 809:
+        ApplyRange(parts, KFSTR("$time.this_year"), KFSTR("$time.this_year(+1)"));
+        break;
+    case 900:
+        SetPart(parts, KFSTR("INLAST_NUMBER"), SlicesTextOf(value).StringRef());
+        break;
+    case 901:
+        SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_DAYS"));
+        break;
+    case 902:
+        SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_WEEKS"));
+        break;
+    case 903:
+        SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_MONTHS"));
+        break;
+    case 904:
+        SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_YEARS"));
+        break;
+    case 1000:
+        ApplyDate(value, parts);
+        break;
     case 1100:
     case 1600:
-    case 1700: SetPart(parts, OP, KFSTR("NUM_EQUALS")); break;
+    case 1700:
+        SetPart(parts, OP, KFSTR("NUM_EQUALS"));
+        break;
     case 1103:
     case 1603:
-    case 1703: SetPart(parts, OP, KFSTR("NUM_NOT_EQUALS")); break;
+    case 1703:
+        SetPart(parts, OP, KFSTR("NUM_NOT_EQUALS"));
+        break;
     case 1104:
     case 1604:
-    case 1714: ApplyNumber(value, 1, parts); break;
-    case 1710: ApplyNumber(value, 3600, parts); break;
-    case 1712: ApplyNumber(value, 60, parts); break;
+    case 1714:
+        ApplyNumber(value, 1, parts);
+        break;
+    case 1710:
+        ApplyNumber(value, 3600, parts);
+        break;
+    case 1712:
+        ApplyNumber(value, 60, parts);
+        break;
     case 1201:
         SetPart(parts, OP, KFSTR("NUM_EQUALS"));
         SetPartInt64(parts, KFSTR("NUMBER"), 1);
@@ -579,17 +704,36 @@ void ApplyCode(int32_t code, KFTypeRef value, KFMutableDictionaryRef parts) {
         SetPartInt64(parts, KFSTR("NUMBER"), 0);
         break;
     case 1220:
-    case 1221: SetFlag(parts, KFSTR("SEARCH_SYSTEM_FILES"), code == 1220); break;
+    case 1221:
+        SetFlag(parts, KFSTR("SEARCH_SYSTEM_FILES"), code == 1220);
+        break;
     case 1230:
-    case 1231: SetFlag(parts, KFSTR("SEARCH_NON_ROVAN_FILES"), code == 1230); break;
-    case 1400: ApplyLabel(value, parts); break;
-    case 1606: MultiplyNumber(parts, 1000.0); break;
-    case 1607: MultiplyNumber(parts, 1000000.0); break;
-    case 1608: MultiplyNumber(parts, 1000000000.0); break;
-    case 1800: SetPredicate(parts, TString("kMDItemFSInvisible = 0")); break;
-    case 1801: SetPredicate(parts, TString("kMDItemFSInvisible = 1")); break;
-    case 1802: SetPredicate(parts, TString("kMDItemFSInvisible = *")); break;
-    default: break; // 400, 408, 409, 413, separators, 800, 1200, 1500, 1605, units, 1900, 20000, …
+    case 1231:
+        SetFlag(parts, KFSTR("SEARCH_NON_ROVAN_FILES"), code == 1230);
+        break;
+    case 1400:
+        ApplyLabel(value, parts);
+        break;
+    case 1606:
+        MultiplyNumber(parts, 1000.0);
+        break;
+    case 1607:
+        MultiplyNumber(parts, 1000000.0);
+        break;
+    case 1608:
+        MultiplyNumber(parts, 1000000000.0);
+        break;
+    case 1800:
+        SetPredicate(parts, TString("kMDItemFSInvisible = 0"));
+        break;
+    case 1801:
+        SetPredicate(parts, TString("kMDItemFSInvisible = 1"));
+        break;
+    case 1802:
+        SetPredicate(parts, TString("kMDItemFSInvisible = *"));
+        break;
+    default:
+        break; // 400, 408, 409, 413, separators, 800, 1200, 1500, 1605, units, 1900, 20000, …
     }
 }
 
@@ -670,7 +814,8 @@ TString Wrapped(const char* before, const TString& inner, const char* after) {
 using SlicesText = std::u16string;
 
 void AppendUnits(SlicesText& out, const char* ascii) {
-    while (*ascii) out.push_back(char16_t(static_cast<unsigned char>(*ascii++)));
+    while (*ascii)
+        out.push_back(char16_t(static_cast<unsigned char>(*ascii++)));
 }
 
 void AppendUnits(SlicesText& out, KFStringRef text) {
@@ -692,14 +837,16 @@ void AppendQuoted(SlicesText& out, std::u16string_view text) {
 
 // `(F op "before VALUE after"mods)`, or for an empty field the any-attribute form on both text
 // sources.
-TString QuotedForm(KFStringRef field, const char* op, const char* before, std::u16string_view value, const char* after,
-                   const char* modifiers) {
+TString QuotedForm(KFStringRef field, const char* op, const char* before, std::u16string_view value,
+                   const char* after, const char* modifiers) {
     SlicesText out;
     out.reserve(2 * value.size() + 64);
     out.push_back(u'(');
     const auto one = [&](KFStringRef attribute, const char* any) {
-        if (attribute) AppendUnits(out, attribute);
-        else AppendUnits(out, any);
+        if (attribute)
+            AppendUnits(out, attribute);
+        else
+            AppendUnits(out, any);
         out.push_back(u' ');
         AppendUnits(out, op);
         AppendUnits(out, " \"");
@@ -737,8 +884,10 @@ TString OperatorClause(KFDictionaryRef parts, KFStringRef field) {
     std::u16string_view op = opText->view();
     const bool named = field && field->length();
     if (named && field->view() == kMDItemFNumber->view()) {
-        if (op == u"LT") op = u"GT";
-        else if (op == u"GT") op = u"LT";
+        if (op == u"LT")
+            op = u"GT";
+        else if (op == u"GT")
+            op = u"LT";
     }
     KFStringRef pattern = PartString(parts, KFSTR("PATTERN"));
     const std::u16string_view value = pattern ? pattern->view() : std::u16string_view();
@@ -854,8 +1003,8 @@ TString RV_TSlicesInterpreter::
         for (KFIndex i = 0; i < count; ++i) {
             TString clause =
                 queryDictionaryForRow_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses(
-                    cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(subRows, i)), searchSystemFiles, fileNameOnly,
-                    searchNonRovanFiles, count == 1, depth + 1);
+                    cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(subRows, i)), searchSystemFiles,
+                    fileNameOnly, searchNonRovanFiles, count == 1, depth + 1);
             if (clause.Length()) clauses.push_back(std::move(clause));
         }
         if (clauses.empty()) return TString();
@@ -892,7 +1041,8 @@ TString RV_TSlicesInterpreter::
     }
     TString clause =
         queryStringForParts_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses_subRows(
-            parts.get(), searchSystemFiles, fileNameOnly, searchNonRovanFiles, skipOuterParentheses, subrows, depth);
+            parts.get(), searchSystemFiles, fileNameOnly, searchNonRovanFiles, skipOuterParentheses, subrows,
+            depth);
     if (PartIs(parts.get(), KFSTR("FIELD"), kMDItemContentTypeTree->view()) &&
         PartIs(parts.get(), KFSTR("OP"), u"OP_MATCH_WORD_PREFIX")) {
         // The "other" kind with typed text matches the kind's name as well.
@@ -901,8 +1051,8 @@ TString RV_TSlicesInterpreter::
         SetPart(byName.get(), KFSTR("FIELD"), kMDItemKind);
         const TString second =
             queryStringForParts_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses_subRows(
-                byName.get(), searchSystemFiles, fileNameOnly, searchNonRovanFiles, skipOuterParentheses, nullptr,
-                depth);
+                byName.get(), searchSystemFiles, fileNameOnly, searchNonRovanFiles, skipOuterParentheses,
+                nullptr, depth);
         TString out("((");
         out.Append(clause);
         out.Append(") || (");
@@ -920,9 +1070,10 @@ TString RV_TSlicesInterpreter::queryStringForRules_searchSystemFiles_fileNameOnl
     std::vector<TString> clauses;
     clauses.reserve(static_cast<size_t>(count));
     for (KFIndex i = 0; i < count; ++i) {
-        TString clause = queryDictionaryForRow_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses(
-            cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(rules, i)), searchSystemFiles, fileNameOnly,
-            searchNonRovanFiles, count == 1, 0);
+        TString clause =
+            queryDictionaryForRow_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses(
+                cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(rules, i)), searchSystemFiles, fileNameOnly,
+                searchNonRovanFiles, count == 1, 0);
         if (clause.Length()) clauses.push_back(std::move(clause));
     }
     if (clauses.empty()) return TString();
@@ -959,7 +1110,8 @@ TString SlicesAppendSearchWhen(int searchWhen, const TString& query) {
     if (searchWhen == 0) return query;
     if (searchWhen < 0 || searchWhen > 5) {
         char message[128];
-        std::snprintf(message, sizeof message, "invalid searchWhen %s %d", "RV_TSlicesInterpreter.cpp", __LINE__);
+        std::snprintf(message, sizeof message, "invalid searchWhen %s %d", "RV_TSlicesInterpreter.cpp",
+                      __LINE__);
         QOLogError(QOLogDefault(), message);
         return TString();
     }

@@ -85,14 +85,14 @@ public:
         KFDictionaryRef row, std::optional<bool>* searchSystemFiles, std::optional<bool>* fileNameOnly,
         std::optional<bool>* searchNonRovanFiles, bool skipOuterParentheses, int depth = 0) const;
     // The clause of one parts dictionary, with a compound row's sub-rows (empty for none).
-    TString queryStringForParts_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses_subRows(
+    TString
+    queryStringForParts_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses_subRows(
         KFDictionaryRef parts, std::optional<bool>* searchSystemFiles, std::optional<bool>* fileNameOnly,
         std::optional<bool>* searchNonRovanFiles, bool skipOuterParentheses, KFArrayRef subRows,
         int depth = 0) const;
     // Applies one criterion (a code or an attribute string) and its display value to the parts.
-    void queryStringDictionaryForCriterion_withDisplayValue_intoDictionary(KFTypeRef criterion,
-                                                                           KFTypeRef displayValue,
-                                                                           KFMutableDictionaryRef parts) const;
+    void queryStringDictionaryForCriterion_withDisplayValue_intoDictionary(
+        KFTypeRef criterion, KFTypeRef displayValue, KFMutableDictionaryRef parts) const;
 
 protected:
     ~RV_TSlicesInterpreter() override = default;

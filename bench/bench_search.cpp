@@ -28,7 +28,8 @@ KFTypeRef Code(int32_t code) {
     return KFNumberCreate(kKFNumberSInt32Type, &code);
 }
 
-TRef<KFDictionaryRef> NewRow(std::initializer_list<KFTypeRef> criteria, std::initializer_list<KFTypeRef> shown) {
+TRef<KFDictionaryRef> NewRow(std::initializer_list<KFTypeRef> criteria,
+                             std::initializer_list<KFTypeRef> shown) {
     TAutoRef<KFMutableDictionaryRef> held(KFDictionaryCreateMutable(4));
     KFMutableDictionaryRef row = held.get();
     std::vector<KFTypeRef> c(criteria), s(shown);
@@ -64,26 +65,26 @@ std::vector<BenchRow> MakeRows(int count) {
         case 0:
             r.text = "report " + n;
             r.row = (NewRow({KFSTR("kMDItemDisplayName"), Code(100), Code(104)},
-                                                     {KFSTR("Name"), KFSTR("contains"), TString(r.text.c_str())}));
+                            {KFSTR("Name"), KFSTR("contains"), TString(r.text.c_str())}));
             break;
         case 1:
             r.row = (NewRow({KFSTR("kMDItemKind"), Code(300), Code(408), Code(500)},
-                                                     {KFSTR("Kind"), KFSTR("is"), KFSTR("images"), KFSTR("all")}));
+                            {KFSTR("Kind"), KFSTR("is"), KFSTR("images"), KFSTR("all")}));
             break;
         case 2:
             r.number = double(i + 1) * 1000000.0;
             r.row = (NewRow({KFSTR("kMDItemFSSize"), Code(1602), Code(1604), Code(1607)},
-                       {KFSTR("Size"), KFSTR("is greater than"), TString(n.c_str()), KFSTR("MB")}));
+                            {KFSTR("Size"), KFSTR("is greater than"), TString(n.c_str()), KFSTR("MB")}));
             break;
         case 3:
             r.number = double(i + 1);
             r.row = (NewRow({KFSTR("kMDItemFSContentChangeDate"), Code(801), Code(900), Code(902)},
-                       {KFSTR("Modified"), KFSTR("within last"), TString(n.c_str()), KFSTR("weeks")}));
+                            {KFSTR("Modified"), KFSTR("within last"), TString(n.c_str()), KFSTR("weeks")}));
             break;
         default:
             r.number = 2.8;
             r.row = (NewRow({KFSTR("kMDItemFNumber"), Code(1101), Code(1104)},
-                                                     {KFSTR("F number"), KFSTR("is less than"), KFSTR("2.8")}));
+                            {KFSTR("F number"), KFSTR("is less than"), KFSTR("2.8")}));
             break;
         }
         rows.push_back(std::move(r));
@@ -108,16 +109,23 @@ std::string HandAssembled(const std::vector<BenchRow>& rows) {
         const BenchRow& r = rows[i];
         if (i) out += " && ";
         switch (r.kind) {
-        case 0: std::snprintf(clause, sizeof clause, "(kMDItemDisplayName = \"*%s*\"cd)", r.text.c_str()); break;
+        case 0:
+            std::snprintf(clause, sizeof clause, "(kMDItemDisplayName = \"*%s*\"cd)", r.text.c_str());
+            break;
         case 1:
             std::snprintf(clause, sizeof clause, rows.size() > 1 ? "(%s)" : "%s", "_kMDItemGroupId = 13");
             break;
-        case 2: std::snprintf(clause, sizeof clause, "(kMDItemFSSize > %d)", int(r.number)); break;
+        case 2:
+            std::snprintf(clause, sizeof clause, "(kMDItemFSSize > %d)", int(r.number));
+            break;
         case 3:
             std::snprintf(clause, sizeof clause,
-                          "InRange(kMDItemFSContentChangeDate,$time.today(-%dw),$time.today(+1d))", int(r.number));
+                          "InRange(kMDItemFSContentChangeDate,$time.today(-%dw),$time.today(+1d))",
+                          int(r.number));
             break;
-        default: std::snprintf(clause, sizeof clause, "(kMDItemFNumber > %lf)", r.number); break;
+        default:
+            std::snprintf(clause, sizeof clause, "(kMDItemFNumber > %lf)", r.number);
+            break;
         }
         out += clause;
     }

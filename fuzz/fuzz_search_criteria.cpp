@@ -54,8 +54,8 @@ KFTypeRef NewValue(std::string_view field) {
         return KFNumberCreate(kKFNumberDoubleType, &value);
     }
     if (!field.empty() && field[0] == 'd') return KFDateCreate(double(rovanfuzz::Number(field.substr(1))));
-    if (!field.empty() && field[0] == 'b') return KFRetain(field.size() > 1 && field[1] == '1' ? kKFBooleanTrue
-                                                                                              : kKFBooleanFalse);
+    if (!field.empty() && field[0] == 'b')
+        return KFRetain(field.size() > 1 && field[1] == '1' ? kKFBooleanTrue : kKFBooleanFalse);
     return rovanfuzz::String(field)->retain();
 }
 
@@ -135,8 +135,10 @@ TString OneRowQuery(const TRef<KFDictionaryRef>& row) {
 // The text trimmed as a text row trims it.
 std::u16string Trimmed(std::u16string_view units) {
     size_t start = 0, end = units.size();
-    while (start < end && u_isUWhiteSpace(units[start])) ++start;
-    while (end > start && u_isUWhiteSpace(units[end - 1])) --end;
+    while (start < end && u_isUWhiteSpace(units[start]))
+        ++start;
+    while (end > start && u_isUWhiteSpace(units[end - 1]))
+        --end;
     return std::u16string(units.substr(start, end - start));
 }
 
@@ -229,7 +231,8 @@ void TestInput(const uint8_t* data, size_t size) {
     const bool filtered = options.size() > 1 && options[1] == '1';
     const int when = options.size() > 2 ? options[2] - '0' : 0;
     TAutoRef<KFStringRef> field(_MDQueryCreateQueryStringToMatchDisplayName(text));
-    const TString whole = SlicesSearchQueryString(criteria, TString(field.get()), scope, filtered, types.get(), when);
+    const TString whole =
+        SlicesSearchQueryString(criteria, TString(field.get()), scope, filtered, types.get(), when);
     if (when >= 0 && when <= 5) {
         QO_FATAL_CHECK(!rawQueriesParse || Parses(whole), "the search's query parses: " + Show(whole));
     } else {

@@ -60,14 +60,16 @@ void TestInput(const uint8_t* data, size_t size) {
 
     KFNumberRef version = cf_cast<KFNumberRef>(KFDictionaryGetValue(archive, KFSTR("archiveVersion")));
     const bool readable = version && version->doubleValue() == 1.0;
-    const bool empty = !search->filter() && !search->scope() && !search->slices() && !search->searchSystemFiles() &&
-                       !search->fileNameOnly() && !search->searchNonRovanFiles();
+    const bool empty = !search->filter() && !search->scope() && !search->slices() &&
+                       !search->searchSystemFiles() && !search->fileNameOnly() &&
+                       !search->searchNonRovanFiles();
     QO_FATAL_CHECK(readable || empty, "an archive of another version reads as an empty record");
     QO_FATAL_CHECK(!search->filter() || cf_cast<KFStringRef>(search->filter()), "the filter is a string");
     if (KFArrayRef scope = search->scope())
         for (KFIndex i = 0; i < KFArrayGetCount(scope); ++i)
             QO_FATAL_CHECK(cf_cast<KFStringRef>(KFArrayGetValueAtIndex(scope, i)), "the scope holds strings");
-    for (KFBooleanRef flag : {search->searchSystemFiles(), search->fileNameOnly(), search->searchNonRovanFiles()})
+    for (KFBooleanRef flag :
+         {search->searchSystemFiles(), search->fileNameOnly(), search->searchNonRovanFiles()})
         QO_FATAL_CHECK(!flag || cf_cast<KFBooleanRef>(flag), "the switches are booleans");
     QO_FATAL_CHECK(RowDepth(search->slices(), 0) <= kMaximumCriteriaNesting, "rows nest within the bound");
 
@@ -78,8 +80,8 @@ void TestInput(const uint8_t* data, size_t size) {
     ExpectSameRecord(search.get(), again.get());
     QOCoder* rewritten = QOCoder::coderWithDictionary(nullptr);
     again->encodeWithCoder(rewritten);
-    for (const char* key :
-         {"filter", "scope", "slices", "searchSystemFiles", "fileNameOnly", "searchNonRovanFiles", "archiveVersion"}) {
+    for (const char* key : {"filter", "scope", "slices", "searchSystemFiles", "fileNameOnly",
+                            "searchNonRovanFiles", "archiveVersion"}) {
         QOString* k = String(key);
         QO_FATAL_CHECK(written->containsValueForKey(k) && rewritten->containsValueForKey(k) &&
                            SameValue(written->decodeObjectForKey(k), rewritten->decodeObjectForKey(k)),

@@ -23,8 +23,8 @@
 
 TString LocalizedSearchAttributeName(const TString& name) {
     if (QOBundle* bundle = UBundle::MainQOBundle()) {
-        QOString* shown =
-            bundle->localizedStringForKey_value_table(name.StringRef(), nullptr, QOSTR("SlicesAttributeNameOverrides"));
+        QOString* shown = bundle->localizedStringForKey_value_table(name.StringRef(), nullptr,
+                                                                    QOSTR("SlicesAttributeNameOverrides"));
         if (shown && !shown->isEqualToString(name.StringRef())) return TString(shown);
     }
     TAutoRef<KFStringRef> schema(MDSchemaCopyDisplayNameForAttribute(name.StringRef()));
@@ -42,12 +42,12 @@ struct SheetOwnAttribute {
 };
 constexpr SheetOwnAttribute kSheetOwnAttributes[] = {
     {"com_meridane_RawQueryAttribute", "RV_RAW_QUERY_SLICE_NAME", "RV_RAW_QUERY_SLICE_DESCRIPTION", false},
-    {"com_meridane_FileExtensionAttribute", "RV_FILE_EXTENSION_SLICE_NAME", "RV_FILE_EXTENSION_SLICE_DESCRIPTION",
-     false},
-    {"com_meridane_SearchSystemFilesAttribute", "RV_SYSTEM_FILES_SLICE_NAME", "RV_SYSTEM_FILES_SLICE_DESCRIPTION",
-     true},
-    {"com_meridane_SearchGlimraItemsAttribute", "RV_GLIMRA_ITEMS_SLICE_NAME", "RV_GLIMRA_ITEMS_SLICE_DESCRIPTION",
-     true},
+    {"com_meridane_FileExtensionAttribute", "RV_FILE_EXTENSION_SLICE_NAME",
+     "RV_FILE_EXTENSION_SLICE_DESCRIPTION", false},
+    {"com_meridane_SearchSystemFilesAttribute", "RV_SYSTEM_FILES_SLICE_NAME",
+     "RV_SYSTEM_FILES_SLICE_DESCRIPTION", true},
+    {"com_meridane_SearchGlimraItemsAttribute", "RV_GLIMRA_ITEMS_SLICE_NAME",
+     "RV_GLIMRA_ITEMS_SLICE_DESCRIPTION", true},
 };
 
 // The main table's text of a key, or the key itself.
@@ -87,7 +87,8 @@ RV_TSearchCriteriaTableViewItem* RV_TSearchCriteriaTableViewItem::initWithAttrib
     TAutoRef<KFStringRef> description(MDSchemaCopyDisplayDescriptionForAttribute(name.StringRef()));
     setLocalizedAttributeDescription(description ? description.get() : KFSTR(""));
     TAutoRef<KFDictionaryRef> facts(MDSchemaCopyMetaAttributesForAttribute(name.StringRef()));
-    KFNumberRef type = facts ? cf_cast<KFNumberRef>(KFDictionaryGetValue(facts.get(), kMDAttributeType)) : nullptr;
+    KFNumberRef type =
+        facts ? cf_cast<KFNumberRef>(KFDictionaryGetValue(facts.get(), kMDAttributeType)) : nullptr;
     setDataType(type ? uint64_t(type->longLongValue()) : 0);
     return this;
 }
@@ -122,15 +123,18 @@ public:
     static QOArray* Build(QOObject* owner, QOBundle*) {
         auto* controller = qo_cast<RV_TSearchCriteriaSheetController>(owner);
         if (!controller) return QOArray::array();
-        TQORef<QOWindow> window = AdoptQORef((new QOWindow)->initWithContentRect_styleMask_backing_defer(
-            {{0, 0}, {480, 360}}, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable, QOBackingStoreBuffered, true));
+        TQORef<QOWindow> window =
+            AdoptQORef((new QOWindow)
+                           ->initWithContentRect_styleMask_backing_defer(
+                               {{0, 0}, {480, 360}}, QOWindowStyleMaskTitled | QOWindowStyleMaskResizable,
+                               QOBackingStoreBuffered, true));
         window->setReleasedWhenClosed(false);
         QOView* content = window->contentView();
 
         TQORef<QOScrollView> scroll = AdoptQORef((new QOScrollView)->initWithFrame({{20, 52}, {440, 288}}));
         content->addSubview(scroll.get());
-        TQORef<RV_TLocAwareTableView> table = AdoptQORef(
-            static_cast<RV_TLocAwareTableView*>((new RV_TLocAwareTableView)->initWithFrame({{0, 0}, {440, 288}})));
+        TQORef<RV_TLocAwareTableView> table = AdoptQORef(static_cast<RV_TLocAwareTableView*>(
+            (new RV_TLocAwareTableView)->initWithFrame({{0, 0}, {440, 288}})));
         scroll->setDocumentView(table.get());
         controller->_tableViewController = AdoptQORef(
             static_cast<RV_TTableViewController*>((new RV_TTableViewController)->initWithNibName(nullptr)));
@@ -150,7 +154,8 @@ public:
             column->setTitle(const_cast<QOString*>(SheetLocalized(spec.titleKey).StringRef()));
             column->setWidth(spec.width);
             if (std::string(spec.identifier) == "inMenu") {
-                TQORef<QOButtonCell> check = AdoptQORef(static_cast<QOButtonCell*>((new QOButtonCell)->init()));
+                TQORef<QOButtonCell> check =
+                    AdoptQORef(static_cast<QOButtonCell*>((new QOButtonCell)->init()));
                 check->setButtonType(QOButtonTypeSwitch);
                 check->setTitle(QOSTR(""));
                 column->setDataCell(check.get());
@@ -165,7 +170,8 @@ public:
             TQORef<RV_TTableViewDataSource>(controller->_tableViewController->dataSource());
 
         auto button = [&](QORect frame, const char* key, const char* action) {
-            TQORef<RV_TButton> made = AdoptQORef(static_cast<RV_TButton*>((new RV_TButton)->initWithFrame(frame)));
+            TQORef<RV_TButton> made =
+                AdoptQORef(static_cast<RV_TButton*>((new RV_TButton)->initWithFrame(frame)));
             made->setTitle(const_cast<QOString*>(SheetLocalized(key).StringRef()));
             made->setBezelStyle(QOBezelStyleRounded);
             made->setTarget(controller);
@@ -193,8 +199,9 @@ QO_METHOD(showWindow, "showWindow:")
 QO_METHOD(aboutToTearDown, "aboutToTearDown")
 QO_END_CLASS
 
-QO_DEFINE_PROTOCOL(TSearchCriteriaSheetDelegate,
-                   {"searchCriteriaSheetDidEnd:attributeNamesInMenu:selectedAttributeName:returnCode:contextInfo:"})
+QO_DEFINE_PROTOCOL(
+    TSearchCriteriaSheetDelegate,
+    {"searchCriteriaSheetDidEnd:attributeNamesInMenu:selectedAttributeName:returnCode:contextInfo:"})
 
 RV_TSearchCriteriaSheetController::~RV_TSearchCriteriaSheetController() = default;
 
@@ -203,8 +210,9 @@ RV_TSearchCriteriaSheetController::initWithParentWindow_attributeNamesInMenu_isB
     QOWindow* parentWindow, QOArray* attributeNamesInMenu, bool isBackupBrowserWindow) {
     QOWindowController::init();
     _parentWindow = TQORef<QOWindow>(parentWindow);
-    _attributeNamesInMenu =
-        attributeNamesInMenu ? AdoptQORef(static_cast<QOArray*>(attributeNamesInMenu->copy())) : TQORef<QOArray>();
+    _attributeNamesInMenu = attributeNamesInMenu
+                                ? AdoptQORef(static_cast<QOArray*>(attributeNamesInMenu->copy()))
+                                : TQORef<QOArray>();
     _isBackupBrowserWindow = isBackupBrowserWindow;
     return this;
 }
@@ -215,8 +223,9 @@ QOString* RV_TSearchCriteriaSheetController::windowNibName() {
 
 void RV_TSearchCriteriaSheetController::loadWindow() {
     static std::once_flag sOnce;
-    std::call_once(sOnce,
-                   [] { QONibBuilderRegistry::Register("SearchCriteriaSheet", &TSearchCriteriaSheetBuilder::Build); });
+    std::call_once(sOnce, [] {
+        QONibBuilderRegistry::Register("SearchCriteriaSheet", &TSearchCriteriaSheetBuilder::Build);
+    });
     QONibBuilderRegistry::LoadNibNamed_bundle_owner_topLevelObjects(windowNibName(), nullptr, this, nullptr);
 }
 
@@ -240,8 +249,10 @@ void RV_TSearchCriteriaSheetController::windowDidLoad() {
         if (name == TString(kMDItemPath) || name == TString(kMDItemFSSize)) continue;
         TQORef<RV_TSearchCriteriaTableViewItem> item =
             AdoptQORef((new RV_TSearchCriteriaTableViewItem)->initWithAttributeName(name));
-        if (_attributeNamesInMenu && _attributeNamesInMenu->containsObject(name.StringRef())) item->setInMenu(true);
-        if (item->localizedAttributeName() && item->localizedAttributeName()->length()) items->addObject(item.get());
+        if (_attributeNamesInMenu && _attributeNamesInMenu->containsObject(name.StringRef()))
+            item->setInMenu(true);
+        if (item->localizedAttributeName() && item->localizedAttributeName()->length())
+            items->addObject(item.get());
     }
     if (_tableViewDataSource) {
         _tableViewDataSource->setContent(items);
@@ -281,8 +292,9 @@ void RV_TSearchCriteriaSheetController::cancelButtonPressed(QOObject*) {
     if (_parentWindow && windowIfLoaded()) _parentWindow->endSheet_returnCode(windowIfLoaded(), 0);
 }
 
-void RV_TSearchCriteriaSheetController::sheetDidEnd_returnCode_contextInfo(QOWindow* sheet, unsigned long returnCode,
-                                                                        void* contextInfo) {
+void RV_TSearchCriteriaSheetController::sheetDidEnd_returnCode_contextInfo(QOWindow* sheet,
+                                                                           unsigned long returnCode,
+                                                                           void* contextInfo) {
     TQORef<RV_TSearchCriteriaSheetController> keep(this);
     if (sheet) sheet->orderOut(nullptr);
     if (TQORef<TSearchCriteriaSheetDelegate> delegate = _weakDelegate.LockRef()) {
@@ -297,7 +309,8 @@ void RV_TSearchCriteriaSheetController::sheetDidEnd_returnCode_contextInfo(QOWin
             }
             QOArray* chosen = _tableViewDataSource->selectedObjects();
             if (chosen && chosen->count()) {
-                auto* last = qo_cast<RV_TSearchCriteriaTableViewItem>(chosen->objectAtIndex(chosen->count() - 1));
+                auto* last =
+                    qo_cast<RV_TSearchCriteriaTableViewItem>(chosen->objectAtIndex(chosen->count() - 1));
                 if (last && last->attributeName()) selected = last->attributeName();
             }
         }
@@ -341,7 +354,8 @@ void RV_TLocAwareTableView::sizeTableHeaderCellsToFit() {
     // Room for the sort indicator beside the title, measured once on the first column's cell.
     double margin = 2;
     QOTableColumn* first = count ? qo_cast<QOTableColumn>(columns->objectAtIndex(0)) : nullptr;
-    if (first && first->headerCell()) margin += first->headerCell()->sortIndicatorRectForBounds(frame()).size.width;
+    if (first && first->headerCell())
+        margin += first->headerCell()->sortIndicatorRectForBounds(frame()).size.width;
     for (size_t i = 0; i < count; ++i) {
         QOTableColumn* column = qo_cast<QOTableColumn>(columns->objectAtIndex(i));
         QOTableHeaderCell* header = column ? column->headerCell() : nullptr;

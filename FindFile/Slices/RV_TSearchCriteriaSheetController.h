@@ -62,8 +62,8 @@ public:
     // The sheet ended (return code 1 for OK or a double click, 0 for Cancel): the attributes
     // ticked, in the table's content order, and the last one selected (empty for none).
     virtual void searchCriteriaSheetDidEnd_attributeNamesInMenu_selectedAttributeName_returnCode_contextInfo(
-        RV_TSearchCriteriaSheetController* sheet, QOArray* attributeNamesInMenu, QOString* selectedAttributeName,
-        unsigned long returnCode, void* contextInfo) = 0;
+        RV_TSearchCriteriaSheetController* sheet, QOArray* attributeNamesInMenu,
+        QOString* selectedAttributeName, unsigned long returnCode, void* contextInfo) = 0;
 };
 
 class RV_TSearchCriteriaSheetController : public QOWindowController, public TMarkTornDown {

@@ -11,7 +11,8 @@
 namespace {
 
 TString CriteriaGroupClause(const char* group) {
-    KFStringRef clause = cf_cast<KFStringRef>(KFDictionaryGetValue(CachedGroupNameToQueryDict(), TString(group)));
+    KFStringRef clause =
+        cf_cast<KFStringRef>(KFDictionaryGetValue(CachedGroupNameToQueryDict(), TString(group)));
     return clause ? TString(clause) : TString();
 }
 
@@ -23,7 +24,9 @@ TString RV_TSearchCriteriaViewController::queryStringForApplications() {
 TString RV_TSearchCriteriaViewController::queryStringForArchives() {
     return TString("kMDItemContentTypeTree=public.archive");
 }
-TString RV_TSearchCriteriaViewController::queryStringForContacts() { return CriteriaGroupClause("CONTACT"); }
+TString RV_TSearchCriteriaViewController::queryStringForContacts() {
+    return CriteriaGroupClause("CONTACT");
+}
 TString RV_TSearchCriteriaViewController::queryStringForDocuments() {
     return TString("kMDItemContentTypeTree = public.content");
 }
@@ -31,15 +34,33 @@ TString RV_TSearchCriteriaViewController::queryStringForEvents() {
     return TString("kMDItemContentTypeTree = public.calendar-event || kMDItemContentTypeTree = "
                    "com.meridane.datrel.bookmark");
 }
-TString RV_TSearchCriteriaViewController::queryStringForExecutables() { return CriteriaGroupClause("APPLICATIONS"); }
-TString RV_TSearchCriteriaViewController::queryStringForFolders() { return CriteriaGroupClause("DIRECTORIES"); }
-TString RV_TSearchCriteriaViewController::queryStringForFonts() { return CriteriaGroupClause("FONTS"); }
-TString RV_TSearchCriteriaViewController::queryStringForImages() { return CriteriaGroupClause("IMAGES"); }
-TString RV_TSearchCriteriaViewController::queryStringForMessages() { return CriteriaGroupClause("MESSAGES"); }
-TString RV_TSearchCriteriaViewController::queryStringForMusic() { return CriteriaGroupClause("MUSIC"); }
-TString RV_TSearchCriteriaViewController::queryStringForPDF() { return CriteriaGroupClause("PDF"); }
-TString RV_TSearchCriteriaViewController::queryStringForPresentations() { return CriteriaGroupClause("PRESENTATIONS"); }
-TString RV_TSearchCriteriaViewController::queryStringForSystemPrefs() { return CriteriaGroupClause("SYSTEM_PREFS"); }
+TString RV_TSearchCriteriaViewController::queryStringForExecutables() {
+    return CriteriaGroupClause("APPLICATIONS");
+}
+TString RV_TSearchCriteriaViewController::queryStringForFolders() {
+    return CriteriaGroupClause("DIRECTORIES");
+}
+TString RV_TSearchCriteriaViewController::queryStringForFonts() {
+    return CriteriaGroupClause("FONTS");
+}
+TString RV_TSearchCriteriaViewController::queryStringForImages() {
+    return CriteriaGroupClause("IMAGES");
+}
+TString RV_TSearchCriteriaViewController::queryStringForMessages() {
+    return CriteriaGroupClause("MESSAGES");
+}
+TString RV_TSearchCriteriaViewController::queryStringForMusic() {
+    return CriteriaGroupClause("MUSIC");
+}
+TString RV_TSearchCriteriaViewController::queryStringForPDF() {
+    return CriteriaGroupClause("PDF");
+}
+TString RV_TSearchCriteriaViewController::queryStringForPresentations() {
+    return CriteriaGroupClause("PRESENTATIONS");
+}
+TString RV_TSearchCriteriaViewController::queryStringForSystemPrefs() {
+    return CriteriaGroupClause("SYSTEM_PREFS");
+}
 TString RV_TSearchCriteriaViewController::queryStringForText() {
     return TString("kMDItemContentTypeTree = public.text");
 }
@@ -47,8 +68,12 @@ TString RV_TSearchCriteriaViewController::queryStringForToDo() {
     return TString("kMDItemContentTypeTree = public.to-do-item || kMDItemContentTypeTree = "
                    "com.meridane.datrel.bookmark");
 }
-TString RV_TSearchCriteriaViewController::queryStringForVideo() { return CriteriaGroupClause("MOVIES"); }
-TString RV_TSearchCriteriaViewController::queryStringForWebPages() { return CriteriaGroupClause("BOOKMARKS"); }
+TString RV_TSearchCriteriaViewController::queryStringForVideo() {
+    return CriteriaGroupClause("MOVIES");
+}
+TString RV_TSearchCriteriaViewController::queryStringForWebPages() {
+    return CriteriaGroupClause("BOOKMARKS");
+}
 
 TRef<KFDictionaryRef> RV_TSearchCriteriaViewController::sliceForRawQueryString(const TString& rawQuery) {
     const KFStringRef raw = KFSTR("com_meridane_RawQueryAttribute");

@@ -18,10 +18,13 @@ TString RV_TSearchSliceController::queryStringForSearchField() const {
     if (!text) return TString();
     const std::u16string_view units = text->view();
     size_t start = 0, end = units.size();
-    while (start < end && u_isUWhiteSpace(units[start])) ++start;
-    while (end > start && u_isUWhiteSpace(units[end - 1])) --end;
+    while (start < end && u_isUWhiteSpace(units[start]))
+        ++start;
+    while (end > start && u_isUWhiteSpace(units[end - 1]))
+        --end;
     if (start == end) return TString();
-    TAutoRef<KFStringRef> trimmed(QOString::newWithU16String(std::u16string(units.substr(start, end - start))));
+    TAutoRef<KFStringRef> trimmed(
+        QOString::newWithU16String(std::u16string(units.substr(start, end - start))));
     TAutoRef<KFStringRef> clause(_MDQueryCreateQueryStringToMatchDisplayName(trimmed.get()));
     return clause ? TString(clause.get()) : TString();
 }
@@ -34,13 +37,14 @@ TString RV_TSearchSliceController::appendSearchWhen_toString(long searchWhen, co
     return SlicesAppendSearchWhen(searchWhen < -1 || searchWhen > 5 ? -1 : int(searchWhen), query);
 }
 
-TString RV_TSearchSliceController::generateQueryStringForScope_filteredSavedSearch(OSType scope,
-                                                                                 bool filteredSavedSearch) const {
+TString
+RV_TSearchSliceController::generateQueryStringForScope_filteredSavedSearch(OSType scope,
+                                                                           bool filteredSavedSearch) const {
     RV_TSearchCriteriaViewController* criteria = criteriaController();
     RV_TMDUserSearch* search = criteria ? criteria->search() : nullptr;
     const TString criteriaQuery = search && search->filter() ? TString(search->filter()) : TString();
     TQORef<QOArray> types = searchFilterUTIs();
     const long when = searchWhen();
-    return SlicesSearchQueryString(criteriaQuery, queryStringForSearchField(), scope, filteredSavedSearch, types.get(),
-                                   when < -1 || when > 5 ? -1 : int(when));
+    return SlicesSearchQueryString(criteriaQuery, queryStringForSearchField(), scope, filteredSavedSearch,
+                                   types.get(), when < -1 || when > 5 ? -1 : int(when));
 }

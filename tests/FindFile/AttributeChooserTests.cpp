@@ -58,8 +58,10 @@ namespace {
 class AttributeChooser : public ::testing::Test {
 protected:
     void SetUp() override {
-        parent = AdoptQORef((new QOWindow)->initWithContentRect_styleMask_backing_defer(
-            {{100, 100}, {600, 500}}, QOWindowStyleMaskTitled, QOBackingStoreBuffered, false));
+        parent = AdoptQORef((new QOWindow)
+                                ->initWithContentRect_styleMask_backing_defer({{100, 100}, {600, 500}},
+                                                                              QOWindowStyleMaskTitled,
+                                                                              QOBackingStoreBuffered, false));
         parent->setReleasedWhenClosed(false);
         parent->makeKeyAndOrderFront(nullptr);
         rovantest::DrainMainRunLoop();
@@ -84,7 +86,8 @@ protected:
         std::vector<std::string> names;
         QOArray* arranged = sheet->tableViewDataSource()->arrangedObjects();
         for (size_t i = 0; arranged && i < arranged->count(); ++i)
-            names.push_back(S(qo_cast<RV_TSearchCriteriaTableViewItem>(arranged->objectAtIndex(i))->attributeName()));
+            names.push_back(
+                S(qo_cast<RV_TSearchCriteriaTableViewItem>(arranged->objectAtIndex(i))->attributeName()));
         return names;
     }
 
@@ -103,8 +106,9 @@ TEST_F(AttributeChooser, DisplayNamesComeFromTheOverridesThenTheSchema) {
     EXPECT_EQ(LocalizedSearchAttributeName(TString("kMDItemNoSuchThing")).Length(), 0);
 
     QOAutoreleasePool inner;
-    TQORef<RV_TSearchCriteriaTableViewItem> own = AdoptQORef(
-        (new RV_TSearchCriteriaTableViewItem)->initWithAttributeName(TString("com_meridane_SearchSystemFilesAttribute")));
+    TQORef<RV_TSearchCriteriaTableViewItem> own =
+        AdoptQORef((new RV_TSearchCriteriaTableViewItem)
+                       ->initWithAttributeName(TString("com_meridane_SearchSystemFilesAttribute")));
     EXPECT_EQ(S(own->localizedAttributeName()), "System files");
     EXPECT_EQ(own->dataType(), uint64_t(KFBooleanGetTypeID()));
     EXPECT_FALSE(own->inMenu());
@@ -119,15 +123,19 @@ TEST_F(AttributeChooser, DisplayNamesComeFromTheOverridesThenTheSchema) {
 // four among them, sorted by display name, ticked as the menu holds them.
 TEST_F(AttributeChooser, TheSheetListsNamedAttributesSortedAndTicked) {
     MDSchemaSetAttributeForTesting(kMDItemAuthors, KFStringGetTypeID(), true, nullptr);
-    TQORef<RV_TSearchCriteriaSheetController> sheet = MakeSheet({kMDItemAlbum, KFSTR("com_meridane_RawQueryAttribute")});
+    TQORef<RV_TSearchCriteriaSheetController> sheet =
+        MakeSheet({kMDItemAlbum, KFSTR("com_meridane_RawQueryAttribute")});
     ASSERT_TRUE(sheet->window());
     const std::vector<std::string> listed = Listed(sheet.get());
-    const auto has = [&](const char* name) { return std::find(listed.begin(), listed.end(), name) != listed.end(); };
+    const auto has = [&](const char* name) {
+        return std::find(listed.begin(), listed.end(), name) != listed.end();
+    };
     EXPECT_FALSE(has("kMDItemPath"));
     EXPECT_FALSE(has("kMDItemFSSize"));
     EXPECT_FALSE(has("kMDItemAuthors")) << "no display name: not listed";
-    for (const char* own : {"com_meridane_RawQueryAttribute", "com_meridane_FileExtensionAttribute",
-                            "com_meridane_SearchSystemFilesAttribute", "com_meridane_SearchGlimraItemsAttribute"})
+    for (const char* own :
+         {"com_meridane_RawQueryAttribute", "com_meridane_FileExtensionAttribute",
+          "com_meridane_SearchSystemFilesAttribute", "com_meridane_SearchGlimraItemsAttribute"})
         EXPECT_TRUE(has(own)) << own;
     EXPECT_TRUE(has("kMDItemPixelWidth"));
 
@@ -161,7 +169,8 @@ TEST_F(AttributeChooser, CancelReportsTheTicksAndTheSelection) {
     QOArray* arranged = source->arrangedObjects();
     size_t pixelWidth = 0, album = 0;
     for (size_t i = 0; i < arranged->count(); ++i) {
-        const std::string name = S(qo_cast<RV_TSearchCriteriaTableViewItem>(arranged->objectAtIndex(i))->attributeName());
+        const std::string name =
+            S(qo_cast<RV_TSearchCriteriaTableViewItem>(arranged->objectAtIndex(i))->attributeName());
         if (name == "kMDItemPixelWidth") pixelWidth = i;
         if (name == "kMDItemAlbum") album = i;
     }
@@ -183,8 +192,8 @@ TEST_F(AttributeChooser, CancelReportsTheTicksAndTheSelection) {
 // A header wider than a column's maximum raises the maximum and widens the column; a minimum
 // above the header's width comes down to it.
 TEST_F(AttributeChooser, HeaderWidthsRaiseAndLowerTheLimits) {
-    TQORef<RV_TLocAwareTableView> table = AdoptQORef(
-        static_cast<RV_TLocAwareTableView*>((new RV_TLocAwareTableView)->initWithFrame({{0, 0}, {400, 200}})));
+    TQORef<RV_TLocAwareTableView> table = AdoptQORef(static_cast<RV_TLocAwareTableView*>(
+        (new RV_TLocAwareTableView)->initWithFrame({{0, 0}, {400, 200}})));
     TQORef<QOTableColumn> wide = AdoptQORef((new QOTableColumn)->initWithIdentifier(QOSTR("wide")));
     wide->setTitle(QOSTR("A translated title far longer than the column"));
     wide->setWidth(40);

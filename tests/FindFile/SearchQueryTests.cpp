@@ -37,8 +37,8 @@ using Cell = std::variant<const char*, int, KFTypeRef>;
 
 TAutoRef<KFTypeRef> MakeCell(const Cell& cell) {
     if (const char* const* text = std::get_if<const char*>(&cell))
-        return TAutoRef<KFTypeRef>(QOString::newWithU16String(
-            std::u16string(TString(*text).StringRef()->view())));
+        return TAutoRef<KFTypeRef>(
+            QOString::newWithU16String(std::u16string(TString(*text).StringRef()->view())));
     if (const int* code = std::get_if<int>(&cell)) {
         const int32_t value = *code;
         return TAutoRef<KFTypeRef>(KFNumberCreate(kKFNumberSInt32Type, &value));
@@ -79,7 +79,8 @@ TRef<KFDictionaryRef> Row(const std::vector<Cell>& criteria, const std::vector<C
 }
 
 // A row of criteria whose display values are the criteria themselves, but for the fields given.
-TRef<KFDictionaryRef> R(const std::vector<Cell>& criteria, const std::vector<std::pair<size_t, Cell>>& values = {},
+TRef<KFDictionaryRef> R(const std::vector<Cell>& criteria,
+                        const std::vector<std::pair<size_t, Cell>>& values = {},
                         const std::vector<TRef<KFDictionaryRef>>& subrows = {}) {
     std::vector<Cell> shown;
     for (const Cell& c : criteria)
@@ -99,8 +100,8 @@ std::string Query(const std::vector<TRef<KFDictionaryRef>>& rows, Flags* flags =
     Flags& f = flags ? *flags : ignored;
     TAutoRef<KFArrayRef> list = ArrayOfRows(rows);
     return RV_TSlicesInterpreter::sharedSlicesInterpreter()
-        ->queryStringForRules_searchSystemFiles_fileNameOnly_searchNonRovanFiles(list.get(), &f.systemFiles,
-                                                                                  &f.nameOnly, &f.nonRovanFiles)
+        ->queryStringForRules_searchSystemFiles_fileNameOnly_searchNonRovanFiles(
+            list.get(), &f.systemFiles, &f.nameOnly, &f.nonRovanFiles)
         .c_str();
 }
 
@@ -144,26 +145,44 @@ std::vector<QueryCase> QueryCases() {
     static std::vector<std::string> texts; // the typed texts outlive the cases
     return {
         {"one PREDICATE row alone is unwrapped",
-         [](const std::string&) { return std::vector{R({kKind, 300, 408, 500})}; }, "_kMDItemGroupId = 13"},
+         [](const std::string&) {
+             return std::vector{R({kKind, 300, 408, 500})};
+         },
+         "_kMDItemGroupId = 13"},
         {"the same row among two is wrapped",
          [](const std::string&) {
              return std::vector{R({kKind, 300, 408, 500}), R({kName, 100, 104}, {{2, "rep"}})};
          },
          "((_kMDItemGroupId = 13) && (kMDItemDisplayName = \"*rep*\"cd))"},
         {"of two rows only one has a clause",
-         [](const std::string&) { return std::vector{R({kKind, 300, 400}), R({kName, 100, 104}, {{2, "rep"}})}; },
+         [](const std::string&) {
+             return std::vector{R({kKind, 300, 400}), R({kName, 100, 104}, {{2, "rep"}})};
+         },
          "(kMDItemDisplayName = \"*rep*\"cd)"},
-        {"is any has no clause", [](const std::string&) { return std::vector{R({kKind, 300, 400})}; }, ""},
-        {"is images JPEG", [](const std::string&) { return std::vector{R({kKind, 300, 408, 502})}; },
+        {"is any has no clause",
+         [](const std::string&) {
+             return std::vector{R({kKind, 300, 400})};
+         },
+         ""},
+        {"is images JPEG",
+         [](const std::string&) {
+             return std::vector{R({kKind, 300, 408, 502})};
+         },
          "(kMDItemContentTypeTree = \"public.jpeg\"cd)"},
         {"is not with empty text matches items without the attribute",
-         [](const std::string&) { return std::vector{R({"kMDItemAuthors", 105, 104}, {{2, "  "}})}; },
+         [](const std::string&) {
+             return std::vector{R({"kMDItemAuthors", 105, 104}, {{2, "  "}})};
+         },
          "(kMDItemAuthors != \"*\")"},
         {"is not with text on any attribute",
-         [](const std::string&) { return std::vector{R({"", 105, 104}, {{2, " x "}})}; },
+         [](const std::string&) {
+             return std::vector{R({"", 105, 104}, {{2, " x "}})};
+         },
          "(* != \"x\"cd || kMDItemTextContent != \"x\"cd)"},
         {"f-number greater than 4 is less than",
-         [](const std::string&) { return std::vector{R({"kMDItemFNumber", 1102, 1104}, {{2, "4"}})}; },
+         [](const std::string&) {
+             return std::vector{R({"kMDItemFNumber", 1102, 1104}, {{2, "4"}})};
+         },
          "(kMDItemFNumber < 4)"},
         {"f-number less than 2.8 is greater than",
          [](const std::string& p) {
@@ -172,7 +191,9 @@ std::vector<QueryCase> QueryCases() {
          },
          "(kMDItemFNumber > 2.800000)"},
         {"2 MB is 2000000",
-         [](const std::string&) { return std::vector{R({"kMDItemFSSize", 1602, 1604, 1607}, {{2, "2"}})}; },
+         [](const std::string&) {
+             return std::vector{R({"kMDItemFSSize", 1602, 1604, 1607}, {{2, "2"}})};
+         },
          "(kMDItemFSSize > 2000000)"},
         {"2.5 KB is 2500",
          [](const std::string& p) {
@@ -186,23 +207,30 @@ std::vector<QueryCase> QueryCases() {
                                   {{2, "1"}, {4, " 30\n"}, {6, ""}})};
          },
          "(kMDItemDurationSeconds = 5400)"},
-        {"extension txt", [](const std::string&) {
+        {"extension txt",
+         [](const std::string&) {
              return std::vector{R({"com_meridane_FileExtensionAttribute", 104}, {{1, "txt"}})};
          },
          "(kMDItemFileName = \"*.txt\"c)"},
-        {"extension .txt", [](const std::string&) {
+        {"extension .txt",
+         [](const std::string&) {
              return std::vector{R({"com_meridane_FileExtensionAttribute", 104}, {{1, ".txt"}})};
          },
          "(kMDItemFileName = \"*.txt\"c)"},
         {"quotes, asterisks and backslashes escaped",
-         [](const std::string&) { return std::vector{R({kName, 101, 104}, {{2, "a\"b*c\\d"}})}; },
+         [](const std::string&) {
+             return std::vector{R({kName, 101, 104}, {{2, "a\"b*c\\d"}})};
+         },
          "(kMDItemDisplayName = \"a\\\"b\\*c\\\\d*\"cd)"},
         {"ends with on any attribute, untrimmed",
-         [](const std::string&) { return std::vector{R({"", 102, 104}, {{2, " z"}})}; },
+         [](const std::string&) {
+             return std::vector{R({"", 102, 104}, {{2, " z"}})};
+         },
          "(* = \"* z\"cd || kMDItemTextContent = \"* z\"cd)"},
         {"none of one clause",
          [](const std::string&) {
-             return std::vector{R({"com_meridane_CompoundSliceNone", 20000}, {}, {R({kName, 100, 104}, {{2, "a"}})})};
+             return std::vector{
+                 R({"com_meridane_CompoundSliceNone", 20000}, {}, {R({kName, 100, 104}, {{2, "a"}})})};
          },
          "(!((kMDItemDisplayName = \"*a*\"cd)))"},
         {"none of two clauses",
@@ -217,7 +245,10 @@ std::vector<QueryCase> QueryCases() {
          },
          "(_kMDItemGroupId = 9)"},
         {"a compound without sub-rows",
-         [](const std::string&) { return std::vector{R({"com_meridane_CompoundSliceAll", 20000})}; }, ""},
+         [](const std::string&) {
+             return std::vector{R({"com_meridane_CompoundSliceAll", 20000})};
+         },
+         ""},
         {"a compound whose sub-rows have no clause",
          [](const std::string&) {
              return std::vector{R({"com_meridane_CompoundSliceAll", 20000}, {}, {R({kKind, 300, 400})})};
@@ -233,12 +264,20 @@ std::vector<QueryCase> QueryCases() {
              return std::vector{R({"kMDItemFSContentChangeDate", 801, 900, 902}, {{2, ""}})};
          },
          ""},
-        {"yesterday", [](const std::string&) { return std::vector{R({"kMDItemLastUsedDate", 800, 806})}; },
+        {"yesterday",
+         [](const std::string&) {
+             return std::vector{R({"kMDItemLastUsedDate", 800, 806})};
+         },
          "InRange(kMDItemLastUsedDate,$time.today(-1),$time.today)"},
         {"other kind with typed text also matches the kind's name",
-         [](const std::string&) { return std::vector{R({kKind, 300, 417, 104}, {{3, "foo"}})}; },
+         [](const std::string&) {
+             return std::vector{R({kKind, 300, 417, 104}, {{3, "foo"}})};
+         },
          "((kMDItemContentTypeTree = \"foo*\"cdw) || (kMDItemKind = \"foo*\"cdw))"},
-        {"invisible items", [](const std::string&) { return std::vector{R({"kMDItemFSInvisible", 1801})}; },
+        {"invisible items",
+         [](const std::string&) {
+             return std::vector{R({"kMDItemFSInvisible", 1801})};
+         },
          "kMDItemFSInvisible = 1"},
         {"a raw query row is its trimmed predicate",
          [](const std::string&) {
@@ -252,7 +291,9 @@ std::vector<QueryCase> QueryCases() {
          },
          ""},
         {"a label row",
-         [](const std::string&) { return std::vector{R({"kMDItemFSLabel", 1400}, {{1, 5}})}; },
+         [](const std::string&) {
+             return std::vector{R({"kMDItemFSLabel", 1400}, {{1, 5}})};
+         },
          "(_kMDItemRovanLabel = 5)"},
         {"only the paired columns count",
          [](const std::string&) {
@@ -332,15 +373,17 @@ TEST(SlicesInterpreter, SwitchesFollowTheLastRowThatSetsThem) {
     Flags flags;
     flags.nonRovanFiles = true;
     const auto systemYes = R({"com_meridane_SearchSystemFilesAttribute", 1220});
-    const auto inside = R({"com_meridane_CompoundSliceAll", 20000}, {},
-                          {R({"com_meridane_SearchSystemFilesAttribute", 1221}), R({kName, 100, 104}, {{2, "q"}})});
+    const auto inside =
+        R({"com_meridane_CompoundSliceAll", 20000}, {},
+          {R({"com_meridane_SearchSystemFilesAttribute", 1221}), R({kName, 100, 104}, {{2, "q"}})});
     EXPECT_EQ(Query({systemYes, inside}, &flags), "((kMDItemDisplayName = \"*q*\"cd))");
     EXPECT_EQ(flags.systemFiles, std::optional<bool>(false));
     EXPECT_EQ(flags.nonRovanFiles, std::optional<bool>(true));
 
     QOAutoreleasePool pool;
     TAutoRef<KFArrayRef> none = ArrayOfRows({R({kKind, 300, 400})});
-    TQORef<RV_TMDUserSearch> search = RV_TSlicesInterpreter::sharedSlicesInterpreter()->searchForRules(none.get());
+    TQORef<RV_TMDUserSearch> search =
+        RV_TSlicesInterpreter::sharedSlicesInterpreter()->searchForRules(none.get());
     EXPECT_EQ(search->filter(), nullptr);
     EXPECT_EQ(search->searchSystemFiles(), nullptr);
 }
@@ -378,11 +421,14 @@ TEST(SlicesInterpreter, KindGroupsAreOneTable) {
         EXPECT_EQ(d, CachedGroupNameToQueryDict());
     KFDictionaryRef groups = CachedGroupNameToQueryDict();
     ASSERT_EQ(KFDictionaryGetCount(groups), 17);
-    EXPECT_EQ(TString(cf_cast<KFStringRef>(KFDictionaryGetValue(groups, KFSTR("MESSAGES")))), "_kMDItemGroupId = 1");
-    EXPECT_EQ(TString(cf_cast<KFStringRef>(KFDictionaryGetValue(groups, KFSTR("OTHER")))), "_kMDItemGroupId = 17");
+    EXPECT_EQ(TString(cf_cast<KFStringRef>(KFDictionaryGetValue(groups, KFSTR("MESSAGES")))),
+              "_kMDItemGroupId = 1");
+    EXPECT_EQ(TString(cf_cast<KFStringRef>(KFDictionaryGetValue(groups, KFSTR("OTHER")))),
+              "_kMDItemGroupId = 17");
     EXPECT_EQ(RV_TSearchCriteriaViewController::queryStringForWebPages(), "_kMDItemGroupId = 5");
     EXPECT_EQ(RV_TSearchCriteriaViewController::queryStringForVideo(), "_kMDItemGroupId = 7");
-    EXPECT_EQ(RV_TSearchCriteriaViewController::queryStringForDocuments(), "kMDItemContentTypeTree = public.content");
+    EXPECT_EQ(RV_TSearchCriteriaViewController::queryStringForDocuments(),
+              "kMDItemContentTypeTree = public.content");
     EXPECT_EQ(RV_TSearchCriteriaViewController::queryStringForApplications(),
               "kMDItemContentTypeTree=com.meridane.application");
 }
@@ -425,7 +471,8 @@ TEST(SlicesInterpreter, TheWholeSearchQuery) {
     const Case cases[] = {
         {"nothing", none, none, 'SCev', false, nullptr, 0, "(* = *)"},
         {"filter types alone", none, none, 'SCev', false, types.get(), 0,
-         "(kMDItemContentType == public.jpeg || kMDItemContentTypeTree == public.jpeg || kMDItemContentType == "
+         "(kMDItemContentType == public.jpeg || kMDItemContentTypeTree == public.jpeg || kMDItemContentType "
+         "== "
          "public.heic || kMDItemContentTypeTree == public.heic) && ((* = *))"},
         {"criteria and field", c, f, 'SCev', false, nullptr, 0,
          "(_kMDItemGroupId = 13) && (kMDItemDisplayName = \"*a*\"cd)"},
@@ -437,14 +484,16 @@ TEST(SlicesInterpreter, TheWholeSearchQuery) {
         {"within the filtered saved search", c, f, 'SCsf', true, nullptr, 0,
          "(_kMDItemGroupId = 13) && (kMDItemDisplayName = \"*a*\"cd)"},
         {"this week", none, f, 'SCev', false, nullptr, 3,
-         "(kMDItemDisplayName = \"*a*\"cd) && (InRange(kMDItemLastUsedDate,$time.this_week,$time.this_week(+1)))"},
+         "(kMDItemDisplayName = \"*a*\"cd) && "
+         "(InRange(kMDItemLastUsedDate,$time.this_week,$time.this_week(+1)))"},
         {"yesterday", none, none, 'SCev', false, nullptr, 2,
          "((* = *)) && (InRange(kMDItemLastUsedDate,$time.yesterday,$time.today))"},
         {"an invalid search-when", none, f, 'SCev', false, nullptr, 6, ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        const TString query = SlicesSearchQueryString(k.criteria, k.field, k.scope, k.filtered, k.types, k.when);
+        const TString query =
+            SlicesSearchQueryString(k.criteria, k.field, k.scope, k.filtered, k.types, k.when);
         EXPECT_EQ(std::string(query.c_str()), k.query);
         if (query.Length()) {
             EXPECT_NE(MDQueryParse(query.StringRef(), nullptr), nullptr);
@@ -478,8 +527,8 @@ std::set<std::string> MatchingNames(const std::string& query, const rovantest::T
 TEST(SlicesInterpreter, QueryCharactersInTextMatchOnlyTheirLiteral) {
     QOAutoreleasePool pool;
     rovantest::TempDir dir;
-    const std::vector<std::string> names = {"a\"b", "a\\b", "a*b", "a(b)", "a||b", "a\\\"b", "ab",
-                                            "aXb",  "a",    "b",   "a) || (* = *", "x"};
+    const std::vector<std::string> names = {"a\"b", "a\\b", "a*b", "a(b)", "a||b",         "a\\\"b",
+                                            "ab",   "aXb",  "a",   "b",    "a) || (* = *", "x"};
     for (const std::string& name : names)
         dir.file(name, "");
     for (const char* text : {"a\"b", "a\\b", "a*b", "a(b)", "a||b", "a\\\"b", "a) || (* = *", "\\", "*"}) {
@@ -487,24 +536,25 @@ TEST(SlicesInterpreter, QueryCharactersInTextMatchOnlyTheirLiteral) {
         std::set<std::string> containing;
         for (const std::string& name : names)
             if (name.find(text) != std::string::npos) containing.insert(name);
-        const std::set<std::string> exactly =
-            std::find(names.begin(), names.end(), text) != names.end() ? std::set<std::string>{text}
-                                                                       : std::set<std::string>{};
+        const std::set<std::string> exactly = std::find(names.begin(), names.end(), text) != names.end()
+                                                  ? std::set<std::string>{text}
+                                                  : std::set<std::string>{};
 
         EXPECT_EQ(MatchingNames(Query({R({"kMDItemFileName", 103, 104}, {{2, text}})}), dir, names), exactly);
-        EXPECT_EQ(MatchingNames(Query({R({"kMDItemFileName", 100, 104}, {{2, text}})}), dir, names), containing);
+        EXPECT_EQ(MatchingNames(Query({R({"kMDItemFileName", 100, 104}, {{2, text}})}), dir, names),
+                  containing);
         EXPECT_EQ(MatchingNames(Query({R({"kMDItemFileName", 101, 104}, {{2, text}}),
                                        R({"kMDItemFileName", 102, 104}, {{2, text}})}),
                                 dir, names),
                   exactly.empty() ? std::set<std::string>{} : exactly);
 
         // Typed into the search field, alone and beside a criteria query.
-        TAutoRef<KFStringRef> field(
-            _MDQueryCreateQueryStringToMatchDisplayName(TString(text).StringRef()));
-        const TString whole = SlicesSearchQueryString(TString(), TString(field.get()), 'SCev', false, nullptr, 0);
+        TAutoRef<KFStringRef> field(_MDQueryCreateQueryStringToMatchDisplayName(TString(text).StringRef()));
+        const TString whole =
+            SlicesSearchQueryString(TString(), TString(field.get()), 'SCev', false, nullptr, 0);
         EXPECT_EQ(MatchingNames(whole.c_str(), dir, names), containing);
-        const TString both =
-            SlicesSearchQueryString(TString("(kMDItemFSSize = 0)"), TString(field.get()), 'SCev', false, nullptr, 0);
+        const TString both = SlicesSearchQueryString(TString("(kMDItemFSSize = 0)"), TString(field.get()),
+                                                     'SCev', false, nullptr, 0);
         EXPECT_EQ(MatchingNames(both.c_str(), dir, names), containing);
     }
 }
@@ -523,7 +573,8 @@ TEST(SlicesInterpreter, RowsNestedTooDeeplyAreDropped) {
     EXPECT_NE(MDQueryParse(TString(at32.c_str()).StringRef(), nullptr), nullptr);
     EXPECT_EQ(Query({nested(33)}), "");
     EXPECT_EQ(Query({nested(5000)}), "") << "a crafted file's depth never reaches the stack's";
-    EXPECT_EQ(Query({nested(40), R({kName, 100, 104}, {{2, "flat"}})}), "(kMDItemDisplayName = \"*flat*\"cd)");
+    EXPECT_EQ(Query({nested(40), R({kName, 100, 104}, {{2, "flat"}})}),
+              "(kMDItemDisplayName = \"*flat*\"cd)");
 }
 
 // The forms the interpreter writes select their items on real files: kinds, extensions, sizes,
@@ -540,7 +591,8 @@ TEST(SlicesInterpreter, ClausesSelectTheirItemsOnRealFiles) {
     struct timespec times[2] = {};
     times[0].tv_sec = times[1].tv_sec = time(nullptr) - 60 * 24 * 3600;
     ASSERT_EQ(utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
-    const std::vector<std::string> names = {"report.txt", "photo.jpg", "big.bin", "old.txt", "Projects", ".hidden"};
+    const std::vector<std::string> names = {"report.txt", "photo.jpg", "big.bin",
+                                            "old.txt",    "Projects",  ".hidden"};
     using Names = std::set<std::string>;
     struct Case {
         const char* what;
@@ -550,7 +602,9 @@ TEST(SlicesInterpreter, ClausesSelectTheirItemsOnRealFiles) {
     const Case cases[] = {
         {"kind images", {R({kKind, 300, 408, 500})}, Names{"photo.jpg"}},
         {"kind folders", {R({kKind, 300, 406})}, Names{"Projects"}},
-        {"extension txt", {R({"com_meridane_FileExtensionAttribute", 104}, {{1, "TXT"}})}, Names{"report.txt", "old.txt"}},
+        {"extension txt",
+         {R({"com_meridane_FileExtensionAttribute", 104}, {{1, "TXT"}})},
+         Names{"report.txt", "old.txt"}},
         {"larger than 2 MB", {R({"kMDItemFSSize", 1602, 1604, 1607}, {{2, "2"}})}, Names{"big.bin"}},
         {"changed within the last 3 weeks, text",
          {R({"kMDItemFSContentChangeDate", 801, 900, 902}, {{2, "3"}}), R({kKind, 300, 413, 600})},
@@ -561,7 +615,8 @@ TEST(SlicesInterpreter, ClausesSelectTheirItemsOnRealFiles) {
             {R({kName, 100, 104}, {{2, "REP"}}), R({kKind, 300, 406})})},
          Names{"photo.jpg", "big.bin", "old.txt", ".hidden"}},
         {"any of: images, name ends with .bin",
-         {R({"com_meridane_CompoundSliceAny", 20000}, {}, {R({kKind, 300, 408, 500}), R({kName, 102, 104}, {{2, ".bin"}})})},
+         {R({"com_meridane_CompoundSliceAny", 20000}, {},
+            {R({kKind, 300, 408, 500}), R({kName, 102, 104}, {{2, ".bin"}})})},
          Names{"photo.jpg", "big.bin"}},
     };
     for (const Case& c : cases) {

@@ -68,7 +68,8 @@ TEST(SearchManager, TheDefaultScopeFollowsTheLastOneWhenAskedTo) {
 TEST(UserSearch, ArchivesReadBackAndCopiesShareTheRecord) {
     QOAutoreleasePool pool;
     TRef<KFArrayRef> rows = RV_TSlicesInterpreter::slicesForTag_andLabel(TString("Red"), 2);
-    TQORef<RV_TMDUserSearch> search = RV_TSlicesInterpreter::sharedSlicesInterpreter()->searchForRules(rows.get());
+    TQORef<RV_TMDUserSearch> search =
+        RV_TSlicesInterpreter::sharedSlicesInterpreter()->searchForRules(rows.get());
     EXPECT_EQ(search->slices(), nullptr) << "the rows are their keeper's to set";
     search->setSlices(rows.get());
     search->setScope(QOArray::arrayWithObjects({QOSTR("kMDQueryScopeMyFiles")}));
@@ -91,7 +92,8 @@ TEST(UserSearch, ArchivesReadBackAndCopiesShareTheRecord) {
     RV_TMDUserSearch* copy = search->copyWithZone(nullptr);
     EXPECT_EQ(copy, search.get());
     copy->setFilter(KFSTR("(* = *)"));
-    EXPECT_TRUE(TString(search->filter()) == TString("(* = *)")) << "a change through one reference shows in the other";
+    EXPECT_TRUE(TString(search->filter()) == TString("(* = *)"))
+        << "a change through one reference shows in the other";
     copy->release();
 }
 
@@ -143,8 +145,7 @@ TEST(UserSearch, OnlyVersionOneOfTheExpectedClassesReads) {
             outer->setObject_forKey(QOArray::arrayWithObjects({deepest}), QOSTR("subrows"));
             deepest = outer;
         }
-        TQORef<RV_TMDUserSearch> read =
-            Decoded(CoderOfRecord(QOArray::arrayWithObjects({deepest}), 1));
+        TQORef<RV_TMDUserSearch> read = Decoded(CoderOfRecord(QOArray::arrayWithObjects({deepest}), 1));
         EXPECT_EQ(read->slices(), nullptr);
         EXPECT_TRUE(read->filter()) << "the other values still read";
     }
