@@ -182,6 +182,8 @@ QOArray* BuildOverlayNib(QOObject* owner, QOBundle*) {
     TQORef<QOStackView> locationRow = MakeRow({whereLabel.get(), location.get()});
 
     TQORef<QOSearchField> search = MakeView<QOSearchField>();
+    // The search follows the text as it is typed.
+    search->setContinuous(true);
     TQORef<RV_TButton> collapse = MakeView<RV_TButton>();
     collapse->setButtonType(QOButtonTypePushOnPushOff);
     // The chevron alone; what the button does is its accessibility label ("RV8.1", "RV8.2").

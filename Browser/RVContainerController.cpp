@@ -228,7 +228,7 @@ void RVContainerController::gotoHistoryEntry(RV_TWindowHistoryEntry* entry) {
     if (RV_TBrowserViewController* controller = browserViewController())
         controller->restoreBrowserViewState(
             state ? qo_cast<QODictionary>(state->objectForKey(QOSTR("BrowserViewState"))) : nullptr);
-    // The search field state waits for the search field.
+    setCurrentSearchFieldState(entry->searchState());
 }
 
 void RVContainerController::_replaceUnresolvedTarget_withTarget(const TRENode& unresolved, const TRENode& resolved) {
@@ -270,7 +270,7 @@ void RVContainerController::searchFieldTextChanged() {
     if (text.Length() == 0)
         searchFieldCancel();
     else
-        targetToSearch(target());
+        targetToSearch(true);
 }
 
 void RVContainerController::searchTextChanged(QOObject* sender) {

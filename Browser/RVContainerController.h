@@ -83,7 +83,8 @@ public:
 
     // -- Notices.
     void viewDidSyncToDataSource(RV_TBVDSChangedNotificationData* changes) override;
-    void searchFieldTextChanged();
+    // An empty text cancels the search; any other searches as the base does.
+    void searchFieldTextChanged() override;
     void searchTextChanged(QOObject* sender) override;
     void searchWasChanged() override;
     void destroyBrowserView(bool tearingDown) override;
@@ -166,7 +167,7 @@ public:
     bool isAppCentric() const override { return true; }
     RV_TNodeViewSettings* nodeViewSettings() const override;
     // 'SCcf' while browsing the cloud drive, else 'SCmm'.
-    uint32_t defaultSearchScope() const;
+    uint32_t defaultSearchScope() const override;
     bool canShare() const override { return true; }
     bool allowsNewDocumentButton() const override;
     // Preference 40.

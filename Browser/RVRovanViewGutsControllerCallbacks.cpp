@@ -76,7 +76,7 @@ void RVRovanViewGutsController::_windowDidEndLiveResize(QONotification* note) {
 
 void RVRovanViewGutsController::_windowDidResize(QONotification* note) {
     (void)note;
-    if (RVContainerController* container = activeContainer()) container->configureSearchBannerSettingTarget(TRENode());
+    if (RVContainerController* container = activeContainer()) container->configureSearchBannerSettingTarget(false);
 }
 
 void RVRovanViewGutsController::disableHistoryAndDoWork(rstd::unique_function<void()> work) {
@@ -129,9 +129,18 @@ QOArray* RVRovanViewGutsController::containerQuerySearchUTIs(RV_TBrowserContaine
     return utis;
 }
 
-QOSearchField* RVRovanViewGutsController::toolbarSearchField() { return nullptr; }
+QOSearchField* RVRovanViewGutsController::toolbarSearchField() {
+    RVBrowserOverlayStackViewController* bars = overlayStackViewController();
+    return bars ? bars->searchField() : nullptr;
+}
 
-bool RVRovanViewGutsController::toolbarMakeSearchFieldFirstResponder() { return true; }
+bool RVRovanViewGutsController::toolbarMakeSearchFieldFirstResponder() {
+    QOSearchField* field = toolbarSearchField();
+    QOView* own = viewNoLoad();
+    if (QOWindow* window = own ? own->window() : nullptr)
+        if (field) window->makeFirstResponder(field);
+    return true;
+}
 
 QODictionary* RVRovanViewGutsController::containerWindowState(RV_TBrowserContainerController* container) {
     QOMutableDictionary* state = QOMutableDictionary::dictionary();

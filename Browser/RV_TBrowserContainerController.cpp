@@ -13,6 +13,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOMenuItem.h"
+#include "Platform/Toolkit/QOSearchField.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/Casts.h"
@@ -42,6 +43,7 @@ QO_ADOPTS(TMarkTornDown)
 QO_ADOPTS(Tavin::TNodeObserverProtocol)
 QO_ADOPTS(TTagColumnTableViewControllerDelegate)
 QO_ADOPTS(TSidebarViewControllerDelegate)
+QO_ADOPTS(TSearchSliceContainer)
 QO_METHOD(isTornDown, "isTornDown")
 QO_METHOD(setTornDown, "setTornDown:")
 QO_METHOD(aboutToTearDown, "aboutToTearDown")
@@ -55,6 +57,11 @@ QO_METHOD(validateForward, "validateForward:")
 QO_METHOD(historyChanged, "historyChanged")
 QO_METHOD(cmdToggleSidebar, "cmdToggleSidebar:")
 QO_METHOD(searchTextChanged, "searchTextChanged:")
+QO_METHOD(searchFieldTextChanged, "searchFieldTextChanged")
+QO_METHOD(searchFieldCancel, "searchFieldCancel")
+QO_METHOD(searchWasChanged, "searchWasChanged")
+QO_METHOD(cmdToggleSearchSlices, "cmdToggleSearchSlices:")
+QO_METHOD(validateToggleSearchSlices, "validateToggleSearchSlices:")
 QO_METHOD(windowWillStartLiveResize, "windowWillStartLiveResize:")
 QO_METHOD(windowDidEndLiveResize, "windowDidEndLiveResize:")
 QO_METHOD(validateMenuItem, "validateMenuItem:")
@@ -81,6 +88,7 @@ QO_PROPERTY("isPopulationInProgress", isPopulationInProgress, setIsPopulationInP
 QO_PROPERTY("isSearchInProgress", isSearchInProgress, setIsSearchInProgress)
 QO_PROPERTY("flushDataSourceAllowed", flushDataSourceAllowed, setFlushDataSourceAllowed)
 QO_PROPERTY("defaultViewStyle", defaultViewStyle, setDefaultViewStyle)
+QO_PROPERTY("smartDiscardSearchAction", smartDiscardSearchAction, setSmartDiscardSearchAction)
 QO_READONLY_PROPERTY("containerIsBeingCreated", containerIsBeingCreated)
 QO_READONLY_PROPERTY("browserViewController", browserViewController)
 QO_READONLY_PROPERTY("isChronarBrowser", isChronarBrowser)
@@ -239,7 +247,8 @@ void RV_TBrowserContainerController::setTargetPath_withViewStyle_rebuildView(con
     notifyTargetPathWillChange();
     if (_browserViewController) browserViewController()->saveScrollPosition();
     if (targetIsUnsavedSmartFolder() && smartDiscardSearchAction() == 0) {
-        // No unsaved-search sheet is shown: the retarget goes on.
+        showDiscardSmartFolderSheetForAction_target_viewStyle_rebuildView(2, path, style, rebuild);
+        return;
     }
     if (_history) _history->updateCurrentEntryWindowState(windowState());
     updateTargetPathObserver_newTargetPath(_targetPath, path);
@@ -283,7 +292,12 @@ void RV_TBrowserContainerController::setTargetPath_withViewStyle_rebuildView(con
     }
     notifyTargetPathChanged();
     configureAccessoryViewsForTargetChange();
-    // There is no search field to configure.
+    // A typed search keeps the field's text; any other target (a saved or tag search, a folder)
+    // clears it.
+    if (QOSearchField* field = currentSearchField()) {
+        TMDQueryAliasNode* query = TMDQueryAliasNode::ForNode(newSearchNode);
+        if (!query || query->SavedFile() || query->IsTagSearch()) field->setStringValue(QOString::emptyString());
+    }
     addToHistory_windowState(path, windowState());
     flushDatasource();
     if (!rebuild) windowDidChange();
@@ -375,35 +389,6 @@ void RV_TBrowserContainerController::setItemCount(uint64_t count) {
 
 void RV_TBrowserContainerController::setSelectedNodesCount(uint64_t count) {
     _selectedNodesCount = count;
-}
-
-// -- Search: no path holds a search node and there is no search field.
-
-TRENode RV_TBrowserContainerController::savedSearchTarget() const {
-    return TRENode();
-}
-
-bool RV_TBrowserContainerController::targetIsUnsavedSmartFolder() const {
-    return false;
-}
-
-QOObject* RV_TBrowserContainerController::currentSearchField() const {
-    return nullptr;
-}
-
-QODictionary* RV_TBrowserContainerController::currentSearchFieldState() const {
-    return nullptr;
-}
-
-bool RV_TBrowserContainerController::tryFocusingSearchField() {
-    BrowserContainerSearching* searching = searchingDelegate();
-    return searching && searching->toolbarMakeSearchFieldFirstResponder();
-}
-
-void RV_TBrowserContainerController::configureSuggestions() {}
-
-void RV_TBrowserContainerController::configureSearchBannerSettingTarget(const TRENode& target) {
-    (void)target;
 }
 
 // -- Command forwarding.
@@ -520,16 +505,12 @@ QOWindow* RV_TBrowserContainerController::window() {
 
 
 
-TRENode RV_TBrowserContainerController::searchTarget() const {
-    return TRENode();
-}
 
 
 
 
-TString RV_TBrowserContainerController::searchFieldText() const {
-    return TString();
-}
+
+
 
 
 
@@ -735,17 +716,6 @@ void RV_TBrowserContainerController::searchDidBeginWithScopes_selectedScopeIndex
         owner->searchDidBeginWithScopes_selectedScopeIndex(scopes, index);
 }
 
-void RV_TBrowserContainerController::searchWasChanged() {}
-
-void RV_TBrowserContainerController::searchFieldCancel() {}
-
-void RV_TBrowserContainerController::searchTextChanged(QOObject* sender) {
-    (void)sender;
-}
-
-void RV_TBrowserContainerController::targetToSearch(const TRENode& target) {
-    (void)target;
-}
 
 void RV_TBrowserContainerController::windowWillStartLiveResize(QONotification* note) {
     (void)note;

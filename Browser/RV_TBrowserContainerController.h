@@ -39,6 +39,7 @@
 #include "Shared/Tavin/RV_TViewController.h"
 #include "Shared/Tavin/TMarkTornDown.h"
 #include "Shared/unique_function.h"
+#include "FindFile/Slices/RV_TSearchSliceController.h"
 #include "Sidebar/TSidebarViewControllerDelegate.h"
 
 #include <cstdint>
@@ -60,13 +61,16 @@ class RV_TBrowserViewDataSource;
 class RV_TBrowserViewSwitchAnimator;
 class RV_TBVDSChangedNotificationData;
 class RV_TContainerLayoutManager;
+class RV_TSearchSliceController;
 class RV_TSidebarSplitViewController;
+class QOSearchField;
 
 class RV_TBrowserContainerController : public RV_TViewController,
                                        public TMarkTornDown,
                                        public Tavin::TNodeObserverProtocol,
                                        public TTagColumnTableViewControllerDelegate,
-                                       public TSidebarViewControllerDelegate {
+                                       public TSidebarViewControllerDelegate,
+                                       public TSearchSliceContainer {
     QO_CLASS(RV_TBrowserContainerController, RV_TViewController)
 public:
     // A container without a target (tests of the browser view controllers hold one): the view,
@@ -97,7 +101,7 @@ public:
     virtual TRENodeVector targetPath() const;
     virtual TRENode target() const;
     virtual TRENode sidebarTarget() const;
-    virtual TRENode searchTarget() const;
+    virtual TRENode searchTarget() const override;
     // Observable ("viewSettings"): the view settings of the target folder in this pane.
     virtual RV_TNodeViewSettings* viewSettings() const;
     virtual RV_TNodeViewSettings* nodeViewSettings() const;
@@ -109,8 +113,8 @@ public:
     virtual bool tagsColumnIsVisible() const;
     virtual bool shouldShowRecents() const;
     virtual bool shouldShowSidebarSplitter() const;
-    virtual bool usesSuggestions() const;
-    virtual bool showScopeBar() const;
+    virtual bool usesSuggestions() const override;
+    virtual bool showScopeBar() const override;
     virtual QODictionary* containerState(QODictionary* state) const;
 
     // -- Kinds of pane.
@@ -119,7 +123,7 @@ public:
     // The snapshot a backup browser shows, as a path; empty here (no pane browses a backup).
     virtual TString backupBrowserSnapshotPath() const { return TString(); }
     // isBackupBrowser or isSnapshotImageBrowser.
-    virtual bool isChronarBrowser() const;
+    virtual bool isChronarBrowser() const override;
     virtual bool isDesktop() const;
     virtual bool isAppCentric() const;
     virtual bool isNimbra() const;
@@ -216,10 +220,12 @@ public:
     virtual void cmdToggleSidebar(QOObject* sender);
     virtual void searchDidBeginWithScopes_selectedScopeIndex(const std::vector<TString>& scopes,
                                                              int64_t index);
-    virtual void searchWasChanged();
+    virtual void searchWasChanged() override;
     virtual void searchFieldCancel();
     virtual void searchTextChanged(QOObject* sender);
-    virtual void targetToSearch(const TRENode& target);
+    virtual void targetToSearch(bool holdResultsWhileTyping);
+    // The search bar's request (TSearchSliceContainer): no target holds nothing back.
+    void targetToSearch(const TRENode& target) override;
     virtual void windowWillStartLiveResize(QONotification* note);
     virtual void windowDidEndLiveResize(QONotification* note);
 
@@ -317,21 +323,58 @@ public:
     void setIsSearchInProgress(bool inProgress) { _isSearchInProgress = inProgress; }
     bool doNotResetFirstResponder() const { return _doNotResetFirstResponder; }
     void setDoNotResetFirstResponder(bool value) { _doNotResetFirstResponder = value; }
+    // Observable ("smartDiscardSearchAction").
     int32_t smartDiscardSearchAction() const { return _smartDiscardSearchAction; }
-    void setSmartDiscardSearchAction(int32_t action) { _smartDiscardSearchAction = action; }
+    void setSmartDiscardSearchAction(int32_t action);
 
-    // -- Search (no path holds a search node, and there is no search field).
+    // -- Search (RV_TBrowserContainerControllerSearch.cpp). A search is a query node on the target
+    // path, shown like a folder; typing in the search field makes one (or refines it) and
+    // retargets to it. The search field is the search slice's, else the owner's toolbar field.
+    // The first node of the target path that is a saved-search file with a registered search.
     virtual TRENode savedSearchTarget() const;
+    // A search on the path that was edited and not saved, in a pane that browses no backups,
+    // while the search slice shows its criteria: leaving it asks first.
     virtual bool targetIsUnsavedSmartFolder() const;
-    virtual QOObject* currentSearchField() const;
+    // The search on the path was made for editing criteria (code 1).
+    virtual bool targetIsEditedSmartFolder() const;
+    RV_TSearchSliceController* searchSliceController() const;
+    bool searchSlicesAreVisible() const;
+    TRef<KFDictionaryRef> userSearchSlices() const;
+    void updateQueryWithScopeIndex_clearContent(long index, bool clearContent);
+    virtual QOSearchField* currentSearchField() const;
     virtual QODictionary* currentSearchFieldState() const;
+    virtual void setCurrentSearchFieldState(QODictionary* state);
     // Asks the delegate to give its search field the keyboard focus; whether it did.
     virtual bool tryFocusingSearchField();
+    // The scope of a new search: the search manager's default.
+    virtual uint32_t defaultSearchScope() const;
+    // The search's current scope title, empty without a search.
+    TString searchScopeName() const;
+    // Makes a search of the field's text from the target, or refines the search shown; the flag
+    // holds results back while the user types.
+    virtual void searchFieldTextChanged();
+    virtual void configureForSearchAction_forSearchString(int32_t action, const TString& text);
+    // Shows the search node as a one-node path in the current style.
+    void updateSearchTarget(const TRENode& node);
     virtual void configureSuggestions();
-    virtual void configureSearchBannerSettingTarget(const TRENode& target);
+    virtual void configureSearchBannerSettingTarget(bool setTarget);
+    void cmdToggleSearchSlices(QOObject* sender);
+    bool validateToggleSearchSlices(QOObject* item);
     // Whether the suggestions library is present: never on this platform, so the search field
     // of the overlay bars is the platform's.
     static bool suggestionsFrameworkAvailable() { return false; }
+    bool shouldUseSuggestions() const;
+
+    // -- The unsaved search guard (RV_TBrowserContainerControllerSearch.cpp). Pending actions:
+    // 0 nothing (armed), 1 a close, 2 a retarget to the stored path, style and rebuild flag.
+    void showDiscardSmartFolderSheetForAction_target_viewStyle_rebuildView(int32_t action, const TRENodeVector& path,
+                                                                           TViewStyle style, bool rebuild);
+    void showDiscardSmartFolderSheetForAction(int32_t action);
+    // Performs the pending action: the stored retarget, then the close (action 1) or the guard armed.
+    void completeSetTargetWithStoredValues();
+    // False for an unsaved search with its criteria shown while nothing is pending: the owner then
+    // asks with showDiscardSmartFolderSheetForAction(1) instead of closing.
+    bool containerCanClose() const;
 
     // -- Command forwarding: "cmd…" and "validate…" actions and the edit commands go to the
     // browser view controller, except the menu validations this object answers itself.
@@ -495,7 +538,7 @@ private:
     bool _doNotResetFirstResponder = false;
     bool _isPopulationInProgress = false;
     bool _isSearchInProgress = false;
-    // The deferred retarget of an unsaved search (never set: no sheet defers a retarget).
+    // The deferred retarget of an unsaved search (the guard's pending action and what it stored).
     bool _smartDiscardTargetIsStored = false;
     bool _smartDiscardRebuildView = false;
     int32_t _smartDiscardSearchAction = 0;

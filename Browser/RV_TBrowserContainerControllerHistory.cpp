@@ -63,7 +63,7 @@ void RV_TBrowserContainerController::gotoHistoryEntry(RV_TWindowHistoryEntry* en
     if (RV_TBrowserViewController* controller = browserViewController())
         controller->restoreBrowserViewState(
             state ? qo_cast<QODictionary>(state->objectForKey(QOSTR("BrowserViewState"))) : nullptr);
-    // The search field state waits for the search field.
+    setCurrentSearchFieldState(entry->searchState());
 }
 
 bool RV_TBrowserContainerController::validateBack(QOObject* sender) const {

@@ -112,7 +112,7 @@ void RV_TBrowserContainerController::configureAccessoryViews(QODictionary* state
             configureTagsColumn(true);
     configureBanner();
     configureSuggestions();
-    configureSearchBannerSettingTarget(target());
+    configureSearchBannerSettingTarget(true);
     updateSidebarSelectionForCurrentTarget();
     bool showPathBar;
     auto* stated = state ? qo_cast<QONumber>(state->objectForKey(QOSTR("ShowPathbar"))) : nullptr;
@@ -159,6 +159,8 @@ bool RV_TBrowserContainerController::shouldShowSidebarSplitter() const {
 }
 
 void RV_TBrowserContainerController::updateSidebarSelectionForCurrentTarget() {
+    if (RV_TSidebarSplitViewController* split = sidebarSplitViewController())
+        split->updateSidebarSelectionForTarget(target());
     configureTagsColumn(shouldShowTagsColumn());
 }
 
@@ -262,7 +264,8 @@ void RV_TBrowserContainerController::setPathBarTarget() {
 
 bool RV_TBrowserContainerController::shouldShowPathBarForTarget(const TRENode& node) const {
     if (node.IsWaveloNode()) return false;
-    // No node is a search node until search exists.
+    if (TMDQueryAliasNode* query = TMDQueryAliasNode::ForNode(node))
+        if (!query->IsDocumentLibrary() && !query->IsTagSearch()) return true;
     return RV_TUserDefaults::boolForRegID(UDefaults::RegistryID(43));
 }
 

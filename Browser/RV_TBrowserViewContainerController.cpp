@@ -3,6 +3,8 @@
 #include "Browser/RV_TBannerFactory.h"
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TBrowserViewController.h"
+#include "FindFile/Slices/RV_TSearchSliceController.h"
+#include "Nodes/TMDQueryAliasNode.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Toolkit/QOLayoutConstraint.h"
 #include "Platform/Toolkit/QOSearchField.h"
@@ -209,10 +211,46 @@ void RV_TBrowserViewContainerController::setPathBarTarget_selectedNodes(const TR
 
 void RV_TBrowserViewContainerController::
     configureSearchSliceView_showSliceContainer_showSearchStringSlice_searchFilterUTIs_toolbarSearchField_browserContainerController(
-        bool /*update*/, bool /*show*/, bool /*showSearchStringSlice*/, QOArray* /*searchFilterUTIs*/,
-        QOSearchField* /*toolbarSearchField*/, RV_TBrowserContainerController* /*container*/) {
-    // No search slice exists until the search slice controller arrives: hiding finds none to tear
-    // down, and showing makes none.
+        bool update, bool show, bool /*showSearchStringSlice*/, QOArray* searchFilterUTIs,
+        QOSearchField* toolbarSearchField, RV_TBrowserContainerController* container) {
+    if (!show) {
+        if (_searchSliceController) {
+            TearDownViewController(_searchSliceController.get());
+            _searchSliceController = nullptr;
+        }
+        return;
+    }
+    if (!_searchSliceController) {
+        TAutoRef<RV_TSearchSliceController*> slice(
+            (new RV_TSearchSliceController)->init());
+        _searchSliceController = slice.get();
+        slice->setContainerController(container);
+        slice->setToolbarSearchField(toolbarSearchField);
+        if (searchFilterUTIs) slice->setSearchFilterUTIs(searchFilterUTIs);
+        addAccessoryView(slice->view(), nullptr);
+        activateLayoutGuideRelatedConstraintsIfNeeded();
+    }
+    RV_TSearchSliceController* slice = searchSliceController();
+    if (update) slice->updateUIForAction();
+    slice->updateQueryFromUIAndClearContent(false);
+    if (TMDQueryAliasNode* query = slice->queryNode()) {
+        std::vector<TString> titles;
+        std::vector<TString> helps;
+        query->SearchScopeTitlesAndHelpTags(titles, helps);
+        if (container) container->searchDidBeginWithScopes_selectedScopeIndex(titles, query->SelectedScopeIndex());
+    }
+}
+
+QOView* RV_TBrowserViewContainerController::searchSliceView() const {
+    return ViewOf(_searchSliceController.get());
+}
+
+bool RV_TBrowserViewContainerController::isSearchSliceViewVisible() const {
+    return static_cast<bool>(_searchSliceController);
+}
+
+RV_TSearchSliceController* RV_TBrowserViewContainerController::searchSliceController() const {
+    return static_cast<RV_TSearchSliceController*>(_searchSliceController.get());
 }
 
 void RV_TBrowserViewContainerController::setContainerLayoutManager(
@@ -233,7 +271,10 @@ void RV_TBrowserViewContainerController::tearDownAccessoryViews() {
         TearDownViewController(_pathBarController.get());
         setPathBarController(nullptr);
     }
-    // There is no search slice to tear down.
+    if (_searchSliceController) {
+        TearDownViewController(_searchSliceController.get());
+        _searchSliceController = nullptr;
+    }
 }
 
 void RV_TBrowserViewContainerController::aboutToTearDown() {
@@ -245,6 +286,10 @@ void RV_TBrowserViewContainerController::aboutToTearDown() {
     if (_pathBarController) {
         AboutToTearDownViewController(_pathBarController.get());
         setPathBarController(nullptr);
+    }
+    if (_searchSliceController) {
+        AboutToTearDownViewController(_searchSliceController.get());
+        _searchSliceController = nullptr;
     }
     if (_browserSplitViewController) {
         AboutToTearDownViewController(_browserSplitViewController.get());

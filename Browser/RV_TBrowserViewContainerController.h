@@ -11,8 +11,7 @@
 // accessories and their guides are rebuilt as a whole whenever an accessory is added and whenever
 // the view enters a window.
 //
-// No search slice is ever made: hiding it does nothing and isSearchSliceViewVisible answers
-// false. Main thread only.
+// Main thread only.
 #pragma once
 
 #include "Browser/RV_TBrowserSplitViewController.h"
@@ -97,15 +96,17 @@ public:
     // Hands the target and the nodes to the path bar while it is visible.
     void setPathBarTarget_selectedNodes(const TRENode& target, const TRENodeVector& nodes);
 
-    // -- The search slice (nothing is shown).
-
+    // -- The search slice (the search bar: scope bar and criteria rows). Hiding tears it down;
+    // showing makes it once, on the container, the toolbar search field and the filter types; a
+    // shown slice then brings itself in line with the search (when `update`), updates its query
+    // and tells the container the search's scopes and selected scope.
     void
     configureSearchSliceView_showSliceContainer_showSearchStringSlice_searchFilterUTIs_toolbarSearchField_browserContainerController(
         bool update, bool show, bool showSearchStringSlice, QOArray* searchFilterUTIs,
         QOSearchField* toolbarSearchField, RV_TBrowserContainerController* container);
-    QOView* searchSliceView() const { return nullptr; }
-    bool isSearchSliceViewVisible() const { return false; }
-    RV_TSearchSliceController* searchSliceController() const { return nullptr; }
+    QOView* searchSliceView() const;
+    bool isSearchSliceViewVisible() const;
+    RV_TSearchSliceController* searchSliceController() const;
 
     // Observable ("containerLayoutManager").
     RV_TContainerLayoutManager* containerLayoutManager() const { return _containerLayoutManager.get(); }
@@ -121,6 +122,7 @@ private:
     std::vector<TNotificationCenterObserver> _notificationCenterObservers;
     TQORef<RV_TPathBarController> _pathBarController;
     TQORef<RV_TBrowserSplitViewController> _browserSplitViewController;
-    // (No search slice controller: the container has no search slice.)
+    // An RV_TSearchSliceController (held by its base, so that this header needs only its name).
+    TQORef<QOViewController> _searchSliceController;
     TQORef<RV_TContainerLayoutManager> _containerLayoutManager;
 };

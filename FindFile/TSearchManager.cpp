@@ -7,6 +7,7 @@
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Metadata/MDQueries.h"
 #include "Platform/Object/KFCollections.h"
+#include "Shared/RV_TUserDefaults.h"
 #include "Shared/TRef.h"
 
 #include <vector>
@@ -64,4 +65,13 @@ void TSearchManager::AddCurrentFolderPathToDictionary(const TRENode& folder,
     TAutoRef<KFArrayRef> paths(CreateFolderPaths(folder));
     if (!dictionary) dictionary = KFDictionaryCreateMutable(0);
     KFDictionarySetValue(dictionary, KFSTR("CurrentFolderPath"), paths.get());
+}
+
+void TSearchManager::SetLastUserSearchScope(uint32_t scope) {
+    RV_TUserDefaults::setFourCharCode_forRegID(scope, UDefaults::RegistryID(189));
+}
+
+uint32_t TSearchManager::DefaultScope() {
+    const uint32_t scope = RV_TUserDefaults::fourCharCodeForRegID(UDefaults::RegistryID(188));
+    return scope == 'SCsp' ? RV_TUserDefaults::fourCharCodeForRegID(UDefaults::RegistryID(189)) : scope;
 }

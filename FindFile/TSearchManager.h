@@ -6,6 +6,8 @@
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Object/KFTypes.h"
 
+#include <cstdint>
+
 class TSearchManager {
 public:
     // Sets "CurrentFolderPath" of the dictionary (made, owned by the caller, when the pointer is
@@ -14,6 +16,11 @@ public:
     // drive; the my-files scope for the Recents search; else the folder's POSIX path (the startup
     // disk's for a nil folder or an empty path).
     static void AddCurrentFolderPathToDictionary(const TRENode& folder, KFMutableDictionaryRef& dictionary);
+    // Records the scope the user chose last ("RXLastSearchScope").
+    static void SetLastUserSearchScope(uint32_t scope);
+    // The scope a new search starts with: "RXDefaultSearchScope", or the scope the user chose
+    // last when that is 'SCsp'.
+    static uint32_t DefaultScope();
 };
 
 // Each node's POSIX path, in node order (+1; empty for no nodes).

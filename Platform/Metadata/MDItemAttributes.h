@@ -32,6 +32,10 @@ inline const KFStringRef kMDItemVersion = KFSTR("kMDItemVersion");
 inline const KFStringRef kMDItemTallimarCategory = KFSTR("kMDItemTallimarCategory");
 inline const KFStringRef kMDItemIsApplicationManaged = KFSTR("kMDItemIsApplicationManaged");
 inline const KFStringRef kMDItemDocumentIdentifier = KFSTR("kMDItemDocumentIdentifier");
+// The label as the query engine answers it (the same value as kMDItemFSLabel).
+inline const KFStringRef _kMDItemRovanLabel = KFSTR("_kMDItemRovanLabel");
+// The kind group of an item's content type, a number from 1 to 17 (Platform/Metadata/README.md).
+inline const KFStringRef _kMDItemGroupId = KFSTR("_kMDItemGroupId");
 
 // Documents.
 inline const KFStringRef kMDItemTitle = KFSTR("kMDItemTitle");

@@ -239,6 +239,8 @@ QOArray* NewArray(const Names& names) {
 // immortal, so that answers are shared between threads and handed out retained.
 struct Table {
     std::unordered_map<std::u16string, const QODictionary*> metaAttributes;
+    // Every attribute name, in the table's order.
+    const QOArray* allAttributes = nullptr;
     std::unordered_map<std::u16string, const QODictionary*> contentTypes;
 };
 
@@ -264,11 +266,16 @@ const QODictionary* MakeContentTypeAttributes(const QOArray* display, const QOAr
 const Table& TheTable() {
     static const Table* const sTable = [] {
         auto* table = new Table;
+        std::vector<const QOObject*> names;
         for (const AttributeFacts& a : Attributes()) {
+            names.push_back(a.name);
             const QODictionary* facts = MakeMetaAttributes(TypeIDOf(a.kind), a.multiValued);
             facts->makeImmortal();
             table->metaAttributes.emplace(std::u16string(a.name->view()), facts);
         }
+        const QOArray* all = QOArray::newWithObjects_count(names.data(), names.size());
+        all->makeImmortal();
+        table->allAttributes = all;
         for (const ContentTypeAttributes& c : ContentTypes()) {
             QOArray* display = NewArray(c.display);
             QOArray* preview = NewArray(c.preview);
@@ -296,6 +303,20 @@ QOString* TableDisplayName(KFStringRef name) {
     if (!bundle) return nullptr;
     QOString* text = bundle->localizedStringForKey_value_table(name, MissingEntry(), QOSTR("Metadata"));
     if (!text || text == MissingEntry() || text->length() == 0) return nullptr;
+    return text;
+}
+
+// The "Metadata" table's description of an attribute: its entry under the name and ".description".
+QOString* TableDescription(KFStringRef name) {
+    QOBundle* bundle = QOBundle::libraryBundle();
+    if (!bundle) return nullptr;
+    std::u16string key(name->view());
+    key += u".description";
+    QOAutoreleasePool pool;
+    QOString* keyString = QOString::stringWithCharacters(key.data(), key.size());
+    QOString* text = bundle->localizedStringForKey_value_table(keyString, MissingEntry(), QOSTR("Metadata"));
+    if (!text || text == MissingEntry() || text->length() == 0) return nullptr;
+    text->retain();
     return text;
 }
 
@@ -377,6 +398,27 @@ KFDictionaryRef MDSchemaCopyMetaAttributesForAttribute(KFStringRef name) {
     auto found = table.metaAttributes.find(key);
     return found == table.metaAttributes.end() ? nullptr
                                                : static_cast<KFDictionaryRef>(found->second->retain());
+}
+
+KFArrayRef MDSchemaCopyAllAttributes() {
+    return static_cast<KFArrayRef>(TheTable().allAttributes->retain());
+}
+
+KFStringRef MDSchemaCopyDisplayDescriptionForAttribute(KFStringRef name) {
+    if (!name || !TheTable().metaAttributes.count(Key(name))) return nullptr;
+    return TableDescription(name);
+}
+
+KFDictionaryRef _MDSchemaCopyAllStringsFiles() {
+    QOAutoreleasePool pool;
+    const QOArray* all = TheTable().allAttributes;
+    QOMutableDictionary* strings = QOMutableDictionary::dictionary();
+    for (size_t i = 0; i < all->count(); ++i) {
+        KFStringRef name = static_cast<KFStringRef>(all->objectAtIndex(i));
+        QOString* shown = TableDisplayName(name);
+        strings->setObject_forKey(shown ? static_cast<const QOObject*>(shown) : QOSTR(""), name);
+    }
+    return static_cast<KFDictionaryRef>(strings->copy());
 }
 
 void MDSchemaSetContentTypeForTesting(KFStringRef contentType, KFArrayRef displayValues,

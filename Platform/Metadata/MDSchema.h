@@ -29,6 +29,13 @@ KFDictionaryRef MDSchemaCopyAttributesForContentType(KFStringRef contentType);
 KFStringRef MDSchemaCopyDisplayNameForAttribute(KFStringRef name);
 // The facts of an attribute (+1), or null for an attribute the schema does not know.
 KFDictionaryRef MDSchemaCopyMetaAttributesForAttribute(KFStringRef name);
+// Every attribute the schema knows (+1), in the table's order.
+KFArrayRef MDSchemaCopyAllAttributes();
+// The localized description of an attribute (+1), or null when the schema has none.
+KFStringRef MDSchemaCopyDisplayDescriptionForAttribute(KFStringRef name);
+// The localized texts of every attribute the schema knows (+1): its name to its display name (the
+// empty string for an attribute without one). Its keys are the names a query may ask about.
+KFDictionaryRef _MDSchemaCopyAllStringsFiles();
 
 // -- Tests. The settings below take the place of the table's answers until the next reset.
 

@@ -11,6 +11,7 @@
 #include "Nodes/TNodeEvent.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Object/QODictionary.h"
+#include "Platform/Toolkit/QOSearchField.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TRef.h"
 #include "Shared/Tavin/RV_TContainerLayoutManager.h"
@@ -48,8 +49,14 @@ public:
     void containerForgetSpringState(RV_TBrowserContainerController*) override { ++forgetSpring; }
     QOArray* containerQuerySearchUTIs(RV_TBrowserContainerController*) override { return nullptr; }
     bool toolbarSearchItemIsVisible() override { return false; }
-    QOSearchField* toolbarSearchField() override { return nullptr; }
-    bool toolbarMakeSearchFieldFirstResponder() override { return false; }
+    // The owner's search field when a test gives one; focusing it makes it the first responder of
+    // its window.
+    TQORef<QOSearchField> searchField;
+    QOSearchField* toolbarSearchField() override { return searchField.get(); }
+    bool toolbarMakeSearchFieldFirstResponder() override {
+        if (!searchField || !searchField->window()) return false;
+        return searchField->window()->makeFirstResponder(searchField.get());
+    }
     QOMenu* toolbarHistorySearchTemplate() override { return nullptr; }
     void searchDidBeginWithScopes_selectedScopeIndex(const std::vector<TString>&, int64_t) override {}
     void searchWasChanged() override {}

@@ -140,3 +140,32 @@ TEST_F(MetadataSchemaTest, TestSettingsReplaceTheTableUntilTheResetAndRequestsAr
 }
 
 } // namespace
+
+// Every attribute the schema knows, in the table's order, each with its facts; descriptions of
+// known attributes only; the texts' dictionary keyed by exactly those names.
+TEST_F(MetadataSchemaTest, TheWholeSchemaListsItsAttributesWithTheirTexts) {
+    QOStrong<QOArray> all = QOStrong<QOArray>::Adopt(const_cast<QOArray*>(MDSchemaCopyAllAttributes()));
+    ASSERT_TRUE(all);
+    ASSERT_GT(all->count(), 60u);
+    EXPECT_TRUE(static_cast<QOString*>(all->objectAtIndex(0))->isEqualToString(kMDItemContentCreationDate));
+    QOStrong<QODictionary> strings =
+        QOStrong<QODictionary>::Adopt(const_cast<QODictionary*>(_MDSchemaCopyAllStringsFiles()));
+    ASSERT_TRUE(strings);
+    EXPECT_EQ(strings->count(), all->count());
+    for (QOObject* name : *all) {
+        auto* attribute = static_cast<QOString*>(name);
+        EXPECT_NE(FactsOf(attribute).type, -1) << attribute->utf8();
+        auto* shown = static_cast<QOString*>(strings->objectForKey(attribute));
+        ASSERT_TRUE(shown) << attribute->utf8();
+        EXPECT_EQ(shown->utf8(), DisplayName(attribute) == "(none)" ? "" : DisplayName(attribute));
+    }
+    EXPECT_EQ(strings->objectForKey(KFSTR("kMDItemNoSuchThing")), nullptr);
+
+    QOStrong<QOString> description = QOStrong<QOString>::Adopt(
+        const_cast<QOString*>(MDSchemaCopyDisplayDescriptionForAttribute(kMDItemPixelWidth)));
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->utf8(), "The width of the image in pixels");
+    EXPECT_EQ(MDSchemaCopyDisplayDescriptionForAttribute(KFSTR("kMDItemNoSuchThing")), nullptr);
+    EXPECT_EQ(MDSchemaCopyDisplayDescriptionForAttribute(KFSTR("kMDItemPixelDimensions")), nullptr);
+    EXPECT_EQ(MDSchemaCopyDisplayDescriptionForAttribute(nullptr), nullptr);
+}

@@ -1,0 +1,351 @@
+// Search in the window container over real folders: the text typed in the owner's search field
+// (through the window's dispatch, the field sending its action as it changes) makes a search of
+// the default scope from the folder shown or refines the search shown, a saved search gets a
+// filtered search inside it, cancelling clears or goes back; and the guard that asks before an
+// edited, unsaved search with its criteria shown is left or closed.
+#include "Browser/RVRovanViewGutsController.h"
+#include "Browser/RV_TBrowserViewContainerController.h"
+#include "Browser/RV_TDiscardSmartFolderSheetClient.h"
+#include "Browser/RV_TWindowHistory.h"
+#include "FindFile/Slices/RV_TSearchSliceController.h"
+#include "Nodes/TMDQueryAliasNode.h"
+#include "Nodes/TRENodeFactory.h"
+#include "Platform/Object/KFCollections.h"
+#include "Platform/Object/KFPropertyList.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOMenuItem.h"
+#include "Platform/Toolkit/QOSearchField.h"
+#include "Platform/Toolkit/QOTextView.h"
+#include "Shared/RV_TUserDefaults.h"
+#include "Shared/TBaseFormatter.h"
+#include "support/AlertSupport.h"
+#include "support/TestSupport.h"
+#include "tests/Nodes/NodeTestSupport.h"
+
+#include "WindowContainerSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace containertest;
+
+std::string SearchText(const char* key) {
+    return TString(LocalizedStringOrKey(TString(key).StringRef())).c_str();
+}
+
+TRENodeVector SearchPathTo(const fs::path& path) {
+    return TRENodeVector(nodetest::NodeAt(path).GetTargetPath());
+}
+
+QOEvent* SearchKey(char16_t c, QOWindow* window) {
+    QOString* s = QOString::stringWithCharacters(&c, 1);
+    return QOEvent::
+        keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
+            QOEventTypeKeyDown, QOZeroPoint, 0, 0, window->windowNumber(), nullptr, s, s, false, 0);
+}
+
+TMDQueryAliasNode* QueryOf(const TRENode& node) {
+    return TMDQueryAliasNode::ForNode(node);
+}
+
+// Reports/ with files whose names hold "budget" at two depths, and a saved search beside it.
+class ContainerSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RVRovanViewGutsController::initializeCounted();
+        fRoot = fs::canonical(fDir.path());
+        fDir.file("Reports/budget 2026.txt", "b");
+        fDir.file("Reports/notes.txt", "n");
+        fDir.file("Reports/Old/budget 2019.txt", "o");
+        fDir.dir("Elsewhere");
+        RV_TUserDefaults::setFourCharCode_forRegID('Nlsv', UDefaults::RegistryID(184));
+    }
+    void TearDown() override {
+        fPane.reset();
+        RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(184));
+        RV_TUserDefaults::removeObjectForRegID(QOClassMsg{}, UDefaults::RegistryID(188));
+        rovantest::DrainMainRunLoop();
+        RVRovanViewGutsController::finalizeCounted();
+    }
+
+    // A pane on the path, with the owner's search field in its window sending its action to the
+    // container as the text changes.
+    Pane& Open(const TRENodeVector& path) {
+        fPane = std::make_unique<Pane>(path);
+        TQORef<QOSearchField> field = AdoptQORef(
+            static_cast<QOSearchField*>((new QOSearchField)->initWithFrame(QOMakeRect(400, 440, 200, 22))));
+        field->setContinuous(true);
+        field->setTarget(fPane->get());
+        field->setAction(QOSel("searchTextChanged:"));
+        fPane->window()->contentView()->addSubview(field.get());
+        fPane->delegate().searchField = field;
+        EXPECT_TRUE(fPane->WaitPopulated());
+        return *fPane;
+    }
+    QOSearchField* Field() const { return fPane->delegate().searchField.get(); }
+    bool FieldHasFocus() const {
+        QOTextView* editor = Field()->currentEditor();
+        return editor && fPane->window()->firstResponder() == editor;
+    }
+    // Focuses the field as the search key does and types the text a key at a time, the run loop
+    // turning between the keys.
+    void Type(const std::string& text) {
+        if (!FieldHasFocus()) ASSERT_TRUE((*fPane)->tryFocusingSearchField());
+        for (char c : text) {
+            fPane->window()->sendEvent(SearchKey(char16_t(c), fPane->window()));
+            rovantest::DrainMainRunLoop();
+        }
+    }
+    // Writes a saved search of the raw query.
+    TRENode SavedSearch(const char* name, const char* rawQuery) {
+        KFMutableDictionaryRef d = KFDictionaryCreateMutable(0);
+        int32_t one = 1;
+        TAutoRef<KFNumberRef> version(KFNumberCreate(kKFNumberSInt32Type, &one));
+        KFDictionarySetValue(d, TString("CompatibleVersion").StringRef(), version.get());
+        KFDictionarySetValue(d, TString("RawQuery").StringRef(), TString(rawQuery).StringRef());
+        TAutoRef<KFDictionaryRef> held(d);
+        TAutoRef<KFDataRef> data(KFPropertyListCreateData(d, kKFPropertyListXMLFormat_v1_0, 0, nullptr));
+        const fs::path file = fDir.file(name, std::string(reinterpret_cast<const char*>(KFDataGetBytePtr(data.get())),
+                                                          size_t(KFDataGetLength(data.get()))));
+        return nodetest::NodeAt(file);
+    }
+    // A search made for editing criteria (code 1) from the folder: unsaved once it has a query.
+    static TRENode EditedSearch(const TRENode& here) {
+        StFetchAndReleaseNodeForQuery builder;
+        builder.SetQuerySpec(TString("kMDItemFSName = \"*budget*\"cd"), nullptr, 1, TString(), false);
+        builder.SetHereLocation(here);
+        return builder.NodeForQueryAlias();
+    }
+
+    nodetest::CustomNodeReleases fReleases;
+    rovantest::TempDir fDir{"rovan-container-search"};
+    fs::path fRoot;
+    std::unique_ptr<Pane> fPane;
+};
+
+// -- Typing in the search field ----------------------------------------------------------------
+
+// The first key in a folder makes a search of the default scope from that folder (created for the
+// window, code 2) and shows it, the keyboard focus staying in the field; further keys refine that
+// search in place, keeping its node.
+TEST_F(ContainerSearch, TypingInAFolderSearchesFromItAndTypingAgainRefinesTheSameSearch) {
+    const TRENode reports = nodetest::NodeAt(fRoot / "Reports");
+    RV_TUserDefaults::setFourCharCode_forRegID('SCcf', UDefaults::RegistryID(188));
+    Pane& pane = Open(SearchPathTo(fRoot / "Reports"));
+    EXPECT_EQ(pane->searchTarget(), TRENode());
+
+    Type("bu");
+    const TRENode search = pane->searchTarget();
+    ASSERT_TRUE(search);
+    TMDQueryAliasNode* query = QueryOf(search);
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(pane->targetPath(), TRENodeVector{search});
+    EXPECT_EQ(query->CreationPurpose(), 2u);
+    EXPECT_EQ(query->HereNode(), reports);
+    EXPECT_EQ(query->Scope(), TMDQueryAliasNode::SearchScope('SCcf'));
+    EXPECT_TRUE(FieldHasFocus());
+    EXPECT_EQ(std::string(TString(Field()->stringValue()).c_str()), "bu");
+
+    Type("dget");
+    EXPECT_EQ(pane->searchTarget(), search);
+    EXPECT_EQ(pane->targetPath(), TRENodeVector{search});
+    EXPECT_TRUE(FieldHasFocus());
+    EXPECT_EQ(std::string(TString(Field()->stringValue()).c_str()), "budget");
+    // The search bar shows its scope bar for the search.
+    RV_TSearchSliceController* slice = pane->searchSliceController();
+    ASSERT_NE(slice, nullptr);
+    EXPECT_TRUE(pane->searchSlicesAreVisible());
+}
+
+// In a saved search, typing makes a filtered search inside it (its own node, the saved search as
+// its origin); the saved search itself is left as it was.
+TEST_F(ContainerSearch, TypingInASavedSearchMakesAFilteredSearchInsideIt) {
+    const TRENode file = SavedSearch("Budgets.savedSearch", "kMDItemFSName = \"*budget*\"cd");
+    const TRENode saved = TMDQueryAliasNode::QueryNodeForSavedSearch(file);
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(QueryOf(saved)->IsSaved());
+    Pane& pane = Open(TRENodeVector{saved});
+
+    Type("2026");
+    const TRENode filtered = pane->searchTarget();
+    ASSERT_TRUE(filtered);
+    EXPECT_NE(filtered, saved);
+    TMDQueryAliasNode* query = QueryOf(filtered);
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->OriginSavedSearch(), QueryOf(saved)->OriginSavedSearch());
+    EXPECT_EQ(query->Scope(), TMDQueryAliasNode::SearchScope('SCsf'));
+    EXPECT_EQ(std::string(QueryOf(saved)->RawQuery().c_str()), "kMDItemFSName = \"*budget*\"cd");
+    EXPECT_TRUE(FieldHasFocus());
+}
+
+// Cancelling at the beginning of the history clears the field and keeps the search; with history
+// before it, cancelling goes back to the folder.
+TEST_F(ContainerSearch, CancelClearsAtTheHistorysBeginningAndGoesBackLater) {
+    const TRENode reports = nodetest::NodeAt(fRoot / "Reports");
+    Pane& pane = Open(SearchPathTo(fRoot / "Reports"));
+    Type("budget");
+    const TRENode search = pane->searchTarget();
+    ASSERT_TRUE(search);
+    ASSERT_FALSE(pane->history()->atBeginning());
+    pane->searchFieldCancel();
+    EXPECT_EQ(pane->target(), reports);
+    EXPECT_EQ(pane->searchTarget(), TRENode());
+
+    // A pane that starts on the search has nowhere to go back to.
+    fPane.reset();
+    Pane& onSearch = Open(TRENodeVector{search});
+    Field()->setStringValue(QOSTR("budget"));
+    ASSERT_TRUE(onSearch->history()->atBeginning());
+    onSearch->searchFieldCancel();
+    EXPECT_EQ(onSearch->target(), search);
+    EXPECT_EQ(std::string(TString(Field()->stringValue()).c_str()), "");
+}
+
+// The criteria toggle: off without a search; "N169.8" while the criteria are hidden, "N169.9"
+// once shown. No suggestions are ever used (there is no suggestions library).
+TEST_F(ContainerSearch, TheCriteriaToggleNamesItsStateAndSuggestionsStayOff) {
+    Pane& pane = Open(SearchPathTo(fRoot / "Reports"));
+    TAutoRef<QOMenuItem*> item((new QOMenuItem)->initWithTitle_action_keyEquivalent(
+        QOSTR(""), QOSel("cmdToggleSearchSlices:"), QOSTR("")));
+    EXPECT_FALSE(pane->validateToggleSearchSlices(item.get()));
+
+    Type("budget");
+    ASSERT_TRUE(pane->searchTarget());
+    EXPECT_TRUE(pane->validateToggleSearchSlices(item.get()));
+    EXPECT_EQ(std::string(TString(item->title()).c_str()), SearchText("N169.8"));
+    pane->cmdToggleSearchSlices(nullptr);
+    EXPECT_TRUE(pane->validateToggleSearchSlices(item.get()));
+    EXPECT_EQ(std::string(TString(item->title()).c_str()), SearchText("N169.9"));
+    pane->cmdToggleSearchSlices(nullptr);
+    EXPECT_TRUE(pane->validateToggleSearchSlices(item.get()));
+    EXPECT_EQ(std::string(TString(item->title()).c_str()), SearchText("N169.8"));
+
+    EXPECT_FALSE(RV_TBrowserContainerController::suggestionsFrameworkAvailable());
+    EXPECT_FALSE(pane->shouldUseSuggestions());
+    EXPECT_FALSE(pane->usesSuggestions());
+}
+
+// -- The unsaved search guard ---------------------------------------------------------------------
+
+// An edited search with its criteria shown: a sidebar request for another folder shows the sheet
+// and leaves the target; Other then shows the folder. Cancel keeps the search; OK keeps it too and
+// arms the guard again, so the next request asks again rather than dropping the search unasked.
+TEST_F(ContainerSearch, LeavingAnUnsavedSearchAsksAndEachButtonDoesItsPart) {
+    const TRENode elsewhere = nodetest::NodeAt(fRoot / "Elsewhere");
+    const TRENode search = EditedSearch(nodetest::NodeAt(fRoot / "Reports"));
+    ASSERT_TRUE(QueryOf(search)->IsUnsavedSmartFolder());
+    Pane& pane = Open(TRENodeVector{search});
+    pane->cmdToggleSearchSlices(nullptr); // the criteria shown
+    ASSERT_TRUE(pane->targetIsUnsavedSmartFolder());
+    EXPECT_FALSE(pane->containerCanClose());
+
+    struct Case {
+        const char* name;
+        long button; // 0 OK, 1 Cancel, 2 Other
+        bool leaves;
+    } cases[] = {{"cancel", 1, false}, {"ok", 0, false}, {"other", 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rovantest::AlertRecorder alerts(QOAlertAnswer::Click(c.button));
+        // What a click on the folder in the sidebar asks of the pane.
+        pane->openLocation_origin(elsewhere, static_cast<ISpawnOrigin*>(nullptr));
+        ASSERT_TRUE(pane.SpinUntil([&] { return alerts.Count() == 1 && alerts.Records()[0].response != 0; }));
+        rovantest::DrainMainRunLoop();
+        const QOAlertRecord& sheet = alerts.Records()[0];
+        EXPECT_TRUE(sheet.sheet);
+        EXPECT_EQ(sheet.messageText, SearchText("FF62"));
+        EXPECT_EQ(sheet.informativeText, SearchText("FF45"));
+        ASSERT_EQ(sheet.titles.size(), 3u);
+        EXPECT_EQ(sheet.titles[0], SearchText("AL2"));
+        EXPECT_EQ(sheet.titles[2], SearchText("AL9"));
+        if (c.leaves) {
+            EXPECT_EQ(pane->target(), elsewhere);
+            EXPECT_TRUE(pane->containerCanClose());
+        } else {
+            EXPECT_EQ(pane->target(), search);
+            EXPECT_EQ(pane->smartDiscardSearchAction(), 0);
+            EXPECT_FALSE(pane->containerCanClose());
+        }
+    }
+}
+
+// Closing: containerCanClose answers false for the unsaved search until an action is pending; the
+// owner's close request shows the sheet and Other closes the pane.
+TEST_F(ContainerSearch, ClosingAnUnsavedSearchWaitsForTheSheet) {
+    const TRENode search = EditedSearch(nodetest::NodeAt(fRoot / "Reports"));
+    Pane& pane = Open(TRENodeVector{search});
+    pane->cmdToggleSearchSlices(nullptr);
+    ASSERT_FALSE(pane->containerCanClose());
+    rovantest::AlertRecorder alerts(QOAlertAnswer::Click(2));
+    pane->showDiscardSmartFolderSheetForAction(1);
+    ASSERT_TRUE(pane.SpinUntil([&] { return pane.delegate().closeContainer == 1; }));
+    EXPECT_EQ(alerts.Count(), 1u);
+    EXPECT_EQ(pane->target(), search);
+}
+
+// No sheet where nothing would be lost: a search whose criteria are collapsed, a typed search, a
+// folder. The sheet's client does nothing once its container is gone.
+TEST_F(ContainerSearch, CollapsedCriteriaAndTypedSearchesAreNotGuarded) {
+    const TRENode elsewhere = nodetest::NodeAt(fRoot / "Elsewhere");
+    rovantest::AlertRecorder alerts;
+    {
+        const TRENode search = EditedSearch(nodetest::NodeAt(fRoot / "Reports"));
+        Pane& pane = Open(TRENodeVector{search});
+        EXPECT_FALSE(pane->targetIsUnsavedSmartFolder()); // the criteria are collapsed
+        EXPECT_TRUE(pane->containerCanClose());
+        pane->openLocation_origin(elsewhere, static_cast<ISpawnOrigin*>(nullptr));
+        EXPECT_EQ(pane->target(), elsewhere);
+    }
+    {
+        Pane& pane = Open(SearchPathTo(fRoot / "Reports"));
+        Type("budget");
+        ASSERT_TRUE(pane->searchTarget());
+        pane->cmdToggleSearchSlices(nullptr);
+        EXPECT_FALSE(pane->targetIsUnsavedSmartFolder());
+        pane->openLocation_origin(elsewhere, static_cast<ISpawnOrigin*>(nullptr));
+        EXPECT_EQ(pane->target(), elsewhere);
+    }
+    rovantest::DrainMainRunLoop();
+    EXPECT_EQ(alerts.Count(), 0u);
+
+    TQORef<RV_TDiscardSmartFolderSheetClient> client;
+    {
+        Pane& pane = Open(SearchPathTo(fRoot / "Reports"));
+        client = RV_TDiscardSmartFolderSheetClient::clientWithContainerController(pane.get());
+        EXPECT_EQ(client->containerController(), pane.get());
+        fPane.reset();
+    }
+    EXPECT_EQ(client->containerController(), nullptr);
+    client->stdAlertSheetOtherButtonPressed();
+    client->stdAlertSheetOKButtonPressed();
+    client->stdAlertSheetCancelButtonPressed();
+}
+
+// The sub text names the folder searched unless the search was made for editing: a saved search
+// being edited (code 3) is unsaved and names its target.
+TEST_F(ContainerSearch, TheSubTextNamesTheTargetUnlessTheSearchIsAnEditedOne) {
+    const TRENode file = SavedSearch("Edited.savedSearch", "kMDItemFSName = \"*budget*\"cd");
+    StFetchAndReleaseNodeForQuery builder;
+    builder.SetSavedFileNode(file, 3, TString());
+    const TRENode search = builder.NodeForQueryAlias();
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(QueryOf(search)->IsUnsavedSmartFolder());
+    Pane& pane = Open(TRENodeVector{search});
+    rovantest::AlertRecorder alerts(QOAlertAnswer::Click(1));
+    pane->showDiscardSmartFolderSheetForAction(1);
+    ASSERT_TRUE(pane.SpinUntil([&] { return alerts.Count() == 1 && alerts.Records()[0].response != 0; }));
+    const std::string expected = TString::WithFormat(TString(LocalizedStringOrKey(TString("FF46").StringRef())),
+                                                     search.Name(), TString(), TString(), TString(), TString())
+                                     .c_str();
+    EXPECT_EQ(alerts.Records()[0].informativeText, expected);
+    EXPECT_NE(expected.find(search.Name().c_str()), std::string::npos);
+}
+
+} // namespace
