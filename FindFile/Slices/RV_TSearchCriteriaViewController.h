@@ -21,6 +21,8 @@
 #include "Platform/Toolkit/QODatePicker.h"
 #include "Platform/Toolkit/QOLabelView.h"
 #include "Platform/Toolkit/QORuleEditor.h"
+#include "Platform/Toolkit/QOTextField.h"
+#include "FindFile/Slices/RV_TSearchCriteriaSheetController.h"
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/TRef.h"
 #include "Shared/TString.h"
@@ -33,7 +35,6 @@
 
 class QONotification;
 class RV_TMDUserSearch;
-class RV_TSearchCriteriaSheetController;
 
 // What the criteria rows ask of the search bar; both required.
 class TSearchCriteriaViewControllerDelegate : public virtual QOProtocol {
@@ -45,7 +46,11 @@ public:
     virtual bool isBackupBrowser() const = 0;
 };
 
-class RV_TSearchCriteriaViewController : public RV_TViewController, public TMarkTornDown {
+class RV_TSearchCriteriaViewController : public RV_TViewController,
+                                         public QOTextFieldDelegate,
+                                         public QORuleEditorDelegate,
+                                         public TSearchCriteriaSheetDelegate,
+                                         public TMarkTornDown {
     QO_CLASS(RV_TSearchCriteriaViewController, RV_TViewController)
 public:
     RV_TSearchCriteriaViewController();
@@ -108,22 +113,22 @@ public:
     // -- Changes.
     // The action of the date and label pickers.
     void controlValueChanged(QOObject* sender);
-    void controlTextDidChange(QONotification* notification);
-    void ruleEditorRowsDidChange(QONotification* notification);
+    void controlTextDidChange(QONotification* notification) override;
+    void ruleEditorRowsDidChange(QONotification* notification) override;
     void handleRuleEditorRowsDidChangeNotification();
 
     // -- The rule editor's tree of choices.
     long ruleEditor_numberOfChildrenForCriterion_withRowType(QORuleEditor* editor, QOObject* criterion,
-                                                             QORuleEditorRowType rowType);
+                                                             QORuleEditorRowType rowType) override;
     QOObject* ruleEditor_child_forCriterion_withRowType(QORuleEditor* editor, long index, QOObject* criterion,
-                                                        QORuleEditorRowType rowType);
-    QOObject* ruleEditor_displayValueForCriterion_inRow(QORuleEditor* editor, QOObject* criterion, long row);
+                                                        QORuleEditorRowType rowType) override;
+    QOObject* ruleEditor_displayValueForCriterion_inRow(QORuleEditor* editor, QOObject* criterion, long row) override;
     // Only the kinds (the children of code 300) are reordered: "any" first, "other" last, the
     // rest by their localized texts.
     QOComparisonResult
     ruleEditor_parentCriterion_compareCriterion_withLocalizedDisplayValue_toCriterion_withLocalizedDisplayValue(
             QORuleEditor* editor, QOObject* parent, QOObject* criterion, QOString* displayValue,
-            QOObject* otherCriterion, QOString* otherDisplayValue);
+            QOObject* otherCriterion, QOString* otherDisplayValue) override;
 
     long rootChildCountWithRowType(QORuleEditorRowType rowType) const;
     QOObject* rootItemForChild_withRowType(long index, QORuleEditorRowType rowType) const;
@@ -159,7 +164,7 @@ public:
     void pickCustomField(QOObject* sender);
     void searchCriteriaSheetDidEnd_attributeNamesInMenu_selectedAttributeName_returnCode_contextInfo(
             RV_TSearchCriteriaSheetController* sheet, QOArray* attributeNamesInMenu, QOString* selectedAttributeName,
-            unsigned long returnCode, void* contextInfo);
+            unsigned long returnCode, void* contextInfo) override;
 
     // The first menu's attributes and the custom additions.
     QOArray* rootAttributes() const { return _rootAttributes.get(); }

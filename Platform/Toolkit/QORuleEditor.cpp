@@ -403,7 +403,8 @@ void QORuleEditor::setCriteria_andDisplayValues_forRowAtIndex(QOArray* criteria,
             if (!v && d) v = d->ruleEditor_displayValueForCriterion_inRow(this, c, row);
             r->displayValues.emplace_back(v);
         }
-        r->needsRebuild = true;
+        // The path goes on to a criterion without children.
+        fillPath(*r, r->criteria.size());
     });
     rowsChanged(true);
 }
