@@ -110,16 +110,27 @@ protected:
         TAutoRef<KFNumberRef> version(KFNumberCreate(kKFNumberSInt32Type, &one));
         KFDictionarySetValue(d, TString("CompatibleVersion").StringRef(), version.get());
         KFDictionarySetValue(d, TString("RawQuery").StringRef(), TString(rawQuery).StringRef());
+        TAutoRef<KFDictionaryRef> criteria(EverywhereCriteria());
+        KFDictionarySetValue(d, TString("SearchCriteria").StringRef(), criteria.get());
         TAutoRef<KFDictionaryRef> held(d);
         TAutoRef<KFDataRef> data(KFPropertyListCreateData(d, kKFPropertyListXMLFormat_v1_0, 0, nullptr));
         const fs::path file = fDir.file(name, std::string(reinterpret_cast<const char*>(KFDataGetBytePtr(data.get())),
                                                           size_t(KFDataGetLength(data.get()))));
         return nodetest::NodeAt(file);
     }
+    // Criteria of the scope everywhere (+1).
+    static KFDictionaryRef EverywhereCriteria() {
+        KFMutableDictionaryRef criteria = KFDictionaryCreateMutable(0);
+        int32_t scope = int32_t('SCev');
+        TAutoRef<KFNumberRef> number(KFNumberCreate(kKFNumberSInt32Type, &scope));
+        KFDictionarySetValue(criteria, TString("RXScope").StringRef(), number.get());
+        return criteria;
+    }
     // A search made for editing criteria (code 1) from the folder: unsaved once it has a query.
     static TRENode EditedSearch(const TRENode& here) {
+        TAutoRef<KFDictionaryRef> criteria(EverywhereCriteria());
         StFetchAndReleaseNodeForQuery builder;
-        builder.SetQuerySpec(TString("kMDItemFSName = \"*budget*\"cd"), nullptr, 1, TString(), false);
+        builder.SetQuerySpec(TString("kMDItemFSName = \"*budget*\"cd"), criteria.get(), 1, TString(), false);
         builder.SetHereLocation(here);
         return builder.NodeForQueryAlias();
     }
@@ -254,8 +265,8 @@ TEST_F(ContainerSearch, LeavingAnUnsavedSearchAsksAndEachButtonDoesItsPart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rovantest::AlertRecorder alerts(QOAlertAnswer::Click(c.button));
-        // What a click on the folder in the sidebar asks of the pane.
-        pane->openLocation_origin(elsewhere, static_cast<ISpawnOrigin*>(nullptr));
+        // The retarget a click on the folder in the sidebar comes to.
+        pane->setTargetPath(SearchPathTo(fRoot / "Elsewhere"));
         ASSERT_TRUE(pane.SpinUntil([&] { return alerts.Count() == 1 && alerts.Records()[0].response != 0; }));
         rovantest::DrainMainRunLoop();
         const QOAlertRecord& sheet = alerts.Records()[0];
@@ -300,7 +311,7 @@ TEST_F(ContainerSearch, CollapsedCriteriaAndTypedSearchesAreNotGuarded) {
         Pane& pane = Open(TRENodeVector{search});
         EXPECT_FALSE(pane->targetIsUnsavedSmartFolder()); // the criteria are collapsed
         EXPECT_TRUE(pane->containerCanClose());
-        pane->openLocation_origin(elsewhere, static_cast<ISpawnOrigin*>(nullptr));
+        pane->setTargetPath(SearchPathTo(fRoot / "Elsewhere"));
         EXPECT_EQ(pane->target(), elsewhere);
     }
     {
@@ -309,7 +320,7 @@ TEST_F(ContainerSearch, CollapsedCriteriaAndTypedSearchesAreNotGuarded) {
         ASSERT_TRUE(pane->searchTarget());
         pane->cmdToggleSearchSlices(nullptr);
         EXPECT_FALSE(pane->targetIsUnsavedSmartFolder());
-        pane->openLocation_origin(elsewhere, static_cast<ISpawnOrigin*>(nullptr));
+        pane->setTargetPath(SearchPathTo(fRoot / "Elsewhere"));
         EXPECT_EQ(pane->target(), elsewhere);
     }
     rovantest::DrainMainRunLoop();
@@ -328,16 +339,20 @@ TEST_F(ContainerSearch, CollapsedCriteriaAndTypedSearchesAreNotGuarded) {
     client->stdAlertSheetCancelButtonPressed();
 }
 
-// The sub text names the folder searched unless the search was made for editing: a saved search
-// being edited (code 3) is unsaved and names its target.
+// The sub text names the search unless it was made for editing: a saved search whose query was
+// changed since it was opened is unsaved, and the sheet names it.
 TEST_F(ContainerSearch, TheSubTextNamesTheTargetUnlessTheSearchIsAnEditedOne) {
     const TRENode file = SavedSearch("Edited.savedSearch", "kMDItemFSName = \"*budget*\"cd");
-    StFetchAndReleaseNodeForQuery builder;
-    builder.SetSavedFileNode(file, 3, TString());
-    const TRENode search = builder.NodeForQueryAlias();
+    const TRENode search = TMDQueryAliasNode::QueryNodeForSavedSearch(file);
     ASSERT_TRUE(search);
-    ASSERT_TRUE(QueryOf(search)->IsUnsavedSmartFolder());
     Pane& pane = Open(TRENodeVector{search});
+    TMDQueryAliasNode* query = QueryOf(search);
+    TAutoRef<KFDictionaryRef> criteria(EverywhereCriteria());
+    for (int i = 0; i < 2 && query->IsSaved(); ++i)
+        query->ResetQuery(TString("kMDItemFSName = \"*2026*\"cd"), TString(), criteria.get(), 'SCsf', false, false,
+                          false, false, true);
+    ASSERT_TRUE(query->IsUnsavedSmartFolder());
+    ASSERT_FALSE(pane->targetIsEditedSmartFolder());
     rovantest::AlertRecorder alerts(QOAlertAnswer::Click(1));
     pane->showDiscardSmartFolderSheetForAction(1);
     ASSERT_TRUE(pane.SpinUntil([&] { return alerts.Count() == 1 && alerts.Records()[0].response != 0; }));
@@ -346,6 +361,9 @@ TEST_F(ContainerSearch, TheSubTextNamesTheTargetUnlessTheSearchIsAnEditedOne) {
                                      .c_str();
     EXPECT_EQ(alerts.Records()[0].informativeText, expected);
     EXPECT_NE(expected.find(search.Name().c_str()), std::string::npos);
+    // Cancel left the pane where it was, nothing pending.
+    EXPECT_EQ(pane->target(), search);
+    EXPECT_EQ(pane->smartDiscardSearchAction(), 0);
 }
 
 } // namespace
