@@ -1,11 +1,14 @@
 #include "FindFile/RV_TSlicesInterpreter.h"
 
 #include "FindFile/Slices/RV_TMDUserSearch.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOArray.h"
 #include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Metadata/MDQueries.h"
 #include "Platform/Metadata/MDSchema.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QODate.h"
+#include "Platform/Object/QOLog.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Text/QOCalendar.h"
@@ -16,6 +19,8 @@
 #include "Shared/TBaseFormatter.h"
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/Tavin/RV_QOLabelViewAdditions.h"
+
+#include <unicode/uchar.h>
 
 #include <charconv>
 #include <cmath>
@@ -228,24 +233,7 @@ TRef<KFArrayRef> RV_TSlicesInterpreter::slicesForTag_andLabel(const TString& tag
     return RV_TSearchCriteriaViewController::slicesForTag_andLabel(tagName, label);
 }
 
-TRef<KFDictionaryRef> RV_TSearchCriteriaViewController::sliceForRawQueryString(const TString& rawQuery) {
-    const KFStringRef raw = KFSTR("com_meridane_RawQueryAttribute");
-    const TAutoRef<KFNumberRef> text = Int32Number(104);
-    const TString rawShown = DisplayValue(raw);
-    const TString queryShown = DisplayValue(rawQuery.StringRef());
-    return MakeRow({raw, text.get()}, {rawShown.StringRef(), queryShown.StringRef()}, 0, {});
-}
-
 // -- Kinds.
-
-namespace {
-
-TString GroupClause(const char* group) {
-    KFStringRef clause = cf_cast<KFStringRef>(KFDictionaryGetValue(CachedGroupNameToQueryDict(), TString(group)));
-    return clause ? TString(clause) : TString();
-}
-
-} // namespace
 
 KFDictionaryRef CachedGroupNameToQueryDict() {
     static std::once_flag sOnce;
@@ -270,39 +258,6 @@ KFDictionaryRef CachedGroupNameToQueryDict() {
     });
     return sGroups;
 }
-
-TString RV_TSearchCriteriaViewController::queryStringForApplications() {
-    return TString("kMDItemContentTypeTree=com.meridane.application");
-}
-TString RV_TSearchCriteriaViewController::queryStringForArchives() {
-    return TString("kMDItemContentTypeTree=public.archive");
-}
-TString RV_TSearchCriteriaViewController::queryStringForContacts() { return GroupClause("CONTACT"); }
-TString RV_TSearchCriteriaViewController::queryStringForDocuments() {
-    return TString("kMDItemContentTypeTree = public.content");
-}
-TString RV_TSearchCriteriaViewController::queryStringForEvents() {
-    return TString("kMDItemContentTypeTree = public.calendar-event || kMDItemContentTypeTree = "
-                   "com.meridane.datrel.bookmark");
-}
-TString RV_TSearchCriteriaViewController::queryStringForExecutables() { return GroupClause("APPLICATIONS"); }
-TString RV_TSearchCriteriaViewController::queryStringForFolders() { return GroupClause("DIRECTORIES"); }
-TString RV_TSearchCriteriaViewController::queryStringForFonts() { return GroupClause("FONTS"); }
-TString RV_TSearchCriteriaViewController::queryStringForImages() { return GroupClause("IMAGES"); }
-TString RV_TSearchCriteriaViewController::queryStringForMessages() { return GroupClause("MESSAGES"); }
-TString RV_TSearchCriteriaViewController::queryStringForMusic() { return GroupClause("MUSIC"); }
-TString RV_TSearchCriteriaViewController::queryStringForPDF() { return GroupClause("PDF"); }
-TString RV_TSearchCriteriaViewController::queryStringForPresentations() { return GroupClause("PRESENTATIONS"); }
-TString RV_TSearchCriteriaViewController::queryStringForSystemPrefs() { return GroupClause("SYSTEM_PREFS"); }
-TString RV_TSearchCriteriaViewController::queryStringForText() {
-    return TString("kMDItemContentTypeTree = public.text");
-}
-TString RV_TSearchCriteriaViewController::queryStringForToDo() {
-    return TString("kMDItemContentTypeTree = public.to-do-item || kMDItemContentTypeTree = "
-                   "com.meridane.datrel.bookmark");
-}
-TString RV_TSearchCriteriaViewController::queryStringForVideo() { return GroupClause("MOVIES"); }
-TString RV_TSearchCriteriaViewController::queryStringForWebPages() { return GroupClause("BOOKMARKS"); }
 
 // -- Numbers, names and types in query text.
 
@@ -434,10 +389,21 @@ TString SlicesTextOf(KFTypeRef value) {
     return TString();
 }
 
+// The text without the white space and line ends around it.
+TString SlicesTrimmed(const TString& text) {
+    KFStringRef string = text.StringRef();
+    if (!string) return text;
+    const std::u16string_view units = string->view();
+    size_t start = 0, end = units.size();
+    while (start < end && u_isUWhiteSpace(units[start])) ++start;
+    while (end > start && u_isUWhiteSpace(units[end - 1])) --end;
+    if (start == 0 && end == units.size()) return text;
+    return TString(TAutoRef<KFStringRef>(QOString::newWithU16String(std::u16string(units.substr(start, end - start)))).get());
+}
+
 void ApplyText(KFTypeRef value, KFMutableDictionaryRef parts) {
     TString text = SlicesTextOf(value);
-    TString trimmed = text;
-    trimmed.StripLeadingAndTrailingWhiteSpace();
+    const TString trimmed = SlicesTrimmed(text);
     if (PartIs(parts, KFSTR("FIELD"), u"com_meridane_RawQueryAttribute")) {
         if (trimmed.Length()) SetPart(parts, KFSTR("PREDICATE"), trimmed.StringRef());
         return;
@@ -468,8 +434,7 @@ void ApplyDate(KFTypeRef value, KFMutableDictionaryRef parts) {
 }
 
 void ApplyNumber(KFTypeRef value, double factor, KFMutableDictionaryRef parts) {
-    TString text = SlicesTextOf(value);
-    text.StripLeadingAndTrailingWhiteSpace();
+    const TString text = SlicesTrimmed(SlicesTextOf(value));
     if (!text.Length()) return;
     double number = 0;
     if (TAsNumber::FormatAsDouble(text, number) <= 0) return;
@@ -940,4 +905,63 @@ TQORef<RV_TMDUserSearch> RV_TSlicesInterpreter::searchForRules(KFArrayRef rules)
     search->setSearchNonRovanFiles(boolean(nonRovanFiles));
     search->setFilter(filter.Length() ? filter.StringRef() : nullptr);
     return search;
+}
+
+// -- The whole query of a search.
+
+TString SlicesAppendSearchWhen(int searchWhen, const TString& query) {
+    static const char* const kRanges[] = {
+        nullptr,
+        "$time.today,$time.today(+1)",
+        "$time.yesterday,$time.today",
+        "$time.this_week,$time.this_week(+1)",
+        "$time.this_month,$time.this_month(+1)",
+        "$time.this_year,$time.this_year(+1)",
+    };
+    if (searchWhen == 0) return query;
+    if (searchWhen < 0 || searchWhen > 5) {
+        char message[128];
+        std::snprintf(message, sizeof message, "invalid searchWhen %s %d", "RV_TSlicesInterpreter.cpp", __LINE__);
+        QOLogError(QOLogDefault(), message);
+        return TString();
+    }
+    TString out("(");
+    out.Append(query);
+    out.Append(") && (InRange(");
+    out.Append(TString(kMDItemLastUsedDate));
+    out.Append(",");
+    out.Append(kRanges[searchWhen]);
+    out.Append("))");
+    return out;
+}
+
+TString SlicesSearchQueryString(const TString& criteriaQuery, const TString& fieldQuery, uint32_t scope,
+                                bool filteredSavedSearch, KFArrayRef filterContentTypes, int searchWhen) {
+    TString query;
+    if (criteriaQuery.Length() && (scope == 'SCsf' || !filteredSavedSearch)) {
+        query = fieldQuery.Length() ? Wrapped("(", criteriaQuery, ") && (") : criteriaQuery;
+        if (fieldQuery.Length()) query.Append(fieldQuery).Append(")");
+    } else {
+        query = fieldQuery;
+    }
+    if (!query.Length()) query = criteriaQuery;
+
+    TString restriction;
+    const KFIndex typeCount = filterContentTypes ? KFArrayGetCount(filterContentTypes) : 0;
+    for (KFIndex i = 0; i < typeCount; ++i) {
+        KFStringRef type = cf_cast<KFStringRef>(KFArrayGetValueAtIndex(filterContentTypes, i));
+        // Written unquoted: only a type identifier may stand there.
+        if (!IsQueryTypeIdentifier(type)) continue;
+        if (restriction.Length()) restriction.Append(" || ");
+        const TString t(type);
+        restriction.Append(TString(kMDItemContentType)).Append(" == ").Append(t).Append(" || ");
+        restriction.Append(TString(kMDItemContentTypeTree)).Append(" == ").Append(t);
+    }
+    if (restriction.Length()) {
+        TString combined = Wrapped("(", restriction, ") && (");
+        combined.Append(query.Length() ? query : TString("(* = *)")).Append(")");
+        query = combined;
+    }
+    if (!query.Length()) query = TString("(* = *)");
+    return SlicesAppendSearchWhen(searchWhen, query);
 }

@@ -15,13 +15,14 @@
 #include "FindFile/Slices/RV_TMDUserSearch.h"
 #include "FindFile/Slices/RV_TSearchCriteriaViewController.h"
 #include "Platform/Object/KFTypes.h"
+#include "Platform/Object/QOArray.h"
+#include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOObject.h"
 #include "Shared/TRef.h"
 #include "Shared/TString.h"
 
 #include <cstdint>
 #include <optional>
-
 
 // How deep compound rows may nest; a row below that depth is dropped with everything inside it.
 inline constexpr int kMaximumCriteriaNesting = 32;
@@ -44,6 +45,21 @@ bool IsQueryAttributeName(KFStringRef name);
 // '_' and '+', beginning with a letter or digit).
 bool IsQueryTypeIdentifier(KFStringRef type);
 
+<<<<<<< HEAD
+// The whole query of a search, as the search bar assembles it: the criteria query and the field
+// query (either may be empty) combined for the scope, restricted to the filter content types (an
+// array of type identifiers, in order; those that are not identifiers are left out), then given
+// the search-when clause. "(* = *)" when nothing restricts it; empty only for a search-when
+// value outside 0 to 5.
+TString SlicesSearchQueryString(const TString& criteriaQuery, const TString& fieldQuery, uint32_t scope,
+                                bool filteredSavedSearch, KFArrayRef filterContentTypes, int searchWhen);
+// The query with the date clause of a search-when value (0: the query itself, 1 today, 2
+// yesterday, 3 this week, 4 this month, 5 this year, on kMDItemLastUsedDate). Empty, and logged,
+// for any other value.
+TString SlicesAppendSearchWhen(int searchWhen, const TString& query);
+
+=======
+>>>>>>> w37-searchcontainer
 // Stateless: the shared instance lives while someone holds it.
 class RV_TSlicesInterpreter final : public QOObject {
     QO_CLASS(RV_TSlicesInterpreter, QOObject)

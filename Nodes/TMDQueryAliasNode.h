@@ -276,6 +276,11 @@ public:
     QueryCreatedFor CreationPurpose() const { return fCreationPurpose; }
     bool IsSaved() const { return fSaved; }
     bool IsModified() const { return fModified; }
+    // Whether the search bar shows the scope bar and the criteria rows for this search.
+    bool ScopeIsVisible() const { return fScopeIsVisible; }
+    void SetScopeIsVisible(bool visible) { fScopeIsVisible = visible; }
+    bool CriteriaAreVisible() const { return fCriteriaAreVisible; }
+    void SetCriteriaAreVisible(bool visible) { fCriteriaAreVisible = visible; }
     // The two option flags a refinement of the search takes over.
     bool NotUserFilesOnly() const { return fNotUserFilesOnly; }
     bool NotRovanFilesOnly() const { return fNotRovanFilesOnly; }

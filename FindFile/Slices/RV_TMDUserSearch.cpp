@@ -1,6 +1,7 @@
 #include "FindFile/Slices/RV_TMDUserSearch.h"
 
 #include "FindFile/RV_TSlicesInterpreter.h"
+#include "Platform/Object/QODictionary.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QONull.h"
@@ -91,7 +92,10 @@ RV_TMDUserSearch* RV_TMDUserSearch::init() {
 
 RV_TMDUserSearch* RV_TMDUserSearch::initWithCoder(QOCoder* coder) {
     init();
-    if (!coder || coder->decodeIntegerForKey(QOSTR("archiveVersion")) != kArchiveVersion) return this;
+    if (!coder) return this;
+    // The version is a number (a boolean is none); anything but 1 is an archive of another kind.
+    KFNumberRef version = cf_cast<KFNumberRef>(coder->decodeObjectForKey(QOSTR("archiveVersion")));
+    if (!version || version->doubleValue() != double(kArchiveVersion)) return this;
     // Each value only of the class its key holds: anything else is absent.
     setFilter(cf_cast<KFStringRef>(coder->decodeObjectForKey(QOSTR("filter"))));
     setScope(UserSearchScope(coder->decodeObjectForKey(QOSTR("scope"))));

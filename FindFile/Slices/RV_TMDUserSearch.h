@@ -8,7 +8,10 @@
 #pragma once
 
 #include "Platform/Object/KFTypes.h"
+#include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOObject.h"
+#include "Platform/Object/QOString.h"
+#include "Platform/Object/QOValue.h"
 #include "Shared/TRef.h"
 
 class QOCoder;

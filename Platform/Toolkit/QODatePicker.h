@@ -1,7 +1,8 @@
 // The date picker: a text field of date elements (year, month, day; hours, minutes and seconds
 // may be asked for too) with stepper arrows at its end. The value is a date ("dateValue",
-// observable; it is also the control's object value); the elements shown follow the local time
-// zone and the order of the current locale's short date form. Clicking an element selects it;
+// observable; it is also the control's object value); the elements show it in the local time
+// zone, the date as year-month-day and the time as hours:minutes:seconds. Clicking an element
+// selects it;
 // the Up and Down arrow keys (or a click on the stepper) step it by one, Left, Right and Tab move
 // between elements, digits type into it. Every change of the value sends the action.
 //
@@ -78,6 +79,7 @@ protected:
 private:
     void changeValue(QODate* date);
     double fontSize() const;
+    void typeDigit(int digit);
 
     QOStrong<QODate> fDate;
     QOStrong<QOColor> fBackgroundColor;
@@ -85,6 +87,7 @@ private:
     QOControlSize fControlSize = kQOControlSizeRegular;
     Element fSelected = Element::kYear;
     int fTypedDigits = 0;
+    int fTypedValue = 0;
     bool fHasSelection = false;
     bool fDrawsBackground = false;
     bool fBezeled = true;

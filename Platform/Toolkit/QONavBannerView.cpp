@@ -34,7 +34,7 @@ QOSel ButtonPressed() {
 }
 
 bool IsTextStyle(long style) {
-    return style != 1;
+    return style != 1 && style != 4;
 }
 
 QOStrong<QOButton> MakeButton(QOString* title) {

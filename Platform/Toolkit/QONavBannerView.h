@@ -3,6 +3,7 @@
 // (setBannerStyle, setBannerType):
 //   0  the text and, when its title is not empty, a trailing button;
 //   1  a plain strip for the path bar: no text, no button, the subviews it is given;
+//   4  a plain strip for a search's scope bar, like 1;
 //   6  a shared-folder banner: the text on its own tint, with the button when it has a title.
 // The divider position draws a separator line: 0 none, 1 along the top edge, 2 along the bottom.
 //

@@ -163,6 +163,7 @@ public:
     void popUpChanged(QOObject* sender);
 
     bool isFlipped() const override { return true; }
+    void setFrameSize(QOSize size) override;
     void layout() override;
     void drawRect(QORect dirtyRect) override;
 
@@ -172,10 +173,18 @@ protected:
 private:
     struct Row;
     Row* rowAt(long displayIndex) const;
+    long displayIndexOf(const Row* row) const;
     void flatten(std::vector<Row*>& out) const;
+    size_t descendantCount(const Row& row) const;
+    Row* rowOwningView(QOObject* view, long* column) const;
+    // The child indexes of a row's column in menu order (the delegate's ordering applied).
+    std::vector<long> orderedChildren(const Row& row, long column) const;
+    // Truncates the row's path at the column and extends it with each level's first child.
     void fillPath(Row& row, size_t fromColumn);
     void rebuildRowView(Row& row, long displayIndex);
+    void layoutRows();
     void rowsChanged(bool announce);
+    void postRowsDidChange();
     QOMutableDictionary* dictionaryForRow(const Row& row) const;
     std::unique_ptr<Row> rowFromDictionary(QODictionary* dictionary, int depth);
 
@@ -184,5 +193,4 @@ private:
     QOStrong<QODictionary> fFormattingDictionary;
     double fRowHeight = 25;
     bool fEditable = true;
-    bool fSettingRows = false;
 };

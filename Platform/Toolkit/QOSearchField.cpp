@@ -7,6 +7,7 @@
 #include <cmath>
 
 QO_DEFINE_CLASS(QOSearchFieldCell, QOTextFieldCell)
+QO_METHOD(_searchFieldCancel, "_searchFieldCancel:")
 QO_END_CLASS
 
 QO_DEFINE_CLASS(QOSearchField, QOTextField)
@@ -32,7 +33,26 @@ QOSearchFieldCell* QOSearchFieldCell::init() {
     setUsesSingleLineMode(true);
     setLineBreakMode(kQOLineBreakByClipping);
     _setVerticallyCentered(true);
+    fCancelButtonCell = QOStrong<QOButtonCell>::Adopt(static_cast<QOButtonCell*>((new QOButtonCell)->init()));
+    fCancelButtonCell->setBordered(false);
+    fCancelButtonCell->setTarget(this);
+    fCancelButtonCell->setAction(QOSel("_searchFieldCancel:"));
     return this;
+}
+
+void QOSearchFieldCell::_searchFieldCancel(QOObject*) {
+    QOStrong<QOSearchFieldCell> keep(this);
+    QOControl* control = QOAsKind<QOControl>(controlView());
+    if (!control) {
+        setStringValue(QOSTR(""));
+        return;
+    }
+    QOStrong<QOControl> keepControl(control);
+    if (auto* field = QOAsKind<QOTextField>(control); field && field->currentEditor()) field->abortEditing();
+    control->setStringValue(QOSTR(""));
+    control->sendAction_to(control->action(), control->target());
+    if (fCancelAction) control->sendAction_to(fCancelAction, control->target());
+    control->setNeedsDisplay(true);
 }
 
 QORect QOSearchFieldCell::searchButtonRectForBounds(QORect bounds) const {
@@ -87,6 +107,34 @@ QOSearchField* QOSearchField::initWithFrame(QORect frame) {
 
 QOClass* QOSearchField::cellClass() const {
     return QOSearchFieldCell::Class();
+}
+
+QOSearchFieldCell* QOSearchField::searchFieldCell() const {
+    return QOAsKind<QOSearchFieldCell>(cell());
+}
+
+QOSel QOSearchField::cancelAction() const {
+    QOSearchFieldCell* c = searchFieldCell();
+    return c ? c->cancelAction() : QOSel();
+}
+
+void QOSearchField::setCancelAction(QOSel action) {
+    if (QOSearchFieldCell* c = searchFieldCell()) c->setCancelAction(action);
+}
+
+void QOSearchField::mouseDown(QOEvent* event) {
+    QOSearchFieldCell* c = searchFieldCell();
+    if (c && isEnabled() && stringValue()->length()) {
+        const QOPoint p = convertPoint_fromView(event->locationInWindow(), nullptr);
+        const QORect button = c->cancelButtonRectForBounds(bounds());
+        if (QOPointInRect(p, button) && c->cancelButtonCell()) {
+            QOStrong<QOButtonCell> cancel(c->cancelButtonCell());
+            cancel->setControlView(this);
+            cancel->trackMouse_inRect_ofView_untilMouseUp(event, button, this, true);
+            return;
+        }
+    }
+    QOTextField::mouseDown(event);
 }
 
 QOSize QOSearchField::intrinsicContentSize() const {

@@ -1,0 +1,218 @@
+// The search's hot paths, each beside a bare peer measured in the same binary.
+//
+// Criteria to query: the query is rebuilt on every change of the criteria and every keystroke.
+// - BM_QueryStringForRules/N: the interpreter's query of N criteria rows (name, kind, size, date
+//   and f-number rows in turn), beside BM_HandAssembledRules/N, the same text written with snprintf
+//   from the same values read out of the rows.
+// - BM_GenerateQueryStringForScope: the whole search's query (the criteria query, the field's text
+//   and two filter types, as the search bar assembles it), beside BM_HandAssembledSearch.
+// Goals: within 3 times the hand assembly, and under 1 ms for 100 rows.
+#include "BenchSupport.h"
+
+#include "FindFile/RV_TSlicesInterpreter.h"
+#include "Platform/Metadata/MDQueries.h"
+#include "Platform/Object/KFCollections.h"
+#include "Platform/Object/QOString.h"
+#include "Shared/Casts.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// -- Criteria to query.
+
+KFTypeRef Code(int32_t code) {
+    return KFNumberCreate(kKFNumberSInt32Type, &code);
+}
+
+KFDictionaryRef NewRow(std::initializer_list<KFTypeRef> criteria, std::initializer_list<KFTypeRef> shown) {
+    KFMutableDictionaryRef row = KFDictionaryCreateMutable(4);
+    std::vector<KFTypeRef> c(criteria), s(shown);
+    TAutoRef<KFArrayRef> ca(KFArrayCreate(c.data(), KFIndex(c.size())));
+    TAutoRef<KFArrayRef> sa(KFArrayCreate(s.data(), KFIndex(s.size())));
+    TAutoRef<KFArrayRef> none(KFArrayCreate(nullptr, 0));
+    const int32_t simple = 0;
+    TAutoRef<KFNumberRef> type(KFNumberCreate(kKFNumberSInt32Type, &simple));
+    KFDictionarySetValue(row, KFSTR("criteria"), ca.get());
+    KFDictionarySetValue(row, KFSTR("displayValues"), sa.get());
+    KFDictionarySetValue(row, KFSTR("rowType"), type.get());
+    KFDictionarySetValue(row, KFSTR("subrows"), none.get());
+    for (KFTypeRef v : c)
+        if (cf_cast<KFNumberRef>(v)) KFRelease(v);
+    return row;
+}
+
+// The five kinds of row, by index: the row and the values the peer reads out of it.
+struct BenchRow {
+    TAutoRef<KFDictionaryRef> row;
+    int kind;
+    std::string text;
+    double number;
+};
+
+std::vector<BenchRow> MakeRows(int count) {
+    std::vector<BenchRow> rows;
+    for (int i = 0; i < count; ++i) {
+        BenchRow r;
+        r.kind = i % 5;
+        const std::string n = std::to_string(i + 1);
+        switch (r.kind) {
+        case 0:
+            r.text = "report " + n;
+            r.row = TAutoRef<KFDictionaryRef>(NewRow({KFSTR("kMDItemDisplayName"), Code(100), Code(104)},
+                                                     {KFSTR("Name"), KFSTR("contains"), TString(r.text.c_str())}));
+            break;
+        case 1:
+            r.row = TAutoRef<KFDictionaryRef>(NewRow({KFSTR("kMDItemKind"), Code(300), Code(408), Code(500)},
+                                                     {KFSTR("Kind"), KFSTR("is"), KFSTR("images"), KFSTR("all")}));
+            break;
+        case 2:
+            r.number = double(i + 1) * 1000000.0;
+            r.row = TAutoRef<KFDictionaryRef>(
+                NewRow({KFSTR("kMDItemFSSize"), Code(1602), Code(1604), Code(1607)},
+                       {KFSTR("Size"), KFSTR("is greater than"), TString(n.c_str()), KFSTR("MB")}));
+            break;
+        case 3:
+            r.number = double(i + 1);
+            r.row = TAutoRef<KFDictionaryRef>(
+                NewRow({KFSTR("kMDItemFSContentChangeDate"), Code(801), Code(900), Code(902)},
+                       {KFSTR("Modified"), KFSTR("within last"), TString(n.c_str()), KFSTR("weeks")}));
+            break;
+        default:
+            r.number = 2.8;
+            r.row = TAutoRef<KFDictionaryRef>(NewRow({KFSTR("kMDItemFNumber"), Code(1101), Code(1104)},
+                                                     {KFSTR("F number"), KFSTR("is less than"), KFSTR("2.8")}));
+            break;
+        }
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+TAutoRef<KFArrayRef> ArrayOfRows(const std::vector<BenchRow>& rows) {
+    std::vector<KFTypeRef> values;
+    for (const BenchRow& r : rows)
+        values.push_back(r.row.get());
+    return TAutoRef<KFArrayRef>(KFArrayCreate(values.data(), KFIndex(values.size())));
+}
+
+// The peer: each row's clause written with snprintf from its values, joined as the interpreter
+// joins them.
+std::string HandAssembled(const std::vector<BenchRow>& rows) {
+    std::string out;
+    char clause[256];
+    if (rows.size() > 1) out += "(";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const BenchRow& r = rows[i];
+        if (i) out += " && ";
+        switch (r.kind) {
+        case 0: std::snprintf(clause, sizeof clause, "(kMDItemDisplayName = \"*%s*\"cd)", r.text.c_str()); break;
+        case 1:
+            std::snprintf(clause, sizeof clause, rows.size() > 1 ? "(%s)" : "%s", "_kMDItemGroupId = 13");
+            break;
+        case 2: std::snprintf(clause, sizeof clause, "(kMDItemFSSize > %d)", int(r.number)); break;
+        case 3:
+            std::snprintf(clause, sizeof clause,
+                          "InRange(kMDItemFSContentChangeDate,$time.today(-%dw),$time.today(+1d))", int(r.number));
+            break;
+        default: std::snprintf(clause, sizeof clause, "(kMDItemFNumber > %lf)", r.number); break;
+        }
+        out += clause;
+    }
+    if (rows.size() > 1) out += ")";
+    return out;
+}
+
+TString OursForRules(KFArrayRef rules) {
+    std::optional<bool> a, b, c;
+    return RV_TSlicesInterpreter::sharedSlicesInterpreter()
+        ->queryStringForRules_searchSystemFiles_fileNameOnly_searchNonRovanFiles(rules, &a, &b, &c);
+}
+
+void BM_QueryStringForRules(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    TQORef<RV_TSlicesInterpreter> interpreter(RV_TSlicesInterpreter::sharedSlicesInterpreter());
+    const std::vector<BenchRow> rows = MakeRows(int(state.range(0)));
+    TAutoRef<KFArrayRef> rules = ArrayOfRows(rows);
+    if (std::string(OursForRules(rules.get()).c_str()) != HandAssembled(rows)) {
+        state.SkipWithError("the peer writes another text");
+        return;
+    }
+    for (auto _ : state) {
+        QOAutoreleasePool turn;
+        benchmark::DoNotOptimize(OursForRules(rules.get()).Length());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_QueryStringForRules)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+void BM_HandAssembledRules(benchmark::State& state) {
+    const std::vector<BenchRow> rows = MakeRows(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HandAssembled(rows).size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_HandAssembledRules)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// The whole search: the criteria of 10 rows, the field's text and two filter types.
+const char* const kFieldText = "quarterly report";
+
+std::string HandAssembledSearch(const std::string& criteria) {
+    char field[128];
+    std::snprintf(field, sizeof field, "kMDItemDisplayName = \"*%s*\"cd", kFieldText);
+    const char* const types[] = {"public.jpeg", "public.png"};
+    std::string restriction;
+    char piece[160];
+    for (const char* t : types) {
+        std::snprintf(piece, sizeof piece, "%s%s == %s || %s == %s", restriction.empty() ? "" : " || ",
+                      "kMDItemContentType", t, "kMDItemContentTypeTree", t);
+        restriction += piece;
+    }
+    std::string query = "(" + criteria + ") && (" + field + ")";
+    return "(" + restriction + ") && (" + query + ")";
+}
+
+void BM_GenerateQueryStringForScope(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    TQORef<RV_TSlicesInterpreter> interpreter(RV_TSlicesInterpreter::sharedSlicesInterpreter());
+    TAutoRef<KFArrayRef> rules = ArrayOfRows(MakeRows(10));
+    const TString criteria = OursForRules(rules.get());
+    TAutoRef<KFArrayRef> types(
+        KFArrayCreate(std::vector<KFTypeRef>{KFSTR("public.jpeg"), KFSTR("public.png")}.data(), 2));
+    const TString text(kFieldText);
+    const auto ours = [&] {
+        TAutoRef<KFStringRef> field(_MDQueryCreateQueryStringToMatchDisplayName(text.StringRef()));
+        return SlicesSearchQueryString(criteria, TString(field.get()), 'SCev', false, types.get(), 0);
+    };
+    if (std::string(ours().c_str()) != HandAssembledSearch(criteria.c_str())) {
+        state.SkipWithError("the peer writes another text");
+        return;
+    }
+    for (auto _ : state) {
+        QOAutoreleasePool turn;
+        benchmark::DoNotOptimize(ours().Length());
+    }
+}
+BENCHMARK(BM_GenerateQueryStringForScope)->Unit(benchmark::kMicrosecond);
+
+void BM_HandAssembledSearch(benchmark::State& state) {
+    QOAutoreleasePool pool;
+    TAutoRef<KFArrayRef> rules = ArrayOfRows(MakeRows(10));
+    const std::string criteria = OursForRules(rules.get()).c_str();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HandAssembledSearch(criteria).size());
+}
+BENCHMARK(BM_HandAssembledSearch)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return rovanbench::RunWithRatios(argc, argv,
+                                     {{"BM_QueryStringForRules/1", "BM_HandAssembledRules/1"},
+                                      {"BM_QueryStringForRules/10", "BM_HandAssembledRules/10"},
+                                      {"BM_QueryStringForRules/100", "BM_HandAssembledRules/100"},
+                                      {"BM_GenerateQueryStringForScope", "BM_HandAssembledSearch"}});
+}
