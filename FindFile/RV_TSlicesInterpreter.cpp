@@ -366,10 +366,6 @@ void SetPart(KFMutableDictionaryRef parts, KFStringRef key, KFTypeRef value) {
     KFDictionarySetValue(parts, key, value);
 }
 
-void SetPartText(KFMutableDictionaryRef parts, KFStringRef key, const char* text) {
-    KFDictionarySetValue(parts, key, TString(text).StringRef());
-}
-
 void SetPartDouble(KFMutableDictionaryRef parts, KFStringRef key, double value) {
     TAutoRef<KFNumberRef> number(KFNumberCreate(kKFNumberDoubleType, &value));
     KFDictionarySetValue(parts, key, number.get());
@@ -472,7 +468,7 @@ void ApplyLabel(KFTypeRef value, KFMutableDictionaryRef parts) {
     }
     if (label == std::numeric_limits<int64_t>::max()) return;
     SetPartInt64(parts, KFSTR("NUMBER"), label);
-    SetPartText(parts, KFSTR("OP"), "NUM_EQUALS");
+    SetPart(parts, KFSTR("OP"), KFSTR("NUM_EQUALS"));
 }
 
 void MultiplyNumber(KFMutableDictionaryRef parts, double factor) {
@@ -480,10 +476,10 @@ void MultiplyNumber(KFMutableDictionaryRef parts, double factor) {
         SetPartDouble(parts, KFSTR("NUMBER"), present->doubleValue() * factor);
 }
 
-void ApplyRange(KFMutableDictionaryRef parts, const char* low, const char* high) {
-    SetPartText(parts, KFSTR("OP"), "INRANGE");
-    SetPartText(parts, KFSTR("RANGE_LOW"), low);
-    SetPartText(parts, KFSTR("RANGE_HIGH"), high);
+void ApplyRange(KFMutableDictionaryRef parts, KFStringRef low, KFStringRef high) {
+    SetPart(parts, KFSTR("OP"), KFSTR("INRANGE"));
+    SetPart(parts, KFSTR("RANGE_LOW"), low);
+    SetPart(parts, KFSTR("RANGE_HIGH"), high);
 }
 
 void SetPredicate(KFMutableDictionaryRef parts, const TString& clause) {
@@ -499,17 +495,17 @@ void ApplyCode(int32_t code, KFTypeRef value, KFMutableDictionaryRef parts) {
     const KFStringRef OP = KFSTR("OP");
     const KFStringRef PATTERN = KFSTR("PATTERN");
     switch (code) {
-    case 100: SetPartText(parts, OP, "OP_CONTAINS"); break;
-    case 101: SetPartText(parts, OP, "OP_BEGINS_WITH"); break;
-    case 102: SetPartText(parts, OP, "OP_ENDS_WITH"); break;
+    case 100: SetPart(parts, OP, KFSTR("OP_CONTAINS")); break;
+    case 101: SetPart(parts, OP, KFSTR("OP_BEGINS_WITH")); break;
+    case 102: SetPart(parts, OP, KFSTR("OP_ENDS_WITH")); break;
     case 103:
-    case 300: SetPartText(parts, OP, "EQUALS"); break;
+    case 300: SetPart(parts, OP, KFSTR("EQUALS")); break;
     case 104:
     case 1901: ApplyText(value, parts); break;
-    case 105: SetPartText(parts, OP, "NOT_EQUALS"); break;
+    case 105: SetPart(parts, OP, KFSTR("NOT_EQUALS")); break;
     case 120:
     case 200:
-    case 417: SetPartText(parts, OP, "OP_MATCH_WORD_PREFIX"); break;
+    case 417: SetPart(parts, OP, KFSTR("OP_MATCH_WORD_PREFIX")); break;
     case 401: SetPredicate(parts, C::queryStringForExecutables()); break;
     case 402: SetPredicate(parts, C::queryStringForContacts()); break;
     case 403: SetPredicate(parts, C::queryStringForDocuments()); break;
@@ -533,7 +529,7 @@ void ApplyCode(int32_t code, KFTypeRef value, KFMutableDictionaryRef parts) {
     case 504: SetPart(parts, PATTERN, kQOTypeGIF); break;
     case 505: SetPart(parts, PATTERN, kQOTypePNG); break;
     case 506: SetPart(parts, PATTERN, kQOTypeBMP); break;
-    case 507: SetPartText(parts, PATTERN, "public.heic"); break;
+    case 507: SetPart(parts, PATTERN, KFSTR("public.heic")); break;
     case 602: SetPart(parts, PATTERN, kQOTypePlainText); break;
     case 603: SetPart(parts, PATTERN, kQOTypeRTF); break;
     case 604: SetPart(parts, PATTERN, kQOTypeHTML); break;
@@ -542,44 +538,44 @@ void ApplyCode(int32_t code, KFTypeRef value, KFMutableDictionaryRef parts) {
     case 702: SetPart(parts, PATTERN, kQOTypeMP3); break;
     case 703: SetPart(parts, PATTERN, kQOTypeMPEG4Audio); break;
     case 704: SetPart(parts, PATTERN, kQOTypeMeridaneProtectedMPEG4Audio); break;
-    case 801: SetPartText(parts, OP, "INLAST"); break;
-    case 802: SetPartText(parts, OP, "INRANGE"); break;
+    case 801: SetPart(parts, OP, KFSTR("INLAST")); break;
+    case 802: SetPart(parts, OP, KFSTR("INRANGE")); break;
     case 803:
     case 1101:
     case 1601:
-    case 1701: SetPartText(parts, OP, "LT"); break;
+    case 1701: SetPart(parts, OP, KFSTR("LT")); break;
     case 804:
     case 1102:
     case 1602:
-    case 1702: SetPartText(parts, OP, "GT"); break;
-    case 805: ApplyRange(parts, "$time.today", "$time.today(+1)"); break;
-    case 806: ApplyRange(parts, "$time.today(-1)", "$time.today"); break;
-    case 807: ApplyRange(parts, "$time.this_week", "$time.this_week(+1)"); break;
-    case 808: ApplyRange(parts, "$time.this_month", "$time.this_month(+1)"); break;
-    case 809: ApplyRange(parts, "$time.this_year", "$time.this_year(+1)"); break;
+    case 1702: SetPart(parts, OP, KFSTR("GT")); break;
+    case 805: ApplyRange(parts, KFSTR("$time.today"), KFSTR("$time.today(+1)")); break;
+    case 806: ApplyRange(parts, KFSTR("$time.today(-1)"), KFSTR("$time.today")); break;
+    case 807: ApplyRange(parts, KFSTR("$time.this_week"), KFSTR("$time.this_week(+1)")); break;
+    case 808: ApplyRange(parts, KFSTR("$time.this_month"), KFSTR("$time.this_month(+1)")); break;
+    case 809: ApplyRange(parts, KFSTR("$time.this_year"), KFSTR("$time.this_year(+1)")); break;
     case 900: SetPart(parts, KFSTR("INLAST_NUMBER"), SlicesTextOf(value).StringRef()); break;
-    case 901: SetPartText(parts, KFSTR("INLAST_UNITS"), "UNITS_DAYS"); break;
-    case 902: SetPartText(parts, KFSTR("INLAST_UNITS"), "UNITS_WEEKS"); break;
-    case 903: SetPartText(parts, KFSTR("INLAST_UNITS"), "UNITS_MONTHS"); break;
-    case 904: SetPartText(parts, KFSTR("INLAST_UNITS"), "UNITS_YEARS"); break;
+    case 901: SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_DAYS")); break;
+    case 902: SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_WEEKS")); break;
+    case 903: SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_MONTHS")); break;
+    case 904: SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_YEARS")); break;
     case 1000: ApplyDate(value, parts); break;
     case 1100:
     case 1600:
-    case 1700: SetPartText(parts, OP, "NUM_EQUALS"); break;
+    case 1700: SetPart(parts, OP, KFSTR("NUM_EQUALS")); break;
     case 1103:
     case 1603:
-    case 1703: SetPartText(parts, OP, "NUM_NOT_EQUALS"); break;
+    case 1703: SetPart(parts, OP, KFSTR("NUM_NOT_EQUALS")); break;
     case 1104:
     case 1604:
     case 1714: ApplyNumber(value, 1, parts); break;
     case 1710: ApplyNumber(value, 3600, parts); break;
     case 1712: ApplyNumber(value, 60, parts); break;
     case 1201:
-        SetPartText(parts, OP, "NUM_EQUALS");
+        SetPart(parts, OP, KFSTR("NUM_EQUALS"));
         SetPartInt64(parts, KFSTR("NUMBER"), 1);
         break;
     case 1202:
-        SetPartText(parts, OP, "NUM_EQUALS");
+        SetPart(parts, OP, KFSTR("NUM_EQUALS"));
         SetPartInt64(parts, KFSTR("NUMBER"), 0);
         break;
     case 1220:
@@ -600,20 +596,30 @@ void ApplyCode(int32_t code, KFTypeRef value, KFMutableDictionaryRef parts) {
 void ApplyAttribute(KFStringRef criterion, KFMutableDictionaryRef parts) {
     const KFStringRef FIELD = KFSTR("FIELD");
     const std::u16string_view name = criterion->view();
+    if (name.substr(0, 13) != u"com_meridane_") {
+        if (name == kMDItemKind->view()) {
+            SetPart(parts, FIELD, kMDItemContentTypeTree);
+        } else if (name == kMDItemFSLabel->view()) {
+            SetPart(parts, FIELD, _kMDItemRovanLabel);
+        } else {
+            SetPart(parts, FIELD, criterion);
+        }
+        return;
+    }
     if (name == u"com_meridane_UserSearchStringAttribute") {
-        SetPartText(parts, FIELD, "");
-        SetPartText(parts, KFSTR("OP"), "OP_MATCH_WORD_PREFIX");
+        SetPart(parts, FIELD, KFSTR(""));
+        SetPart(parts, KFSTR("OP"), KFSTR("OP_MATCH_WORD_PREFIX"));
     } else if (name == u"com_meridane_FileExtensionAttribute") {
-        SetPartText(parts, KFSTR("OP"), "OP_STRING_EXTENSION");
+        SetPart(parts, KFSTR("OP"), KFSTR("OP_STRING_EXTENSION"));
         SetPart(parts, FIELD, kMDItemFileName);
     } else if (name == u"com_meridane_RawQueryAttribute") {
         SetPart(parts, FIELD, criterion);
     } else if (name == u"com_meridane_CompoundSliceAll") {
-        SetPartText(parts, KFSTR("COMPOUND"), "COMPOUND_ALL");
+        SetPart(parts, KFSTR("COMPOUND"), KFSTR("COMPOUND_ALL"));
     } else if (name == u"com_meridane_CompoundSliceAny") {
-        SetPartText(parts, KFSTR("COMPOUND"), "COMPOUND_ANY");
+        SetPart(parts, KFSTR("COMPOUND"), KFSTR("COMPOUND_ANY"));
     } else if (name == u"com_meridane_CompoundSliceNone") {
-        SetPartText(parts, KFSTR("COMPOUND"), "COMPOUND_NONE");
+        SetPart(parts, KFSTR("COMPOUND"), KFSTR("COMPOUND_NONE"));
     } else if (name == u"com_meridane_SearchSystemFilesAttribute" ||
                name == u"com_meridane_SearchGlimraItemsAttribute") {
         // The code column sets the flag.
@@ -660,27 +666,58 @@ TString Wrapped(const char* before, const TString& inner, const char* after) {
     return out;
 }
 
-// `(F op "value"mods)`, or for an empty field the any-attribute form on both text sources.
-TString QuotedForm(const TString& field, const char* op, const TString& value, const char* modifiers) {
-    TString out("(");
-    const auto one = [&](const char* attribute) {
-        out.Append(attribute);
-        out.Append(" ");
-        out.Append(op);
-        out.Append(" \"");
-        out.Append(value);
-        out.Append("\"");
-        out.Append(modifiers);
-    };
-    if (field.Length()) {
-        one(field.c_str());
-    } else {
-        one("*");
-        out.Append(" || ");
-        one("kMDItemTextContent");
+// Query text is assembled in one buffer of units and made a string once.
+using SlicesText = std::u16string;
+
+void AppendUnits(SlicesText& out, const char* ascii) {
+    while (*ascii) out.push_back(char16_t(static_cast<unsigned char>(*ascii++)));
+}
+
+void AppendUnits(SlicesText& out, KFStringRef text) {
+    if (text) out.append(text->view());
+}
+
+TString SlicesString(SlicesText&& units) {
+    TAutoRef<KFStringRef> made(QOString::newWithU16String(std::move(units)));
+    return TString(made.get());
+}
+
+// The text escaped for a quoted value, as QuoteForGlimra escapes it.
+void AppendQuoted(SlicesText& out, std::u16string_view text) {
+    for (const char16_t unit : text) {
+        if (unit == u'\\' || unit == u'"' || unit == u'*') out.push_back(u'\\');
+        out.push_back(unit);
     }
-    out.Append(")");
-    return out;
+}
+
+// `(F op "before VALUE after"mods)`, or for an empty field the any-attribute form on both text
+// sources.
+TString QuotedForm(KFStringRef field, const char* op, const char* before, std::u16string_view value, const char* after,
+                   const char* modifiers) {
+    SlicesText out;
+    out.reserve(2 * value.size() + 64);
+    out.push_back(u'(');
+    const auto one = [&](KFStringRef attribute, const char* any) {
+        if (attribute) AppendUnits(out, attribute);
+        else AppendUnits(out, any);
+        out.push_back(u' ');
+        AppendUnits(out, op);
+        AppendUnits(out, " \"");
+        AppendUnits(out, before);
+        AppendQuoted(out, value);
+        AppendUnits(out, after);
+        out.push_back(u'"');
+        AppendUnits(out, modifiers);
+    };
+    if (field && field->length()) {
+        one(field, nullptr);
+    } else {
+        one(nullptr, "*");
+        AppendUnits(out, " || ");
+        one(kMDItemTextContent, nullptr);
+    }
+    out.push_back(u')');
+    return SlicesString(std::move(out));
 }
 
 const char* InLastUnit(KFStringRef units) {
@@ -694,42 +731,43 @@ const char* InLastUnit(KFStringRef units) {
 }
 
 // The clause of an operator form on a field (see the interpreter's header).
-TString OperatorClause(KFDictionaryRef parts, const TString& field) {
+TString OperatorClause(KFDictionaryRef parts, KFStringRef field) {
     KFStringRef opText = PartString(parts, KFSTR("OP"));
     if (!opText || opText->length() == 0) return TString();
     std::u16string_view op = opText->view();
-    if (field == TString(kMDItemFNumber)) {
+    const bool named = field && field->length();
+    if (named && field->view() == kMDItemFNumber->view()) {
         if (op == u"LT") op = u"GT";
         else if (op == u"GT") op = u"LT";
     }
     KFStringRef pattern = PartString(parts, KFSTR("PATTERN"));
-    const TString quoted = pattern ? QuoteForGlimra(TString(pattern)) : TString();
+    const std::u16string_view value = pattern ? pattern->view() : std::u16string_view();
 
-    if (op == u"EQUALS") return pattern ? QuotedForm(field, "=", quoted, "cd") : TString();
+    if (op == u"EQUALS") return pattern ? QuotedForm(field, "=", "", value, "", "cd") : TString();
     if (op == u"NOT_EQUALS") {
-        if (pattern) return QuotedForm(field, "!=", quoted, "cd");
-        if (!field.Length()) return TString();
-        return Wrapped("(", field, " != \"*\")");
+        if (pattern) return QuotedForm(field, "!=", "", value, "", "cd");
+        if (!named) return TString();
+        SlicesText out(u"(");
+        AppendUnits(out, field);
+        AppendUnits(out, " != \"*\")");
+        return SlicesString(std::move(out));
     }
     if (op == u"OP_MATCH_WORD_PREFIX") {
         if (!pattern) return TString();
-        TAutoRef<KFStringRef> clause(
-            _MDQueryCreateQueryString(field.Length() ? field.StringRef() : nullptr, pattern));
+        TAutoRef<KFStringRef> clause(_MDQueryCreateQueryString(named ? field : nullptr, pattern));
         return clause ? TString(clause.get()) : TString();
     }
     if (op == u"OP_STRING_EXTENSION") {
         if (!pattern) return TString();
-        TString extension(pattern);
-        if (!extension.BeginsWith(TString("."))) extension = Wrapped(".", extension, "");
-        return QuotedForm(field, "=", Wrapped("*", QuoteForGlimra(extension), ""), "c");
+        const bool dotted = !value.empty() && value[0] == u'.';
+        return QuotedForm(field, "=", dotted ? "*" : "*.", value, "", "c");
     }
-    if (op == u"OP_BEGINS_WITH")
-        return pattern ? QuotedForm(field, "=", Wrapped("", quoted, "*"), "cd") : TString();
-    if (op == u"OP_ENDS_WITH") return pattern ? QuotedForm(field, "=", Wrapped("*", quoted, ""), "cd") : TString();
-    if (op == u"OP_CONTAINS") return pattern ? QuotedForm(field, "=", Wrapped("*", quoted, "*"), "cd") : TString();
+    if (op == u"OP_BEGINS_WITH") return pattern ? QuotedForm(field, "=", "", value, "*", "cd") : TString();
+    if (op == u"OP_ENDS_WITH") return pattern ? QuotedForm(field, "=", "*", value, "", "cd") : TString();
+    if (op == u"OP_CONTAINS") return pattern ? QuotedForm(field, "=", "*", value, "*", "cd") : TString();
 
     // The remaining forms name an attribute.
-    if (!field.Length()) return TString();
+    if (!named) return TString();
     if (op == u"INLAST") {
         KFStringRef count = PartString(parts, KFSTR("INLAST_NUMBER"));
         const char* unit = InLastUnit(PartString(parts, KFSTR("INLAST_UNITS")));
@@ -737,41 +775,41 @@ TString OperatorClause(KFDictionaryRef parts, const TString& field) {
         const long long n = LeadingInteger(TString(count));
         // The engine takes offsets of 0 to 1,000,000 units; a count beyond is no search.
         if (n < 0 || n > 1000000) return TString();
-        TString out("InRange(");
-        out.Append(field);
-        out.Append(",$time.today(-");
-        out.Append(StringForGlimra(double(n)));
-        out.Append(unit);
-        out.Append("),$time.today(+1d))");
-        return out;
+        SlicesText out(u"InRange(");
+        AppendUnits(out, field);
+        AppendUnits(out, ",$time.today(-");
+        AppendUnits(out, StringForGlimra(double(n)).StringRef());
+        AppendUnits(out, unit);
+        AppendUnits(out, "),$time.today(+1d))");
+        return SlicesString(std::move(out));
     }
-    const auto bound = [&](const char* key) -> TString {
-        KFTypeRef value = KFDictionaryGetValue(parts, TString(key).StringRef());
+    const auto bound = [&](KFStringRef key) -> TString {
+        KFTypeRef value = KFDictionaryGetValue(parts, key);
         if (KFStringRef text = cf_cast<KFStringRef>(value)) return TString(text);
         return NumberOperand(value);
     };
     if (op == u"INRANGE") {
-        const TString low = bound("RANGE_LOW");
-        const TString high = bound("RANGE_HIGH");
+        const TString low = bound(KFSTR("RANGE_LOW"));
+        const TString high = bound(KFSTR("RANGE_HIGH"));
         if (!low.Length() || !high.Length()) return TString();
-        TString out("InRange(");
-        out.Append(field);
-        out.Append(",");
-        out.Append(low);
-        out.Append(",");
-        out.Append(high);
-        out.Append(")");
-        return out;
+        SlicesText out(u"InRange(");
+        AppendUnits(out, field);
+        out.push_back(u',');
+        AppendUnits(out, low.StringRef());
+        out.push_back(u',');
+        AppendUnits(out, high.StringRef());
+        out.push_back(u')');
+        return SlicesString(std::move(out));
     }
     const TString number = NumberOperand(KFDictionaryGetValue(parts, KFSTR("NUMBER")));
     const auto compare = [&](const char* sign, const TString& operand) -> TString {
         if (!operand.Length()) return TString();
-        TString out("(");
-        out.Append(field);
-        out.Append(sign);
-        out.Append(operand);
-        out.Append(")");
-        return out;
+        SlicesText out(u"(");
+        AppendUnits(out, field);
+        AppendUnits(out, sign);
+        AppendUnits(out, operand.StringRef());
+        out.push_back(u')');
+        return SlicesString(std::move(out));
     };
     if (op == u"NUM_EQUALS") return compare(" = ", number);
     if (op == u"NUM_NOT_EQUALS") return compare(" != ", number);
@@ -834,7 +872,7 @@ TString RV_TSlicesInterpreter::
     if (!field) return TString();
     // Stored rows may put any text here: only an attribute name may stand unquoted in the query.
     if (field->length() != 0 && !IsQueryAttributeName(field)) return TString();
-    return OperatorClause(parts, TString(field));
+    return OperatorClause(parts, field);
 }
 
 TString RV_TSlicesInterpreter::

@@ -28,8 +28,9 @@ KFTypeRef Code(int32_t code) {
     return KFNumberCreate(kKFNumberSInt32Type, &code);
 }
 
-KFDictionaryRef NewRow(std::initializer_list<KFTypeRef> criteria, std::initializer_list<KFTypeRef> shown) {
-    KFMutableDictionaryRef row = KFDictionaryCreateMutable(4);
+TRef<KFDictionaryRef> NewRow(std::initializer_list<KFTypeRef> criteria, std::initializer_list<KFTypeRef> shown) {
+    TAutoRef<KFMutableDictionaryRef> held(KFDictionaryCreateMutable(4));
+    KFMutableDictionaryRef row = held.get();
     std::vector<KFTypeRef> c(criteria), s(shown);
     TAutoRef<KFArrayRef> ca(KFArrayCreate(c.data(), KFIndex(c.size())));
     TAutoRef<KFArrayRef> sa(KFArrayCreate(s.data(), KFIndex(s.size())));
@@ -42,12 +43,12 @@ KFDictionaryRef NewRow(std::initializer_list<KFTypeRef> criteria, std::initializ
     KFDictionarySetValue(row, KFSTR("subrows"), none.get());
     for (KFTypeRef v : c)
         if (cf_cast<KFNumberRef>(v)) KFRelease(v);
-    return row;
+    return TRef<KFDictionaryRef>(row);
 }
 
 // The five kinds of row, by index: the row and the values the peer reads out of it.
 struct BenchRow {
-    TAutoRef<KFDictionaryRef> row;
+    TRef<KFDictionaryRef> row;
     int kind;
     std::string text;
     double number;
@@ -62,28 +63,26 @@ std::vector<BenchRow> MakeRows(int count) {
         switch (r.kind) {
         case 0:
             r.text = "report " + n;
-            r.row = TAutoRef<KFDictionaryRef>(NewRow({KFSTR("kMDItemDisplayName"), Code(100), Code(104)},
+            r.row = (NewRow({KFSTR("kMDItemDisplayName"), Code(100), Code(104)},
                                                      {KFSTR("Name"), KFSTR("contains"), TString(r.text.c_str())}));
             break;
         case 1:
-            r.row = TAutoRef<KFDictionaryRef>(NewRow({KFSTR("kMDItemKind"), Code(300), Code(408), Code(500)},
+            r.row = (NewRow({KFSTR("kMDItemKind"), Code(300), Code(408), Code(500)},
                                                      {KFSTR("Kind"), KFSTR("is"), KFSTR("images"), KFSTR("all")}));
             break;
         case 2:
             r.number = double(i + 1) * 1000000.0;
-            r.row = TAutoRef<KFDictionaryRef>(
-                NewRow({KFSTR("kMDItemFSSize"), Code(1602), Code(1604), Code(1607)},
+            r.row = (NewRow({KFSTR("kMDItemFSSize"), Code(1602), Code(1604), Code(1607)},
                        {KFSTR("Size"), KFSTR("is greater than"), TString(n.c_str()), KFSTR("MB")}));
             break;
         case 3:
             r.number = double(i + 1);
-            r.row = TAutoRef<KFDictionaryRef>(
-                NewRow({KFSTR("kMDItemFSContentChangeDate"), Code(801), Code(900), Code(902)},
+            r.row = (NewRow({KFSTR("kMDItemFSContentChangeDate"), Code(801), Code(900), Code(902)},
                        {KFSTR("Modified"), KFSTR("within last"), TString(n.c_str()), KFSTR("weeks")}));
             break;
         default:
             r.number = 2.8;
-            r.row = TAutoRef<KFDictionaryRef>(NewRow({KFSTR("kMDItemFNumber"), Code(1101), Code(1104)},
+            r.row = (NewRow({KFSTR("kMDItemFNumber"), Code(1101), Code(1104)},
                                                      {KFSTR("F number"), KFSTR("is less than"), KFSTR("2.8")}));
             break;
         }

@@ -8,7 +8,8 @@
 //      level out first; then tab-separated pairs of a criterion (digits: a code, else an attribute)
 //      and its display value ("n…" a number, "d…" a date, "b…" a boolean, else a string).
 // For any input:
-// - every query the rows, the field and the whole search give parses in the engine;
+// - every query the rows, the field and the whole search give parses in the engine (a raw-query
+//   row's predicate is the user's own query: when one does not parse alone, neither need the rest);
 // - the text stays inside its quoted pattern: on real files, a row "file name is TEXT" matches the
 //   file of that name (when the text can name one) and no other, "is not" the other, and the
 //   field's query matches a name holding the text and not one without it.
@@ -175,7 +176,8 @@ void TestInput(const uint8_t* data, size_t size) {
     const Lines lines(data, size);
     QOString* text = String(lines[0]);
 
-    // The stored rows.
+    // The stored rows; whether every raw query they hold parses on its own.
+    bool rawQueriesParse = true;
     std::vector<FuzzRow> top;
     std::vector<std::vector<FuzzRow>*> levels{&top};
     for (size_t i = 3; i < lines.count() && i < 3 + 400; ++i) {
@@ -191,6 +193,16 @@ void TestInput(const uint8_t* data, size_t size) {
         }
         FuzzRow row;
         const std::vector<std::string_view> fields = Split(line, '\t');
+        bool raw = false;
+        for (size_t f = 0; f < fields.size(); f += 2)
+            raw = raw || fields[f] == "com_meridane_RawQueryAttribute";
+        for (size_t f = 1; raw && f < fields.size(); f += 2) {
+            const std::u16string units = Units(fields[f] == "@" ? lines[0] : fields[f]);
+            const std::u16string trimmed = Trimmed(units);
+            if (trimmed.empty()) continue;
+            QOString* predicate = QOString::stringWithCharacters(trimmed.data(), trimmed.size());
+            rawQueriesParse = rawQueriesParse && MDQueryParse(predicate, nullptr) != nullptr;
+        }
         for (size_t f = 0; f + 1 < fields.size(); f += 2) {
             TAutoRef<KFTypeRef> criterion(NewCriterion(fields[f]));
             TAutoRef<KFTypeRef> value(fields[f + 1] == "@" ? KFRetain(text) : NewValue(fields[f + 1]));
@@ -205,7 +217,8 @@ void TestInput(const uint8_t* data, size_t size) {
         KFArrayAppendValue(rules.get(), made.get());
     }
     const TString criteria = RulesQuery(rules.get());
-    QO_FATAL_CHECK(!criteria.Length() || Parses(criteria), "the rows' query parses: " + Show(criteria));
+    QO_FATAL_CHECK(!rawQueriesParse || !criteria.Length() || Parses(criteria),
+                   "the rows' query parses: " + Show(criteria));
 
     // The whole search, with the field's text and the filter types.
     TAutoRef<KFMutableArrayRef> types(KFArrayCreateMutable(0));
@@ -218,7 +231,7 @@ void TestInput(const uint8_t* data, size_t size) {
     TAutoRef<KFStringRef> field(_MDQueryCreateQueryStringToMatchDisplayName(text));
     const TString whole = SlicesSearchQueryString(criteria, TString(field.get()), scope, filtered, types.get(), when);
     if (when >= 0 && when <= 5) {
-        QO_FATAL_CHECK(Parses(whole), "the search's query parses: " + Show(whole));
+        QO_FATAL_CHECK(!rawQueriesParse || Parses(whole), "the search's query parses: " + Show(whole));
     } else {
         QO_FATAL_CHECK(!whole.Length(), "an unknown search-when value gives no query");
     }

@@ -17,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unicode/uloc.h>
 
 #include <algorithm>
 #include <clocale>
+#include <ctime>
 #include <set>
 #include <string>
 #include <thread>
@@ -521,4 +524,52 @@ TEST(SlicesInterpreter, RowsNestedTooDeeplyAreDropped) {
     EXPECT_EQ(Query({nested(33)}), "");
     EXPECT_EQ(Query({nested(5000)}), "") << "a crafted file's depth never reaches the stack's";
     EXPECT_EQ(Query({nested(40), R({kName, 100, 104}, {{2, "flat"}})}), "(kMDItemDisplayName = \"*flat*\"cd)");
+}
+
+// The forms the interpreter writes select their items on real files: kinds, extensions, sizes,
+// dates within the last weeks, invisibility, compounds and the query of everything.
+TEST(SlicesInterpreter, ClausesSelectTheirItemsOnRealFiles) {
+    QOAutoreleasePool pool;
+    rovantest::TempDir dir;
+    dir.file("report.txt", "hello");
+    dir.file("photo.jpg", "\xFF\xD8\xFF");
+    dir.file("big.bin", std::string(3000000, 'z'));
+    const auto old = dir.file("old.txt", "x");
+    dir.dir("Projects");
+    dir.file(".hidden", "x");
+    struct timespec times[2] = {};
+    times[0].tv_sec = times[1].tv_sec = time(nullptr) - 60 * 24 * 3600;
+    ASSERT_EQ(utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+    const std::vector<std::string> names = {"report.txt", "photo.jpg", "big.bin", "old.txt", "Projects", ".hidden"};
+    using Names = std::set<std::string>;
+    struct Case {
+        const char* what;
+        std::vector<TRef<KFDictionaryRef>> rows;
+        Names matched;
+    };
+    const Case cases[] = {
+        {"kind images", {R({kKind, 300, 408, 500})}, Names{"photo.jpg"}},
+        {"kind folders", {R({kKind, 300, 406})}, Names{"Projects"}},
+        {"extension txt", {R({"com_meridane_FileExtensionAttribute", 104}, {{1, "TXT"}})}, Names{"report.txt", "old.txt"}},
+        {"larger than 2 MB", {R({"kMDItemFSSize", 1602, 1604, 1607}, {{2, "2"}})}, Names{"big.bin"}},
+        {"changed within the last 3 weeks, text",
+         {R({"kMDItemFSContentChangeDate", 801, 900, 902}, {{2, "3"}}), R({kKind, 300, 413, 600})},
+         Names{"report.txt"}},
+        {"invisible items", {R({"kMDItemFSInvisible", 1801})}, Names{".hidden"}},
+        {"none of: name contains rep, kind folders",
+         {R({"com_meridane_CompoundSliceNone", 20000}, {},
+            {R({kName, 100, 104}, {{2, "REP"}}), R({kKind, 300, 406})})},
+         Names{"photo.jpg", "big.bin", "old.txt", ".hidden"}},
+        {"any of: images, name ends with .bin",
+         {R({"com_meridane_CompoundSliceAny", 20000}, {}, {R({kKind, 300, 408, 500}), R({kName, 102, 104}, {{2, ".bin"}})})},
+         Names{"photo.jpg", "big.bin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string query = Query(c.rows);
+        ASSERT_FALSE(query.empty());
+        EXPECT_EQ(MatchingNames(query, dir, names), c.matched) << query;
+    }
+    const TString everything = SlicesSearchQueryString(TString(), TString(), 'SCev', false, nullptr, 0);
+    EXPECT_EQ(MatchingNames(everything.c_str(), dir, names), Names(names.begin(), names.end()));
 }
