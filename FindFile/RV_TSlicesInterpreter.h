@@ -45,7 +45,6 @@ bool IsQueryAttributeName(KFStringRef name);
 // '_' and '+', beginning with a letter or digit).
 bool IsQueryTypeIdentifier(KFStringRef type);
 
-<<<<<<< HEAD
 // The whole query of a search, as the search bar assembles it: the criteria query and the field
 // query (either may be empty) combined for the scope, restricted to the filter content types (an
 // array of type identifiers, in order; those that are not identifiers are left out), then given
@@ -58,8 +57,6 @@ TString SlicesSearchQueryString(const TString& criteriaQuery, const TString& fie
 // for any other value.
 TString SlicesAppendSearchWhen(int searchWhen, const TString& query);
 
-=======
->>>>>>> w37-searchcontainer
 // Stateless: the shared instance lives while someone holds it.
 class RV_TSlicesInterpreter final : public QOObject {
     QO_CLASS(RV_TSlicesInterpreter, QOObject)
