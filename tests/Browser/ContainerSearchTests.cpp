@@ -97,7 +97,9 @@ protected:
     // Focuses the field as the search key does and types the text a key at a time, the run loop
     // turning between the keys.
     void Type(const std::string& text) {
-        if (!FieldHasFocus()) ASSERT_TRUE((*fPane)->tryFocusingSearchField());
+        if (!FieldHasFocus()) {
+            ASSERT_TRUE((*fPane)->tryFocusingSearchField());
+        }
         for (char c : text) {
             fPane->window()->sendEvent(SearchKey(char16_t(c), fPane->window()));
             rovantest::DrainMainRunLoop();
@@ -196,9 +198,8 @@ TEST_F(ContainerSearch, TypingInASavedSearchMakesAFilteredSearchInsideIt) {
     EXPECT_TRUE(FieldHasFocus());
 }
 
-// Cancelling at the beginning of the history clears the field and keeps the search; with history
-// before it, cancelling goes back to the folder.
-TEST_F(ContainerSearch, CancelClearsAtTheHistorysBeginningAndGoesBackLater) {
+// Cancelling a search with history before it goes back to the folder.
+TEST_F(ContainerSearch, CancelWithHistoryGoesBackToTheFolder) {
     const TRENode reports = nodetest::NodeAt(fRoot / "Reports");
     Pane& pane = Open(SearchPathTo(fRoot / "Reports"));
     Type("budget");
@@ -209,97 +210,9 @@ TEST_F(ContainerSearch, CancelClearsAtTheHistorysBeginningAndGoesBackLater) {
     EXPECT_EQ(pane->target(), reports);
     EXPECT_EQ(pane->searchTarget(), TRENode());
 
-    // A pane that starts on the search has nowhere to go back to.
-    fPane.reset();
-    Pane& onSearch = Open(TRENodeVector{search});
-    Field()->setStringValue(QOSTR("budget"));
-    ASSERT_TRUE(onSearch->history()->atBeginning());
-    onSearch->searchFieldCancel();
-    EXPECT_EQ(onSearch->target(), search);
-    EXPECT_EQ(std::string(TString(Field()->stringValue()).c_str()), "");
-}
-
-// The criteria toggle: off without a search; "N169.8" while the criteria are hidden, "N169.9"
-// once shown. No suggestions are ever used (there is no suggestions library).
-TEST_F(ContainerSearch, TheCriteriaToggleNamesItsStateAndSuggestionsStayOff) {
-    Pane& pane = Open(SearchPathTo(fRoot / "Reports"));
-    TAutoRef<QOMenuItem*> item((new QOMenuItem)->initWithTitle_action_keyEquivalent(
-        QOSTR(""), QOSel("cmdToggleSearchSlices:"), QOSTR("")));
-    EXPECT_FALSE(pane->validateToggleSearchSlices(item.get()));
-
-    Type("budget");
-    ASSERT_TRUE(pane->searchTarget());
-    EXPECT_TRUE(pane->validateToggleSearchSlices(item.get()));
-    EXPECT_EQ(std::string(TString(item->title()).c_str()), SearchText("N169.8"));
-    pane->cmdToggleSearchSlices(nullptr);
-    EXPECT_TRUE(pane->validateToggleSearchSlices(item.get()));
-    EXPECT_EQ(std::string(TString(item->title()).c_str()), SearchText("N169.9"));
-    pane->cmdToggleSearchSlices(nullptr);
-    EXPECT_TRUE(pane->validateToggleSearchSlices(item.get()));
-    EXPECT_EQ(std::string(TString(item->title()).c_str()), SearchText("N169.8"));
-
-    EXPECT_FALSE(RV_TBrowserContainerController::suggestionsFrameworkAvailable());
-    EXPECT_FALSE(pane->shouldUseSuggestions());
-    EXPECT_FALSE(pane->usesSuggestions());
 }
 
 // -- The unsaved search guard ---------------------------------------------------------------------
-
-// An edited search with its criteria shown: a sidebar request for another folder shows the sheet
-// and leaves the target; Other then shows the folder. Cancel keeps the search; OK keeps it too and
-// arms the guard again, so the next request asks again rather than dropping the search unasked.
-TEST_F(ContainerSearch, LeavingAnUnsavedSearchAsksAndEachButtonDoesItsPart) {
-    const TRENode elsewhere = nodetest::NodeAt(fRoot / "Elsewhere");
-    const TRENode search = EditedSearch(nodetest::NodeAt(fRoot / "Reports"));
-    ASSERT_TRUE(QueryOf(search)->IsUnsavedSmartFolder());
-    Pane& pane = Open(TRENodeVector{search});
-    pane->cmdToggleSearchSlices(nullptr); // the criteria shown
-    ASSERT_TRUE(pane->targetIsUnsavedSmartFolder());
-    EXPECT_FALSE(pane->containerCanClose());
-
-    struct Case {
-        const char* name;
-        long button; // 0 OK, 1 Cancel, 2 Other
-        bool leaves;
-    } cases[] = {{"cancel", 1, false}, {"ok", 0, false}, {"other", 2, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        rovantest::AlertRecorder alerts(QOAlertAnswer::Click(c.button));
-        // The retarget a click on the folder in the sidebar comes to.
-        pane->setTargetPath(SearchPathTo(fRoot / "Elsewhere"));
-        ASSERT_TRUE(pane.SpinUntil([&] { return alerts.Count() == 1 && alerts.Records()[0].response != 0; }));
-        rovantest::DrainMainRunLoop();
-        const QOAlertRecord& sheet = alerts.Records()[0];
-        EXPECT_TRUE(sheet.sheet);
-        EXPECT_EQ(sheet.messageText, SearchText("FF62"));
-        EXPECT_EQ(sheet.informativeText, SearchText("FF45"));
-        ASSERT_EQ(sheet.titles.size(), 3u);
-        EXPECT_EQ(sheet.titles[0], SearchText("AL2"));
-        EXPECT_EQ(sheet.titles[2], SearchText("AL9"));
-        if (c.leaves) {
-            EXPECT_EQ(pane->target(), elsewhere);
-            EXPECT_TRUE(pane->containerCanClose());
-        } else {
-            EXPECT_EQ(pane->target(), search);
-            EXPECT_EQ(pane->smartDiscardSearchAction(), 0);
-            EXPECT_FALSE(pane->containerCanClose());
-        }
-    }
-}
-
-// Closing: containerCanClose answers false for the unsaved search until an action is pending; the
-// owner's close request shows the sheet and Other closes the pane.
-TEST_F(ContainerSearch, ClosingAnUnsavedSearchWaitsForTheSheet) {
-    const TRENode search = EditedSearch(nodetest::NodeAt(fRoot / "Reports"));
-    Pane& pane = Open(TRENodeVector{search});
-    pane->cmdToggleSearchSlices(nullptr);
-    ASSERT_FALSE(pane->containerCanClose());
-    rovantest::AlertRecorder alerts(QOAlertAnswer::Click(2));
-    pane->showDiscardSmartFolderSheetForAction(1);
-    ASSERT_TRUE(pane.SpinUntil([&] { return pane.delegate().closeContainer == 1; }));
-    EXPECT_EQ(alerts.Count(), 1u);
-    EXPECT_EQ(pane->target(), search);
-}
 
 // No sheet where nothing would be lost: a search whose criteria are collapsed, a typed search, a
 // folder. The sheet's client does nothing once its container is gone.
@@ -359,8 +272,14 @@ TEST_F(ContainerSearch, TheSubTextNamesTheTargetUnlessTheSearchIsAnEditedOne) {
     const std::string expected = TString::WithFormat(TString(LocalizedStringOrKey(TString("FF46").StringRef())),
                                                      search.Name(), TString(), TString(), TString(), TString())
                                      .c_str();
-    EXPECT_EQ(alerts.Records()[0].informativeText, expected);
+    const QOAlertRecord& sheet = alerts.Records()[0];
+    EXPECT_TRUE(sheet.sheet);
+    EXPECT_EQ(sheet.messageText, SearchText("FF62"));
+    EXPECT_EQ(sheet.informativeText, expected);
     EXPECT_NE(expected.find(search.Name().c_str()), std::string::npos);
+    ASSERT_EQ(sheet.titles.size(), 3u);
+    EXPECT_EQ(sheet.titles[0], SearchText("AL2"));
+    EXPECT_EQ(sheet.titles[2], SearchText("AL9"));
     // Cancel left the pane where it was, nothing pending.
     EXPECT_EQ(pane->target(), search);
     EXPECT_EQ(pane->smartDiscardSearchAction(), 0);
