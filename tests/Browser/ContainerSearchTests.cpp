@@ -252,6 +252,31 @@ TEST_F(ContainerSearch, CollapsedCriteriaAndTypedSearchesAreNotGuarded) {
     client->stdAlertSheetCancelButtonPressed();
 }
 
+// A retarget stored by the guard: OK (which saves nothing here) and Cancel both keep the search and
+// arm the guard again, so that a later retarget asks again instead of passing unchecked; Other
+// applies the stored retarget and arms the guard.
+TEST_F(ContainerSearch, TheSheetsButtonsKeepOrApplyTheStoredRetargetAndArmTheGuardAgain) {
+    const TRENode elsewhere = nodetest::NodeAt(fRoot / "Elsewhere");
+    const TRENode search = EditedSearch(nodetest::NodeAt(fRoot / "Reports"));
+    Pane& pane = Open(TRENodeVector{search});
+    struct Case {
+        const char* name;
+        long button; // 0 OK, 1 Cancel, 2 Other
+        bool leaves;
+    } cases[] = {{"ok", 0, false}, {"cancel", 1, false}, {"other", 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rovantest::AlertRecorder alerts(QOAlertAnswer::Click(c.button));
+        pane->showDiscardSmartFolderSheetForAction_target_viewStyle_rebuildView(2, SearchPathTo(fRoot / "Elsewhere"),
+                                                                                'none', true);
+        EXPECT_EQ(pane->smartDiscardSearchAction(), 2);
+        ASSERT_TRUE(pane.SpinUntil([&] { return alerts.Count() == 1 && alerts.Records()[0].response != 0; }));
+        rovantest::DrainMainRunLoop();
+        EXPECT_EQ(pane->smartDiscardSearchAction(), 0);
+        EXPECT_EQ(pane->target(), c.leaves ? elsewhere : search);
+    }
+}
+
 // The sub text names the search unless it was made for editing: a saved search whose query was
 // changed since it was opened is unsaved, and the sheet names it.
 TEST_F(ContainerSearch, TheSubTextNamesTheTargetUnlessTheSearchIsAnEditedOne) {
