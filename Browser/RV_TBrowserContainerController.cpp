@@ -502,24 +502,8 @@ QOWindow* RV_TBrowserContainerController::window() {
     return view ? view->window() : nullptr;
 }
 
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
 bool RV_TBrowserContainerController::usesSuggestions() const {
-    return false;
+    return _usesSuggestions;
 }
 
 bool RV_TBrowserContainerController::showScopeBar() const {

@@ -7,7 +7,24 @@
 // - BM_GenerateQueryStringForScope: the whole search's query (the criteria query, the field's text
 //   and two filter types, as the search bar assembles it), beside BM_HandAssembledSearch.
 // Goals: within 3 times the hand assembly, and under 1 ms for 100 rows.
+//
+// The live search: a pane on a tree of 100,000 files (100 folders of 1,000, one file in 1,000 named
+// "needle-…"), the current-folder scope, the search field holding "needle".
+// - BM_LiveSearchFirstRow: from the container's searchFieldTextChanged to the first result row in
+//   the list, drawn; beside BM_FindFirstLine, GNU find -iname '*needle*' spawned on the tree until
+//   its first line.
+// - BM_LiveSearchComplete: to the list holding all 100 results, drawn; beside BM_FindEnd, the
+//   same find to its end.
+//   Counter "stall_ms": the main thread's longest turn while the results arrive.
+// Goals: the first row within find's first line, the whole within 1.5 times find, no stall above
+// 16 ms.
 #include "BenchSupport.h"
+#include "bench/BenchDataSourceSupport.h"
+#include "tests/Browser/WindowContainerSupport.h"
+
+#include "Browser/RVRovanViewGutsController.h"
+#include "Platform/Toolkit/QOSearchField.h"
+#include "Shared/RV_TUserDefaults.h"
 
 #include "FindFile/RV_TSlicesInterpreter.h"
 #include "Platform/Metadata/MDQueries.h"
@@ -17,6 +34,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -214,6 +232,135 @@ void BM_HandAssembledSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_HandAssembledSearch)->Unit(benchmark::kMicrosecond);
 
+// -- The live search.
+
+constexpr int kLiveFolders = 100;
+constexpr int kLiveFilesPerFolder = 1000;
+constexpr size_t kLiveMatches = 100;
+
+const std::string& LiveSearchTree() {
+    static const std::string* root = [] {
+        static rovanbench::BenchFolders* folders = new rovanbench::BenchFolders("search"); // kept to the exit
+        auto* path = new std::string(folders->root() + "/tree");
+        char name[64];
+        for (int f = 0; f < kLiveFolders; ++f) {
+            std::snprintf(name, sizeof name, "/folder-%03d", f);
+            const std::string folder = *path + name;
+            std::filesystem::create_directories(folder);
+            for (int i = 0; i < kLiveFilesPerFolder; ++i) {
+                std::snprintf(name, sizeof name, i == 500 ? "/needle-%03d-%04d.dat" : "/item-%03d-%04d.dat", f, i);
+                if (FILE* file = std::fopen((folder + name).c_str(), "w")) std::fclose(file);
+            }
+        }
+        return path;
+    }();
+    return *root;
+}
+
+TRENodeVector LiveSearchPath() {
+    return TRENodeVector(rovanbench::NodeOf(LiveSearchTree()).GetTargetPath());
+}
+
+// The pane on the tree with its owner's search field, made once and kept to the end of the
+// process (the toolkit goes before statics would).
+containertest::Pane& LiveSearchPane() {
+    static containertest::Pane* pane = [] {
+        QOAutoreleasePool pool;
+        RVRovanViewGutsController::initializeCounted();
+        RV_TUserDefaults::setFourCharCode_forRegID('Nlsv', UDefaults::RegistryID(184));
+        RV_TUserDefaults::setFourCharCode_forRegID('SCcf', UDefaults::RegistryID(188));
+        auto* made = new containertest::Pane(LiveSearchPath());
+        auto* field = static_cast<QOSearchField*>((new QOSearchField)->initWithFrame(QOMakeRect(400, 440, 200, 22)));
+        made->window()->contentView()->addSubview(field);
+        made->delegate().searchField = AdoptQORef(field);
+        made->WaitPopulated(120.0);
+        return made;
+    }();
+    return *pane;
+}
+
+size_t LiveSearchResultRows(containertest::Pane& pane) {
+    if (!pane->searchTarget()) return 0;
+    return pane.Rows().size();
+}
+
+// Searches the tree until the list holds `rows` results, drawn; the pane goes back to the tree
+// (untimed) after each search.
+void LiveSearch(benchmark::State& state, size_t rows) {
+    containertest::Pane& pane = LiveSearchPane();
+    double stall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            QOAutoreleasePool pool;
+            if (pane->target() != LiveSearchPath().back()) pane->setTargetPath(LiveSearchPath());
+            pane.WaitPopulated(120.0);
+            pane.delegate().searchField->setStringValue(QOSTR("needle"));
+        }
+        state.ResumeTiming();
+        bool shown = false;
+        {
+            QOAutoreleasePool pool;
+            rovanbench::StallMeter meter;
+            pane->searchFieldTextChanged();
+            shown = rovanbench::SpinWithNodeEventsUntil([&] { return LiveSearchResultRows(pane) >= rows; });
+            pane.window()->displayIfNeeded();
+            stall = std::max(stall, meter.longestStallMs());
+        }
+        if (!shown) {
+            state.SkipWithError("the results did not show");
+            break;
+        }
+    }
+    state.counters["stall_ms"] = stall;
+}
+
+void BM_LiveSearchFirstRow(benchmark::State& state) {
+    LiveSearch(state, 1);
+}
+BENCHMARK(BM_LiveSearchFirstRow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LiveSearchComplete(benchmark::State& state) {
+    LiveSearch(state, kLiveMatches);
+}
+BENCHMARK(BM_LiveSearchComplete)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// find on the tree, read to its first line or to its end (the count of lines checked).
+void FindNeedles(benchmark::State& state, bool toEnd) {
+    const std::string command = "find " + LiveSearchTree() + " -iname '*needle*'";
+    for (auto _ : state) {
+        FILE* out = popen(command.c_str(), "r");
+        if (!out) {
+            state.SkipWithError("find did not start");
+            break;
+        }
+        char line[4096];
+        size_t lines = 0;
+        while (std::fgets(line, sizeof line, out)) {
+            ++lines;
+            if (!toEnd) break;
+        }
+        state.PauseTiming();
+        while (std::fgets(line, sizeof line, out)) ++lines;
+        pclose(out);
+        state.ResumeTiming();
+        if (lines != kLiveMatches) {
+            state.SkipWithError("find did not find every needle");
+            break;
+        }
+    }
+}
+
+void BM_FindFirstLine(benchmark::State& state) {
+    FindNeedles(state, false);
+}
+BENCHMARK(BM_FindFirstLine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FindEnd(benchmark::State& state) {
+    FindNeedles(state, true);
+}
+BENCHMARK(BM_FindEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -221,5 +368,7 @@ int main(int argc, char** argv) {
                                      {{"BM_QueryStringForRules/1", "BM_HandAssembledRules/1"},
                                       {"BM_QueryStringForRules/10", "BM_HandAssembledRules/10"},
                                       {"BM_QueryStringForRules/100", "BM_HandAssembledRules/100"},
-                                      {"BM_GenerateQueryStringForScope", "BM_HandAssembledSearch"}});
+                                      {"BM_GenerateQueryStringForScope", "BM_HandAssembledSearch"},
+                                      {"BM_LiveSearchFirstRow", "BM_FindFirstLine"},
+                                      {"BM_LiveSearchComplete", "BM_FindEnd"}});
 }

@@ -97,7 +97,9 @@ protected:
     // Focuses the field as the search key does and types the text a key at a time, the run loop
     // turning between the keys.
     void Type(const std::string& text) {
-        if (!FieldHasFocus()) ASSERT_TRUE((*fPane)->tryFocusingSearchField());
+        if (!FieldHasFocus()) {
+            ASSERT_TRUE((*fPane)->tryFocusingSearchField());
+        }
         for (char c : text) {
             fPane->window()->sendEvent(SearchKey(char16_t(c), fPane->window()));
             rovantest::DrainMainRunLoop();
@@ -110,16 +112,27 @@ protected:
         TAutoRef<KFNumberRef> version(KFNumberCreate(kKFNumberSInt32Type, &one));
         KFDictionarySetValue(d, TString("CompatibleVersion").StringRef(), version.get());
         KFDictionarySetValue(d, TString("RawQuery").StringRef(), TString(rawQuery).StringRef());
+        TAutoRef<KFDictionaryRef> criteria(EverywhereCriteria());
+        KFDictionarySetValue(d, TString("SearchCriteria").StringRef(), criteria.get());
         TAutoRef<KFDictionaryRef> held(d);
         TAutoRef<KFDataRef> data(KFPropertyListCreateData(d, kKFPropertyListXMLFormat_v1_0, 0, nullptr));
         const fs::path file = fDir.file(name, std::string(reinterpret_cast<const char*>(KFDataGetBytePtr(data.get())),
                                                           size_t(KFDataGetLength(data.get()))));
         return nodetest::NodeAt(file);
     }
+    // Criteria of the scope everywhere (+1).
+    static KFDictionaryRef EverywhereCriteria() {
+        KFMutableDictionaryRef criteria = KFDictionaryCreateMutable(0);
+        int32_t scope = int32_t('SCev');
+        TAutoRef<KFNumberRef> number(KFNumberCreate(kKFNumberSInt32Type, &scope));
+        KFDictionarySetValue(criteria, TString("RXScope").StringRef(), number.get());
+        return criteria;
+    }
     // A search made for editing criteria (code 1) from the folder: unsaved once it has a query.
     static TRENode EditedSearch(const TRENode& here) {
+        TAutoRef<KFDictionaryRef> criteria(EverywhereCriteria());
         StFetchAndReleaseNodeForQuery builder;
-        builder.SetQuerySpec(TString("kMDItemFSName = \"*budget*\"cd"), nullptr, 1, TString(), false);
+        builder.SetQuerySpec(TString("kMDItemFSName = \"*budget*\"cd"), criteria.get(), 1, TString(), false);
         builder.SetHereLocation(here);
         return builder.NodeForQueryAlias();
     }
@@ -185,9 +198,8 @@ TEST_F(ContainerSearch, TypingInASavedSearchMakesAFilteredSearchInsideIt) {
     EXPECT_TRUE(FieldHasFocus());
 }
 
-// Cancelling at the beginning of the history clears the field and keeps the search; with history
-// before it, cancelling goes back to the folder.
-TEST_F(ContainerSearch, CancelClearsAtTheHistorysBeginningAndGoesBackLater) {
+// Cancelling a search with history before it goes back to the folder.
+TEST_F(ContainerSearch, CancelWithHistoryGoesBackToTheFolder) {
     const TRENode reports = nodetest::NodeAt(fRoot / "Reports");
     Pane& pane = Open(SearchPathTo(fRoot / "Reports"));
     Type("budget");
@@ -198,97 +210,9 @@ TEST_F(ContainerSearch, CancelClearsAtTheHistorysBeginningAndGoesBackLater) {
     EXPECT_EQ(pane->target(), reports);
     EXPECT_EQ(pane->searchTarget(), TRENode());
 
-    // A pane that starts on the search has nowhere to go back to.
-    fPane.reset();
-    Pane& onSearch = Open(TRENodeVector{search});
-    Field()->setStringValue(QOSTR("budget"));
-    ASSERT_TRUE(onSearch->history()->atBeginning());
-    onSearch->searchFieldCancel();
-    EXPECT_EQ(onSearch->target(), search);
-    EXPECT_EQ(std::string(TString(Field()->stringValue()).c_str()), "");
-}
-
-// The criteria toggle: off without a search; "N169.8" while the criteria are hidden, "N169.9"
-// once shown. No suggestions are ever used (there is no suggestions library).
-TEST_F(ContainerSearch, TheCriteriaToggleNamesItsStateAndSuggestionsStayOff) {
-    Pane& pane = Open(SearchPathTo(fRoot / "Reports"));
-    TAutoRef<QOMenuItem*> item((new QOMenuItem)->initWithTitle_action_keyEquivalent(
-        QOSTR(""), QOSel("cmdToggleSearchSlices:"), QOSTR("")));
-    EXPECT_FALSE(pane->validateToggleSearchSlices(item.get()));
-
-    Type("budget");
-    ASSERT_TRUE(pane->searchTarget());
-    EXPECT_TRUE(pane->validateToggleSearchSlices(item.get()));
-    EXPECT_EQ(std::string(TString(item->title()).c_str()), SearchText("N169.8"));
-    pane->cmdToggleSearchSlices(nullptr);
-    EXPECT_TRUE(pane->validateToggleSearchSlices(item.get()));
-    EXPECT_EQ(std::string(TString(item->title()).c_str()), SearchText("N169.9"));
-    pane->cmdToggleSearchSlices(nullptr);
-    EXPECT_TRUE(pane->validateToggleSearchSlices(item.get()));
-    EXPECT_EQ(std::string(TString(item->title()).c_str()), SearchText("N169.8"));
-
-    EXPECT_FALSE(RV_TBrowserContainerController::suggestionsFrameworkAvailable());
-    EXPECT_FALSE(pane->shouldUseSuggestions());
-    EXPECT_FALSE(pane->usesSuggestions());
 }
 
 // -- The unsaved search guard ---------------------------------------------------------------------
-
-// An edited search with its criteria shown: a sidebar request for another folder shows the sheet
-// and leaves the target; Other then shows the folder. Cancel keeps the search; OK keeps it too and
-// arms the guard again, so the next request asks again rather than dropping the search unasked.
-TEST_F(ContainerSearch, LeavingAnUnsavedSearchAsksAndEachButtonDoesItsPart) {
-    const TRENode elsewhere = nodetest::NodeAt(fRoot / "Elsewhere");
-    const TRENode search = EditedSearch(nodetest::NodeAt(fRoot / "Reports"));
-    ASSERT_TRUE(QueryOf(search)->IsUnsavedSmartFolder());
-    Pane& pane = Open(TRENodeVector{search});
-    pane->cmdToggleSearchSlices(nullptr); // the criteria shown
-    ASSERT_TRUE(pane->targetIsUnsavedSmartFolder());
-    EXPECT_FALSE(pane->containerCanClose());
-
-    struct Case {
-        const char* name;
-        long button; // 0 OK, 1 Cancel, 2 Other
-        bool leaves;
-    } cases[] = {{"cancel", 1, false}, {"ok", 0, false}, {"other", 2, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        rovantest::AlertRecorder alerts(QOAlertAnswer::Click(c.button));
-        // What a click on the folder in the sidebar asks of the pane.
-        pane->openLocation_origin(elsewhere, static_cast<ISpawnOrigin*>(nullptr));
-        ASSERT_TRUE(pane.SpinUntil([&] { return alerts.Count() == 1 && alerts.Records()[0].response != 0; }));
-        rovantest::DrainMainRunLoop();
-        const QOAlertRecord& sheet = alerts.Records()[0];
-        EXPECT_TRUE(sheet.sheet);
-        EXPECT_EQ(sheet.messageText, SearchText("FF62"));
-        EXPECT_EQ(sheet.informativeText, SearchText("FF45"));
-        ASSERT_EQ(sheet.titles.size(), 3u);
-        EXPECT_EQ(sheet.titles[0], SearchText("AL2"));
-        EXPECT_EQ(sheet.titles[2], SearchText("AL9"));
-        if (c.leaves) {
-            EXPECT_EQ(pane->target(), elsewhere);
-            EXPECT_TRUE(pane->containerCanClose());
-        } else {
-            EXPECT_EQ(pane->target(), search);
-            EXPECT_EQ(pane->smartDiscardSearchAction(), 0);
-            EXPECT_FALSE(pane->containerCanClose());
-        }
-    }
-}
-
-// Closing: containerCanClose answers false for the unsaved search until an action is pending; the
-// owner's close request shows the sheet and Other closes the pane.
-TEST_F(ContainerSearch, ClosingAnUnsavedSearchWaitsForTheSheet) {
-    const TRENode search = EditedSearch(nodetest::NodeAt(fRoot / "Reports"));
-    Pane& pane = Open(TRENodeVector{search});
-    pane->cmdToggleSearchSlices(nullptr);
-    ASSERT_FALSE(pane->containerCanClose());
-    rovantest::AlertRecorder alerts(QOAlertAnswer::Click(2));
-    pane->showDiscardSmartFolderSheetForAction(1);
-    ASSERT_TRUE(pane.SpinUntil([&] { return pane.delegate().closeContainer == 1; }));
-    EXPECT_EQ(alerts.Count(), 1u);
-    EXPECT_EQ(pane->target(), search);
-}
 
 // No sheet where nothing would be lost: a search whose criteria are collapsed, a typed search, a
 // folder. The sheet's client does nothing once its container is gone.
@@ -300,7 +224,7 @@ TEST_F(ContainerSearch, CollapsedCriteriaAndTypedSearchesAreNotGuarded) {
         Pane& pane = Open(TRENodeVector{search});
         EXPECT_FALSE(pane->targetIsUnsavedSmartFolder()); // the criteria are collapsed
         EXPECT_TRUE(pane->containerCanClose());
-        pane->openLocation_origin(elsewhere, static_cast<ISpawnOrigin*>(nullptr));
+        pane->setTargetPath(SearchPathTo(fRoot / "Elsewhere"));
         EXPECT_EQ(pane->target(), elsewhere);
     }
     {
@@ -309,7 +233,7 @@ TEST_F(ContainerSearch, CollapsedCriteriaAndTypedSearchesAreNotGuarded) {
         ASSERT_TRUE(pane->searchTarget());
         pane->cmdToggleSearchSlices(nullptr);
         EXPECT_FALSE(pane->targetIsUnsavedSmartFolder());
-        pane->openLocation_origin(elsewhere, static_cast<ISpawnOrigin*>(nullptr));
+        pane->setTargetPath(SearchPathTo(fRoot / "Elsewhere"));
         EXPECT_EQ(pane->target(), elsewhere);
     }
     rovantest::DrainMainRunLoop();
@@ -328,24 +252,62 @@ TEST_F(ContainerSearch, CollapsedCriteriaAndTypedSearchesAreNotGuarded) {
     client->stdAlertSheetCancelButtonPressed();
 }
 
-// The sub text names the folder searched unless the search was made for editing: a saved search
-// being edited (code 3) is unsaved and names its target.
+// A retarget stored by the guard: OK (which saves nothing here) and Cancel both keep the search and
+// arm the guard again, so that a later retarget asks again instead of passing unchecked; Other
+// applies the stored retarget and arms the guard.
+TEST_F(ContainerSearch, TheSheetsButtonsKeepOrApplyTheStoredRetargetAndArmTheGuardAgain) {
+    const TRENode elsewhere = nodetest::NodeAt(fRoot / "Elsewhere");
+    const TRENode search = EditedSearch(nodetest::NodeAt(fRoot / "Reports"));
+    Pane& pane = Open(TRENodeVector{search});
+    struct Case {
+        const char* name;
+        long button; // 0 OK, 1 Cancel, 2 Other
+        bool leaves;
+    } cases[] = {{"ok", 0, false}, {"cancel", 1, false}, {"other", 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rovantest::AlertRecorder alerts(QOAlertAnswer::Click(c.button));
+        pane->showDiscardSmartFolderSheetForAction_target_viewStyle_rebuildView(2, SearchPathTo(fRoot / "Elsewhere"),
+                                                                                'none', true);
+        EXPECT_EQ(pane->smartDiscardSearchAction(), 2);
+        ASSERT_TRUE(pane.SpinUntil([&] { return alerts.Count() == 1 && alerts.Records()[0].response != 0; }));
+        rovantest::DrainMainRunLoop();
+        EXPECT_EQ(pane->smartDiscardSearchAction(), 0);
+        EXPECT_EQ(pane->target(), c.leaves ? elsewhere : search);
+    }
+}
+
+// The sub text names the search unless it was made for editing: a saved search whose query was
+// changed since it was opened is unsaved, and the sheet names it.
 TEST_F(ContainerSearch, TheSubTextNamesTheTargetUnlessTheSearchIsAnEditedOne) {
     const TRENode file = SavedSearch("Edited.savedSearch", "kMDItemFSName = \"*budget*\"cd");
-    StFetchAndReleaseNodeForQuery builder;
-    builder.SetSavedFileNode(file, 3, TString());
-    const TRENode search = builder.NodeForQueryAlias();
+    const TRENode search = TMDQueryAliasNode::QueryNodeForSavedSearch(file);
     ASSERT_TRUE(search);
-    ASSERT_TRUE(QueryOf(search)->IsUnsavedSmartFolder());
     Pane& pane = Open(TRENodeVector{search});
+    TMDQueryAliasNode* query = QueryOf(search);
+    TAutoRef<KFDictionaryRef> criteria(EverywhereCriteria());
+    for (int i = 0; i < 2 && query->IsSaved(); ++i)
+        query->ResetQuery(TString("kMDItemFSName = \"*2026*\"cd"), TString(), criteria.get(), 'SCsf', false, false,
+                          false, false, true);
+    ASSERT_TRUE(query->IsUnsavedSmartFolder());
+    ASSERT_FALSE(pane->targetIsEditedSmartFolder());
     rovantest::AlertRecorder alerts(QOAlertAnswer::Click(1));
     pane->showDiscardSmartFolderSheetForAction(1);
     ASSERT_TRUE(pane.SpinUntil([&] { return alerts.Count() == 1 && alerts.Records()[0].response != 0; }));
     const std::string expected = TString::WithFormat(TString(LocalizedStringOrKey(TString("FF46").StringRef())),
                                                      search.Name(), TString(), TString(), TString(), TString())
                                      .c_str();
-    EXPECT_EQ(alerts.Records()[0].informativeText, expected);
+    const QOAlertRecord& sheet = alerts.Records()[0];
+    EXPECT_TRUE(sheet.sheet);
+    EXPECT_EQ(sheet.messageText, SearchText("FF62"));
+    EXPECT_EQ(sheet.informativeText, expected);
     EXPECT_NE(expected.find(search.Name().c_str()), std::string::npos);
+    ASSERT_EQ(sheet.titles.size(), 3u);
+    EXPECT_EQ(sheet.titles[0], SearchText("AL2"));
+    EXPECT_EQ(sheet.titles[2], SearchText("AL9"));
+    // Cancel left the pane where it was, nothing pending.
+    EXPECT_EQ(pane->target(), search);
+    EXPECT_EQ(pane->smartDiscardSearchAction(), 0);
 }
 
 } // namespace

@@ -1,0 +1,145 @@
+// Searching from the embeddable view's search field, the way a user goes: Ctrl+F through the
+// window's dispatch focuses the overlay bars' field, the typed keys (the run loop turning between
+// them) make a search from the folder shown whose rows are the matching files of the home folder,
+// and emptying the field goes back to the folder.
+#include "Browser/ListView/RV_TListView.h"
+#include "Browser/ListView/RV_TListViewController.h"
+#include "Browser/RVBrowserOverlayStackViewController.h"
+#include "Browser/RVContainerController.h"
+#include "Browser/RVRovanViewGutsController.h"
+#include "Nodes/TMDQueryAliasNode.h"
+#include "Nodes/TNodeEvent.h"
+#include "Platform/Object/QODictionary.h"
+#include "Platform/Object/QOValue.h"
+#include "Platform/Toolkit/QOApplication.h"
+#include "Platform/Toolkit/QOEvent.h"
+#include "Platform/Toolkit/QOSearchField.h"
+#include "Platform/Toolkit/QOTextView.h"
+#include "Platform/Toolkit/QOWindow.h"
+#include "tests/Browser/RovanViewTestSupport.h"
+#include "tests/Nodes/NodeTestSupport.h"
+#include "tests/support/RunLoopSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QOEvent* ViewSearchKey(char16_t c, QOEventModifierFlags flags, QOWindow* window) {
+    QOString* s = QOString::stringWithCharacters(&c, 1);
+    return QOEvent::
+        keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
+            QOEventTypeKeyDown, QOZeroPoint, flags, 0, window->windowNumber(), nullptr, s, s, false, 0);
+}
+
+// A tree in the test's home folder: the folder shown holds one match, another folder a second.
+class RovanViewSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* home = std::getenv("HOME");
+        ASSERT_NE(home, nullptr);
+        fTree = fs::path(home) / "SearchTree";
+        fs::remove_all(fTree);
+        fs::create_directories(fTree / "Reports");
+        fs::create_directories(fTree / "Other");
+        Write(fTree / "Reports" / "quarterly-zebra-2026.txt");
+        Write(fTree / "Reports" / "notes.txt");
+        Write(fTree / "Other" / "quarterly-zebra-old.txt");
+    }
+    void TearDown() override {
+        if (fView) fView->windowOrderedOut();
+        if (fWindow) fWindow->orderOut(nullptr);
+        fView = nullptr;
+        fWindow = nullptr;
+        rovantest::DrainMainRunLoop();
+        fs::remove_all(fTree);
+    }
+    static void Write(const fs::path& path) {
+        FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("x", f);
+        std::fclose(f);
+    }
+    bool SpinUntil(const std::function<bool()>& condition, double seconds = 30.0) {
+        return rovantest::SpinWithNodeEventsUntil(condition, seconds);
+    }
+    bool Show(const fs::path& folder) {
+        QODictionary* options = QODictionary::dictionaryWithPairs(
+            {{QOSTR("viewStyle"), QONumber::numberWithInteger(1)},
+             {QOSTR("defaultDirectory"), QOURL::fileURLWithPath(QOString::stringWithUTF8String(folder.c_str()))}});
+        fWindow = rovantest::MakeHostWindow();
+        fView = rovantest::MakeRovanView(options);
+        fWindow->setContentView(fView.get());
+        fWindow->makeKeyAndOrderFront(nullptr);
+        fView->windowOrderedIn();
+        const TRENode node = nodetest::NodeAt(folder);
+        return SpinUntil([&] { return Container() && Container()->target() == node; });
+    }
+    RVContainerController* Container() const { return fView->activeContainer(); }
+    QOSearchField* Field() const {
+        RVBrowserOverlayStackViewController* bars = fView->controller()->overlayStackViewController();
+        return bars ? bars->searchField() : nullptr;
+    }
+    bool FieldHasFocus() const {
+        QOTextView* editor = Field() ? Field()->currentEditor() : nullptr;
+        return editor && fWindow->firstResponder() == editor;
+    }
+    void Press(char16_t c, QOEventModifierFlags flags = 0) {
+        QOApp->sendEvent(ViewSearchKey(c, flags, fWindow.get()));
+        rovantest::DrainMainRunLoop();
+    }
+    // The names of the list's rows.
+    std::set<std::string> RowNames() const {
+        std::set<std::string> names;
+        auto* list = Container() ? qo_cast<RV_TListViewController>(Container()->browserViewController()) : nullptr;
+        RV_TListView* outline = list ? list->listView() : nullptr;
+        if (!outline) return names;
+        for (QOInteger row = 0; row < outline->numberOfRows(); ++row) {
+            const TRENode node = ListViewItemNode(outline->itemAtRow(row));
+            if (node && node != list->fakeHeaderRowNode()) names.insert(node.Name().c_str());
+        }
+        return names;
+    }
+
+    fs::path fTree;
+    TQORef<QOWindow> fWindow;
+    TQORef<RVRovanView> fView;
+};
+
+TEST_F(RovanViewSearch, CtrlFAndTypingListTheHomeFoldersMatchesAndEmptyingTheFieldGoesBack) {
+    const fs::path reports = fTree / "Reports";
+    ASSERT_TRUE(Show(reports));
+    ASSERT_NE(Field(), nullptr);
+    // Into the folder's history, so that leaving the search has a place to go back to.
+    ASSERT_TRUE(SpinUntil([&] { return !fView->controller()->historyStartIsPendingForTesting(); }));
+
+    Press(u'f', QOEventModifierFlagCommand); // Ctrl+F as the backend maps it
+    ASSERT_TRUE(FieldHasFocus());
+    for (char c : std::string("zebra")) Press(char16_t(c));
+
+    ASSERT_TRUE(SpinUntil([&] { return static_cast<bool>(Container()->searchTarget()); }));
+    TMDQueryAliasNode* query = TMDQueryAliasNode::ForNode(Container()->searchTarget());
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->HereNode(), nodetest::NodeAt(reports));
+    EXPECT_TRUE(FieldHasFocus());
+    const std::set<std::string> matches{"quarterly-zebra-2026.txt", "quarterly-zebra-old.txt"};
+    EXPECT_TRUE(SpinUntil([&] {
+        const std::set<std::string> rows = RowNames();
+        return std::includes(rows.begin(), rows.end(), matches.begin(), matches.end()) && !rows.count("notes.txt");
+    })) << RowNames().size() << " rows";
+
+    for (int i = 0; i < 5; ++i) Press(QODeleteCharacter);
+    EXPECT_TRUE(SpinUntil([&] { return Container()->target() == nodetest::NodeAt(reports); }));
+    EXPECT_FALSE(Container()->searchTarget());
+    EXPECT_TRUE(SpinUntil([&] { return RowNames().count("notes.txt") == 1; }));
+}
+
+} // namespace
