@@ -2257,6 +2257,39 @@ protected:
         return true;
     }
     std::string URLOf(const fs::path& path) const { return "file://" + path.string(); }
+    // A drag of the first row, with Escape pressed before the release: over the folder's row with
+    // Shift (a move), or over the other program's target (a copy).
+    void EscapeDuringADrag(bool intoTheOtherProgram) {
+        PanelProcess panel({fRoot}, kOnTheDisplay);
+        const unsigned long window = StartAtTopLeft(panel);
+        ASSERT_NE(window, 0u) << panel.err();
+        PanelDragPeer peer("panel-drag-peer-escape", {});
+        ASSERT_TRUE(peer.showAt(fPanelRight + 40, 0));
+        int x = 0, y = 0, toX = 0, toY = 0;
+        ASSERT_TRUE(RowPoint(window, 0, &x, &y));
+        if (intoTheOtherProgram) {
+            toX = peer.targetX();
+            toY = peer.middleY();
+        } else {
+            ASSERT_TRUE(RowPoint(window, 2, &toX, &toY));
+        }
+        ASSERT_TRUE(paneltest::DragOnScreen(x, y, toX, toY, intoTheOtherProgram ? "" : "shift", true));
+        // The Escape ended the drag, not the chooser, which takes a key again.
+        if (!panel.running()) {
+            const ProgramRun run = panel.finish(5);
+            FAIL() << "the chooser ended (status " << run.status << ", output \"" << run.out << "\") " << run.err;
+        }
+        ASSERT_TRUE(rovantest::WaitUntil([&] { return panel.keys(window, {}); }, 30.0))
+            << "the chooser's window takes no focus; the other program heard " << peer.text();
+        ASSERT_TRUE(panel.keys(window, {"Return"}));
+        const ProgramRun run = panel.finish(30);
+        EXPECT_EQ(run.out, Path("alpha.txt") + "\n") << run.err << " (status " << run.status << ")";
+        EXPECT_FALSE(peer.hasPrefix("drop")) << peer.text();
+        EXPECT_EQ(rovantest::FolderListing(fRoot),
+                  (std::set<std::string>{".hidden.txt", "alpha.txt", "beta.txt", "delta folder", "gamma.txt"}));
+        EXPECT_TRUE(rovantest::FolderListing(Path("delta folder")).empty());
+        EXPECT_EQ(rovantest::FileContents(Path("alpha.txt")), "alpha");
+    }
 
     rovantest::TempDir fOther{"panel-drag-elsewhere"};
     fs::path fElsewhere;
@@ -2367,6 +2400,119 @@ TEST_F(PanelDragDisplay, TextAndAnAddressFromThePeerWithCtrlBecomeAClippingAndAL
     }
     ASSERT_TRUE(panel.keys(window, {"Escape"}));
     EXPECT_EQ(panel.finish().status, 1);
+}
+
+// The second program of ours: the GTK tests' promise source, its window at (x, 0) of the screen,
+// which drags two promised files ("first promised.txt", "second promised.txt") and writes them
+// into its own folder when the drop asks. Its report file reads "ready", then "ended OPERATION
+// written COUNT".
+class PanelPromisePeer {
+public:
+    PanelPromisePeer(int x, const std::string& report) : fReport(report) {
+#ifdef ROVAN_PROMISE_PEER_PROGRAM
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (v.rfind("GTEST_", 0) != 0 && v.rfind("ROVAN_GTKDND_", 0) != 0) env.push_back(v);
+        }
+        env.push_back("GTEST_FILTER=GtkDndDisplayRole.PromisesTwoFiles");
+        env.push_back("ROVAN_GTKDND_ROLE=promiser");
+        env.push_back("ROVAN_GTKDND_OUT=" + report);
+        env.push_back("ROVAN_GTKDND_X=" + std::to_string(x));
+        std::vector<char*> envp;
+        for (auto& v : env)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::string program = ROVAN_PROMISE_PEER_PROGRAM;
+        char* argv[] = {program.data(), nullptr};
+        if (posix_spawn(&fPid, argv[0], nullptr, nullptr, argv, envp.data()) != 0) fPid = -1;
+#else
+        (void)x;
+#endif
+    }
+    ~PanelPromisePeer() {
+        if (fPid > 0) {
+            kill(fPid, SIGTERM);
+            waitpid(fPid, nullptr, 0);
+        }
+        std::remove(fReport.c_str());
+    }
+    PanelPromisePeer(const PanelPromisePeer&) = delete;
+    PanelPromisePeer& operator=(const PanelPromisePeer&) = delete;
+
+    bool started() const { return fPid > 0; }
+    std::string report() const {
+        std::ifstream in(fReport);
+        std::string text;
+        std::getline(in, text);
+        return text;
+    }
+
+private:
+    std::string fReport;
+    pid_t fPid = -1;
+};
+
+// The number of rows the list shows selected: bands of the selection's colour at the list's left.
+int SelectedRowCount(const Picture& picture, const ListArea& area) {
+    int bands = 0;
+    const int x = area.left + 6;
+    for (int y = area.top + 1; y < area.bottom;) {
+        int end = y;
+        while (end < area.bottom && picture.selection(x, end))
+            ++end;
+        if (end - y >= 10) ++bands;
+        y = end > y ? end : y + 1;
+    }
+    return bands;
+}
+
+// Two files another process of ours promises, dragged with Ctrl onto the list's empty part, are
+// written by it when the drop asks and land whole in the shown folder, both selected.
+TEST_F(PanelDragDisplay, DISABLED_TwoFilesPromisedByAnotherProcessOfOursLandInTheShownFolderSelected) {
+#ifndef ROVAN_PROMISE_PEER_PROGRAM
+    GTEST_SKIP() << "no promise source in this build";
+#endif
+    PanelProcess panel({"--multiple", fRoot}, kOnTheDisplay);
+    const unsigned long window = StartAtTopLeft(panel);
+    ASSERT_NE(window, 0u) << panel.err();
+    int x = 0, y = 0;
+    ASSERT_TRUE(RowPoint(window, 3, &x, &y));
+    y += 80;
+    const int peerX = fPanelRight + 40;
+    PanelPromisePeer peer(peerX, (fElsewhere / "promise-source-report").string());
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(rovantest::WaitUntil([&] { return peer.report() == "ready"; }, 60.0)) << peer.report();
+    ASSERT_TRUE(paneltest::DragOnScreen(peerX + 100, 100, x, y, "ctrl", false, true));
+    ASSERT_TRUE(rovantest::WaitUntil([&] { return peer.report().rfind("ended", 0) == 0; }, 90.0)) << panel.err();
+    EXPECT_EQ(peer.report(), "ended 1 written 2") << "the source heard a copy of both";
+    const std::string first = Path("first promised.txt"), second = Path("second promised.txt");
+    ASSERT_TRUE(rovantest::WaitUntil([&] { return fs::exists(first) && fs::exists(second); }, 30.0)) << panel.err();
+    EXPECT_EQ(rovantest::FileContents(first), "first promised.txt");
+    EXPECT_EQ(rovantest::FileContents(second), "second promised.txt");
+    ASSERT_TRUE(panel.keys(window, {}));
+    EXPECT_TRUE(rovantest::WaitUntil(
+        [&] {
+            const Picture picture = SettledPicture(window);
+            const ListArea area = FindListArea(picture);
+            return area.found() && SelectedRowCount(picture, area) == 2;
+        },
+        30.0))
+        << "the promised files are not the selection";
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.out, first + "\n" + second + "\n") << run.err << " (status " << run.status << ")";
+}
+
+// Escape pressed while a drag that began in the list is held over a place that would take it
+// ends the drag there: nothing moves, the other program hears of no drop, and the chooser goes on
+// answering its keys with the dragged row selected.
+TEST_F(PanelDragDisplay, DISABLED_EscapeDuringADragFromTheListOntoAFolderRowEndsItAndNothingMoves) {
+    EscapeDuringADrag(false);
+}
+
+TEST_F(PanelDragDisplay, DISABLED_EscapeDuringADragFromTheListIntoTheOtherProgramEndsItAndNothingMoves) {
+    EscapeDuringADrag(true);
 }
 
 TEST_F(PanelDragDisplay, ADragLetGoOutsideBothWindowsChangesNothing) {

@@ -229,14 +229,15 @@ bool MovePointerAway() {
     return Xdotool({"mousemove", "--sync", "10000", "10000"});
 }
 
-bool DragOnScreen(int x0, int y0, int x1, int y1, const std::string& keys) {
+bool DragOnScreen(int x0, int y0, int x1, int y1, const std::string& keys, bool escapeBeforeRelease,
+                  bool keysOnceDragging) {
     auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     auto moveTo = [](int x, int y) { return Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); };
     // Away first: a move to where the pointer already is never ends.
     if (!Xdotool({"mousemove", "--sync", std::to_string(x0 + 7), std::to_string(y0 + 7)}) || !moveTo(x0, y0))
         return false;
     pause(100);
-    if (!keys.empty() && !Xdotool({"keydown", keys})) return false;
+    if (!keys.empty() && !keysOnceDragging && !Xdotool({"keydown", keys})) return false;
     bool ok = Xdotool({"mousedown", "1"});
     pause(100);
     const double length = std::max(1.0, std::hypot(double(x1 - x0), double(y1 - y0)));
@@ -247,8 +248,13 @@ bool DragOnScreen(int x0, int y0, int x1, int y1, const std::string& keys) {
                                 : firstSteps[3] / length + (i - 4) * ((1 - firstSteps[3] / length) / (steps - 4));
         ok = moveTo(x0 + int(std::lround((x1 - x0) * t)), y0 + int(std::lround((y1 - y0) * t)));
         pause(50);
+        if (ok && i == 5 && !keys.empty() && keysOnceDragging) ok = Xdotool({"keydown", keys});
     }
     pause(300);
+    if (escapeBeforeRelease) {
+        ok = Xdotool({"key", "Escape"}) && ok;
+        pause(300);
+    }
     ok = Xdotool({"mouseup", "1"}) && ok;
     if (!keys.empty()) ok = Xdotool({"keyup", keys}) && ok;
     return ok;

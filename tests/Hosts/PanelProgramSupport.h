@@ -74,7 +74,11 @@ bool MovePointerAway();
 // (xdotool names, e.g. "ctrl"; empty: none) held from before the press to after the release. The
 // pointer goes a few pixels at a time past the drag threshold, then across in even steps, a
 // moment apart, so that the window system's drag protocol answers each move.
-bool DragOnScreen(int x0, int y0, int x1, int y1, const std::string& keys = {});
+// With `escapeBeforeRelease`, Escape is pressed over (x1, y1) before the button goes up; with
+// `keysOnceDragging` the keys go down only past the threshold (a Control press is no secondary
+// click for a source of our toolkit then).
+bool DragOnScreen(int x0, int y0, int x1, int y1, const std::string& keys = {}, bool escapeBeforeRelease = false,
+                  bool keysOnceDragging = false);
 
 // Moves the window to (x, y) of the screen; false when xdotool cannot.
 bool MoveWindow(unsigned long window, int x, int y);

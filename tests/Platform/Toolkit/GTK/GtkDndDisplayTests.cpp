@@ -377,8 +377,9 @@ QO_END_CLASS
 
 namespace {
 
-// The second process: its window at (500, 0) with the promise source; it writes "ready", then
-// "ended OPERATION" once its drag ends.
+// The second process: its window at (500, 0) (or at ROVAN_GTKDND_X) with the promise source; it
+// writes "ready", then "ended OPERATION" once its drag ends. The chooser's display tests start it
+// as their other program of ours.
 TEST(GtkDndDisplayRole, PromisesTwoFiles) {
     const char* out = std::getenv("ROVAN_GTKDND_OUT");
     if (!std::getenv("ROVAN_GTKDND_ROLE") || !out) GTEST_SKIP() << "the promise source's process";
@@ -388,7 +389,9 @@ TEST(GtkDndDisplayRole, PromisesTwoFiles) {
     auto source = toolkittest::MakeView<TGtkDndPromiseSource>({{0, 0}, {200, 200}});
     window->contentView()->addSubview(source);
     ASSERT_TRUE(gtktest::ShowAndWaitForPaint(window));
-    ASSERT_EQ(gtktest::Xdotool("windowmove --sync " + std::to_string(gtktest::XWindowOf(window)) + " 500 0"), 0);
+    const char* x = std::getenv("ROVAN_GTKDND_X");
+    const std::string place = x && *x ? std::to_string(std::atoi(x)) : std::string("500");
+    ASSERT_EQ(gtktest::Xdotool("windowmove --sync " + std::to_string(gtktest::XWindowOf(window)) + " " + place + " 0"), 0);
     ASSERT_TRUE(gtktest::WaitForPaints());
     gtktest::WriteFile(out, "ready");
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return source->ended; }, 90));
