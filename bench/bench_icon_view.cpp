@@ -9,7 +9,8 @@
 // Beside each, the peer (bench/BenchGridPeer.h): GTK 4's GtkGridView over a GtkSortListModel of a
 // GtkDirectoryList of the same folder, its sorter changed for the re-sort and its item size for
 // the icon size. Counters: items made and filled (realised), layout updates and the main
-// thread's longest turn. The ratios of the medians are printed last. GTK needs a display:
+// thread's longest turn. The ratios of the medians are printed last, then the re-sort's longest
+// main-thread turn beside the peer's. GTK needs a display:
 // scripts/run-bench runs this binary on a private X server.
 #include "bench/BenchDataSourceSupport.h"
 #include "bench/BenchGridPeer.h"
@@ -25,9 +26,11 @@
 
 #include "Browser/WindowContainerSupport.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -309,6 +312,46 @@ BENCHMARK(BM_IconViewIconSize)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchma
 
 } // namespace
 
+namespace {
+
+// The ratios of the times, and beside them the longest main-thread turns of the re-sort, ours and
+// the peer's, against the goal of one frame (16 ms).
+class IconTurnReporter : public rovanbench::RatioReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        rovanbench::RatioReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            auto turn = run.counters.find("longest_turn_ms");
+            if (turn == run.counters.end()) continue;
+            auto [slot, fresh] = fTurns.try_emplace(run.run_name.str(), double(turn->second), median);
+            if (!fresh && (median || !slot->second.second)) slot->second = {double(turn->second), median};
+        }
+    }
+    void PrintTurns(const char* ours, const char* peer) const {
+        bool header = false;
+        for (const char* n : {"1000", "10000", "100000"}) {
+            auto a = fTurns.find(std::string(ours) + "/" + n + "/real_time");
+            auto b = fTurns.find(std::string(peer) + "/" + n + "/real_time");
+            if (a == fTurns.end() || b == fTurns.end()) continue;
+            if (!header) {
+                std::printf("\nlongest main-thread turn, ours / peer (goal: ours within 16 ms):\n");
+                header = true;
+            }
+            std::printf("  %-44s %8.2f ms   %-36s %8.2f ms   %s\n", a->first.c_str(), a->second.first,
+                        b->first.c_str(), b->second.first, a->second.first <= 16.0 ? "within" : "above");
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, std::pair<double, bool>> fTurns; // run → (turn, from a median)
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
     gtk_init();
     std::vector<rovanbench::RatioPair> pairs;
@@ -321,5 +364,12 @@ int main(int argc, char** argv) {
     // Flat from 1,000 to 100,000 files.
     pairs.push_back({"BM_IconViewPageScroll/100000/real_time", "BM_IconViewPageScroll/1000/real_time"});
     pairs.push_back({"BM_IconViewIconSize/100000/real_time", "BM_IconViewIconSize/1000/real_time"});
-    return rovanbench::RunWithRatios(argc, argv, pairs);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    IconTurnReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios(pairs);
+    reporter.PrintTurns("BM_IconViewResort", "BM_GtkIconResort");
+    benchmark::Shutdown();
+    return 0;
 }

@@ -156,10 +156,12 @@ bool RV_TBaseCollectionViewController::dataSourceChanged_buildWholeResort(
     const QOUInteger offset = static_cast<QOUInteger>(std::max<QOInteger>(0, insertOrResortIndexOffset()));
     std::vector<std::pair<QOUInteger, QOUInteger>> built;
     built.reserve(children.size());
-    // The lookups are made some children ahead of the one asked.
+    // The lookups' slots are fetched some children ahead of the one asked, and the objects they
+    // compare half as far ahead.
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < children.size(); ++i) {
         if (i + kAhead < children.size()) view->prefetchItemOfItemNode(children[i + kAhead]);
+        if (i + kAhead / 2 < children.size()) view->prefetchItemObjectOfItemNode(children[i + kAhead / 2]);
         QOUInteger oldSection = 0, oldItem = 0;
         if (!view->itemOfItemNode(children[i], oldSection, oldItem)) continue;
         if (oldSection != shownSection) return false;

@@ -140,6 +140,10 @@ void RV_TCollectionView::prefetchItemOfItemNode(const TRENode& node) const {
     if (node) _prefetchRepresentedObjectLookup(RVNodeHashOfNodeRef(node.GetNodeRef()));
 }
 
+void RV_TCollectionView::prefetchItemObjectOfItemNode(const TRENode& node) const {
+    if (node) _prefetchRepresentedObjectStored(RVNodeHashOfNodeRef(node.GetNodeRef()));
+}
+
 QOIndexPath* RV_TCollectionView::indexPathForSectionIndex(QOInteger section) const {
     if (section == kCollectionViewNotFound) return nullptr;
     return QOIndexPath::indexPathForItem_inSection(0, section);

@@ -69,8 +69,10 @@ public:
     // The same lookup without making an index path: false (both left alone) when no item shows
     // the node.
     bool itemOfItemNode(const TRENode& node, QOUInteger& section, QOUInteger& item) const;
-    // Fetches where the lookup of the node's item starts (a pass over many nodes, some ahead).
+    // Fetches where the lookup of the node's item starts (a pass over many nodes, some ahead),
+    // and, asked again some nodes later, the item's object that the lookup compares.
     void prefetchItemOfItemNode(const TRENode& node) const;
+    void prefetchItemObjectOfItemNode(const TRENode& node) const;
     // Item 0 of the section; nil for kCollectionViewNotFound.
     QOIndexPath* indexPathForSectionIndex(QOInteger section) const;
     // The nil node for nil; the section's node for a path of one index or with a not-found item;

@@ -386,6 +386,10 @@ void QOCollectionView::_prefetchRepresentedObjectLookup(size_t hash) const {
     if (fImpl->lookupValid) fImpl->itemLookup.prefetch(hash);
 }
 
+void QOCollectionView::_prefetchRepresentedObjectStored(size_t hash) const {
+    if (fImpl->lookupValid) fImpl->itemLookup.prefetchStoredKey(hash);
+}
+
 QOInteger QOCollectionView::_sectionForRepresentedObject(const QOObject* object) const {
     if (!object || !fImpl->byObject) return kQONotFound;
     if (!fImpl->lookupValid) fImpl->rebuildLookup();

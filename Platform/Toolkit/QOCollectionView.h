@@ -232,6 +232,8 @@ public:
     // Fetches where a lookup of an object of this hash (`object->hash()`) starts, for a pass that
     // looks up many objects, some ahead of the one asked.
     void _prefetchRepresentedObjectLookup(size_t hash) const;
+    // Then fetches the object stored under the hash, whose equality the lookup asks.
+    void _prefetchRepresentedObjectStored(size_t hash) const;
     // The section whose represented object is the object; kQONotFound when none.
     QOInteger _sectionForRepresentedObject(const QOObject* object) const;
     bool _isRepresentedObjectMode() const;

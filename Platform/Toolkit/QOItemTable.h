@@ -88,6 +88,19 @@ public:
         // compiler drops this prefetch behind a test of the count.
         __builtin_prefetch(fSlots.data() + home(hash), 1);
     }
+    // Fetches the item stored under this hash (the first of its run with the hash), whose equality
+    // a lookup asks: the second step of a pass that fetched the slot (`prefetch`) some keys before.
+    void prefetchStoredKey(size_t hash) const {
+        if (fCount == 0) return;
+        for (size_t i = home(hash);; i = (i + 1) & fMask) {
+            const Slot& s = fSlots[i];
+            if (isEmpty(s)) return;
+            if (s.hash == hash) {
+                __builtin_prefetch(keyOf(s));
+                return;
+            }
+        }
+    }
     size_t size() const { return fCount; }
     bool empty() const { return fCount == 0; }
     // Empties the table and gives back its memory.
