@@ -12,6 +12,9 @@
 #include "Shared/TQOWeakPtr.h"
 #include "Shared/TThread.h"
 
+#include <algorithm>
+#include <vector>
+
 QO_DEFINE_CLASS(RV_TBaseCollectionViewController, RV_TBrowserViewController)
 QO_ADOPTS(QOCollectionViewDelegate)
 QO_ADOPTS(QOCollectionViewDataSource)
@@ -165,12 +168,17 @@ TRENode RV_TBaseCollectionViewController::nodeAtIndex(int64_t index) const {
 TRENodeVector RV_TBaseCollectionViewController::nodesForIndexPaths_upTo(QOSet* indexPaths, uint64_t limit) const {
     TRENodeVector nodes;
     if (!indexPaths) return nodes;
-    const uint64_t count = std::min<uint64_t>(indexPaths->count(), limit);
+    // In the view's order (a set keeps none): the first ones shown come first, and the limit
+    // keeps those.
+    std::vector<QOIndexPath*> paths;
+    paths.reserve(indexPaths->count());
+    for (QOObject* object : *indexPaths)
+        if (auto* path = qo_cast<QOIndexPath>(object)) paths.push_back(path);
+    std::sort(paths.begin(), paths.end(),
+              [](const QOIndexPath* a, const QOIndexPath* b) { return a->compare(b) == QOOrderedAscending; });
+    const uint64_t count = std::min<uint64_t>(paths.size(), limit);
     nodes.reserve(count);
-    for (QOObject* object : *indexPaths) {
-        if (nodes.size() >= count) break;
-        nodes.push_back(nodeForIndexPath(qo_cast<QOIndexPath>(object)));
-    }
+    for (uint64_t i = 0; i < count; ++i) nodes.push_back(nodeForIndexPath(paths[i]));
     return nodes;
 }
 

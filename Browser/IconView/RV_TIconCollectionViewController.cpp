@@ -25,6 +25,7 @@
 #include "Platform/Toolkit/QOCoder.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOEventState.h"
+#include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOScroller.h"
 #include "Platform/Toolkit/QOViewController.h"
@@ -356,7 +357,44 @@ std::optional<QOPoint> RV_TIconCollectionViewController::scrollOriginFromBrowser
 }
 
 void RV_TIconCollectionViewController::restoreBrowserViewState(QODictionary* state) {
-    if (std::optional<QOPoint> origin = scrollOriginFromBrowserViewState(state)) setScrollPosition(*origin);
+    std::optional<QOPoint> origin = scrollOriginFromBrowserViewState(state);
+    if (!origin) return;
+    setScrollPosition(*origin);
+    _restoredScrollPositionPending = true;
+    applyRestoredScrollPositionIfReachable();
+}
+
+void RV_TIconCollectionViewController::applyRestoredScrollPositionIfReachable() {
+    if (!_restoredScrollPositionPending) return;
+    if (userHasInteractedWithView()) {
+        _restoredScrollPositionPending = false;
+        return;
+    }
+    RV_TCollectionView* view = collectionView();
+    QOScrollView* scroll = view ? view->enclosingScrollView() : nullptr;
+    QOClipView* clip = scroll ? scroll->contentView() : nullptr;
+    RV_TBrowserViewDataSource* source = dataSource();
+    if (!clip || !source) return;
+    view->layoutSubtreeIfNeeded();
+    const QOPoint wanted = scrollPosition();
+    const QOEdgeInsets insets = scroll->contentInsets();
+    const QOSize document = view->frame().size;
+    const QOSize visible = clip->bounds().size;
+    bool listed = false;
+    {
+        StQOReadLock lock(source);
+        listed = source->containerNodeIsPopulated(target()) && !source->isBusy();
+    }
+    const bool reachable = document.height + insets.top + insets.bottom >= wanted.y + visible.height &&
+                           document.width + insets.left + insets.right >= wanted.x + visible.width;
+    if (!listed && !reachable) return;
+    _restoredScrollPositionPending = false;
+    // The saved point is measured from the top and the leading edge (currentScrollPosition); the
+    // scroll view keeps the point inside the document.
+    QOPoint origin{wanted.x, view->isFlipped() ? wanted.y - insets.top
+                                                : document.height - visible.height - wanted.y + insets.top};
+    if (!IsLTRLocalization(view)) origin.x = document.width - visible.width - wanted.x;
+    scroll->scrollToPoint(origin);
 }
 
 void RV_TIconCollectionViewController::saveScrollPosition() {

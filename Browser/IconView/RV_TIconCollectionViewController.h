@@ -139,8 +139,10 @@ public:
     // {"IconViewScrollOrigin": "{x, y}"} of the current scroll position (autoreleased).
     QODictionary* browserViewState() override;
     // A state with "IconViewScrollOrigin" sets the scroll position from it (a text that is not
-    // "{x, y}" of two finite numbers is ignored); other keys are ignored.
+    // "{x, y}" of two finite numbers is ignored); other keys are ignored. The view scrolls there
+    // once its items reach that far or the folder is listed, unless the user acted first.
     void restoreBrowserViewState(QODictionary* state) override;
+    void applyRestoredScrollPositionIfReachable();
     // The origin such a state holds, each coordinate held to ±1e9; nothing without one.
     static std::optional<QOPoint> scrollOriginFromBrowserViewState(QODictionary* state);
     // The current scroll position to the view settings, unless the target is a search.
@@ -427,6 +429,7 @@ private:
     bool _showItemInfo = false;
     bool _isKeepArranged = false;
     bool _isSnapToGrid = false;
+    bool _restoredScrollPositionPending = false;
     int32_t _backgroundType = 0;
     TQORef<QOColor> _backgroundColor;
     TQORef<QOImage> _backgroundImage;

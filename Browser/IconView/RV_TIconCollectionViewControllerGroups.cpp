@@ -168,6 +168,7 @@ void RV_TIconCollectionViewController::performBatchUpdatesCompletionHandler(
         });
         configureGroupNodes_firstPopulation(groups, itemCount() != 0 && itemCountBefore == 0);
     }
+    applyRestoredScrollPositionIfReachable();
     updateSTFEditorLocation();
 }
 

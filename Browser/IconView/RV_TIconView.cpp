@@ -594,6 +594,12 @@ double RV_TIconView::lastBaselineOffsetFromBottom() const {
 
 // -- Layout.
 
+void RV_TIconView::setFrameSize(QOSize size) {
+    const QOSize before = frame().size;
+    RV_TUpdateLayerView::setFrameSize(size);
+    if (frame().size.width != before.width || frame().size.height != before.height) setNeedsLayout(true);
+}
+
 void RV_TIconView::layout() {
     const QOSize ideal = CalculateDesktopIconViewIdealSize(_titleFont.get(), _subtitleFont.get(), _iconSize,
                                                            kIconViewMinimumIconSize, _gridSpacing,

@@ -255,6 +255,8 @@ public:
     void setTornDown(bool tornDown) override { _tornDown = tornDown; }
     void itemViewAboutToTearDown() override { aboutToTearDown(); }
     void layout() override;
+    // A new size lays the icon, the highlight and the texts out again (their frames follow it).
+    void setFrameSize(QOSize size) override;
 
     // -- Accessibility texts.
     const TString& accessibilityAnnotations() const { return _accessibilityAnnotations; }

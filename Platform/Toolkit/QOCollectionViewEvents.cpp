@@ -378,9 +378,19 @@ void QOCollectionView::_beginDragFromEvent(QOEvent* event, QOIndexPath* hit) {
     g.toDeselect = nullptr;
     QOPasteboard* pasteboard = QOPasteboard::pasteboardWithName(QOPasteboardNameDrag);
     pasteboard->clearContents();
+    QODraggingSession* const sessionBefore = QODraggingSession::_current();
     if (!p->collectionView_writeItemsAtIndexPaths_toPasteboard(this, dragged.get(), pasteboard)) return;
     g.dragging = true;
     ++fDragsBegun;
+    // A dragging session the delegate began of its own while writing takes the rest of the
+    // gesture; the view begins none over what was written.
+    if (QODraggingSession* own = QODraggingSession::_current(); own && own != sessionBefore) {
+        if (!own->isEnded() && !own->_isRunByBackend()) {
+            QOStrong<QODraggingSession> keepSession(own);
+            own->_trackUntilEnded();
+        }
+        return;
+    }
     QOMutableArray* items = QOMutableArray::mutableArray();
     QOArray* written = pasteboard->pasteboardItems();
     std::vector<QOCVPath> paths = SortedItemPaths(dragged.get());

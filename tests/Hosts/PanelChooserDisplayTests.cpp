@@ -2500,7 +2500,172 @@ TEST_F(PanelIconsDisplay, AClickOnTheSelectedNameAPauseANewNameAndReturnRenameTh
     }
     EXPECT_TRUE(renamed) << "the file was not renamed";
     EXPECT_FALSE(fs::exists(Path("alpha.txt")));
-    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    // The grid shows the new name where it sorts, after beta and gamma, still selected: the
+    // selection moves to the last column, and Return chooses the renamed file.
+    std::pair<int, int> moved{-1, -1};
+    EXPECT_TRUE(rovantest::WaitUntil(
+        [&] {
+            const Picture now = ReadWindowPicture(window);
+            moved = SelectionCentre(now, now.width / 4);
+            return moved.first > centre.first + 100;
+        },
+        30.0))
+        << "the renamed item did not move to its place; the selection is at " << moved.first;
+    KeepPicture(ReadWindowPicture(window), "panel-icons-renamed.png");
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
     const ProgramRun run = panel.finish();
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, Path("renamed.txt") + "\n");
+}
+
+// -- The grid driven with the mouse. The items' places are found from the selection the arrow
+// keys show: the first item's title and the step to the next one in the row.
+class PanelIconsMouseDisplay : public PanelIconsDisplay {
+protected:
+    void SetUp() override {
+        PanelIconsDisplay::SetUp();
+        if (!IsSkipped()) { ASSERT_TRUE(paneltest::MovePointerAway()); }
+    }
+    // The middle of the selected title once it has moved away from `other` (the one shown before).
+    static std::pair<int, int> WaitForSelectionAwayFrom(unsigned long window, std::pair<int, int> other) {
+        std::pair<int, int> centre{-1, -1};
+        rovantest::WaitUntil(
+            [&] {
+                const Picture picture = ReadWindowPicture(window);
+                centre = SelectionCentre(picture, picture.width / 4);
+                return centre.first >= 0 && std::abs(centre.first - other.first) > 10;
+            },
+            30.0);
+        return centre;
+    }
+    // Starts as icons, selects the first item and then the second with Right; `first` and
+    // `second` are their titles' middles. False when any of it failed.
+    bool StartAndMeasure(PanelProcess& panel, unsigned long* window, std::pair<int, int>* first,
+                         std::pair<int, int>* second) {
+        *window = StartAsIcons(panel);
+        if (!*window || !panel.keys(*window, {"Right"})) return false;
+        *first = WaitForSelection(*window);
+        if (first->first < 0 || !panel.keys(*window, {"Right"})) return false;
+        *second = WaitForSelectionAwayFrom(*window, *first);
+        return second->first >= 0 && std::abs(second->second - first->second) < 4;
+    }
+    // The lowest row of the selection's colour (the selected title bubble's bottom), -1 without.
+    static int WaitForSelectionBottom(unsigned long window) {
+        int bottom = -1;
+        rovantest::WaitUntil(
+            [&] {
+                const Picture picture = ReadWindowPicture(window);
+                bottom = SelectionBottom(picture, picture.width / 4);
+                return bottom >= 0;
+            },
+            30.0);
+        return bottom;
+    }
+};
+
+TEST_F(PanelIconsMouseDisplay, AClickOnAnotherItemsTitleSelectsItAndReturnPrintsIt) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    unsigned long window = 0;
+    std::pair<int, int> alpha, beta;
+    ASSERT_TRUE(StartAndMeasure(panel, &window, &alpha, &beta)) << "the first two items were not found";
+    // The third item, gamma, one step further along the row; beta is selected.
+    const int step = beta.first - alpha.first;
+    ASSERT_TRUE(panel.click(window, beta.first + step, beta.second));
+    const auto gamma = WaitForSelectionAwayFrom(window, beta);
+    EXPECT_NEAR(gamma.first, beta.first + step, 12) << "the clicked item shows selected";
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("gamma.txt") + "\n");
+}
+
+TEST_F(PanelIconsMouseDisplay, ADoubleClickOnTheSubfolderGoesIntoIt) {
+    fDir.dir("a-folder");
+    fDir.file("a-folder/inside.txt", "in");
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    unsigned long window = 0;
+    std::pair<int, int> folder, alpha;
+    ASSERT_TRUE(StartAndMeasure(panel, &window, &folder, &alpha)) << "the first two items were not found";
+    // The folder comes first by name; alpha is selected. A double click on the folder's title.
+    ASSERT_TRUE(panel.click(window, folder.first, folder.second, 1, 2));
+    // In the folder nothing is selected: no selection colour shows.
+    EXPECT_TRUE(rovantest::WaitUntil(
+        [&] {
+            const Picture picture = ReadWindowPicture(window);
+            return !panel.running() || SelectionCentre(picture, picture.width / 4).first < 0;
+        },
+        30.0))
+        << "a selection still shows";
+    ASSERT_TRUE(panel.running()) << panel.err();
+    EXPECT_EQ(panel.out(), "");
+    ASSERT_TRUE(panel.keys(window, {"Right"}));
+    ASSERT_GE(WaitForSelection(window).first, 0);
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("a-folder/inside.txt") + "\n");
+}
+
+TEST_F(PanelIconsMouseDisplay, ABandFromEmptySpaceOverTwoIconsSelectsBothAndReturnPrintsThemInOrder) {
+    PanelProcess panel({"--multiple", fRoot}, kOnTheDisplay);
+    unsigned long window = 0;
+    std::pair<int, int> alpha, beta;
+    ASSERT_TRUE(StartAndMeasure(panel, &window, &alpha, &beta)) << "the first two items were not found";
+    const int step = beta.first - alpha.first;
+    const int bottom = WaitForSelectionBottom(window);
+    ASSERT_GT(bottom, beta.second);
+    // A click on the empty space below the row: nothing is selected.
+    ASSERT_TRUE(panel.click(window, beta.first, bottom + 60));
+    ASSERT_TRUE(rovantest::WaitUntil(
+        [&] {
+            const Picture now = ReadWindowPicture(window);
+            return SelectionCentre(now, now.width / 4).first < 0;
+        },
+        30.0))
+        << "a click on the background leaves the selection";
+    // From the empty space below the row, left of alpha, up over the two titles to the middle of
+    // beta's: the band meets alpha's and beta's titles and none of gamma's.
+    ASSERT_TRUE(panel.drag(window, alpha.first - step / 3, bottom + 40, beta.first, alpha.second - 2));
+    KeepPicture(ReadWindowPicture(window), "panel-icons-band.png");
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("alpha.txt") + "\n" + Path("beta.txt") + "\n");
+}
+
+TEST_F(PanelIconsMouseDisplay, AClickBetweenAnIconAndItsTitleSelectsNothing) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    unsigned long window = 0;
+    std::pair<int, int> alpha, beta;
+    ASSERT_TRUE(StartAndMeasure(panel, &window, &alpha, &beta)) << "the first two items were not found";
+    // Gamma's column, between its icon and its title: a row of the background just above the
+    // title's bubble (beta's selected bubble shows where the titles' line starts).
+    const int step = beta.first - alpha.first;
+    const Picture picture = ReadWindowPicture(window);
+    int top = -1;
+    for (int y = beta.second; y > kIconGridTop && top < 0; --y) {
+        bool any = false;
+        for (int x = beta.first - 15; x <= beta.first + 15 && !any; ++x) any = picture.selection(x, y);
+        if (!any) top = y + 1;
+    }
+    ASSERT_GT(top, kIconGridTop) << "no top of the selected title";
+    // Up from there, the first row of the icon's ink; the click goes halfway between.
+    int iconBottom = -1;
+    for (int y = top - 4; y > kIconGridTop && iconBottom < 0; --y)
+        if (picture.luminance(beta.first + step, y) < 250) iconBottom = y;
+    ASSERT_GT(iconBottom, kIconGridTop) << "no icon above the title";
+    const int x = beta.first + step, y = (iconBottom + top) / 2;
+    KeepPicture(picture, "panel-icons-between.png");
+    ASSERT_TRUE(panel.click(window, x, y));
+    // The click reaches the grid's background: the selection goes, and Return chooses nothing
+    // from the grid (the shown folder is not a file to open: nothing is printed).
+    EXPECT_TRUE(rovantest::WaitUntil(
+        [&] {
+            const Picture now = ReadWindowPicture(window);
+            return SelectionCentre(now, now.width / 4).first < 0;
+        },
+        30.0))
+        << "a selection still shows after the click at " << x << ", " << y;
+    ASSERT_TRUE(panel.keys(window, {"Right", "Return"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.out, Path("alpha.txt") + "\n") << "after the click nothing was selected: Right selects the first";
 }

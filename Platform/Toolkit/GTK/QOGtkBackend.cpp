@@ -562,6 +562,8 @@ gboolean OnPointerEvent(GtkEventControllerLegacy*, GdkEvent* event, gpointer dat
             target.lastButtonDown = button;
         } else {
             target.buttonsDown &= ~(1u << std::min<long>(button, 31));
+            // A release reports the count of its press (the second release of a double click is 2).
+            count = target.clicks.releaseCount(button);
         }
         QOEvent* e = QOEvent::
             mouseEventWithType_location_modifierFlags_timestamp_windowNumber_context_eventNumber_clickCount_pressure(

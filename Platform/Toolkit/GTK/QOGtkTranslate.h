@@ -96,6 +96,8 @@ public:
     // A move of the pointer: beyond the distance from the last press, the count starts again.
     void moved(QOPoint where, double distance);
     void reset() { fCount = 0; }
+    // The count of the last press of the button (what its release reports), at least 1.
+    long releaseCount(long button) const { return button == fButton && fCount > 1 ? fCount : 1; }
 
 private:
     long fButton = -1;

@@ -7,6 +7,7 @@
 #include "Browser/IconView/RV_TIconCollectionGroupHeaderView.h"
 #include "Browser/IconView/RV_TIconCollectionViewController.h"
 #include "Browser/IconView/RV_TIconCollectionViewKeepArrangedLayout.h"
+#include "Browser/IconView/RV_TIconView.h"
 #include "Commands/RV_TContextMenu.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOIndexPath.h"
@@ -23,6 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -368,6 +373,146 @@ TEST_F(IconGroups, GroupsThatAppearLaterStartCollapsed) {
     QOIndexPath* first = Controller()->indexPathForNode(Node("a.txt"));
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(Controller()->sectionIsCollapsed(static_cast<QOInteger>(first->section())));
+}
+
+// Files modified at the given days before now, for a grouping by date.
+void IconGroupsMakeDatedFiles(const fs::path& root, const std::vector<std::pair<std::string, int>>& files) {
+    const time_t now = std::time(nullptr);
+    for (const auto& [name, daysAgo] : files) {
+        FILE* f = std::fopen((root / name).c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs(name.c_str(), f);
+        std::fclose(f);
+        const time_t when = now - time_t(daysAgo) * 24 * 3600;
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (root / name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+}
+
+// A first population grouped by date collapses the sections from the first one after section 0
+// that is out of view; one group alone stays open whether or not it fits.
+TEST_F(IconGroups, AFirstPopulationByDateCollapsesFromTheFirstSectionOutOfView) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, int>> files;
+        double height;
+        std::vector<bool> collapsed; // by section
+    };
+    const std::vector<std::pair<std::string, int>> spread = {
+        {"today.txt", 0}, {"week.txt", 4}, {"month.txt", 20}, {"old.txt", 800}};
+    const Case cases[] = {
+        {"one group that does not fit", {{"a.txt", 0}, {"b.txt", 0}, {"c.txt", 0}, {"d.txt", 0}}, 60, {false}},
+        {"sections 0 and 1 in view", spread, 200, {false, false, true, true}},
+        {"all in view", spread, 2000, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fRoot = fs::canonical(fDir.path()) / "dated";
+        fs::create_directory(fRoot);
+        IconGroupsMakeDatedFiles(fRoot, c.files);
+        fHost = std::make_unique<IconControllerHost>(
+            nodetest::NodeAt(fRoot), IconControllerHost::Options{.groupBy = 'modd', .sortBy = 'modd',
+                                                                 .content = QORect{{100, 100}, {300, c.height}}});
+        ASSERT_TRUE(fHost->OpenAndWait());
+        ASSERT_TRUE(Controller()->isGroupingByDate());
+        RV_TIconCollectionView* view = fHost->view();
+        ASSERT_EQ(view->numberOfSections(), QOInteger(c.collapsed.size()));
+        for (QOInteger section = 0; section < view->numberOfSections(); ++section)
+            EXPECT_EQ(Controller()->sectionIsCollapsed(section), c.collapsed[size_t(section)]) << "section " << section;
+        fHost->Close();
+        fHost.reset();
+        fs::remove_all(fRoot);
+    }
+}
+
+// A data source kept from another view (a switch of style) is a first population again once its
+// listed groups reach the view: every section collapses when one does not fit; ungrouped,
+// nothing changes.
+TEST_F(IconGroups, ReusingTheDataSourceCollapsesTheListedGroupsAsAFirstPopulation) {
+    Show({"a.txt", "b.png", "c.pdf", "d.html", "e/"}, {.groupBy = 'kind', .content = QORect{{100, 100}, {400, 150}}});
+    RV_TIconCollectionView* view = fHost->view();
+    ASSERT_GE(view->numberOfSections(), 3);
+    for (QOInteger section = 0; section < view->numberOfSections(); ++section) {
+        Controller()->collapse_section(false, section);
+        ASSERT_FALSE(Controller()->sectionIsCollapsed(section));
+    }
+    Controller()->reusingDataSource();
+    EXPECT_TRUE(rovantest::SpinWithNodeEventsUntil([&] {
+        for (QOInteger section = 0; section < view->numberOfSections(); ++section)
+            if (!Controller()->sectionIsCollapsed(section)) return false;
+        return true;
+    })) << "every section collapsed";
+    fHost->Close();
+    fHost.reset();
+
+    fs::remove_all(fRoot / "e");
+    fHost = std::make_unique<IconControllerHost>(nodetest::NodeAt(fRoot),
+                                                 IconControllerHost::Options{.content = QORect{{100, 100}, {400, 150}}});
+    ASSERT_TRUE(fHost->OpenAndWait());
+    const QOInteger items = fHost->view()->numberOfItems();
+    Controller()->reusingDataSource();
+    rovantest::DrainMainRunLoop();
+    EXPECT_EQ(fHost->view()->numberOfSections(), 1);
+    EXPECT_EQ(fHost->view()->numberOfItems(), items);
+    EXPECT_FALSE(Controller()->sectionIsCollapsed(0));
+}
+
+// Whether a drag snaps to the grid: never while kept arranged; else the snapping setting, turned
+// round while Command alone of the drag's modifiers is held.
+TEST_F(IconGroups, ADragSnapsToTheGridBySettingTurnedRoundByCommandAloneAndNeverWhileArranged) {
+    Show({"a.txt"});
+    const struct {
+        bool kept, snap;
+        QOEventModifierFlags flags;
+        bool snaps;
+    } cases[] = {
+        {true, true, 0, false},
+        {true, false, QOEventModifierFlagCommand, false},
+        {false, false, 0, false},
+        {false, true, 0, true},
+        {false, false, QOEventModifierFlagCommand, true},
+        {false, true, QOEventModifierFlagCommand, false},
+        {false, true, QOEventModifierFlagCommand | QOEventModifierFlagShift, true},
+        {false, false, QOEventModifierFlagOption, false},
+        {false, true, QOEventModifierFlagControl, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kept ? "kept arranged" : "free") + (c.snap ? ", snapping" : "") + ", flags " +
+                     std::to_string(c.flags));
+        Controller()->setKeepArranged(c.kept);
+        Controller()->setSnapToGrid(c.snap);
+        QOEventSetCurrentModifierFlags(c.flags);
+        EXPECT_EQ(Controller()->determineSnapToGridStateForDrag(), c.snaps);
+    }
+    QOEventSetCurrentModifierFlags(0);
+}
+
+// The icon's frame of a node's item, in the collection view: where its item view draws the
+// icon, for titles below and beside (the item views laid out again at their new size); zero for
+// a node the view does not show.
+TEST_F(IconGroups, TheIconFrameOfANodeIsWhereItsItemDrawsTheIcon) {
+    Show({"a.txt", "b.txt", "c/"});
+    for (const bool below : {true, false}) {
+        SCOPED_TRACE(below ? "titles below" : "titles beside");
+        Controller()->setTitleOnBottom(below);
+        fHost->Realise();
+        for (const char* name : {"a.txt", "c"}) {
+            SCOPED_TRACE(name);
+            const TRENode node = Node(name);
+            RV_TIconView* item = fHost->view()->iconViewForNode(node);
+            ASSERT_TRUE(item);
+            const QORect expected = fHost->view()->convertRect_fromView(item->iconFrame(), item);
+            const QORect frame = Controller()->iconFrameForNode(node);
+            EXPECT_NEAR(frame.origin.x, expected.origin.x, 0.5);
+            EXPECT_NEAR(frame.origin.y, expected.origin.y, 0.5);
+            EXPECT_EQ(frame.size.width, Controller()->iconSize());
+            EXPECT_EQ(frame.size.height, Controller()->iconSize());
+            EXPECT_NEAR(frame.size.width, expected.size.width, 0.5);
+        }
+    }
+    const QORect none = Controller()->iconFrameForNode(nodetest::NodeAt(fs::canonical(fDir.path()).parent_path()));
+    EXPECT_EQ(none.size.width, 0);
+    EXPECT_EQ(none.origin.x, 0);
 }
 
 } // namespace

@@ -294,8 +294,13 @@ TEST(GtkTranslate, MouseButtonsAndClickCounts) {
     EXPECT_EQ(counter.press(0, 2200, {20, 13}, time, distance), 1); // beyond the distance
     EXPECT_EQ(counter.press(1, 2300, {20, 13}, time, distance), 1); // another button
     EXPECT_EQ(counter.press(1, 2400, {20, 13}, time, distance), 2);
+    // Releases report their press's count; another button's release is a single click.
+    EXPECT_EQ(counter.releaseCount(1), 2);
+    EXPECT_EQ(counter.releaseCount(0), 1);
     counter.moved({40, 40}, distance); // a longer move
+    EXPECT_EQ(counter.releaseCount(1), 1) << "a release after a drag away is a single click";
     EXPECT_EQ(counter.press(1, 2500, {20, 13}, time, distance), 1);
+    EXPECT_EQ(counter.releaseCount(1), 1);
     // The millisecond clock wraps.
     EXPECT_EQ(counter.press(1, 0xFFFFFF00u, {0, 0}, time, distance), 1);
     EXPECT_EQ(counter.press(1, 0x40u, {0, 0}, time, distance), 2);
