@@ -4,9 +4,9 @@
 #include "Operations/UAlerts.h"
 #include "Platform/Object/QOString.h"
 #include "Shared/CallOnMainThread.h"
+#include "Shared/FileNames.h"
 #include "Shared/TBaseFormatter.h"
 #include "Shared/TRunSoon.h"
-#include "Shared/FileNames.h"
 
 QO_DEFINE_PROTOCOL(TFileSystemOperationDelegateProtocol, {},
                    {IAsyncNodeOperationDelegateProtocol::Protocol()})

@@ -1,8 +1,8 @@
 #include "Operations/RV_TNewFolderOperation.h"
 
 #include "Platform/Object/QOString.h"
-#include "Shared/TBaseFormatter.h"
 #include "Shared/FileNames.h"
+#include "Shared/TBaseFormatter.h"
 
 QO_DEFINE_CLASS(RV_TNewFolderOperation, RV_TRenameOperation)
 QO_END_CLASS

@@ -14,6 +14,7 @@
 #include "Operations/TNodeOperations.h"
 #include "Operations/TNodeTask.h"
 #include "Platform/Object/QOCheck.h"
+#include "Shared/FileNames.h"
 #include "Shared/StrataUniStr255.h"
 #include "Shared/TString.h"
 
@@ -77,14 +78,15 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
 
     // What the new-folder and new-alias delegates answer the node layer, which tries the answer
     // next and hands it back when it is taken too: a name within 255 units that, with room to
-    // spare, is never the name refused (else the layer would try one name over and over).
+    // spare, is never the name refused in the form it is stored in (else the layer would try one
+    // name over and over).
     QOAutoreleasePool pool;
     QOMutableString* reserved = QOMutableString::mutableString();
     RV_TNewFolderOperationDelegate::NumberTakenName(name, suffix, reserved);
     const TString answer(reserved);
     QO_FATAL_CHECK(answer.Length() <= 255, where + ": the delegate's name is longer than 255 units");
     if (name.Length() + suffix.Length() + 32 < 255)
-        QO_FATAL_CHECK(answer != name.AsDecomposedUnicode(),
+        QO_FATAL_CHECK(answer != FileNameInStoredForm(name),
                        where + ": the delegate answers the refused name " + Show(answer));
 
     std::vector<TString> rules, templates;

@@ -361,6 +361,34 @@ TEST_F(CollectionChangesTest, AReSortOfEveryChildMovesOnlyInKeepArrangedMode) {
     }
 }
 
+// A change list that re-sorts the same container twice (two batches) moves each item once: the
+// batch agrees with the view and the data source, no reload.
+TEST_F(CollectionChangesTest, AContainerReSortedTwiceInOneListMovesEachItemOnce) {
+    NewFolder();
+    Make({"a.txt", "b.txt", "c.txt", "d.txt"});
+    Host({.keepArranged = true});
+    OpenShown();
+    Controller()->holdChanges = true;
+    fHost->dataSource()->setSortBy_inIncreasingOrder_sortFoldersFirst_completionHandler('dnam', false, false, {});
+    ASSERT_TRUE(CollectionHost::SpinUntil([&] { return !Controller()->held.empty() && !fHost->dataSource()->isBusy(); }));
+    fHost->WaitIdle();
+    std::vector<TDataSourceChangeList> held = std::move(Controller()->held);
+    Controller()->held.clear();
+    Controller()->holdChanges = false;
+    TDataSourceChangeList twice;
+    for (const TDataSourceChangeList& list : held)
+        for (const TDataSourceChangeBatch& batch : list) twice.push_back(batch);
+    const size_t once = twice.size();
+    for (size_t i = 0; i < once; ++i) twice.push_back(twice[i]);
+    const size_t completed = Controller()->completions.size();
+    Controller()->dataSourceChanged(twice);
+    ASSERT_TRUE(CollectionHost::SpinUntil([&] { return Controller()->completions.size() > completed; }));
+    EXPECT_EQ(View()->reloads, 0) << "the batch contradicted the view";
+    EXPECT_EQ(NamesOf(fHost->ViewSections()[0]),
+              (std::vector<std::string>{NameOf(fFolder), "d.txt", "c.txt", "b.txt", "a.txt"}));
+    EXPECT_TRUE(ViewMatches());
+}
+
 // Grouped by kind: a file renamed from one kind to another leaves one group and joins another in
 // one delivery (it keeps its node). Keep-arranged: one move from its old path to its new one, no
 // deletion, no insertion. Free arrangement builds no moves, so the pair stays a deletion and an
