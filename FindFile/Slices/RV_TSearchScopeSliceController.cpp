@@ -65,9 +65,10 @@ template <class T> TQORef<T> ScopeMakeView(QORect frame = QORect{}) {
 // the view's visibility priority.
 void ScopeSetViewVisibleInStackView(QOStackView* stack, QOView* view, bool visible) {
     if (!stack || !view) return;
-    if (stack->detachesHiddenViews())
+    if (stack->detachesHiddenViews()) {
         view->setHidden(!visible);
-    else
+        stack->setNeedsLayout(true);
+    } else
         stack->setVisibilityPriority_forView(visible ? QOStackViewVisibilityPriorityMustHold
                                                      : QOStackViewVisibilityPriorityNotVisible,
                                              view);
@@ -123,7 +124,7 @@ QOArray* BuildSearchScopeSliceNib(QOObject* owner, QOBundle*) {
                          static_cast<QOView*>(plusMinus.get())})
         stack->addView_inGravity(view, QOStackViewGravityLeading);
     // The drop-down menu shows only while the radio buttons do not fit; they give way first.
-    stack->setVisibilityPriority_forView(QOStackViewVisibilityPriorityNotVisible, dropdown.get());
+    ScopeSetViewVisibleInStackView(stack.get(), dropdown.get(), false);
     stack->setVisibilityPriority_forView(QOStackViewVisibilityPriorityDetachOnlyIfNecessary, group.get());
     stack->setDelegate(slice.get());
     slice->addSubview(stack.get());
@@ -192,6 +193,21 @@ QOObject* RV_TScopeBarRadioGroupView::accessibilityAttributeValue(QOString* attr
         return nullptr;
     }
     return RV_TUpdateLayerView::accessibilityAttributeValue(attribute);
+}
+
+QOSize RV_TScopeBarRadioGroupView::intrinsicContentSize() const {
+    QOSize size{0, 0};
+    const auto& buttons = _subviews();
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        QOSize b = buttons[i]->intrinsicContentSize();
+        if (b.width < 0) b.width = buttons[i]->frame().size.width;
+        if (b.height < 0) b.height = buttons[i]->frame().size.height;
+        // The second button may shrink to its minimum width.
+        if (i == 1) b.width = std::clamp(b.width, kScopeSecondButtonMinWidth, kScopeSecondButtonMaxWidth);
+        size.width += b.width + (i > 0 ? kScopeInterbuttonSpacing : 0);
+        size.height = std::max(size.height, b.height);
+    }
+    return size;
 }
 
 double RV_TScopeBarRadioGroupView::firstBaselineOffsetFromTop() const {
@@ -295,11 +311,9 @@ void RV_TSearchScopeSlice::setButtonTitles_andToolTips(QOArray* titles, QOArray*
                                                           : kScopeDropdownMinWidth,
                          _scopeDropdown->intrinsicContentSize().width));
     if (count >= 2) {
-        QOMenuItem* second = AdoptQORef((new QOMenuItem)->initWithTitle_action_keyEquivalent(
-                                                ScopeStringAt(titles, 1), QOSel(), nullptr))
-                                     .get();
-        TQORef<QOMenuItem> keep(second);
-        _scopeDropdown->menu()->insertItem_atIndex(second, 1);
+        TQORef<QOMenuItem> second = AdoptQORef(
+                (new QOMenuItem)->initWithTitle_action_keyEquivalent(ScopeStringAt(titles, 1), QOSel(), nullptr));
+        _scopeDropdown->menu()->insertItem_atIndex(second.get(), 1);
     }
     _scopeDropdown->selectItemAtIndex(0);
     for (long i = 0; i < _scopeDropdown->numberOfItems(); ++i)
@@ -339,6 +353,7 @@ void RV_TSearchScopeSlice::setButtonTitles_andToolTips(QOArray* titles, QOArray*
         constraints->addObject(
                 buttons.front()->firstBaselineAnchor()->constraintEqualToAnchor(_saveButton->firstBaselineAnchor()));
     QOLayoutConstraint::activateConstraints(constraints);
+    group->invalidateIntrinsicContentSize();
 }
 
 void RV_TSearchScopeSlice::selectButtonAtIndex(long index) {
@@ -348,7 +363,7 @@ void RV_TSearchScopeSlice::selectButtonAtIndex(long index) {
         if (auto* button = QOAsKind<QOButton>(subviews[i].get()))
             button->setState(static_cast<long>(i) == index ? QOControlStateValueOn : QOControlStateValueOff);
     if (_scopeDropdown) _scopeDropdown->selectItemAtIndex(index);
-    QOStrong<QOObject> keep(this);
+    TQORef<QOObject> keep(this);
     if (TSearchScopeSliceControllerDelegate* d = ScopeDelegateOf(this)) d->scopeChanged_index(this, index);
 }
 
@@ -385,7 +400,7 @@ void RV_TSearchScopeSlice::scopeButtonPressed(QOObject* sender) {
     auto it = std::find_if(subviews.begin(), subviews.end(), [&](const auto& v) { return v.get() == sender; });
     if (it == subviews.end()) return;
     const long index = it - subviews.begin();
-    QOStrong<QOObject> keep(this);
+    TQORef<QOObject> keep(this);
     selectButtonAtIndex(index);
     if (TSearchScopeSliceControllerDelegate* d = ScopeDelegateOf(this)) d->scopeSetByUser(index);
 }
@@ -397,7 +412,7 @@ void RV_TSearchScopeSlice::scopeDropdownChanged(QOObject*) {
     chooseScopeButton(index >= 0 && index < static_cast<long>(subviews.size())
                               ? QOAsKind<QOButton>(subviews[index].get())
                               : nullptr);
-    QOStrong<QOObject> keep(this);
+    TQORef<QOObject> keep(this);
     if (TSearchScopeSliceControllerDelegate* d = ScopeDelegateOf(this)) d->scopeChanged_index(this, index);
 }
 

@@ -56,6 +56,10 @@ public:
     // button that is on (or none) as the value.
     QOObject* accessibilityAttributeValue(QOString* attribute) const override;
 
+    // The buttons side by side with the spacing between them: the room the row needs, which
+    // decides when the bar gives the drop-down menu their place.
+    QOSize intrinsicContentSize() const override;
+
     // The first radio button's baselines, in the group's coordinates.
     double firstBaselineOffsetFromTop() const override;
     double lastBaselineOffsetFromBottom() const override;
