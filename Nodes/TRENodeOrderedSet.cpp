@@ -390,8 +390,14 @@ bool TRENodeOrderedSet::Remove_If(const std::function<bool(const TRENode&)>& tes
 void TRENodeOrderedSet::UpdateIndexes(QORange range) {
     if (range.length == 0 || range.location + range.length > fNodes.size()) return;
     EnsureIndex();
-    for (size_t p = range.location; p < range.location + range.length; ++p)
+    // A long renumbering (every row after an insertion near the top) waits on memory, not on
+    // work: each node's slot is fetched some nodes ahead.
+    constexpr size_t kAhead = 16;
+    const size_t end = range.location + range.length;
+    for (size_t p = range.location; p < end; ++p) {
+        if (p + kAhead < end) fIndex.Prefetch(fNodes[p + kAhead]);
         fIndex.Set(fNodes[p], p);
+    }
 }
 
 TRENodeVector TRENodeOrderedSet::TakeNodes() {

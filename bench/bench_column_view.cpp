@@ -3,7 +3,8 @@
 //   complete sorted listing, and a path 10 levels deep of 1,000 items a level to every column
 //   drawn;
 // - in process: `dataSourceChanged:` adding 1,000 nodes to a column of 10,000 and of 100,000
-//   items (the list the data source posted, applied again each round after the rows went), and
+//   items (each round writes the files and applies the data source's list once it is idle; the
+//   writing and the removal after are not timed), and
 //   `rowForNode:` at 1,000 and 100,000 rows;
 // - one Down step in a column of 100,000 items with the opening delay on.
 // Beside the first two, the peer: GTK 4's GtkListView over a GtkSortListModel of a
@@ -128,86 +129,108 @@ void BM_ColumnPath(benchmark::State& state) {
     RunOurColumns(state, DeepPath());
 }
 
-// A column shown on a folder of `count` files with 1,000 more files listed but held back: the
-// list that adds them, and the one that takes their rows away again.
+// A column shown on a folder of `count` files, and the 1,000 files a round adds to it and takes
+// away again. The data source's announcements are held back while the files are written or
+// removed, merged into one list (the added nodes in the data source's order) and applied once
+// the data source is idle, so the data source always agrees with the rows it is applied to.
 struct ShownColumn {
     std::unique_ptr<ColumnChangesHost> host;
-    TDataSourceChangeList addition;
-    TDataSourceChangeList removal;
+    std::string folder;
+    TRENode node;
+    std::vector<std::string> extraNames;
+    size_t count = 0;
 };
 
-ShownColumn& ColumnWithHeldAddition(size_t count) {
+// Writes (or removes) the extra files with the announcements held, and answers them merged.
+TDataSourceChangeList HeldChangeOfExtraFiles(ShownColumn& shown, bool add) {
+    auto* controller = shown.host->controller();
+    controller->held.clear();
+    controller->holdChanges = true;
+    for (const std::string& name : shown.extraNames) {
+        const std::string path = shown.folder + "/" + name;
+        if (add) {
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd >= 0) close(fd);
+        } else {
+            unlink(path.c_str());
+        }
+    }
+    auto changed = [&] {
+        size_t n = 0;
+        for (auto& list : controller->held)
+            for (auto& batch : list)
+                for (auto& [key, payload] : batch) n += add ? payload.addedNodes.size() : payload.removedNodes.size();
+        return n;
+    };
+    ColumnChangesHost::SpinUntil(
+        [&] { return changed() >= shown.extraNames.size() && !shown.host->dataSource()->isBusy(); }, 60);
+    controller->holdChanges = false;
+    TBVDSChangedPayload merged;
+    merged.isFullyPopulated = true;
+    for (auto& list : controller->held)
+        for (auto& batch : list)
+            for (auto& [key, payload] : batch) {
+                const TRENodeVector& nodes = add ? payload.addedNodes : payload.removedNodes;
+                TRENodeVector& into = add ? merged.addedNodes : merged.removedNodes;
+                into.insert(into.end(), nodes.begin(), nodes.end());
+            }
+    controller->held.clear();
+    if (add) {
+        RV_TBrowserViewDataSource* source = shown.host->dataSource();
+        StQOReadLock lock(source);
+        std::sort(merged.addedNodes.begin(), merged.addedNodes.end(), [&](const TRENode& l, const TRENode& r) {
+            return source->indexForChild_forContainerNode(l, shown.node) <
+                   source->indexForChild_forContainerNode(r, shown.node);
+        });
+    }
+    return columnchangestest::ChangeListFor(shown.node, std::move(merged));
+}
+
+ShownColumn& ShownColumnOf(size_t count) {
     static auto* shown = new std::map<size_t, std::unique_ptr<ShownColumn>>();
     auto& entry = (*shown)[count];
     if (entry) return *entry;
     entry = std::make_unique<ShownColumn>();
-    const std::string folder = gFolders.root() + "/grow-" + std::to_string(count);
-    mkdir(folder.c_str(), 0755);
-    const std::vector<std::string> names = strings_bench::RealisticNames(count + 1000, true);
+    entry->count = count;
+    entry->folder = gFolders.root() + "/grow-" + std::to_string(count);
+    mkdir(entry->folder.c_str(), 0755);
+    std::vector<std::string> names = strings_bench::RealisticNames(count + 1000, true);
     for (size_t i = 0; i < count; ++i) {
-        const int fd = open((folder + "/" + names[i]).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const int fd = open((entry->folder + "/" + names[i]).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd >= 0) close(fd);
     }
-    const TRENode node = CanonicalNodeOf(folder);
-    entry->host = std::make_unique<ColumnChangesHost>(TRENodeVector{CanonicalNodeOf(gFolders.root()), node});
+    // Files a run before left behind go first.
+    for (size_t i = count; i < names.size(); ++i) unlink((entry->folder + "/" + names[i]).c_str());
+    entry->extraNames.assign(names.begin() + static_cast<std::ptrdiff_t>(count), names.end());
+    entry->node = CanonicalNodeOf(entry->folder);
+    entry->host = std::make_unique<ColumnChangesHost>(TRENodeVector{CanonicalNodeOf(gFolders.root()), entry->node});
     entry->host->OpenAndWait(120);
-    auto* controller = entry->host->controller();
-    controller->holdChanges = true;
-    for (size_t i = count; i < names.size(); ++i) {
-        const int fd = open((folder + "/" + names[i]).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0) close(fd);
-    }
-    ColumnChangesHost::SpinUntil(
-        [&] {
-            size_t added = 0;
-            for (auto& list : controller->held)
-                for (auto& batch : list)
-                    for (auto& [key, payload] : batch) added += payload.addedNodes.size();
-            return added >= 1000 && !entry->host->dataSource()->isBusy();
-        },
-        30);
-    controller->holdChanges = false;
-    TBVDSChangedPayload added;
-    added.isFullyPopulated = true;
-    for (auto& list : controller->held)
-        for (auto& batch : list)
-            for (auto& [key, payload] : batch)
-                added.addedNodes.insert(added.addedNodes.end(), payload.addedNodes.begin(), payload.addedNodes.end());
-    RV_TBrowserViewDataSource* source = entry->host->dataSource();
-    {
-        StQOReadLock lock(source);
-        std::sort(added.addedNodes.begin(), added.addedNodes.end(), [&](const TRENode& l, const TRENode& r) {
-            return source->indexForChild_forContainerNode(l, node) < source->indexForChild_forContainerNode(r, node);
-        });
-    }
-    TBVDSChangedPayload removed;
-    removed.isFullyPopulated = true;
-    removed.removedNodes = added.addedNodes;
-    entry->addition = columnchangestest::ChangeListFor(node, std::move(added));
-    entry->removal = columnchangestest::ChangeListFor(node, std::move(removed));
-    controller->held.clear();
     return *entry;
 }
 
 void BM_ColumnChangeAdd1000(benchmark::State& state) {
-    ShownColumn& shown = ColumnWithHeldAddition(static_cast<size_t>(state.range(0)));
+    ShownColumn& shown = ShownColumnOf(static_cast<size_t>(state.range(0)));
     auto* controller = shown.host->controller();
     RV_TBrowserTableView* table = shown.host->Table(1);
     for (auto _ : state) {
-        controller->Apply(shown.addition);
+        state.PauseTiming();
+        const TDataSourceChangeList addition = HeldChangeOfExtraFiles(shown, true);
+        state.ResumeTiming();
+        controller->Apply(addition);
         state.PauseTiming();
         const bool grew = table && table->numberOfRows() == state.range(0) + 1000;
-        controller->Apply(shown.removal);
+        controller->Apply(HeldChangeOfExtraFiles(shown, false));
+        const bool shrank = table && table->numberOfRows() == state.range(0);
         state.ResumeTiming();
-        if (!grew) {
-            state.SkipWithError("the rows were not inserted");
+        if (!grew || !shrank) {
+            state.SkipWithError("the rows were not inserted and removed");
             break;
         }
     }
 }
 
 void BM_ColumnRowForNode(benchmark::State& state) {
-    ShownColumn& shown = ColumnWithHeldAddition(static_cast<size_t>(state.range(0)));
+    ShownColumn& shown = ShownColumnOf(static_cast<size_t>(state.range(0)));
     RV_TBrowserTableView* table = shown.host->Table(1);
     if (!table || table->numberOfRows() == 0) {
         state.SkipWithError("no rows");
@@ -222,7 +245,7 @@ void BM_ColumnRowForNode(benchmark::State& state) {
 }
 
 void BM_ColumnDownStep(benchmark::State& state) {
-    ShownColumn& shown = ColumnWithHeldAddition(static_cast<size_t>(state.range(0)));
+    ShownColumn& shown = ShownColumnOf(static_cast<size_t>(state.range(0)));
     RV_TBrowserTableView* table = shown.host->Table(1);
     QOWindow* window = shown.host->window();
     if (!table || !window) {
@@ -249,7 +272,7 @@ BENCHMARK(BM_ColumnOpen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 BENCHMARK(BM_GtkColumnOpen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColumnPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GtkColumnPath)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ColumnChangeAdd1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColumnChangeAdd1000)->Arg(10000)->Arg(100000)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColumnRowForNode)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_ColumnDownStep)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -261,7 +284,7 @@ int main(int argc, char** argv) {
     for (const char* n : {"1000", "10000", "100000"})
         pairs.push_back({std::string("BM_ColumnOpen/") + n + "/real_time", std::string("BM_GtkColumnOpen/") + n + "/real_time"});
     pairs.push_back({"BM_ColumnPath/real_time", "BM_GtkColumnPath/real_time"});
-    pairs.push_back({"BM_ColumnChangeAdd1000/100000/real_time", "BM_ColumnChangeAdd1000/10000/real_time"});
+    pairs.push_back({"BM_ColumnChangeAdd1000/100000/iterations:40/real_time", "BM_ColumnChangeAdd1000/10000/iterations:40/real_time"});
     pairs.push_back({"BM_ColumnRowForNode/100000", "BM_ColumnRowForNode/1000"});
     return rovanbench::RunWithRatios(argc, argv, pairs);
 }

@@ -37,6 +37,7 @@
 #include "Shared/Tavin/TPresselSupport.h"
 #include "Shared/Tavin/TTrackingLoop.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 QO_DEFINE_CLASS(RV_TBrowserTableView, QOBrowserTableView)
@@ -173,9 +174,16 @@ RVNode* RV_TBrowserTableView::itemAtRow(QOInteger row) {
 void RV_TBrowserTableView::insertSortedNodes_atIndexes_withAnimation(const TRENodeVector& nodes, QOIndexSet* indexes,
                                                                      QOTableViewAnimationOptions options) {
     if (!indexes || indexes->count() == 0 || indexes->count() != nodes.size()) return;
-    std::unordered_set<TRENode> incoming;
-    for (const TRENode& node : nodes)
-        if (!node || _nodeToRowSet.ContainsNode(node) || !incoming.insert(node).second) return;
+    // A node named twice is found among the sorted references (one allocation, no node
+    // retained for the check).
+    std::vector<const void*> incoming;
+    incoming.reserve(nodes.size());
+    for (const TRENode& node : nodes) {
+        if (!node || _nodeToRowSet.ContainsNode(node)) return;
+        incoming.push_back(node.GetNodeRef());
+    }
+    std::sort(incoming.begin(), incoming.end());
+    if (std::adjacent_find(incoming.begin(), incoming.end()) != incoming.end()) return;
     if (!_nodeToRowSet.InsertNodes(nodes, indexes)) return;
     insertRowsAtIndexes_withAnimation(indexes, options);
 }

@@ -140,28 +140,52 @@ void QOBrowserTableColumnViewController::setRepresentedObject(QOObject* object) 
     if (QOBrowserTableView* table = tableView()) table->reloadData();
 }
 
+// The fetched rows are only those shown so far: forgetting them costs what was fetched, not the
+// column's length.
 void QOBrowserTableColumnViewController::_forgetFetchedItems() {
-    std::fill(fChildren.begin(), fChildren.end(), QOStrong<QOObject>());
+    std::unordered_map<QOInteger, QOStrong<QOObject>>().swap(fChildren);
     fSelectedItems.reset();
+}
+
+// The fetched rows in ascending order, taken out of the map.
+static std::vector<std::pair<QOInteger, QOStrong<QOObject>>> BrowserColumnTakeFetchedRows(
+    std::unordered_map<QOInteger, QOStrong<QOObject>>& fetched) {
+    std::vector<std::pair<QOInteger, QOStrong<QOObject>>> rows;
+    rows.reserve(fetched.size());
+    for (auto& entry : fetched) rows.emplace_back(entry.first, std::move(entry.second));
+    std::unordered_map<QOInteger, QOStrong<QOObject>>().swap(fetched);
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return rows;
 }
 
 void QOBrowserTableColumnViewController::_tableDidInsertRows(QOIndexSet* rows) {
     if (fChildCount < 0 || !rows || rows->count() == 0) return;
-    for (QOUInteger r : *rows) {
-        const size_t at = std::min(static_cast<size_t>(r), fChildren.size());
-        fChildren.insert(fChildren.begin() + static_cast<std::ptrdiff_t>(at), QOStrong<QOObject>());
+    std::vector<QOInteger> inserted;
+    inserted.reserve(rows->count());
+    for (QOUInteger r : *rows) inserted.push_back(static_cast<QOInteger>(r));
+    // An old row moves down by the inserted rows that land at or above its new place.
+    size_t below = 0;
+    for (auto& [row, item] : BrowserColumnTakeFetchedRows(fChildren)) {
+        while (below < inserted.size() && inserted[below] <= row + static_cast<QOInteger>(below)) ++below;
+        fChildren.emplace(row + static_cast<QOInteger>(below), std::move(item));
     }
-    fChildCount = static_cast<QOInteger>(fChildren.size());
+    fChildCount += static_cast<QOInteger>(inserted.size());
     fSelectedItems.reset();
 }
 
 void QOBrowserTableColumnViewController::_tableDidRemoveRows(QOIndexSet* rows) {
     if (fChildCount < 0 || !rows || rows->count() == 0) return;
-    std::vector<QOUInteger> gone;
-    for (QOUInteger r : *rows) gone.push_back(r);
-    for (auto it = gone.rbegin(); it != gone.rend(); ++it)
-        if (*it < fChildren.size()) fChildren.erase(fChildren.begin() + static_cast<std::ptrdiff_t>(*it));
-    fChildCount = static_cast<QOInteger>(fChildren.size());
+    std::vector<QOInteger> removed;
+    removed.reserve(rows->count());
+    for (QOUInteger r : *rows)
+        if (static_cast<QOInteger>(r) < fChildCount) removed.push_back(static_cast<QOInteger>(r));
+    // A removed row's item goes; the others move up by the removed rows above them.
+    for (auto& [row, item] : BrowserColumnTakeFetchedRows(fChildren)) {
+        const auto at = std::lower_bound(removed.begin(), removed.end(), row);
+        if (at != removed.end() && *at == row) continue;
+        fChildren.emplace(row - static_cast<QOInteger>(at - removed.begin()), std::move(item));
+    }
+    fChildCount -= static_cast<QOInteger>(removed.size());
     fSelectedItems.reset();
 }
 
@@ -169,8 +193,7 @@ void QOBrowserTableColumnViewController::_fetchChildCount() {
     QOBrowser* owner = browser();
     const QOInteger n = owner ? owner->_numberOfChildrenOfItem(representedObject()) : 0;
     if (n != fChildCount) {
-        fChildren.clear();
-        fChildren.resize(static_cast<size_t>(n));
+        std::unordered_map<QOInteger, QOStrong<QOObject>>().swap(fChildren);
         fChildCount = n;
     }
 }
@@ -178,10 +201,12 @@ void QOBrowserTableColumnViewController::_fetchChildCount() {
 QOObject* QOBrowserTableColumnViewController::itemAtRow(QOInteger row) {
     if (fChildCount < 0) _fetchChildCount();
     if (row < 0 || row >= fChildCount) return nullptr;
-    QOStrong<QOObject>& slot = fChildren[static_cast<size_t>(row)];
-    if (!slot)
-        if (QOBrowser* owner = browser()) slot = owner->_child_ofItem(row, representedObject());
-    return slot.get();
+    if (auto found = fChildren.find(row); found != fChildren.end() && found->second) return found->second.get();
+    QOBrowser* owner = browser();
+    QOStrong<QOObject> item;
+    if (owner) item = owner->_child_ofItem(row, representedObject());
+    if (!item) return nullptr;
+    return (fChildren[row] = std::move(item)).get();
 }
 
 QOInteger QOBrowserTableColumnViewController::rowForItem(const QOObject* item) {

@@ -15,6 +15,7 @@
 #include "Platform/Toolkit/QOTableView.h"
 #include "Platform/Toolkit/QOViewController.h"
 
+#include <unordered_map>
 #include <vector>
 
 class QOBrowser;
@@ -87,7 +88,7 @@ private:
 
     QOWeak<QOBrowser> fBrowser;
     QOStrong<QOArray> fSelectedItems;
-    std::vector<QOStrong<QOObject>> fChildren; // null until fetched
+    std::unordered_map<QOInteger, QOStrong<QOObject>> fChildren; // the rows fetched so far
     QOInteger fColumnIndex = -1;
     QOInteger fChildCount = -1; // -1 until asked
 };

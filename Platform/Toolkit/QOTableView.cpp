@@ -817,8 +817,21 @@ void QOTableView::Impl::ensureTops(size_t upTo) const {
     if (tops.empty()) return;
     tops[0] = 0;
     upTo = std::min(upTo, n);
-    for (size_t i = topsValid; i < upTo; i++)
-        tops[i + 1] = tops[i] + shownHeight(static_cast<QOInteger>(i));
+    if (table->fHiddenRows->count() == 0) {
+        // No hidden row: one pass over the heights (a row-count change near the top of a long
+        // table renumbers every row after it).
+        const double spacing = table->fIntercellSpacing.height;
+        const double standard = table->fRowHeight + spacing;
+        const size_t known = delegateHeights ? std::min(upTo, heights.size()) : 0;
+        size_t i = topsValid;
+        for (; i < known; i++)
+            tops[i + 1] = tops[i] + heights[i] + spacing;
+        for (; i < upTo; i++)
+            tops[i + 1] = tops[i] + standard;
+    } else {
+        for (size_t i = topsValid; i < upTo; i++)
+            tops[i + 1] = tops[i] + shownHeight(static_cast<QOInteger>(i));
+    }
     topsValid = std::max(topsValid, upTo);
 }
 
@@ -2115,19 +2128,24 @@ void QOTableView::_insertRows(const std::vector<QORange>& ranges, QOTableViewAni
             // Rows added after the last: the heights above stay where they are.
             fImpl->heights.insert(fImpl->heights.end(), added, fRowHeight);
         } else if (fImpl->delegateHeights) {
-            std::vector<double> heights;
-            heights.reserve(fImpl->heights.size() + added);
-            size_t old = 0;
-            for (size_t m = 0; m < remap.ranges.size(); m++) {
-                const size_t upTo = std::min<size_t>(remap.at[m], fImpl->heights.size());
-                heights.insert(heights.end(), fImpl->heights.begin() + static_cast<std::ptrdiff_t>(old),
-                               fImpl->heights.begin() + static_cast<std::ptrdiff_t>(upTo));
-                old = upTo;
-                heights.insert(heights.end(), remap.ranges[m].length, fRowHeight);
+            // In place, from the end: each old height moves down by the rows inserted above it
+            // (a long table's heights are not copied into a new vector for each insertion).
+            std::vector<double>& heights = fImpl->heights;
+            const size_t oldSize = heights.size();
+            heights.resize(oldSize + added);
+            size_t write = heights.size(), read = oldSize;
+            for (size_t m = remap.ranges.size(); m-- > 0;) {
+                const size_t at = std::min<size_t>(remap.at[m], oldSize);
+                const size_t keep = read - at;
+                std::move_backward(heights.begin() + static_cast<std::ptrdiff_t>(at),
+                                   heights.begin() + static_cast<std::ptrdiff_t>(read),
+                                   heights.begin() + static_cast<std::ptrdiff_t>(write));
+                write -= keep;
+                read = at;
+                std::fill(heights.begin() + static_cast<std::ptrdiff_t>(write - remap.ranges[m].length),
+                          heights.begin() + static_cast<std::ptrdiff_t>(write), fRowHeight);
+                write -= remap.ranges[m].length;
             }
-            heights.insert(heights.end(), fImpl->heights.begin() + static_cast<std::ptrdiff_t>(old),
-                           fImpl->heights.end());
-            fImpl->heights.swap(heights);
         }
         bool lost = false;
         fImpl->remapRealised(remap);

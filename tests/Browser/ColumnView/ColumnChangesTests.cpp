@@ -7,6 +7,7 @@
 #include "Browser/ColumnView/RV_TBrowserTableView.h"
 #include "Browser/ColumnView/RV_TColumnView.h"
 #include "Browser/ListView/RV_TListNameCellView.h"
+#include "Cloud/NimbraDrivePredicates.h"
 #include "Commands/RV_TContextMenu.h"
 #include "Operations/RV_TDragAndDrop.h"
 #include "Operations/TDropOperation.h"
@@ -58,6 +59,22 @@ protected:
     ~RVSnapProbeView() override = default;
 };
 
+// A first responder that runs the test's function when the modifier keys change, while that
+// event of its window is the application's current one (as the user presses a key during a
+// drag; a mouse event would move or end the drag).
+class RVDragProbeView : public QOView {
+    QO_CLASS(RVDragProbeView, QOView)
+public:
+    std::function<void()> onDrag;
+    bool acceptsFirstResponder() override { return true; }
+    void flagsChanged(QOEvent*) override {
+        if (onDrag) onDrag();
+    }
+
+protected:
+    ~RVDragProbeView() override = default;
+};
+
 // A drop whose targets the test names.
 class TColumnChangesTestDrop final : public TDropOperation {
 public:
@@ -66,6 +83,21 @@ public:
     TRENodeVector AllNodes() const override { return nodes; }
     bool NodeAcceptsDrop(const TRENode& target) const override {
         return std::find(accepted.begin(), accepted.end(), target) != accepted.end();
+    }
+};
+
+// A drop that would move the dragged items onto every target it accepts (the drop rules' own
+// answer is not what the column decides).
+class TColumnMovingTestDrop final : public TDropOperation {
+public:
+    TRENodeVector nodes;
+    TRENodeVector accepted;
+    TRENodeVector AllNodes() const override { return nodes; }
+    bool NodeAcceptsDrop(const TRENode& target) const override {
+        return std::find(accepted.begin(), accepted.end(), target) != accepted.end();
+    }
+    uint64_t DropActionsForNode(const TRENode& target, uint64_t) const override {
+        return NodeAcceptsDrop(target) ? QODragOperationMove : QODragOperationNone;
     }
 };
 
@@ -78,6 +110,9 @@ TBVDSChangedPayload PopulatedPayload() {
 } // namespace
 
 QO_DEFINE_CLASS(RVSnapProbeView, QOView)
+QO_END_CLASS
+
+QO_DEFINE_CLASS(RVDragProbeView, QOView)
 QO_END_CLASS
 
 // The change lists of one data source notification, held back and applied by the test: which
@@ -296,6 +331,92 @@ TEST(ColumnChanges, AFileRenamedAndOneCreatedOutsideChangeTheColumnsShowingTheir
     EXPECT_EQ(host.controller()->lastContainerColumn(), 2);
 }
 
+// Another program renames the selected file, deletes one and creates one in the folder a column
+// shows: the rows follow, the renamed file stays selected and the column after it keeps showing.
+TEST(ColumnChanges, FilesChangedOutsideKeepTheSelectionOnTheRenamedFile) {
+    nodetest::CustomNodeReleases releases;
+    QOAutoreleasePool pool;
+    ColumnChangesTree tree;
+    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
+    ASSERT_TRUE(host.OpenAndWait());
+    auto* controller = host.controller();
+    controller->setSelectedItems_inColumn_byExtendingSelection(
+        QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(host.RowOf(1, "b"))), 1, false);
+    RV_TBrowserTableView* table = host.Table(1);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->selectedRowIndexes()->count(), 1u);
+    const TRENode selected = table->nodeAtRow(host.RowOf(1, "b"));
+
+    std::filesystem::rename(tree.top / "sub/b", tree.top / "sub/bee");
+    std::filesystem::remove(tree.top / "sub/c");
+    {
+        std::ofstream made(tree.top / "sub/aa");
+        made << "a";
+    }
+    ASSERT_TRUE(host.SpinUntil([&] { return host.RowNames(1) == "a,aa,bee,inner"; })) << host.RowNames(1);
+    ASSERT_TRUE(host.WaitIdle());
+    QOIndexSet* rows = table->selectedRowIndexes();
+    ASSERT_EQ(rows->count(), 1u);
+    EXPECT_EQ(static_cast<int64_t>(rows->firstIndex()), host.RowOf(1, "bee"));
+    EXPECT_EQ(table->nodeAtRow(static_cast<int64_t>(rows->firstIndex())), selected);
+    // The file's column stays the last container column.
+    EXPECT_EQ(controller->lastContainerColumn(), 1);
+}
+
+// Path steps that show no children on their own: a link inside the trash never gets a column of
+// children (the same link outside does), and the cloud drive's root gets a column while the path
+// is laid out through it but none when the user selects it in a column.
+TEST(ColumnChanges, TheTrashAndTheCloudDriveRootAsPathSteps) {
+    nodetest::CustomNodeReleases releases;
+    QOAutoreleasePool pool;
+    ColumnChangesTree tree;
+    tree.dir.file("top/Cloud/doc.txt");
+    const std::filesystem::path trash = rovantest::TestHome() / ".local/share/Trash/files";
+    std::filesystem::create_directories(trash);
+    const std::filesystem::path trashedLink = trash / "rovan-column-link";
+    std::filesystem::remove(trashedLink);
+    std::filesystem::create_directory_symlink(tree.top / "sub", trashedLink);
+    tree.dir.symlink("top/link-to-sub", tree.top / "sub");
+    const TRENode cloud = tree.Node("Cloud");
+    ASSERT_TRUE(cloud);
+    SetCloudFoldersForTesting({cloud, TRENode(), TRENode()});
+
+    struct Case {
+        const char* what;
+        TRENodeVector path;
+        const char* select; // the row of the last column the user selects, if any
+        int64_t column;     // the column that then shows (or not) the children
+        std::string rows;   // "-": no column of children
+    };
+    const TRENode trashFolder = nodetest::NodeAt(std::filesystem::canonical(trash));
+    const TRENode trashParent = nodetest::NodeAt(std::filesystem::canonical(trash.parent_path()));
+    const TRENode root = nodetest::NodeAt(std::filesystem::canonical(tree.dir.path()));
+    const std::vector<Case> cases = {
+        {"a link to a folder, selected", {root, tree.Node("")}, "link-to-sub", 2, "a,b,c,inner"},
+        {"the same link inside the trash, selected", {trashParent, trashFolder}, "rovan-column-link", 2, "-"},
+        {"the cloud drive root, selected", {root, tree.Node("")}, "Cloud", 2, "-"},
+        {"the cloud drive root, laid out as the path's last step", {tree.Node(""), cloud}, nullptr, 1, "doc.txt"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        ColumnChangesHost host(each.path);
+        ASSERT_TRUE(host.OpenAndWait());
+        if (each.select) {
+            const int64_t last = static_cast<int64_t>(each.path.size()) - 1;
+            const int64_t row = host.RowOf(last, each.select);
+            ASSERT_GE(row, 0) << host.RowNames(last);
+            host.controller()->setSelectedItems_inColumn_byExtendingSelection(
+                QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row)), last, false);
+            if (each.rows != "-")
+                EXPECT_TRUE(host.SpinUntil([&] { return host.RowNames(each.column) == each.rows; }));
+            ASSERT_TRUE(host.WaitIdle());
+        }
+        EXPECT_EQ(host.RowNames(each.column), each.rows);
+    }
+    SetCloudFoldersForTesting({});
+    std::filesystem::remove(trashedLink);
+}
+
 // The property refresh: which codes refresh a part of the cell, reload branch arrows or both
 // table columns, and when the columns after the table are rebuilt.
 TEST(ColumnChanges, APropertyChangeRefreshesOnlyWhatItsCodeAffects) {
@@ -438,6 +559,86 @@ TEST(ColumnChanges, DropsFallBackToTheColumnsFolderAndAreRefusedBetweenRows) {
         EXPECT_EQ(row, each.rowAfter);
     }
     RV_TDragAndDrop::SetCurrentDropOperationForTesting(nullptr);
+}
+
+// Items dragged out of a column and dropped back into the folder they came from, in the same
+// window: the modifier keys held during the drag decide (none refuses the move, Option alone
+// copies, Command alone moves); a drop on another folder of the column, or once the drag ended,
+// stays a move.
+TEST(ColumnChanges, ADropBackIntoTheSourceFolderIsDecidedByTheModifierKeys) {
+    nodetest::CustomNodeReleases releases;
+    QOAutoreleasePool pool;
+    ColumnChangesTree tree;
+    tree.dir.dir("top/sub/folder");
+    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
+    ASSERT_TRUE(host.OpenAndWait());
+    host.Realise();
+    auto* controller = host.controller();
+    RV_TColumnView* view = controller->columnView();
+    ASSERT_NE(view, nullptr);
+    const TRENode dragged = host.NodeOf(1, "a");
+    ASSERT_TRUE(dragged);
+    auto drop = std::make_shared<TColumnMovingTestDrop>();
+    drop->nodes = {dragged};
+    drop->accepted = {tree.Node(""), tree.Node("sub"), host.NodeOf(1, "folder")};
+    RV_TDragAndDrop::SetCurrentDropOperationForTesting(drop);
+    TQORef<TTestDraggingInfo> info = AdoptQORef(new TTestDraggingInfo);
+    info->window = host.window();
+
+    // The drag starts from row "a" of column 1 (its folder is "sub").
+    controller->browser_writeRowsWithIndexes_inColumn_toPasteboard(
+        view, QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(host.RowOf(1, "a"))), 1, nullptr);
+    ASSERT_EQ(controller->draggingSourceContainer(), tree.Node("sub"));
+
+    // Each proposal is answered inside a key event of the window, the keys held changing during
+    // the drag: the event names the window and carries the keys.
+    TQORef<RVDragProbeView> probe =
+        AdoptQORef(static_cast<RVDragProbeView*>((new RVDragProbeView)->initWithFrame({{0, 0}, {20, 20}})));
+    host.window()->contentView()->addSubview(probe.get());
+    ASSERT_TRUE(host.window()->makeFirstResponder(probe.get()));
+    auto validate = [&](QOInteger proposedRow, QOInteger proposedColumn, QOEventModifierFlags flags) {
+        QODragOperation answer = QODragOperationNone;
+        probe->onDrag = [&] {
+            QOInteger row = proposedRow, column = proposedColumn;
+            QOBrowserDropOperation operation = QOBrowserDropOn;
+            answer = controller->browser_validateDrop_proposedRow_column_dropOperation(view, info.get(), &row,
+                                                                                       &column, &operation);
+        };
+        QOApp->sendEvent(toolkittest::Key(0, flags, host.window(), QOEventTypeFlagsChanged));
+        probe->onDrag = nullptr;
+        return answer;
+    };
+    // The drop is a move wherever it lands, before the keys are looked at.
+    ASSERT_EQ(validate(host.RowOf(1, "folder"), 1, 0), QODragOperationMove);
+
+    struct Case {
+        const char* what;
+        QOInteger row;
+        QOInteger column;
+        QOEventModifierFlags flags;
+        QODragOperation operation;
+    };
+    const QOInteger fileRow = host.RowOf(1, "b");
+    const std::vector<Case> cases = {
+        {"below the last row of the source column, no keys", 99, 1, 0, QODragOperationNone},
+        {"on a file of the source column, falling back to its folder", fileRow, 1, 0, QODragOperationNone},
+        {"the source folder with Option alone", 99, 1, QOEventModifierFlagOption, QODragOperationCopy},
+        {"the source folder with Command alone", 99, 1, QOEventModifierFlagCommand, QODragOperationMove},
+        {"a folder row of the source column", host.RowOf(1, "folder"), 1, 0, QODragOperationMove},
+        {"the column before, another folder", 99, 0, 0, QODragOperationMove},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        EXPECT_EQ(validate(each.row, each.column, each.flags), each.operation);
+    }
+
+    // Once the drag ended, its folder is no source any more.
+    controller->draggingSession_endedAtPoint_operation(nullptr, {0, 0}, QODragOperationNone);
+    EXPECT_FALSE(controller->draggingSourceContainer());
+    EXPECT_EQ(validate(99, 1, 0), QODragOperationMove);
+    QOApp->sendEvent(toolkittest::Key(0, 0, host.window(), QOEventTypeFlagsChanged));
+    RV_TDragAndDrop::SetCurrentDropOperationForTesting(nullptr);
+    probe->removeFromSuperview();
 }
 
 // Right-clicks: on a selected row the menu is for the selection, on another row for that row's

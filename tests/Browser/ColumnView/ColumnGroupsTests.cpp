@@ -170,3 +170,53 @@ TEST(ColumnGroups, ADropOnAGroupHeaderHighlightsTheWholeGroup) {
     EXPECT_TRUE(QORectIsEmpty(view->groupDropHighlightRect()));
     view->cancelDropFeedback();
 }
+
+// Files of new kinds written into a grouped column's folder by another program: each new group's
+// header lands before the next group already shown (or after the last row), and the column ends
+// with every header followed by its members, in the data source's order.
+TEST(ColumnGroups, NewGroupsLandBeforeTheNextGroupShown) {
+    nodetest::CustomNodeReleases releases;
+    ColumnGroupsTree tree;
+    tree.dir.file("top/sub/h.zip", "x"); // a group that comes last in the kinds' order
+    const TRENode sub = nodetest::NodeAt(tree.top / "sub");
+    ColumnChangesHost host({nodetest::NodeAt(tree.top), sub}, GroupedByKind());
+    ASSERT_TRUE(host.OpenAndWait());
+    host.Realise();
+    RV_TBrowserTableView* table = host.Table(1);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(HeaderRows(host, 1).size(), 4u) << host.RowNames(1);
+    std::vector<TRENode> groupsBefore;
+    for (int64_t row : HeaderRows(host, 1)) groupsBefore.push_back(table->nodeAtRow(row));
+
+    for (const char* name : {"g.pdf", "i.mp3", "j.html"}) tree.dir.file(std::string("top/sub/") + name, "x");
+
+    RV_TBrowserViewDataSource* source = host.dataSource();
+    auto rowsOfTable = [&] {
+        std::vector<TRENode> rows;
+        for (int64_t row = 0; row < table->numberOfRows(); ++row) rows.push_back(table->nodeAtRow(row));
+        return rows;
+    };
+    auto rowsOfSource = [&] {
+        StQOReadLock lock(source);
+        TRENodeVector children;
+        source->getGroupedChildren_forContainerNode_countGroups(children, sub, true);
+        return std::vector<TRENode>(children.begin(), children.end());
+    };
+    ASSERT_TRUE(host.SpinUntil([&] { return table->numberOfRows() == 7 + 10 && !source->isBusy(); }))
+        << host.RowNames(1);
+    ASSERT_TRUE(host.WaitIdle());
+    EXPECT_EQ(rowsOfTable(), rowsOfSource()) << host.RowNames(1);
+
+    // The case of a group landing before one already shown came up.
+    const std::vector<int64_t> headers = HeaderRows(host, 1);
+    ASSERT_EQ(headers.size(), 7u);
+    bool newBeforeOld = false;
+    for (size_t g = 0; g + 1 < headers.size(); ++g) {
+        const TRENode group = table->nodeAtRow(headers[g]);
+        const TRENode next = table->nodeAtRow(headers[g + 1]);
+        const bool isNew = std::find(groupsBefore.begin(), groupsBefore.end(), group) == groupsBefore.end();
+        const bool nextOld = std::find(groupsBefore.begin(), groupsBefore.end(), next) != groupsBefore.end();
+        newBeforeOld = newBeforeOld || (isNew && nextOld);
+    }
+    EXPECT_TRUE(newBeforeOld) << host.RowNames(1);
+}
