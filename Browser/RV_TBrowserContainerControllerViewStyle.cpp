@@ -2,6 +2,7 @@
 // destroying the browser view controller and its data source, and the sort answers by style.
 #include "Browser/RV_TBrowserContainerController.h"
 
+#include "Browser/ColumnView/RV_TColumnViewController.h"
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/IconView/RV_TIconCollectionViewController.h"
 #include "Browser/ListView/RV_TListViewController.h"
@@ -134,8 +135,7 @@ void RV_TBrowserContainerController::alwaysOpenWithChanged() {
 
 QOClass* RV_TBrowserContainerController::browserClassForViewStyle(TViewStyle style) const {
     if (style == 'Nlsv') return RV_TListViewController::Class();
-    // The list presents columns.
-    if (style == 'clmv') return RV_TListViewController::Class();
+    if (style == 'clmv') return RV_TColumnViewController::Class();
     if (style == 'icnv') return iconBrowserClassForTarget();
     return RV_TIconCollectionViewController::Class();
 }

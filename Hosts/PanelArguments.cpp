@@ -261,8 +261,7 @@ std::string PanelUsage() {
            "Without --sort or --group the standard list view settings apply.\n"
            "The snapshot:\n"
            "  --snapshot   show FOLDER in a pane of an offscreen window and write its picture to FILE (PNG)\n"
-           "  --style      the pane's view style: list (the default), icons or columns (shown as a\n"
-           "               list)\n"
+           "  --style      the pane's view style: list (the default), icons or columns\n"
            "Exit status: 0 done, 1 cancelled (the chooser), 2 a usage error, a folder that cannot be\n"
            "shown or a failed write, 3 no display to open the chooser on, 130 the list interrupted\n"
            "before it was printed.\n";

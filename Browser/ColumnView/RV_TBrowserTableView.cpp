@@ -567,6 +567,15 @@ void RV_TBrowserTableView::keyDown(QOEvent* event) {
     auto handle = [&] {
         StColumnOptimizer optimizer(c.get(), delay, false);
         if (c && c->handleKeyDown_currentKey(event, key)) return;
+        // Return and Enter go where the other views send them: past the column view, so that a
+        // panel's default button gets them.
+        if (c && (key == QOCarriageReturnCharacter || key == QOEnterCharacter)) {
+            QOView* view = c->browserView();
+            if (QOResponder* next = view ? view->nextResponder() : nullptr) {
+                next->keyDown(event);
+                return;
+            }
+        }
         if (event->modifierFlags() & kBrowserTableCommandKey) return;
         QOIndexSet* selected = selectedRowIndexes();
         RV_TColumnCellView* cell = nullptr;

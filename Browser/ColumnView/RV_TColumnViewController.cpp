@@ -198,7 +198,13 @@ void RV_TColumnViewController::configureView() {
         browser->setColumnResizingType(RV_TUserDefaults::boolForRegID(kColumnAdjustWidthAutomatically)
                                            ? QOBrowserNoColumnResizing
                                            : QOBrowserUserColumnResizing);
-        browser->setDelegate(this);
+        {
+            // The root's column the browser makes for its delegate leaves the target path alone.
+            const bool configuring = _configuring;
+            _configuring = true;
+            browser->setDelegate(this);
+            _configuring = configuring;
+        }
         browser->setTarget(this);
         browser->setAction(QOSel("itemSelection:"));
         browser->setDoubleAction(QOSel("itemDoubleClick:"));

@@ -21,6 +21,7 @@
 #include "Shared/Tavin/StTableViewUpdateGrouper.h"
 #include "Shared/Tavin/TViewUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -345,10 +346,16 @@ void RV_TColumnViewController::dataSourceChanged(const TDataSourceChangeList& ch
                 const size_t next = static_cast<size_t>(column) + 1;
                 if (next < unresolvedPath.size()) {
                     const int64_t row = table->rowForNode(unresolvedPath[next]);
+                    // The columns after it close only once the container is listed whole and
+                    // still has rows: the node may come in a later batch, and a container listed
+                    // again empties before its rows come back.
+                    const bool listedWhole =
+                        std::any_of(record->payloads.begin(), record->payloads.end(),
+                                    [](const auto& entry) { return entry.second->isFullyPopulated; });
                     if (IsColumnRowFound(row))
                         table->selectRowIndexes_byExtendingSelection(
                             QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row)), false);
-                    else if (view)
+                    else if (view && listedWhole && table->numberOfRows() > 0)
                         view->setLastColumn(table->columnIndex());
                 }
             }

@@ -178,6 +178,8 @@ void RV_TColumnViewController::columnView_willStartUsingNode_forColumn(RV_TColum
         return;
     }
     openContainer(node);
+    // While the controller builds or removes columns itself, the path is the one it builds.
+    if (_configuring) return;
     TRENodeVector path = targetPath();
     path.push_back(node);
     setInternalTargetPath(path);
@@ -197,6 +199,7 @@ void RV_TColumnViewController::columnView_willStopUsingNodes_forColumn(RV_TColum
                 continue;
             }
             closeContainer(node);
+            if (_configuring) continue;
             TRENodeVector path = targetPath();
             if (!path.empty()) path.pop_back();
             setInternalTargetPath(path);
@@ -231,6 +234,16 @@ void RV_TColumnViewController::openTarget() {
                     browser->loadColumnZero();
                 if (browser->lastColumn() > 0) browser->setLastColumn(0);
                 for (size_t i = 1; i < path.size(); ++i) browser->addColumnForItem(path[i].GetRVNode());
+                // A container listed already shows its rows at once: the path's next folder is
+                // selected in it now, as the change lists select it in a container still listed.
+                for (size_t i = 0; i + 1 < path.size(); ++i) {
+                    RV_TBrowserTableView* table = tableForColumn(static_cast<int64_t>(i));
+                    if (!table || table->numberOfSelectedRows() > 0) continue;
+                    const int64_t row = table->rowForNode(path[i + 1]);
+                    if (row >= 0)
+                        table->selectRowIndexes_byExtendingSelection(
+                            QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(row)), false);
+                }
             }
             setBrowserIsShowingNimbra();
         }

@@ -627,7 +627,16 @@ void QOBrowser::_ensureValidSelection() {
 void QOBrowser::_selectionDidChangeInColumn(QOInteger column) {
     Impl& m = *fImpl;
     if (auto* c = _columnControllerAtIndex(column)) c->synchSelectionCache();
+    // Selected rows that went with a removal: the table corrected its selection, which leads to
+    // the browser's own correction, not to the columns of a new choice.
+    QOBrowserTableView* table = _tableViewInColumn(column);
+    const bool corrected = table && table->_takeSelectionLostToRemoval();
     if (m.selecting) return;
+    if (corrected) {
+        QOStrong<QOBrowser> keep(this);
+        _ensureValidSelection();
+        return;
+    }
     if (m.trackingColumn == column) {
         m.pendingClickColumn = column;
         return;

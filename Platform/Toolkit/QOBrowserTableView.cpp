@@ -83,7 +83,19 @@ void QOBrowserTableView::insertRowsAtIndexes_withAnimation(QOIndexSet* rows, QOT
 
 void QOBrowserTableView::removeRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) {
     if (QOBrowserTableColumnViewController* c = columnController()) c->_tableDidRemoveRows(rows);
+    if (rows)
+        for (QOUInteger r : *rows)
+            if (isRowSelected(static_cast<QOInteger>(r))) {
+                fSelectionLostToRemoval = true;
+                break;
+            }
     QOTableView::removeRowsAtIndexes_withAnimation(rows, options);
+}
+
+bool QOBrowserTableView::_takeSelectionLostToRemoval() {
+    const bool lost = fSelectionLostToRemoval;
+    fSelectionLostToRemoval = false;
+    return lost;
 }
 
 // ---------------------------------------------------------------------------------------------

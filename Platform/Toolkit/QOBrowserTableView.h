@@ -60,6 +60,9 @@ public:
     void moveRowAtIndex_toIndex(QOInteger from, QOInteger to) override;
     void insertRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) override;
     void removeRowsAtIndexes_withAnimation(QOIndexSet* rows, QOTableViewAnimationOptions options) override;
+    // Whether selected rows went with a removal since the browser last heard of a selection
+    // change: that change is the table's correction, not a choice. Asking clears it.
+    bool _takeSelectionLostToRemoval();
 
     // -- Drags.
     bool canDragRowsWithIndexes_atPoint(QOIndexSet* rows, QOPoint point) override;
@@ -88,4 +91,5 @@ private:
     QOWeak<QOBrowserTableColumnViewController> fColumnController;
     QOWeak<QOBrowser> fBrowser;
     QOInteger fColumnIndex = -1;
+    bool fSelectionLostToRemoval = false;
 };

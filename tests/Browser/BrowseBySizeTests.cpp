@@ -4,6 +4,8 @@
 // that never reach a real folder, and the commands: reveal (received by the test owning the
 // file manager's bus name on a bus of its own), move to the Trash and empty the Trash (a link
 // inside the Trash pointing out: its target stays).
+#include "Browser/ColumnView/RV_TBrowserTableView.h"
+#include "Browser/ColumnView/RV_TColumnViewController.h"
 #include "Browser/RVBrowseBySizeContainerController.h"
 #include "Browser/RVBrowseBySizeGutsController.h"
 #include "Browser/RV_TNodeViewSettings.h"
@@ -92,9 +94,14 @@ public:
     }
     _RVBrowseBySizeView* view() const { return fView.get(); }
     QOWindow* window() const { return fWindow.get(); }
-    RV_TListViewController* list() const {
+    // The folder's column: the last column with a table.
+    RV_TColumnViewController* columns() const {
         RVBrowseBySizeContainerController* container = fView->activeContainer();
-        return container ? qo_cast<RV_TListViewController>(container->browserViewController()) : nullptr;
+        return container ? qo_cast<RV_TColumnViewController>(container->browserViewController()) : nullptr;
+    }
+    RV_TBrowserTableView* folderColumn() const {
+        RV_TColumnViewController* controller = columns();
+        return controller ? controller->browserTableAt(controller->lastContainerColumn()) : nullptr;
     }
     bool WaitPopulated() const {
         const bool done = rovantest::SpinMainRunLoopUntil(
@@ -102,9 +109,10 @@ public:
                 TNodeEventHandler::HandleNodeEvents();
                 RVBrowseBySizeContainerController* container = fView->activeContainer();
                 RV_TBrowserViewDataSource* source = container ? container->dataSource() : nullptr;
-                RV_TListViewController* controller = list();
-                return source && controller && source->containerNodeIsPopulated(controller->target()) &&
-                       !source->isBusy() && !controller->populationSlicesPending();
+                RV_TColumnViewController* controller = columns();
+                RV_TBrowserTableView* table = folderColumn();
+                return source && controller && table && source->containerNodeIsPopulated(controller->target()) &&
+                       !source->isBusy() && table->numberOfRows() > 0;
             },
             30.0);
         rovantest::DrainMainRunLoop();
@@ -112,22 +120,15 @@ public:
     }
     std::vector<std::string> RowNames() const {
         std::vector<std::string> names;
-        RV_TListViewController* controller = list();
-        RV_TListView* outline = controller ? controller->listView() : nullptr;
-        if (!outline) return names;
-        for (QOInteger row = 0; row < outline->numberOfRows(); ++row) {
-            const TRENode node = ListViewItemNode(outline->itemAtRow(row));
-            if (node && node != controller->fakeHeaderRowNode()) names.push_back(node.Name().c_str());
-        }
+        RV_TBrowserTableView* table = folderColumn();
+        for (QOInteger row = 0; table && row < table->numberOfRows(); ++row)
+            if (const TRENode& node = table->nodeAtRow(row)) names.push_back(node.Name().c_str());
         return names;
     }
     TRENode RowNode(const std::string& name) const {
-        RV_TListViewController* controller = list();
-        RV_TListView* outline = controller->listView();
-        for (QOInteger row = 0; row < outline->numberOfRows(); ++row) {
-            const TRENode node = ListViewItemNode(outline->itemAtRow(row));
-            if (node && node != controller->fakeHeaderRowNode() && name == node.Name().c_str()) return node;
-        }
+        RV_TBrowserTableView* table = folderColumn();
+        for (QOInteger row = 0; table && row < table->numberOfRows(); ++row)
+            if (const TRENode& node = table->nodeAtRow(row); node && name == node.Name().c_str()) return node;
         return TRENode();
     }
 
@@ -238,11 +239,12 @@ TEST_F(BrowseBySize, FilesListedLargestFirstWithAnExcludedFolderDimmedAndSetting
     w.window()->displayIfNeeded();
     QOBitmapImageRep* picture = QOOffscreenBackend::Current()->imageOfWindow(w.window());
     ASSERT_NE(picture, nullptr);
-    RV_TListView* outline = w.list()->listView();
+    RV_TBrowserTableView* column = w.folderColumn();
+    ASSERT_NE(column, nullptr);
     auto darkest = [&](const std::string& name) {
-        for (QOInteger row = 0; row < outline->numberOfRows(); ++row)
-            if (ListViewItemNode(outline->itemAtRow(row)) == w.RowNode(name)) {
-                const QORect rect = outline->convertRect_toView(outline->rectOfRow(row), nullptr);
+        for (QOInteger row = 0; row < column->numberOfRows(); ++row)
+            if (column->nodeAtRow(row) == w.RowNode(name)) {
+                const QORect rect = column->convertRect_toView(column->rectOfRow(row), nullptr);
                 int least = 255 * 3;
                 for (const drawingtest::RGBA& p : drawingtest::RegionPixels(picture, rect))
                     least = std::min(least, p.r + p.g + p.b);
@@ -259,13 +261,13 @@ TEST_F(BrowseBySize, FilesListedLargestFirstWithAnExcludedFolderDimmedAndSetting
     const int heard = delegate->changes;
     {
         QOAutoreleasePool pool; // what the sends borrowed goes with the turn, as in a run loop
-        w.list()->setSelectedNodes_byExtendingSelection(TRENodeVector{w.RowNode("two-mb.bin")}, false);
+        w.columns()->setSelectedNodes_byExtendingSelection(TRENodeVector{w.RowNode("two-mb.bin")}, false);
         ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return delegate->changes > heard; }, 30.0));
         ASSERT_EQ(w.view()->selectedURLs()->count(), 1u);
     }
     delegate->release();
     EXPECT_EQ(w.view()->delegate(), nullptr);
-    w.list()->setSelectedNodes_byExtendingSelection(TRENodeVector{w.RowNode("one-kb.bin")}, false);
+    w.columns()->setSelectedNodes_byExtendingSelection(TRENodeVector{w.RowNode("one-kb.bin")}, false);
     ASSERT_TRUE(rovantest::SpinMainRunLoopUntil(
         [&] {
             return std::string(
@@ -350,7 +352,7 @@ TEST_F(BrowseBySize, RevealReachesTheFileManagerAndTrashAndEmptyTrashKeepWhatLin
 
     // Nobody owns the file manager's name yet: the request is recorded.
     (void)QOWorkspaceTakeRecordedRequests();
-    w.list()->setSelectedNodes_byExtendingSelection(TRENodeVector{w.RowNode("big.bin")}, false);
+    w.columns()->setSelectedNodes_byExtendingSelection(TRENodeVector{w.RowNode("big.bin")}, false);
     ASSERT_TRUE(
         rovantest::SpinMainRunLoopUntil([&] { return w.view()->selectedURLs()->count() == 1; }, 30.0));
     w.view()->revealSelectionInRovan(nullptr);

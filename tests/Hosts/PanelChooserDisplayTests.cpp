@@ -2815,3 +2815,80 @@ TEST_F(PanelIconsMouseDisplay, AClickBetweenAnIconAndItsTitleSelectsNothing) {
     const ProgramRun run = panel.finish();
     EXPECT_EQ(run.out, Path("alpha.txt") + "\n") << "after the click nothing was selected: Right selects the first";
 }
+
+// -- The folder as columns (Ctrl+3).
+
+class PanelColumnsDisplay : public PanelChooserDisplay {
+protected:
+    void SetUp() override {
+        PanelChooserDisplay::SetUp();
+        if (IsSkipped()) return;
+        fDir.file("dossier/sous/fond/feuille.txt", "leaf");
+        fDir.file("dossier/sous/zeta.txt", "zeta");
+    }
+    // Starts the chooser, waits for its rows and switches to columns; the window once the
+    // picture has changed from the list's (0 when any of it failed).
+    unsigned long StartAsColumns(PanelProcess& panel) {
+        const unsigned long window = Start(panel);
+        if (!window || !WaitForRows(window)) return 0;
+        const Picture list = SettledPicture(window);
+        if (!panel.keys(window, {"ctrl+3"})) return 0;
+        for (int i = 0; i < 200; ++i) {
+            const Picture now = ReadWindowPicture(window);
+            if (!now.empty() && now.rgb != list.rgb) return window;
+            usleep(50 * 1000);
+        }
+        return 0;
+    }
+    // Each key in turn, the window's picture settled after each (a folder's column opens once
+    // the keys stop and its rows are listed).
+    static bool KeysOneByOne(PanelProcess& panel, unsigned long window, const std::vector<std::string>& keys) {
+        for (const std::string& key : keys) {
+            if (!panel.keys(window, {key})) return false;
+            SettledPicture(window);
+        }
+        return true;
+    }
+};
+
+// Down walks the first column to the folder, each Right goes into the next column's first item,
+// three levels down, and Return prints the file chosen there. The picture shows the path's
+// columns side by side: names in four columns of the same row.
+TEST_F(PanelColumnsDisplay, CtrlThreeShowsColumnsAndRightWalksDownThreeLevelsToTheFileReturnPrints) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = StartAsColumns(panel);
+    ASSERT_NE(window, 0u) << "the columns never showed";
+    ASSERT_TRUE(KeysOneByOne(panel, window, {"Down", "Down", "Down", "Right", "Right", "Right"}));
+    const Picture picture = SettledPicture(window);
+    KeepPicture(picture, "panel-columns.png");
+    // The path's selection in each column: along the selected row, the selection's colour in
+    // runs apart, one per column the row crosses.
+    const int y = SelectedRowCentre(window);
+    ASSERT_GE(y, 0) << "no selection showed";
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < picture.width; ++x) {
+        if (!picture.selection(x, y)) continue;
+        if (runs.empty() || x > runs.back().second + 1) runs.emplace_back(x, x);
+        runs.back().second = x;
+    }
+    std::string seen;
+    for (const auto& [from, to] : runs) seen += " " + std::to_string(from) + "-" + std::to_string(to);
+    EXPECT_GE(runs.size(), 2u) << "the selection of one column only:" << seen;
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("dossier/sous/fond/feuille.txt") + "\n") << run.err;
+}
+
+// Left comes back to the column before (its folder still selected), Down moves there to the
+// next item, and Return prints it.
+TEST_F(PanelColumnsDisplay, LeftComesBackAColumnAndDownThenReturnPrintsItsNextItem) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = StartAsColumns(panel);
+    ASSERT_NE(window, 0u) << "the columns never showed";
+    ASSERT_TRUE(KeysOneByOne(panel, window, {"Down", "Down", "Down", "Right", "Right", "Right", "Left", "Down"}));
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("dossier/sous/zeta.txt") + "\n") << run.err;
+}

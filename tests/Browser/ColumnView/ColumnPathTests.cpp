@@ -207,6 +207,7 @@ TEST_F(ColumnPath, AFiveLevelPathKeepsEveryColumnAndItsSelectionAsEachColumnFill
     EXPECT_GT(controller->appliedChangeLists, before);
     host.WaitIdle();
     check(host, "after the files made outside", faults);
+
     EXPECT_EQ(faults, std::vector<std::string>{});
     EXPECT_EQ(controller->targetPath().size(), path.size()) << "the window's path is the path opened";
     controller->afterEachChange = nullptr;

@@ -2,6 +2,7 @@
 // window container over a real folder (the real data source and view settings), offscreen; and
 // the keep-arranged layout's spacing and justified columns over a bare collection view.
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
+#include "Browser/ColumnView/RV_TColumnViewController.h"
 #include "Browser/IconView/RV_TCollectionView.h"
 #include "Browser/IconView/RV_TIconCollectionViewController.h"
 #include "Browser/IconView/RV_TIconCollectionViewKeepArrangedLayout.h"
@@ -57,7 +58,7 @@ TEST(IconControllerStyle, EachViewStyleGetsItsClass) {
         } cases[] = {
             {'icnv', RV_TIconCollectionViewController::Class()},
             {'Nlsv', RV_TListViewController::Class()},
-            {'clmv', RV_TListViewController::Class()},
+            {'clmv', RV_TColumnViewController::Class()},
             {'none', RV_TIconCollectionViewController::Class()},
             {'xyzw', RV_TIconCollectionViewController::Class()},
         };

@@ -794,6 +794,45 @@ TEST_F(BrowserTest, ColumnsMadeBeforeTheirRowsStayWhenTheArrivingRowsSelectThePa
     settle();
     EXPECT_EQ(columns(), (TBrwNames{"root", "Docs"}));
     EXPECT_EQ(browser->hooks, (TBrwNames{"last 0", "add Docs"}));
+
+    // The selected row removed: the table's correction goes to the browser's own correction,
+    // which closes the columns after it here, and adds no column of a new choice.
+    root->children.pop_back();
+    browser->hooks.clear();
+    table(0)->removeRowsAtIndexes_withAnimation(indexes({3}), QOTableViewAnimationEffectNone);
+    settle();
+    EXPECT_EQ(columns(), (TBrwNames{"root"}));
+    EXPECT_EQ(browser->hooks, (TBrwNames{"last 0"}));
+}
+
+// A browser that leaves the correction to its owner keeps the columns after a column whose
+// selected row went away (its owner selects the row again when it comes back).
+TEST_F(BrowserTest, ARemovedSelectedRowIsACorrectionThatABrowserMayLeaveToItsOwner) {
+    make();
+    browser->setDelegate(nullptr);
+    browser->removeFromSuperview();
+    browser = Adopt(static_cast<TBrwBrowser*>((new TBrwKeepingBrowser)->initWithFrame({{0, 0}, {700, 300}})));
+    window->contentView()->addSubview(browser);
+    browser->setDelegate(delegate);
+    settle();
+    clickRow(0, 0);
+    clickRow(1, 0);
+    ASSERT_EQ(columns(), (TBrwNames{"root", "Apps", "Alpha"}));
+    QOStrong<TBrwNode> apps = delegate->root->children[0];
+    delegate->root->children.erase(delegate->root->children.begin());
+    browser->hooks.clear();
+    table(0)->removeRowsAtIndexes_withAnimation(QOIndexSet::indexSetWithIndex(0), QOTableViewAnimationEffectNone);
+    settle();
+    EXPECT_EQ(columns(), (TBrwNames{"root", "Apps", "Alpha"}));
+    EXPECT_EQ(browser->hooks, TBrwNames{});
+    // Back in its place and selected again: the columns after it are still the path's.
+    delegate->root->children.insert(delegate->root->children.begin(), apps);
+    table(0)->insertRowsAtIndexes_withAnimation(QOIndexSet::indexSetWithIndex(0), QOTableViewAnimationEffectNone);
+    table(0)->selectRowIndexes_byExtendingSelection(QOIndexSet::indexSetWithIndex(0), false);
+    settle();
+    EXPECT_EQ(columns(), (TBrwNames{"root", "Apps", "Alpha"}));
+    EXPECT_EQ(paths(), (TBrwNames{"0.0"}));
+    EXPECT_EQ(browser->hooks, TBrwNames{});
 }
 
 // The classes a browser subclass's class object names for its columns.
