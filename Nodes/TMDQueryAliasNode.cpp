@@ -479,10 +479,17 @@ void TMDQueryAliasNode::RunQuery(bool notify) {
 }
 
 void TMDQueryAliasNode::DisableResultsFor(double seconds) {
+    // The library counts holds: a hold whose pending release is cancelled is not taken again,
+    // so that the one release to come lets the results through.
+    const bool held = fResultsHeld && *fResultsHeld;
     TRunAfter::Cancel(fResultsToken, true);
     const TRENode query = ClientNode();
-    _NodeDisableQueryResults(query.GetNodeRef());
-    fResultsToken = TRunAfter::PostDetails(seconds, true, rstd::unique_function<void()>([query] {
+    if (!held) _NodeDisableQueryResults(query.GetNodeRef());
+    auto pending = std::make_shared<bool>(true);
+    fResultsHeld = pending;
+    fResultsToken = TRunAfter::PostDetails(seconds, true, rstd::unique_function<void()>([query, pending] {
+                                               if (!*pending) return;
+                                               *pending = false;
                                                _NodeEnableQueryResults(query.GetNodeRef());
                                            }));
 }
@@ -495,6 +502,11 @@ void TMDQueryAliasNode::StopQuery() {
 
 void TMDQueryAliasNode::CloseQuery() {
     TRunAfter::Cancel(fResultsToken, true);
+    // The cancelled release is made now: a query run again later is not held back for good.
+    if (fResultsHeld && *fResultsHeld) {
+        *fResultsHeld = false;
+        _NodeEnableQueryResults(ClientNode().GetNodeRef());
+    }
     if (fHitsContainer) {
         StopQuery();
         ObserverAdaptorForObserving().StopObservingNode(fHitsContainer, 3);

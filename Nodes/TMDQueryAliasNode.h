@@ -19,6 +19,7 @@
 #include "Shared/TRef.h"
 #include "Shared/TString.h"
 
+#include <memory>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -338,6 +339,9 @@ private:
     TRENode fTagNode;
     TMDQueryDefinition fCurrentDefinition;
     TRunAfterToken fResultsToken;
+    // Whether the results are held back by this node and the pending call behind
+    // `fResultsToken` still has to let them through (main thread).
+    std::shared_ptr<bool> fResultsHeld;
 };
 
 // The scope-bound builder every search is made through: callers describe the search and ask for

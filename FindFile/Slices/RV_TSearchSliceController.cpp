@@ -440,6 +440,14 @@ void RV_TSearchSliceController::criteriaSliceChange() {
 void RV_TSearchSliceController::updateQueryFromUIAndClearContent(bool clearContent) {
     TMDQueryAliasNode* node = queryNode();
     if (_configuring || !node) return;
+    // A saved search that keeps no rows holds its own query, which nothing the bar shows
+    // describes: the bar leaves it as the file has it (rebuilt from no rows it would match
+    // nothing). Typing in it makes a filtered search of its own.
+    if (node->IsSaved()) {
+        KFArrayRef rows = SliceStoredRows(node);
+        QOString* text = _toolbarSearchField ? _toolbarSearchField->stringValue() : nullptr;
+        if ((!rows || KFArrayGetCount(rows) == 0) && (!text || text->length() == 0)) return;
+    }
     const long index = scopeSliceIsVisible() ? _scopeSliceController->scopeSelection()
                                              : static_cast<long>(node->SelectedScopeIndex());
     const unsigned int scopeIndex = index < 0 || index == kScopeSliceNotFound ? 0 : static_cast<unsigned int>(index);

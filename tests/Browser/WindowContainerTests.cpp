@@ -607,8 +607,11 @@ TEST_F(WindowContainer, TheStateDictionary) {
     EXPECT_NE(state->objectForKey(QOSTR("ShowPathbar")), nullptr);
     EXPECT_NE(state->objectForKey(QOSTR("ShowSidebar")), nullptr);
     EXPECT_NE(qo_cast<QODictionary>(state->objectForKey(QOSTR("BrowserViewState"))), nullptr);
-    // No search field yet.
-    EXPECT_EQ(state->objectForKey(QOSTR("SearchViewState")), nullptr);
+    // The search field's state: no text typed.
+    auto* search = qo_cast<QODictionary>(state->objectForKey(QOSTR("SearchViewState")));
+    ASSERT_NE(search, nullptr);
+    auto* text = qo_cast<QOString>(search->objectForKey(QOSTR("SearchText")));
+    EXPECT_TRUE(!text || text->length() == 0);
 }
 
 TEST_F(WindowContainer, ASidebarNoticeReachesOnlyItsOwnPane) {
