@@ -60,7 +60,7 @@ struct FolderEntry {
     std::vector<std::pair<const char*, int64_t>> tags; // names and colours
 };
 const std::vector<FolderEntry> kFiles = {
-    {"Äpfel.txt", 700, {{"Red", 6}}}, {"apple.txt", 10, {}},    {"crème.txt", 300, {{"Green", 2}, {"Work", 0}}},
+    {"Äpfel.txt", 700, {{"Red", 6}}}, {"apricot.txt", 10, {}},    {"crème.txt", 300, {{"Green", 2}, {"Work", 0}}},
     {"File 2.txt", 50, {}},           {"File 10.txt", 20, {}}, {kLongName, 900, {}},
     {"Öl.txt", 400, {}},              {"zebra.txt", 150, {}},
 };
@@ -222,7 +222,7 @@ TEST_F(IconRealFolder, ArrangedByNameBySizeAndGroupedByKindInBothDirections) {
         EXPECT_EQ(byName.size(), kShownItems);
         EXPECT_EQ(std::count(byName.begin(), byName.end(), ".hidden.txt"), 0) << "the hidden file is not shown";
         EXPECT_TRUE(Before(byName, "File 2.txt", "File 10.txt")) << "numbers sort by their value";
-        EXPECT_TRUE(Before(byName, "Äpfel.txt", "apple.txt")) << "an accent does not send a name to the end";
+        EXPECT_TRUE(Before(byName, "Äpfel.txt", "apricot.txt")) << "an accent does not send a name to the end";
         EXPECT_TRUE(Before(byName, "crème.txt", "File 2.txt"));
         EXPECT_TRUE(Before(byName, "File 10.txt", "Öl.txt"));
         EXPECT_TRUE(Before(byName, "Öl.txt", "zebra.txt"));
@@ -260,8 +260,8 @@ TEST_F(IconRealFolder, ArrangedByNameBySizeAndGroupedByKindInBothDirections) {
         EXPECT_FALSE(ItemView("Äpfel.txt")->tagColorIndexes().empty());
         ASSERT_TRUE(ItemView("crème.txt"));
         EXPECT_FALSE(ItemView("crème.txt")->tagColorIndexes().empty());
-        ASSERT_TRUE(ItemView("apple.txt"));
-        EXPECT_TRUE(ItemView("apple.txt")->tagColorIndexes().empty());
+        ASSERT_TRUE(ItemView("apricot.txt"));
+        EXPECT_TRUE(ItemView("apricot.txt")->tagColorIndexes().empty());
 
         // Selected, the long name's title shows the selection bubble.
         icons->selectNodesNowOrLater(TRENodeVector{
@@ -292,7 +292,7 @@ TEST_F(IconRealFolder, ArrangedByNameBySizeAndGroupedByKindInBothDirections) {
             std::vector<std::string> names = ShownNames(icons);
             names.erase(std::remove(names.begin(), names.end(), "Sub"), names.end());
             return names == std::vector<std::string>{kLongName, "Äpfel.txt", "Öl.txt", "crème.txt",
-                                                     "zebra.txt", "File 2.txt", "File 10.txt", "apple.txt"};
+                                                     "zebra.txt", "File 2.txt", "File 10.txt", "apricot.txt"};
         })) << "by size: " << testing::PrintToString(ShownNames(icons));
         Picture(*fPane, "icon-folder-by-size" + suffix);
 
@@ -482,7 +482,7 @@ TEST_F(IconRealFolder, UnderTheCLocaleWithUTF8NamesSortTheSame) {
     ASSERT_TRUE(WaitShown(*fPane, kShownItems));
     const std::vector<std::string> names = ShownNames(Icons());
     EXPECT_TRUE(Before(names, "File 2.txt", "File 10.txt"));
-    EXPECT_TRUE(Before(names, "Äpfel.txt", "apple.txt"));
+    EXPECT_TRUE(Before(names, "Äpfel.txt", "apricot.txt"));
     EXPECT_TRUE(Before(names, "Öl.txt", "zebra.txt"));
     RV_TIconView* longItem = ItemView(kLongName);
     ASSERT_TRUE(longItem && longItem->titleBubbleView());
