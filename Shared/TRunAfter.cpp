@@ -94,7 +94,11 @@ void RV_TRunAfterHelper::post() {
 }
 
 void RV_TRunAfterHelper::cancel() {
-    if (_cancelled.exchange(true, std::memory_order_acq_rel)) return;
+    // A main-thread call cancelled before from another thread waits for its unscheduling on the
+    // main thread's queue: cancelled again on the main thread, it is unscheduled here, so that a
+    // cancel waiting on the main thread (CancelAll at tear-down) sees it expire.
+    const bool again = _cancelled.exchange(true, std::memory_order_acq_rel);
+    if (again && !(_onMainThread && IsMainThread())) return;
     TRunAfterToken weakSelf;
     {
         std::lock_guard<TSpinLock> lock(_strongSelfRunAfterLock);

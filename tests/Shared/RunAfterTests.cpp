@@ -100,6 +100,23 @@ TEST_F(RunAfterTsan, CancelledFromAnotherThreadBeforeTheDelayNeverRuns) {
     EXPECT_EQ(runs.load(), 0);
 }
 
+// A main-thread call cancelled from another thread, whose unscheduling still waits on the main
+// thread's queue, is unscheduled by a waiting cancel on the main thread instead of blocking it
+// for good (the tear-down's CancelAll did).
+TEST_F(RunAfterTsan, AWaitingCancelOnTheMainThreadUnschedulesACallCancelledElsewhere) {
+    std::atomic<int> runs{0};
+    TRunAfterToken token = TRunAfter::PostDetails(1.0, true, [&runs] { ++runs; });
+    DrainMainRunLoop(); // scheduled
+    std::thread canceller([token] { TRunAfter::Cancel(token, true); });
+    canceller.join();
+    EXPECT_FALSE(token.Expired()); // its unscheduling waits on the main thread's queue
+    TRunAfter::Cancel(token, false);
+    EXPECT_TRUE(token.Expired());
+    clock().advance(2.0);
+    SpinMainRunLoopFor(5.0);
+    EXPECT_EQ(runs.load(), 0);
+}
+
 TEST_F(RunAfterTsan, CancelWithWaitingReturnsOnceTheMainThreadHasUnscheduled) {
     std::atomic<int> runs{0};
     TRunAfterToken token = TRunAfter::PostDetails(1.0, true, [&runs] { ++runs; });
