@@ -316,7 +316,8 @@ bool IsQueryTypeIdentifier(KFStringRef type) {
     const auto alnum = [](char16_t c) {
         return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
     };
-    if (!alnum(text[0])) return false;
+    // An identifier begins with a letter: a leading digit would be read by the engine as a number.
+    if (!((text[0] >= u'A' && text[0] <= u'Z') || (text[0] >= u'a' && text[0] <= u'z'))) return false;
     for (const char16_t c : text)
         if (!alnum(c) && c != u'.' && c != u'-' && c != u'_' && c != u'+') return false;
     // A leading digit run the engine would read as a number is no identifier.
