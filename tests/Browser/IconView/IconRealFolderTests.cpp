@@ -20,6 +20,7 @@
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOIndexPath.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Toolkit/QOAnimationEngine.h"
 #include "Platform/Toolkit/QOClipView.h"
 #include "Platform/Toolkit/QOCollectionViewLayout.h"
 #include "Platform/Toolkit/QOOffscreenBackend.h"
@@ -161,7 +162,8 @@ protected:
         return row;
     }
     // The picture of the pane's window, kept as `name`, once the icons the drawing asked for have
-    // come (a drawn icon is fetched away from the main thread and drawn again when it comes).
+    // come (a drawn icon is fetched away from the main thread and drawn again when it comes) and
+    // the items have stopped moving.
     QOBitmapImageRep* Picture(const Pane& pane, const std::string& name) const {
         for (int round = 0; round < 2; ++round) {
             Realise(pane);
@@ -170,6 +172,10 @@ protected:
             EXPECT_TRUE(pane.SpinUntil([] { return TIconFetcher::PendingFetcherCountForTesting() == 0; }))
                 << "the icons did not come";
         }
+        // Items moving to a new arrangement are drawn where they are on their way: the picture
+        // waits for them to arrive.
+        EXPECT_TRUE(pane.SpinUntil([] { return !QOAnimationEngine::shared()->isTicking(); }))
+            << "the items are still moving";
         Realise(pane);
         IconsOf(pane)->collectionView()->setNeedsDisplay(true);
         pane.window()->displayIfNeeded();
