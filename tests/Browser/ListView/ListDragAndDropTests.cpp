@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +148,45 @@ protected:
     QOPoint RowCenterInWindow(QOInteger row) const {
         const QORect r = Outline()->rectOfRow(row);
         return Outline()->convertPoint_toView({r.origin.x + 40, r.origin.y + r.size.height / 2}, nullptr);
+    }
+    // Selects the rows, puts a destination over the right part of the window, and drags from the
+    // first row's name onto it: pressed, moved by each of `steps` from the press (a step of x
+    // below 0 goes half way to the destination), then over the destination and let go; answers
+    // the destination once the drag has ended.
+    TQORef<RVListTestDropView> DragRowsOntoDropView(const std::vector<QOInteger>& selected,
+                                                     std::initializer_list<double> steps) {
+        QOMutableIndexSet* rows = QOMutableIndexSet::indexSet();
+        for (QOInteger row : selected)
+            rows->addIndex(static_cast<QOUInteger>(row));
+        Outline()->selectRowIndexes_byExtendingSelection(rows, false);
+        QOView* content = fHost->window()->contentView();
+        const QORect bounds = content->bounds();
+        TQORef<RVListTestDropView> drop = AdoptQORef(static_cast<RVListTestDropView*>(
+            (new RVListTestDropView)->initWithFrame({{bounds.size.width - 80, 0}, {80, bounds.size.height}})));
+        drop->registerForDraggedTypes(QOArray::arrayWithObject(QOPasteboardTypeFileURL));
+        content->addSubview(drop.get());
+
+        RV_TListNameCellView* cell = Outline()->nameCellViewAtRow(selected.front());
+        EXPECT_TRUE(cell);
+        if (!cell) return drop;
+        QOView* field = cell->nameTextField();
+        const QORect b = field->bounds();
+        const QOPoint down = field->convertPoint_toView({b.origin.x + 8, b.origin.y + b.size.height / 2}, nullptr);
+        const QOPoint over = drop->convertPoint_toView({40, bounds.size.height / 2}, nullptr);
+        QOWindow* window = fHost->window();
+        std::vector<QOEvent*> events{toolkittest::Mouse(QOEventTypeLeftMouseDown, down, window)};
+        for (double step : steps)
+            events.push_back(toolkittest::Mouse(QOEventTypeLeftMouseDragged,
+                                                step < 0 ? QOPoint{(down.x + over.x) / 2, over.y}
+                                                         : QOPoint{down.x + step, down.y},
+                                                window));
+        events.push_back(toolkittest::Mouse(QOEventTypeLeftMouseDragged, over, window));
+        events.push_back(toolkittest::Mouse(QOEventTypeLeftMouseUp, over, window));
+        for (QOEvent* event : events)
+            QOApp->postEvent_atStart(event, false);
+        EXPECT_TRUE(ListViewHost::SpinUntil([&] { return QOApp->_queuedEventCount() == 0 && drop->session &&
+                                                          drop->session->isEnded(); }));
+        return drop;
     }
 
     rovantest::TempDir fDir;
@@ -319,38 +359,10 @@ TEST_F(ListDragAndDrop, AForeignItemTakesTheListsItemSizeAndItsIconTheItemsOwnSh
 }
 
 TEST_F(ListDragAndDrop, TwoSelectedRowsDraggedPastTheThresholdTravelAsTheirFilesAndTheSourceHearsTheOperation) {
-    const QOInteger alpha = fHost->RowOf("Alpha.txt");
-    const QOInteger beta = fHost->RowOf("Beta.txt");
-    QOMutableIndexSet* rows = QOMutableIndexSet::indexSet();
-    rows->addIndex(static_cast<QOUInteger>(alpha));
-    rows->addIndex(static_cast<QOUInteger>(beta));
-    Outline()->selectRowIndexes_byExtendingSelection(rows, false);
-    // A destination over the right part of the window.
-    QOView* content = fHost->window()->contentView();
-    const QORect bounds = content->bounds();
-    TQORef<RVListTestDropView> drop = AdoptQORef(static_cast<RVListTestDropView*>(
-        (new RVListTestDropView)->initWithFrame({{bounds.size.width - 80, 0}, {80, bounds.size.height}})));
-    drop->registerForDraggedTypes(QOArray::arrayWithObject(QOPasteboardTypeFileURL));
-    content->addSubview(drop.get());
-
     // Pressed on Alpha's name, moved 3 points (no drag yet), then on to the destination.
-    RV_TListNameCellView* cell = Outline()->nameCellViewAtRow(alpha);
-    ASSERT_TRUE(cell);
-    QOView* field = cell->nameTextField();
-    const QORect b = field->bounds();
-    const QOPoint down = field->convertPoint_toView({b.origin.x + 8, b.origin.y + b.size.height / 2}, nullptr);
-    const QOPoint over = drop->convertPoint_toView({40, bounds.size.height / 2}, nullptr);
-    QOWindow* window = fHost->window();
-    for (QOEvent* event :
-         {toolkittest::Mouse(QOEventTypeLeftMouseDown, down, window),
-          toolkittest::Mouse(QOEventTypeLeftMouseDragged, {down.x + 3, down.y}, window),
-          toolkittest::Mouse(QOEventTypeLeftMouseDragged, {down.x + 12, down.y}, window),
-          toolkittest::Mouse(QOEventTypeLeftMouseDragged, {(down.x + over.x) / 2, over.y}, window),
-          toolkittest::Mouse(QOEventTypeLeftMouseDragged, over, window),
-          toolkittest::Mouse(QOEventTypeLeftMouseUp, over, window)})
-        QOApp->postEvent_atStart(event, false);
-    ASSERT_TRUE(ListViewHost::SpinUntil([&] { return QOApp->_queuedEventCount() == 0 && drop->session &&
-                                                      drop->session->isEnded(); }));
+    TQORef<RVListTestDropView> drop =
+        DragRowsOntoDropView({fHost->RowOf("Alpha.txt"), fHost->RowOf("Beta.txt")}, {3, 12, -1});
+    ASSERT_TRUE(drop->session && drop->session->isEnded());
     EXPECT_EQ(drop->performed, 1);
     EXPECT_EQ(drop->source, static_cast<QOObject*>(Controller()));
     EXPECT_EQ(drop->paths, (std::vector<std::string>{(fFolder / "Alpha.txt").string(), (fFolder / "Beta.txt").string()}));
@@ -367,33 +379,10 @@ TEST_F(ListDragAndDrop, TwoSelectedRowsDraggedPastTheThresholdTravelAsTheirFiles
 TEST_F(ListDragAndDrop, ThreeRowsDraggedMakeAPictureOfThreeImagesWhereTheRowsAre) {
     QOOffscreenBackend* backend = QOOffscreenBackend::Current();
     ASSERT_TRUE(backend);
-    const QOInteger rowsDragged[] = {fHost->RowOf("Alpha.txt"), fHost->RowOf("Beta.txt"), fHost->RowOf("Gamma")};
-    QOMutableIndexSet* rows = QOMutableIndexSet::indexSet();
-    for (QOInteger row : rowsDragged)
-        rows->addIndex(static_cast<QOUInteger>(row));
-    Outline()->selectRowIndexes_byExtendingSelection(rows, false);
-    QOView* content = fHost->window()->contentView();
-    const QORect bounds = content->bounds();
-    TQORef<RVListTestDropView> drop = AdoptQORef(static_cast<RVListTestDropView*>(
-        (new RVListTestDropView)->initWithFrame({{bounds.size.width - 80, 0}, {80, bounds.size.height}})));
-    drop->registerForDraggedTypes(QOArray::arrayWithObject(QOPasteboardTypeFileURL));
-    content->addSubview(drop.get());
-
-    RV_TListNameCellView* cell = Outline()->nameCellViewAtRow(rowsDragged[0]);
-    ASSERT_TRUE(cell);
-    QOView* field = cell->nameTextField();
-    const QORect b = field->bounds();
-    const QOPoint down = field->convertPoint_toView({b.origin.x + 8, b.origin.y + b.size.height / 2}, nullptr);
-    const QOPoint over = drop->convertPoint_toView({40, bounds.size.height / 2}, nullptr);
+    const std::vector<QOInteger> rowsDragged{fHost->RowOf("Alpha.txt"), fHost->RowOf("Beta.txt"), fHost->RowOf("Gamma")};
+    TQORef<RVListTestDropView> drop = DragRowsOntoDropView(rowsDragged, {12});
+    ASSERT_TRUE(drop->session && drop->session->isEnded());
     QOWindow* window = fHost->window();
-    for (QOEvent* event :
-         {toolkittest::Mouse(QOEventTypeLeftMouseDown, down, window),
-          toolkittest::Mouse(QOEventTypeLeftMouseDragged, {down.x + 12, down.y}, window),
-          toolkittest::Mouse(QOEventTypeLeftMouseDragged, over, window),
-          toolkittest::Mouse(QOEventTypeLeftMouseUp, over, window)})
-        QOApp->postEvent_atStart(event, false);
-    ASSERT_TRUE(ListViewHost::SpinUntil([&] { return QOApp->_queuedEventCount() == 0 && drop->session &&
-                                                      drop->session->isEnded(); }));
     EXPECT_EQ(drop->paths.size(), 3u);
     // Each item stands in its row (the frames reach the screen as rectangles of the flipped list).
     QOArray* items = drop->session->draggingItems();
