@@ -118,13 +118,27 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         benchmark::ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            bool median = false;
+            if (!IsKeptRun(run, median)) continue;
             Times& t = fTimes[run.run_name.str()];
             if (t.median && !median) continue;
             t = Times{run.GetAdjustedCPUTime(), run.GetAdjustedRealTime(), median};
         }
+    }
+
+    // Whether a run's figures count: a single run, or the median of repetitions (`median` tells
+    // which); errors and the other aggregates do not.
+    static bool IsKeptRun(const Run& run, bool& median) {
+        if (run.error_occurred) return false;
+        median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        return run.run_type != Run::RT_Aggregate || median;
+    }
+    // Keeps a figure of the run under its name, a median replacing the single runs before it.
+    static void KeepFigure(std::map<std::string, std::pair<double, bool>>& figures, const Run& run, double value) {
+        bool median = false;
+        if (!IsKeptRun(run, median)) return;
+        auto [slot, fresh] = figures.try_emplace(run.run_name.str(), value, median);
+        if (!fresh && (median || !slot->second.second)) slot->second = {value, median};
     }
 
     // One line per pair whose two runs both ran.

@@ -320,15 +320,9 @@ class IconTurnReporter : public rovanbench::RatioReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         rovanbench::RatioReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) continue;
-            auto turn = run.counters.find("longest_turn_ms");
-            if (turn == run.counters.end()) continue;
-            auto [slot, fresh] = fTurns.try_emplace(run.run_name.str(), double(turn->second), median);
-            if (!fresh && (median || !slot->second.second)) slot->second = {double(turn->second), median};
-        }
+        for (const Run& run : runs)
+            if (auto turn = run.counters.find("longest_turn_ms"); turn != run.counters.end())
+                KeepFigure(fTurns, run, double(turn->second));
     }
     void PrintTurns(const char* ours, const char* peer) const {
         bool header = false;

@@ -220,13 +220,8 @@ class DifferenceReporter : public rovanbench::RatioReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         rovanbench::RatioReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) continue;
-            auto [it, added] = fReal.try_emplace(run.run_name.str(), run.GetAdjustedRealTime(), median);
-            if (!added && (median || !it->second.second)) it->second = {run.GetAdjustedRealTime(), median};
-        }
+        for (const Run& run : runs)
+            KeepFigure(fReal, run, run.GetAdjustedRealTime());
     }
     void PrintDifferences(const std::vector<rovanbench::RatioPair>& pairs) const {
         bool header = false;
