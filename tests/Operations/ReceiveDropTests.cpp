@@ -26,10 +26,12 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,6 +89,31 @@ public:
 private:
     std::filesystem::path fPath;
     long fFlags = 0;
+    bool fMade = false;
+};
+
+// A small volume mounted read-only at `path` (a folder made for it) while the scope lasts, holding
+// one file written before it was made read-only; `made` is false where this user may not mount.
+class ReceiveReadOnlyVolume {
+public:
+    explicit ReceiveReadOnlyVolume(const std::filesystem::path& path) : fPath(path) {
+        std::error_code ignored;
+        std::filesystem::create_directory(path, ignored);
+        if (mount("rovan-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0) return;
+        fMounted = true;
+        std::ofstream(path / "kept.txt") << "kept";
+        fMade = mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+    }
+    ~ReceiveReadOnlyVolume() {
+        if (fMounted) umount2(fPath.c_str(), MNT_DETACH);
+    }
+    ReceiveReadOnlyVolume(const ReceiveReadOnlyVolume&) = delete;
+    ReceiveReadOnlyVolume& operator=(const ReceiveReadOnlyVolume&) = delete;
+    bool made() const { return fMade; }
+
+private:
+    std::filesystem::path fPath;
+    bool fMounted = false;
     bool fMade = false;
 };
 
@@ -226,6 +253,39 @@ TEST_F(ReceiveDrop, ALockedTargetRefusesTheDropAndSaysWhy) {
         EXPECT_TRUE(Heard().empty());
     }
     EXPECT_TRUE(rovantest::FolderListing(fDir / "to").empty());
+    EXPECT_EQ(rovantest::FolderListing(fDir / "from"), (std::set<std::string>{"Folder", "a.txt", "b.txt"}));
+}
+
+// A folder on a volume that cannot be written refuses the drop as a locked one does, for the
+// superuser too: status 1, nothing sent, the alert says why, and the volume keeps what it had.
+TEST_F(ReceiveDrop, AReadOnlyVolumeRefusesTheDropAndSaysWhy) {
+    ReceiveReadOnlyVolume volume(fDir / "disk");
+    if (!volume.made()) GTEST_SKIP() << "no volume can be mounted here";
+    const TRENode target = NodeAt(fDir / "disk");
+    target.Sync();
+    const struct {
+        const char* what;
+        TRENodeVector nodes;
+        QOEventModifierFlags keys;
+        std::string message;
+    } cases[] = {
+        {"one file, no keys", {fA}, 0,
+         "“a.txt” can’t be put into “disk”. | “disk” is locked, or on a disk that can’t be written to."},
+        {"two files with Ctrl", {fA, fB}, receivedrop::kCopyKey,
+         "The items can’t be put into “disk”. | “disk” is locked, or on a disk that can’t be written to."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fAlerts.Clear();
+        receivedrop::TestDrag drag(c.nodes);
+        drag.SetModifiers(c.keys);
+        const auto [status, done] = drag.Receive(target, false, true);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(done, QODragOperationNone);
+        EXPECT_EQ(fAlerts.Messages(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(Heard().empty());
+    }
+    EXPECT_EQ(rovantest::FolderListing(fDir / "disk"), (std::set<std::string>{"kept.txt"}));
     EXPECT_EQ(rovantest::FolderListing(fDir / "from"), (std::set<std::string>{"Folder", "a.txt", "b.txt"}));
 }
 
