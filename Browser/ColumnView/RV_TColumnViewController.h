@@ -194,6 +194,9 @@ public:
     // =========================================================================================
     // Alias targets and columns of children (RV_TColumnViewControllerAliases.cpp)
     bool shouldShowChildrenForNode(const TRENode& node);
+    // Whether a folder of the path, other than its last, may be passed through to the folders
+    // below it: its traverse permission is granted (it may be searched, listed or not).
+    bool isPassThroughFolderOfPath(const TRENode& target) const;
     TRENodeVector openContainers(const TRENodeVector& nodes) override;
     TRENodeVector closeContainers(const TRENodeVector& nodes) override;
     TRENode containerNodeForTarget(const TRENode& node) const;

@@ -81,10 +81,13 @@ bool RV_TColumnViewController::shouldShowChildrenForNode(const TRENode& node) {
     if (target.IsSharePoint()) return true;
     bool noAccess = false;
     if (target.IsBrowseableAllowingPackages(false, noAccess, packagesToo)) return true;
-    if (noAccess && ColumnPathContains(_resolvedTargetPath, target) && _resolvedTargetPath.back() != target &&
-        target.GetPermissions(kColumnPassThroughPermission) == kColumnPassThroughPermission)
-        return true;
-    return false;
+    return noAccess && isPassThroughFolderOfPath(target);
+}
+
+bool RV_TColumnViewController::isPassThroughFolderOfPath(const TRENode& target) const {
+    if (!target || _resolvedTargetPath.empty() || _resolvedTargetPath.back() == target) return false;
+    if (!ColumnPathContains(_resolvedTargetPath, target)) return false;
+    return target.GetPermissions(kColumnPassThroughPermission) == kColumnPassThroughPermission;
 }
 
 TRENodeVector RV_TColumnViewController::openContainers(const TRENodeVector& nodes) {

@@ -105,9 +105,16 @@ bool RV_TColumnViewController::isInitialPopulationComplete() const {
     if (lastContainer <= 0) return true;
     RV_TColumnView* view = columnView();
     if (!view) return true;
+    RV_TBrowserViewDataSource* source = dataSource();
     for (int64_t column = 0; column < lastContainer; ++column) {
         RV_TBrowserTableView* table = browserTableAt(column);
-        if (!table || table->numberOfRows() == 0) return false;
+        if (!table) return false;
+        if (table->numberOfRows() > 0) continue;
+        // A folder of the path that may be passed through but not listed stays empty once its
+        // listing ended.
+        const TRENode container = containerForColumn(column);
+        if (!source || !isPassThroughFolderOfPath(container) || !source->containerNodeIsPopulated(container))
+            return false;
     }
     return true;
 }

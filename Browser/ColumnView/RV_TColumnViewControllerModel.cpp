@@ -84,7 +84,11 @@ bool RV_TColumnViewController::browser_isLeafItem(QOBrowser*, QOObject* item) {
         return !node.CanOpen();
     if (node == _brokenAlias) return true;
     if (!shouldShowChildrenForNode(node)) return true;
-    return !canBrowseNode(node);
+    if (canBrowseNode(node)) return false;
+    // A folder of the path that may be searched but not listed keeps its (empty) column, so that
+    // the columns of the path below it stay.
+    const TRENode target = ColumnNodeIsAlias(node) ? containerNodeForTarget(node) : node;
+    return !isPassThroughFolderOfPath(target);
 }
 
 QOObject* RV_TColumnViewController::browser_objectValueForItem(QOBrowser*, QOObject* item) { return item; }

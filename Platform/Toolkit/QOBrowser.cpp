@@ -321,6 +321,9 @@ void QOBrowser::addColumnForItem(QOObject* item) {
                                                    .asObject());
         }
     }
+    // The column's table is loaded before its width is asked for, so that the delegate sees a
+    // column with a table (a column without one is the leaf's preview column).
+    QOView* scroll = column.controller ? column.controller->view() : nullptr;
     // The width: the default, or the delegate's for a column the browser sizes itself.
     double width = fDefaultColumnWidth;
     {
@@ -352,7 +355,6 @@ void QOBrowser::addColumnForItem(QOObject* item) {
     view->setColumnIndex(index);
     if (column.header) view->setHeaderViewController(column.header.get());
     if (column.controller) {
-        QOView* scroll = column.controller->view(); // loads the table
         view->setScrollView(QOAsKind<QOScrollView>(scroll));
     } else if (column.preview) {
         view->setContentView(column.preview->view());

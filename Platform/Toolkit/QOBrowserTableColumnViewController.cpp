@@ -7,6 +7,7 @@
 #include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
+#include "Platform/Graphics/QOImage.h"
 #include "Platform/Toolkit/QOBrowser.h"
 #include "Platform/Toolkit/QOBrowserTableView.h"
 #include "Platform/Toolkit/QOControlSupport.h"
@@ -17,32 +18,40 @@
 
 #include <algorithm>
 
-// The arrow of a row whose item has children, pointing into the next column.
+namespace {
+
+// The arrow of a row whose item has children, pointing into the next column (to the left right
+// to left), centred in the rectangle of a flipped context.
+void QOBrowserFillBranchArrow(QORect b, bool rtl) {
+    QOGraphicsContext* ctx = QOGraphicsContext::currentContext();
+    if (!ctx) return;
+    GXContextRef gx = ctx->GXContext();
+    const double cx = QORectGetMidX(b), cy = QORectGetMidY(b), s = 4;
+    QOColor::secondaryLabelColor()->setFill();
+    GXContextBeginPath(gx);
+    if (rtl) {
+        GXContextMoveToPoint(gx, cx + s / 2, cy - s);
+        GXContextAddLineToPoint(gx, cx + s / 2, cy + s);
+        GXContextAddLineToPoint(gx, cx - s / 2 - 1, cy);
+    } else {
+        GXContextMoveToPoint(gx, cx - s / 2, cy - s);
+        GXContextAddLineToPoint(gx, cx - s / 2, cy + s);
+        GXContextAddLineToPoint(gx, cx + s / 2 + 1, cy);
+    }
+    GXContextClosePath(gx);
+    GXContextFillPath(gx);
+}
+
+} // namespace
+
+// The arrow as a view, for the branch column of a browser whose delegate makes no view for it.
 class QOBrowserBranchArrowView final : public QOView {
     QO_CLASS(QOBrowserBranchArrowView, QOView)
 public:
     bool isFlipped() const override { return true; }
     QOView* hitTest(QOPoint) override { return nullptr; }
     void drawRect(QORect) override {
-        QOGraphicsContext* ctx = QOGraphicsContext::currentContext();
-        if (!ctx) return;
-        GXContextRef gx = ctx->GXContext();
-        const QORect b = bounds();
-        const double cx = QORectGetMidX(b), cy = QORectGetMidY(b), s = 4;
-        const bool rtl = userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
-        QOColor::secondaryLabelColor()->setFill();
-        GXContextBeginPath(gx);
-        if (rtl) {
-            GXContextMoveToPoint(gx, cx + s / 2, cy - s);
-            GXContextAddLineToPoint(gx, cx + s / 2, cy + s);
-            GXContextAddLineToPoint(gx, cx - s / 2 - 1, cy);
-        } else {
-            GXContextMoveToPoint(gx, cx - s / 2, cy - s);
-            GXContextAddLineToPoint(gx, cx - s / 2, cy + s);
-            GXContextAddLineToPoint(gx, cx + s / 2 + 1, cy);
-        }
-        GXContextClosePath(gx);
-        GXContextFillPath(gx);
+        QOBrowserFillBranchArrow(bounds(), userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft);
     }
 
 protected:
@@ -253,12 +262,20 @@ QOInteger QOBrowserTableColumnViewController::numberOfRowsInTableView(QOTableVie
     return fChildCount;
 }
 
-QOObject* QOBrowserTableColumnViewController::tableView_objectValueForTableColumn_row(QOTableView*,
+QOObject* QOBrowserTableColumnViewController::tableView_objectValueForTableColumn_row(QOTableView* table,
                                                                                       QOTableColumn* column,
                                                                                       QOInteger row) {
     if (column && column->identifier() &&
-        column->identifier()->isEqual(QOBrowserTableViewBranchColumnIdentifier))
-        return nullptr;
+        column->identifier()->isEqual(QOBrowserTableViewBranchColumnIdentifier)) {
+        // The arrow, for the image view a delegate makes in the branch column (the table makes
+        // that view only for an item with children).
+        const bool rtl =
+            table && table->userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
+        return QOImage::imageWithSize_flipped_drawingHandler({14, 14}, true, [rtl](QORect rect) {
+            QOBrowserFillBranchArrow(rect, rtl);
+            return true;
+        });
+    }
     QOBrowser* owner = browser();
     QOObject* item = itemAtRow(row);
     return owner && item ? owner->_objectValueForItem(item) : nullptr;

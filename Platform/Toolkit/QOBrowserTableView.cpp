@@ -22,7 +22,9 @@ QOBrowserTableView* QOBrowserTableView::initWithFrame(QORect frame) {
     _setViewBased(true);
     setHeaderView(nullptr);
     setIntercellSpacing({0, intercellSpacing().height});
-    setColumnAutoresizingStyle(QOTableViewFirstColumnOnlyAutoresizingStyle);
+    // The column view gives the name and branch columns their widths whenever it lays out: a
+    // resizing of the table's own on a change of the visible width would come on top of them.
+    setColumnAutoresizingStyle(QOTableViewNoColumnAutoresizing);
     setAllowsColumnReordering(false);
     setAllowsColumnResizing(false);
     auto name = QOStrong<QOTableColumn>::Adopt(

@@ -131,10 +131,16 @@ public:
         log.push_back("typeSelect " + (s ? s->utf8() : std::string()));
         return !refuseTypeSelect;
     }
-    double browser_shouldSizeColumn_forUserResize_toWidth(QOBrowser*, QOInteger column, bool user,
+    std::vector<bool> sizedWithTable;
+    double browser_shouldSizeColumn_forUserResize_toWidth(QOBrowser* browser, QOInteger column, bool user,
                                                           double width) override {
         if (!answerSizing) return width;
-        if (!user) return 150 + 10 * static_cast<double>(column);
+        if (!user) {
+            // Whether the column being sized has its table already (a column without one is a
+            // leaf's column).
+            sizedWithTable.push_back(browser && browser->_tableViewInColumn(column) != nullptr);
+            return 150 + 10 * static_cast<double>(column);
+        }
         log.push_back("user " + std::to_string(column) + " " + std::to_string(static_cast<int>(width)));
         return width > 220 && width < 240 ? 230 : width;
     }
@@ -500,6 +506,7 @@ TEST_F(BrowserTest, WidthsAndTheUsersResize) {
     clickRow(0, 0);
     EXPECT_DOUBLE_EQ(browser->widthOfColumn(0), 150);
     EXPECT_DOUBLE_EQ(browser->widthOfColumn(1), 160);
+    EXPECT_EQ(delegate->sizedWithTable, (std::vector<bool>{true, true})) << "a column of items is sized with its table";
     browser->setWidth_ofColumn(20, 1);
     EXPECT_DOUBLE_EQ(browser->widthOfColumn(1), browser->minColumnWidth());
     browser->setWidth_ofColumn(200, 1);
