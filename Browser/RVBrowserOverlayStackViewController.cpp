@@ -36,9 +36,11 @@ QO_DEFINE_PROTOCOL(RVBrowserOverlayStackViewDelegate, {})
 
 QO_DEFINE_CLASS(RVBrowserOverlayStackViewController, RV_TViewController)
 QO_ADOPTS(TMarkTornDown)
+QO_ADOPTS(QOTextFieldDelegate)
 QO_METHOD(isTornDown, "isTornDown")
 QO_METHOD(setTornDown, "setTornDown:")
 QO_METHOD(aboutToTearDown, "aboutToTearDown")
+QO_METHOD(control_textView_doCommandBySelector, "control:textView:doCommandBySelector:")
 QO_PROPERTY("viewStyle", viewStyle, setViewStyle)
 QO_PROPERTY("inSavePanel", inSavePanel, setInSavePanel)
 QO_PROPERTY("expanded", expanded, setExpanded)
@@ -290,6 +292,7 @@ void RVBrowserOverlayStackViewController::connectNibParts(const NibParts& parts)
     _locationPopUp = parts.locationPopUp;
     _collapsePanelButton = parts.collapsePanelButton;
     _searchField = parts.searchField;
+    if (_searchField) _searchField->setDelegate(this);
     _horizontalLineAtTop = parts.horizontalLineAtTop;
     _horizontalLineAtBottom = parts.horizontalLineAtBottom;
     _searchFieldWidthConstraint = parts.searchFieldWidthConstraint;
@@ -462,6 +465,19 @@ void RVBrowserOverlayStackViewController::setSearchCancelButtonFunc(TButtonFunc 
     _searchCancelGlue = RV_TTargetActionFunctor::targetActionGlue(&functor);
 }
 
+void RVBrowserOverlayStackViewController::setSearchTabFunc(std::function<bool()> func) {
+    _searchTabFunc = std::move(func);
+}
+
+bool RVBrowserOverlayStackViewController::control_textView_doCommandBySelector(QOControl* control, QOTextView*,
+                                                                               QOSel command) {
+    if (command != QOSel("insertTab:") || !_searchTabFunc || !_searchField || control != _searchField.get())
+        return false;
+    // The function may end the field's editing and tear the bars down: it runs on a copy.
+    std::function<bool()> func = _searchTabFunc;
+    return func();
+}
+
 RV_TContainerLayoutManager* RVBrowserOverlayStackViewController::configureContainerLayoutManager(QOView* contentView) {
     RVVisualEffectView* top = qo_cast<RVVisualEffectView>(view());
     TQORef<RV_TContainerLayoutManager> manager = AdoptQORef(
@@ -545,6 +561,7 @@ void RVBrowserOverlayStackViewController::prepareToHide() {
     setCollapseButtonFunc(nullptr);
     setSearchTextChangedFunc(nullptr);
     setSearchCancelButtonFunc(nullptr);
+    setSearchTabFunc(nullptr);
 }
 
 void RVBrowserOverlayStackViewController::aboutToTearDown() {
@@ -555,6 +572,7 @@ void RVBrowserOverlayStackViewController::aboutToTearDown() {
     if (_arrangeByPopUp) _arrangeByPopUp->setArrangeByMenuController(nullptr);
     _searchTextChangedGlue = nullptr;
     _searchCancelGlue = nullptr;
+    _searchTabFunc = nullptr;
     if (_searchField) {
         _searchField->setDelegate(nullptr);
         _searchField->setTarget(nullptr);

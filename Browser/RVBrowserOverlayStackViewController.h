@@ -60,7 +60,9 @@ class RVBrowserOverlayStackViewDelegate : public virtual QOProtocol {
     QO_PROTOCOL(RVBrowserOverlayStackViewDelegate)
 };
 
-class RVBrowserOverlayStackViewController : public RV_TViewController, public TMarkTornDown {
+class RVBrowserOverlayStackViewController : public RV_TViewController,
+                                            public QOTextFieldDelegate,
+                                            public TMarkTornDown {
     QO_CLASS(RVBrowserOverlayStackViewController, RV_TViewController)
 public:
     using TButtonFunc = std::function<void()>;
@@ -116,6 +118,11 @@ public:
     void setCollapseButtonFunc(TButtonFunc func);
     void setSearchTextChangedFunc(TButtonFunc func);
     void setSearchCancelButtonFunc(TButtonFunc func);
+    // Tab in the search field: the function moves the keyboard focus on and answers whether it
+    // did; without one, or when it did not, the window's key view loop goes on from the field.
+    void setSearchTabFunc(std::function<bool()> func);
+    // The search field's delegate: Tab goes to the search tab function.
+    bool control_textView_doCommandBySelector(QOControl* control, QOTextView* editor, QOSel command) override;
 
     RV_TContainerLayoutManager* configureContainerLayoutManager(QOView* contentView);
     void configureViewOptionsPopUp(RV_TBrowserContainerController* container);
@@ -178,6 +185,7 @@ private:
     TQORef<RV_TContainerLayoutManager> _containerLayoutManager;
     TQORef<RV_TTargetActionFunctor> _searchTextChangedGlue;
     TQORef<RV_TTargetActionFunctor> _searchCancelGlue;
+    std::function<bool()> _searchTabFunc;
     TQOWeakPtr<QOObject> _delegate;
     TRENode _targetNode;
     bool _showingAllTopBarItems = false;

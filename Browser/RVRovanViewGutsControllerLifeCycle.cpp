@@ -160,6 +160,18 @@ void RVRovanViewGutsController::configureOverlayStackViewController() {
     bars->setSearchCancelButtonFunc([weakSelf] {
         if (RVRovanViewGutsController* guts = weakSelf.Lock()) guts->searchFieldCancel();
     });
+    // Tab in the search field goes on to the browser's items (the search's matches); Shift+Tab
+    // from there comes back to the field, the view that focus came from linked before it.
+    bars->setSearchTabFunc([weakSelf] {
+        RVRovanViewGutsController* guts = weakSelf.Lock();
+        RVContainerController* container = guts ? guts->activeContainer() : nullptr;
+        RVBrowserOverlayStackViewController* bars = guts ? guts->overlayStackViewController() : nullptr;
+        TQORef<QOSearchField> field(bars ? bars->searchField() : nullptr);
+        if (!container || !field || !container->makeBrowserViewFirstResponder()) return false;
+        QOWindow* window = field->window();
+        if (auto* focused = window ? qo_cast<QOView>(window->firstResponder()) : nullptr) field->setNextKeyView(focused);
+        return true;
+    });
 }
 
 void RVRovanViewGutsController::prepareToHideOverlayStackViewController() {

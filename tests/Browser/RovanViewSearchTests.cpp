@@ -142,4 +142,30 @@ TEST_F(RovanViewSearch, CtrlFAndTypingListTheHomeFoldersMatchesAndEmptyingTheFie
     EXPECT_TRUE(SpinUntil([&] { return RowNames().count("notes.txt") == 1; }));
 }
 
+// The key view loop from the search field: Tab while the field is edited (the run loop turning)
+// moves the keyboard focus to the list of the matches, and Shift+Tab from the list back into the
+// field; the search stays shown.
+TEST_F(RovanViewSearch, TabFromTheSearchFieldReachesTheListAndShiftTabComesBack) {
+    ASSERT_TRUE(Show(fTree / "Reports"));
+    ASSERT_NE(Field(), nullptr);
+    Press(u'f', QOEventModifierFlagCommand);
+    ASSERT_TRUE(FieldHasFocus());
+    for (char c : std::string("zebra")) Press(char16_t(c));
+    ASSERT_TRUE(SpinUntil([&] { return static_cast<bool>(Container()->searchTarget()); }));
+    const TRENode search = Container()->searchTarget();
+    ASSERT_TRUE(SpinUntil([&] { return RowNames().count("quarterly-zebra-old.txt") == 1; }));
+
+    auto* list = qo_cast<RV_TListViewController>(Container()->browserViewController());
+    ASSERT_NE(list, nullptr);
+    Press(QOTabCharacter);
+    EXPECT_EQ(fWindow->firstResponder(), list->listView())
+        << "the focus is on " << (fWindow->firstResponder() ? fWindow->firstResponder()->qoClass()->name() : "nothing");
+    EXPECT_EQ(Container()->searchTarget(), search);
+    EXPECT_EQ(std::string(TString(Field()->stringValue()).c_str()), "zebra");
+
+    Press(QOTabCharacter, QOEventModifierFlagShift);
+    EXPECT_TRUE(FieldHasFocus());
+    EXPECT_EQ(Container()->searchTarget(), search);
+}
+
 } // namespace

@@ -2892,3 +2892,140 @@ TEST_F(PanelColumnsDisplay, LeftComesBackAColumnAndDownThenReturnPrintsItsNextIt
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, Path("dossier/sous/zeta.txt") + "\n") << run.err;
 }
+
+// -- Search.
+
+// The chooser on a folder of its own, with a home of its own (its Documents there before the
+// chooser starts, so that the sidebar is steady), a match of the same name elsewhere in the home.
+class PanelSearchDisplay : public PanelChooserMouseDisplay {
+protected:
+    void SetUp() override {
+        PanelChooserMouseDisplay::SetUp();
+        if (IsSkipped()) return;
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+            fEnv.push_back(std::string(name) + "=" + (fHome.path() / name).string());
+        fs::create_directories(fHome.path() / "HOME" / "Documents");
+        const std::string jpeg("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11);
+        fDir.file("zebra-notes.txt", "z");
+        fDir.file("zebra-photo.jpg", jpeg);
+        fs::create_directories(fHome.path() / "HOME" / "Elsewhere");
+        std::ofstream(fHome.path() / "HOME" / "Elsewhere" / "zebra-far.jpg") << jpeg;
+    }
+    // The scope bar's selected radio button: the first blue below the top bar's pop-ups, right of
+    // the sidebar's rows (its tags' colours lie further down); false while none shows.
+    static bool FindSelectedScope(const Picture& p, int* x, int* y) {
+        int top = -1, bottom = -1, left = -1;
+        for (int row = 60; row < std::min(140, p.height); ++row)
+            for (int column = 120; column < p.width / 2; ++column)
+                if (p.selection(column, row)) {
+                    if (top < 0) top = row, left = column;
+                    bottom = row;
+                    break;
+                }
+        if (top < 0) return false;
+        *x = left;
+        *y = (top + bottom) / 2;
+        return true;
+    }
+    // The runs of text of a band from the search bar's label on: it begins within 70 points left
+    // of the first radio button, past the sidebar.
+    static std::vector<std::pair<int, int>> BarRuns(const Picture& p, int from, int y0, int y1) {
+        std::vector<std::pair<int, int>> runs = TextRuns(p, y0, y1);
+        std::erase_if(runs, [&](const std::pair<int, int>& run) { return run.first < from; });
+        return runs;
+    }
+
+    rovantest::TempDir fHome{"panel-search-home"};
+    std::vector<std::string> fEnv = kOnTheDisplay;
+};
+
+// Ctrl+F and a name typed search; the scope bar's second button narrows the matches to the folder
+// shown; the plus button adds a criteria row whose kind menu, set to images, narrows them to the
+// picture; Tab goes from the search field to the list, where Down and Return choose the picture.
+TEST_F(PanelSearchDisplay, CtrlFTheFoldersScopeAKindRowAndTabToTheListChooseThePicture) {
+    PanelProcess panel({fRoot}, fEnv);
+    const unsigned long window = Start(panel);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitForRows(window)) << "no rows drawn";
+    ASSERT_TRUE(panel.keys(window, {"ctrl+f"}));
+    ASSERT_TRUE(panel.type(window, "zebra"));
+
+    // The search bar shows below the top bar: its scope bar with a button selected.
+    Picture shown;
+    int radioX = -1, scope = -1;
+    ASSERT_TRUE(rovantest::WaitUntil(
+            [&] {
+                shown = SettledPicture(window);
+                return FindSelectedScope(shown, &radioX, &scope);
+            },
+            30.0))
+            << "no scope bar" << DebugColumn(window) << [&] {
+                   KeepPicture(shown, "panel-search-no-scope-bar.png");
+                   return "";
+               }();
+    const int from = radioX - 70;
+    // Its runs: the label, the two buttons' titles (a run together, the second button's circle
+    // between them), the plus button. The end of the titles' run is the second button's title.
+    std::vector<std::pair<int, int>> runs = BarRuns(shown, from, scope - 8, scope + 8);
+    ASSERT_GE(runs.size(), 3u) << "the scope bar shows " << runs.size() << " runs";
+    const std::pair<int, int> titles = runs[runs.size() - 2], plus = runs.back();
+    ASSERT_TRUE(panel.click(window, titles.second - 6, scope));
+    ASSERT_TRUE(rovantest::WaitUntil(
+            [&] {
+                int x = -1, y = -1;
+                return FindSelectedScope(SettledPicture(window), &x, &y) && x > radioX + 40;
+            },
+            30.0))
+            << "the folder's scope button was not selected";
+
+    // The plus button: a criteria row below the scope bar, "Kind is any".
+    ASSERT_TRUE(panel.click(window, (plus.first + plus.second) / 2, scope));
+    std::vector<std::pair<int, int>> row;
+    int rowMiddle = -1;
+    ASSERT_TRUE(rovantest::WaitUntil(
+            [&] {
+                const Picture p = SettledPicture(window);
+                for (int y = scope + 16; y < scope + 44 && rowMiddle < 0; ++y)
+                    if (BarRuns(p, from, y - 4, y + 4).size() >= 5) rowMiddle = y + 2;
+                if (rowMiddle > 0) row = BarRuns(p, from, rowMiddle - 6, rowMiddle + 6);
+                return rowMiddle > 0;
+            },
+            30.0))
+            << "no criteria row";
+    // Its runs: the attribute's title and arrows, "is", the kind's title and arrows, minus, plus.
+    ASSERT_GE(row.size(), 5u);
+    ASSERT_TRUE(panel.click(window, row[3].first + 4, rowMiddle));
+    ASSERT_TRUE(AMenuShows(panel, window, true));
+    unsigned long menu = 0;
+    for (unsigned long w : panel.visibleWindows())
+        if (w != window) menu = w;
+    ASSERT_NE(menu, 0u);
+    // The kinds, a line each: "any" first, then by their titles: applications, archives,
+    // documents, executables, folders, images, …
+    const Picture kinds = SettledPicture(menu);
+    std::vector<std::pair<int, int>> lines;
+    bool inText = false;
+    for (int y = 0; y < kinds.height; ++y) {
+        bool ink = false;
+        for (int x = 0; x < kinds.width && !ink; ++x)
+            ink = kinds.ink(x, y) || kinds.selection(x, y);
+        if (ink && !inText) lines.emplace_back(y, y + 1);
+        if (ink) lines.back().second = y + 1;
+        inText = ink;
+    }
+    ASSERT_GE(lines.size(), 12u) << "the kind menu lists too few kinds";
+    ASSERT_TRUE(panel.click(menu, kinds.width / 2, (lines[6].first + lines[6].second) / 2));
+    ASSERT_TRUE(rovantest::WaitUntil([&] { return panel.visibleWindows().size() <= 1; }, 30.0));
+    SettledPicture(window);
+
+    // Back in the search field, Tab goes to the list; Down selects its first row, the picture.
+    ASSERT_TRUE(panel.keys(window, {"ctrl+f"}));
+    ASSERT_TRUE(panel.keys(window, {"Tab"}));
+    SettledPicture(window);
+    ASSERT_TRUE(panel.keys(window, {"Down"}));
+    EXPECT_TRUE(rovantest::WaitUntil([&] { return SelectedRowCentre(window) > 0; }, 30.0)) << "no row selected";
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("zebra-photo.jpg") + "\n") << run.err;
+}
