@@ -24,6 +24,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -261,18 +262,28 @@ KFDictionaryRef CachedGroupNameToQueryDict() {
 
 // -- Numbers, names and types in query text.
 
+namespace {
+
+// The characters of a number's query text (see StringForGlimra), written without regard to the
+// locale: a decimal comma would end the number in the query.
+size_t SlicesGlimraChars(double d, char* buffer, size_t size) {
+    if (d >= -2147483648.0 && d <= 2147483647.0 && d == double(int32_t(d)))
+        return size_t(std::to_chars(buffer, buffer + size, int32_t(d)).ptr - buffer);
+    // The fixed form with six decimals ("%lf").
+    const char* special = std::isnan(d) ? "nan" : std::isinf(d) ? (d < 0 ? "-inf" : "inf") : nullptr;
+    if (special) {
+        const size_t length = std::strlen(special);
+        std::memcpy(buffer, special, length);
+        return length;
+    }
+    return size_t(std::to_chars(buffer, buffer + size, d, std::chars_format::fixed, 6).ptr - buffer);
+}
+
+} // namespace
+
 TString StringForGlimra(double d) {
     char buffer[400];
-    if (d >= -2147483648.0 && d <= 2147483647.0 && d == double(int32_t(d))) {
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, int32_t(d)).ptr;
-        return TString(buffer, static_cast<unsigned long>(end - buffer));
-    }
-    // The fixed form with six decimals ("%lf"), written without regard to the locale: a decimal
-    // comma would end the number in the query.
-    if (std::isnan(d)) return TString("nan");
-    if (std::isinf(d)) return TString(d < 0 ? "-inf" : "inf");
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, 6);
-    return TString(buffer, static_cast<unsigned long>(result.ptr - buffer));
+    return TString(buffer, static_cast<unsigned long>(SlicesGlimraChars(d, buffer, sizeof buffer)));
 }
 
 TString StringForGlimra(KFNumberRef number) {
@@ -352,32 +363,231 @@ TRef<KFDictionaryRef> RV_TSlicesInterpreter::sliceForRawQueryString(const TStrin
 
 namespace {
 
-KFStringRef PartString(KFDictionaryRef parts, KFStringRef key) {
-    return cf_cast<KFStringRef>(KFDictionaryGetValue(parts, key));
+// -- The parts of one row.
+//
+// A row's criteria are read into these fields (the keys of the parts dictionary the interpreter's
+// members take: "FIELD", "OP", "PATTERN", …) and its clause is written from them into one buffer.
+
+enum class SlicesOp : uint8_t {
+    kNone,
+    kOther, // a text no form knows: no clause
+    kEquals,
+    kNotEquals,
+    kMatchWordPrefix,
+    kStringExtension,
+    kBeginsWith,
+    kEndsWith,
+    kContains,
+    kInLast,
+    kInRange,
+    kNumEquals,
+    kNumNotEquals,
+    kLT,
+    kGT,
+};
+
+struct SlicesOpName {
+    SlicesOp op;
+    const char16_t* name;
+};
+constexpr SlicesOpName kSlicesOpNames[] = {
+    {SlicesOp::kEquals, u"EQUALS"},
+    {SlicesOp::kNotEquals, u"NOT_EQUALS"},
+    {SlicesOp::kMatchWordPrefix, u"OP_MATCH_WORD_PREFIX"},
+    {SlicesOp::kStringExtension, u"OP_STRING_EXTENSION"},
+    {SlicesOp::kBeginsWith, u"OP_BEGINS_WITH"},
+    {SlicesOp::kEndsWith, u"OP_ENDS_WITH"},
+    {SlicesOp::kContains, u"OP_CONTAINS"},
+    {SlicesOp::kInLast, u"INLAST"},
+    {SlicesOp::kInRange, u"INRANGE"},
+    {SlicesOp::kNumEquals, u"NUM_EQUALS"},
+    {SlicesOp::kNumNotEquals, u"NUM_NOT_EQUALS"},
+    {SlicesOp::kLT, u"LT"},
+    {SlicesOp::kGT, u"GT"},
+};
+
+enum class SlicesCompound : uint8_t { kNone, kOther, kAll, kAny, kNoneOf };
+
+struct SlicesCompoundName {
+    SlicesCompound kind;
+    const char16_t* name;
+};
+constexpr SlicesCompoundName kSlicesCompoundNames[] = {
+    {SlicesCompound::kAll, u"COMPOUND_ALL"},
+    {SlicesCompound::kAny, u"COMPOUND_ANY"},
+    {SlicesCompound::kNoneOf, u"COMPOUND_NONE"},
+};
+
+// A range bound: a `$time` form, a number, or a value of another kind (no operand).
+struct SlicesBound {
+    enum Kind : uint8_t { kAbsent, kText, kNumber, kUnusable } kind = kAbsent;
+    TString text;
+    double number = 0;
+
+    void setText(KFStringRef t) {
+        kind = kText;
+        text = TString(t);
+    }
+    void setNumber(double n) {
+        kind = kNumber;
+        number = n;
+    }
+};
+
+struct SlicesParts {
+    bool hasField = false;
+    TString field;
+    SlicesOp op = SlicesOp::kNone;
+    TString otherOp; // the text of kOther
+    bool hasPattern = false;
+    TString pattern;
+    bool hasPredicate = false;
+    TString predicate;
+    SlicesCompound compound = SlicesCompound::kNone;
+    TString otherCompound; // the text of kOther
+    bool hasNumber = false;
+    double number = 0;
+    SlicesBound low, high;
+    bool hasInLastNumber = false;
+    TString inLastNumber;
+    bool hasInLastUnits = false;
+    TString inLastUnits;
+    std::optional<bool> systemFiles, fileNameOnly, nonRovanFiles;
+
+    bool fieldIs(std::u16string_view name) const { return hasField && field.StringRef()->view() == name; }
+    void setField(KFStringRef name) {
+        hasField = true;
+        field = TString(name);
+    }
+    void setPattern(KFStringRef text) {
+        hasPattern = true;
+        pattern = TString(text);
+    }
+    void setPredicate(const TString& clause) {
+        hasPredicate = true;
+        predicate = clause;
+    }
+    void setNumber(double n) {
+        hasNumber = true;
+        number = n;
+    }
+};
+
+// -- Between the parts and their dictionary.
+
+KFStringRef SlicesPartString(KFDictionaryRef parts, const char* key) {
+    return cf_cast<KFStringRef>(KFDictionaryGetValue(parts, TString(key).StringRef()));
 }
 
-KFNumberRef PartNumber(KFDictionaryRef parts, KFStringRef key) {
-    return cf_cast<KFNumberRef>(KFDictionaryGetValue(parts, key));
+std::optional<bool> SlicesPartFlag(KFDictionaryRef parts, const char* key) {
+    KFTypeRef value = KFDictionaryGetValue(parts, TString(key).StringRef());
+    if (KFBooleanRef flag = cf_cast<KFBooleanRef>(value)) return KFBooleanGetValue(flag);
+    if (KFNumberRef number = cf_cast<KFNumberRef>(value)) return number->doubleValue() != 0;
+    return std::nullopt;
 }
 
-bool PartIs(KFDictionaryRef parts, KFStringRef key, std::u16string_view value) {
-    KFStringRef text = PartString(parts, key);
-    return text && text->view() == value;
+SlicesBound SlicesPartBound(KFDictionaryRef parts, const char* key) {
+    SlicesBound bound;
+    const TString name(key);
+    if (!KFDictionaryContainsKey(parts, name.StringRef())) return bound;
+    KFTypeRef value = KFDictionaryGetValue(parts, name.StringRef());
+    if (KFStringRef text = cf_cast<KFStringRef>(value))
+        bound.setText(text);
+    else if (KFNumberRef number = cf_cast<KFNumberRef>(value))
+        bound.setNumber(number->doubleValue());
+    else
+        bound.kind = SlicesBound::kUnusable;
+    return bound;
 }
 
-void SetPart(KFMutableDictionaryRef parts, KFStringRef key, KFTypeRef value) {
-    KFDictionarySetValue(parts, key, value);
+SlicesParts SlicesPartsFromDictionary(KFDictionaryRef dictionary) {
+    SlicesParts p;
+    if (!dictionary) return p;
+    if (KFStringRef field = SlicesPartString(dictionary, "FIELD")) p.setField(field);
+    if (KFStringRef op = SlicesPartString(dictionary, "OP"); op && op->length()) {
+        p.op = SlicesOp::kOther;
+        p.otherOp = TString(op);
+        for (const SlicesOpName& entry : kSlicesOpNames)
+            if (op->view() == entry.name) p.op = entry.op;
+    }
+    if (KFStringRef pattern = SlicesPartString(dictionary, "PATTERN")) p.setPattern(pattern);
+    if (KFStringRef predicate = SlicesPartString(dictionary, "PREDICATE")) p.setPredicate(TString(predicate));
+    if (KFStringRef compound = SlicesPartString(dictionary, "COMPOUND")) {
+        p.compound = SlicesCompound::kOther;
+        p.otherCompound = TString(compound);
+        for (const SlicesCompoundName& entry : kSlicesCompoundNames)
+            if (compound->view() == entry.name) p.compound = entry.kind;
+    }
+    if (KFNumberRef number = cf_cast<KFNumberRef>(KFDictionaryGetValue(dictionary, KFSTR("NUMBER"))))
+        p.setNumber(number->doubleValue());
+    p.low = SlicesPartBound(dictionary, "RANGE_LOW");
+    p.high = SlicesPartBound(dictionary, "RANGE_HIGH");
+    if (KFStringRef count = SlicesPartString(dictionary, "INLAST_NUMBER")) {
+        p.hasInLastNumber = true;
+        p.inLastNumber = TString(count);
+    }
+    if (KFStringRef units = SlicesPartString(dictionary, "INLAST_UNITS")) {
+        p.hasInLastUnits = true;
+        p.inLastUnits = TString(units);
+    }
+    p.systemFiles = SlicesPartFlag(dictionary, "SEARCH_SYSTEM_FILES");
+    p.fileNameOnly = SlicesPartFlag(dictionary, "FILE_NAME_ONLY");
+    p.nonRovanFiles = SlicesPartFlag(dictionary, "SEARCH_NON_ROVAN_FILES");
+    return p;
 }
 
-void SetPartDouble(KFMutableDictionaryRef parts, KFStringRef key, double value) {
+void SlicesSetPart(KFMutableDictionaryRef dictionary, const char* key, KFTypeRef value) {
+    KFDictionarySetValue(dictionary, TString(key).StringRef(), value);
+}
+
+void SlicesSetPartNumber(KFMutableDictionaryRef dictionary, const char* key, double value) {
     TAutoRef<KFNumberRef> number(KFNumberCreate(kKFNumberDoubleType, &value));
-    KFDictionarySetValue(parts, key, number.get());
+    SlicesSetPart(dictionary, key, number.get());
 }
 
-void SetPartInt64(KFMutableDictionaryRef parts, KFStringRef key, int64_t value) {
-    TAutoRef<KFNumberRef> number(KFNumberCreate(kKFNumberSInt64Type, &value));
-    KFDictionarySetValue(parts, key, number.get());
+void SlicesSetPartBound(KFMutableDictionaryRef dictionary, const char* key, const SlicesBound& bound) {
+    if (bound.kind == SlicesBound::kText) SlicesSetPart(dictionary, key, bound.text.StringRef());
+    if (bound.kind == SlicesBound::kNumber) SlicesSetPartNumber(dictionary, key, bound.number);
 }
+
+void SlicesSetPartFlag(KFMutableDictionaryRef dictionary, const char* key, const std::optional<bool>& flag) {
+    if (flag) SlicesSetPart(dictionary, key, *flag ? kKFBooleanTrue : kKFBooleanFalse);
+}
+
+// Writes every part that is set into the dictionary (parts that are not set are left as they are).
+void SlicesPartsIntoDictionary(const SlicesParts& p, KFMutableDictionaryRef dictionary) {
+    if (p.hasField) SlicesSetPart(dictionary, "FIELD", p.field.StringRef());
+    if (p.op == SlicesOp::kOther) {
+        SlicesSetPart(dictionary, "OP", p.otherOp.StringRef());
+    } else if (p.op != SlicesOp::kNone) {
+        for (const SlicesOpName& entry : kSlicesOpNames)
+            if (entry.op == p.op) {
+                TAutoRef<KFStringRef> name(QOString::newWithU16String(std::u16string(entry.name)));
+                SlicesSetPart(dictionary, "OP", name.get());
+            }
+    }
+    if (p.hasPattern) SlicesSetPart(dictionary, "PATTERN", p.pattern.StringRef());
+    if (p.hasPredicate) SlicesSetPart(dictionary, "PREDICATE", p.predicate.StringRef());
+    if (p.compound == SlicesCompound::kOther) {
+        SlicesSetPart(dictionary, "COMPOUND", p.otherCompound.StringRef());
+    } else if (p.compound != SlicesCompound::kNone) {
+        for (const SlicesCompoundName& entry : kSlicesCompoundNames)
+            if (entry.kind == p.compound) {
+                TAutoRef<KFStringRef> name(QOString::newWithU16String(std::u16string(entry.name)));
+                SlicesSetPart(dictionary, "COMPOUND", name.get());
+            }
+    }
+    if (p.hasNumber) SlicesSetPartNumber(dictionary, "NUMBER", p.number);
+    SlicesSetPartBound(dictionary, "RANGE_LOW", p.low);
+    SlicesSetPartBound(dictionary, "RANGE_HIGH", p.high);
+    if (p.hasInLastNumber) SlicesSetPart(dictionary, "INLAST_NUMBER", p.inLastNumber.StringRef());
+    if (p.hasInLastUnits) SlicesSetPart(dictionary, "INLAST_UNITS", p.inLastUnits.StringRef());
+    SlicesSetPartFlag(dictionary, "SEARCH_SYSTEM_FILES", p.systemFiles);
+    SlicesSetPartFlag(dictionary, "FILE_NAME_ONLY", p.fileNameOnly);
+    SlicesSetPartFlag(dictionary, "SEARCH_NON_ROVAN_FILES", p.nonRovanFiles);
+}
+
+// -- Reading the display values.
 
 // A display value as text: a string as it is, else the string value of a number or a control.
 TString SlicesTextOf(KFTypeRef value) {
@@ -404,21 +614,43 @@ TString SlicesTrimmed(const TString& text) {
             .get());
 }
 
-void ApplyText(KFTypeRef value, KFMutableDictionaryRef parts) {
-    TString text = SlicesTextOf(value);
-    const TString trimmed = SlicesTrimmed(text);
-    if (PartIs(parts, KFSTR("FIELD"), u"com_meridane_RawQueryAttribute")) {
-        if (trimmed.Length()) SetPart(parts, KFSTR("PREDICATE"), trimmed.StringRef());
-        return;
+// A number as the user typed it, in the user's locale. Plain digits read the same in every
+// locale and are read directly.
+bool SlicesReadNumber(const TString& text, double& value) {
+    const std::u16string_view units = text.StringRef()->view();
+    if (!units.empty() && units.size() <= 15) {
+        long long whole = 0;
+        bool digits = true;
+        for (const char16_t unit : units) {
+            if (unit < u'0' || unit > u'9') {
+                digits = false;
+                break;
+            }
+            whole = whole * 10 + (unit - u'0');
+        }
+        if (digits) {
+            value = double(whole);
+            return true;
+        }
     }
-    if (PartIs(parts, KFSTR("OP"), u"EQUALS") || PartIs(parts, KFSTR("OP"), u"NOT_EQUALS")) {
-        if (trimmed.Length()) SetPart(parts, KFSTR("PATTERN"), trimmed.StringRef());
-        return;
-    }
-    if (text.Length()) SetPart(parts, KFSTR("PATTERN"), text.StringRef());
+    return TAsNumber::FormatAsDouble(text, value) > 0;
 }
 
-void ApplyDate(KFTypeRef value, KFMutableDictionaryRef parts) {
+void ApplyText(KFTypeRef value, SlicesParts& p) {
+    TString text = SlicesTextOf(value);
+    const TString trimmed = SlicesTrimmed(text);
+    if (p.fieldIs(u"com_meridane_RawQueryAttribute")) {
+        if (trimmed.Length()) p.setPredicate(trimmed);
+        return;
+    }
+    if (p.op == SlicesOp::kEquals || p.op == SlicesOp::kNotEquals) {
+        if (trimmed.Length()) p.setPattern(trimmed.StringRef());
+        return;
+    }
+    if (text.Length()) p.setPattern(text.StringRef());
+}
+
+void ApplyDate(KFTypeRef value, SlicesParts& p) {
     KFDateRef date = cf_cast<KFDateRef>(value);
     TRef<KFTypeRef> held;
     if (!date) {
@@ -432,37 +664,34 @@ void ApplyDate(KFTypeRef value, KFMutableDictionaryRef parts) {
     if (!std::isfinite(low)) return;
     QOGregorianUnits oneDay;
     oneDay.days = 1;
-    SetPartDouble(parts, KFSTR("RANGE_LOW"), low);
-    SetPartDouble(parts, KFSTR("RANGE_HIGH"), QOAbsoluteTimeAddGregorianUnits(low, oneDay));
+    p.low.setNumber(low);
+    p.high.setNumber(QOAbsoluteTimeAddGregorianUnits(low, oneDay));
 }
 
-void ApplyNumber(KFTypeRef value, double factor, KFMutableDictionaryRef parts) {
+void ApplyNumber(KFTypeRef value, double factor, SlicesParts& p) {
     const TString text = SlicesTrimmed(SlicesTextOf(value));
     if (!text.Length()) return;
     double number = 0;
-    if (TAsNumber::FormatAsDouble(text, number) <= 0) return;
-    KFNumberRef present = PartNumber(parts, KFSTR("NUMBER"));
-    const double base = present ? present->doubleValue() : 0.0;
-    SetPartDouble(parts, KFSTR("NUMBER"), base + number * factor);
+    if (!SlicesReadNumber(text, number)) return;
+    p.setNumber((p.hasNumber ? p.number : 0.0) + number * factor);
 }
 
 // The leading integer of a count as typed (0 when there is none).
-long long LeadingInteger(const TString& text) {
-    std::string s(text.c_str());
+long long LeadingInteger(std::u16string_view s) {
     size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+    while (i < s.size() && (s[i] == u' ' || s[i] == u'\t' || s[i] == u'\n' || s[i] == u'\r'))
         ++i;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
     long long n = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
         if (n > 100000000000LL) break;
-        n = n * 10 + (s[i] - '0');
+        n = n * 10 + (s[i] - u'0');
     }
     return negative ? -n : n;
 }
 
-void ApplyLabel(KFTypeRef value, KFMutableDictionaryRef parts) {
+void ApplyLabel(KFTypeRef value, SlicesParts& p) {
     int64_t label = std::numeric_limits<int64_t>::max();
     QOObject* object = const_cast<QOObject*>(value);
     if (QOLabelView* picker = qo_cast<QOLabelView>(object)) {
@@ -472,344 +701,314 @@ void ApplyLabel(KFTypeRef value, KFMutableDictionaryRef parts) {
     } else if (QOControl* control = qo_cast<QOControl>(object)) {
         label = control->integerValue();
     } else if (KFStringRef text = cf_cast<KFStringRef>(value)) {
-        label = LeadingInteger(TString(text));
+        label = LeadingInteger(text->view());
     }
     if (label == std::numeric_limits<int64_t>::max()) return;
-    SetPartInt64(parts, KFSTR("NUMBER"), label);
-    SetPart(parts, KFSTR("OP"), KFSTR("NUM_EQUALS"));
+    p.setNumber(double(label));
+    p.op = SlicesOp::kNumEquals;
 }
 
-void MultiplyNumber(KFMutableDictionaryRef parts, double factor) {
-    if (KFNumberRef present = PartNumber(parts, KFSTR("NUMBER")))
-        SetPartDouble(parts, KFSTR("NUMBER"), present->doubleValue() * factor);
+void MultiplyNumber(SlicesParts& p, double factor) {
+    if (p.hasNumber) p.number *= factor;
 }
 
-void ApplyRange(KFMutableDictionaryRef parts, KFStringRef low, KFStringRef high) {
-    SetPart(parts, KFSTR("OP"), KFSTR("INRANGE"));
-    SetPart(parts, KFSTR("RANGE_LOW"), low);
-    SetPart(parts, KFSTR("RANGE_HIGH"), high);
+void ApplyRange(SlicesParts& p, KFStringRef low, KFStringRef high) {
+    p.op = SlicesOp::kInRange;
+    p.low.setText(low);
+    p.high.setText(high);
 }
 
-void SetPredicate(KFMutableDictionaryRef parts, const TString& clause) {
-    SetPart(parts, KFSTR("PREDICATE"), clause.StringRef());
-}
-
-void SetFlag(KFMutableDictionaryRef parts, KFStringRef key, bool value) {
-    SetPart(parts, key, value ? kKFBooleanTrue : kKFBooleanFalse);
-}
-
-void ApplyCode(int32_t code, KFTypeRef value, KFMutableDictionaryRef parts) {
+void ApplyCode(int32_t code, KFTypeRef value, SlicesParts& p) {
     using C = RV_TSearchCriteriaViewController;
-    const KFStringRef OP = KFSTR("OP");
-    const KFStringRef PATTERN = KFSTR("PATTERN");
     switch (code) {
     case 100:
-        SetPart(parts, OP, KFSTR("OP_CONTAINS"));
+        p.op = SlicesOp::kContains;
         break;
     case 101:
-        SetPart(parts, OP, KFSTR("OP_BEGINS_WITH"));
+        p.op = SlicesOp::kBeginsWith;
         break;
     case 102:
-        SetPart(parts, OP, KFSTR("OP_ENDS_WITH"));
+        p.op = SlicesOp::kEndsWith;
         break;
     case 103:
     case 300:
-        SetPart(parts, OP, KFSTR("EQUALS"));
+        p.op = SlicesOp::kEquals;
         break;
     case 104:
     case 1901:
-        ApplyText(value, parts);
+        ApplyText(value, p);
         break;
     case 105:
-        SetPart(parts, OP, KFSTR("NOT_EQUALS"));
+        p.op = SlicesOp::kNotEquals;
         break;
     case 120:
     case 200:
     case 417:
-        SetPart(parts, OP, KFSTR("OP_MATCH_WORD_PREFIX"));
+        p.op = SlicesOp::kMatchWordPrefix;
         break;
     case 401:
-        SetPredicate(parts, C::queryStringForExecutables());
+        p.setPredicate(C::queryStringForExecutables());
         break;
     case 402:
-        SetPredicate(parts, C::queryStringForContacts());
+        p.setPredicate(C::queryStringForContacts());
         break;
     case 403:
-        SetPredicate(parts, C::queryStringForDocuments());
+        p.setPredicate(C::queryStringForDocuments());
         break;
     case 404:
-        SetPredicate(parts, C::queryStringForMessages());
+        p.setPredicate(C::queryStringForMessages());
         break;
     case 405:
-        SetPredicate(parts, C::queryStringForEvents());
+        p.setPredicate(C::queryStringForEvents());
         break;
     case 406:
-        SetPredicate(parts, C::queryStringForFolders());
+        p.setPredicate(C::queryStringForFolders());
         break;
     case 407:
-        SetPredicate(parts, C::queryStringForFonts());
+        p.setPredicate(C::queryStringForFonts());
         break;
     case 410:
-        SetPredicate(parts, C::queryStringForPDF());
+        p.setPredicate(C::queryStringForPDF());
         break;
     case 411:
-        SetPredicate(parts, C::queryStringForPresentations());
+        p.setPredicate(C::queryStringForPresentations());
         break;
     case 412:
-        SetPredicate(parts, C::queryStringForSystemPrefs());
+        p.setPredicate(C::queryStringForSystemPrefs());
         break;
     case 414:
-        SetPredicate(parts, C::queryStringForToDo());
+        p.setPredicate(C::queryStringForToDo());
         break;
     case 415:
-        SetPredicate(parts, C::queryStringForVideo());
+        p.setPredicate(C::queryStringForVideo());
         break;
     case 416:
-        SetPredicate(parts, C::queryStringForWebPages());
+        p.setPredicate(C::queryStringForWebPages());
         break;
     case 418:
-        SetPredicate(parts, C::queryStringForApplications());
+        p.setPredicate(C::queryStringForApplications());
         break;
     case 419:
-        SetPredicate(parts, C::queryStringForArchives());
+        p.setPredicate(C::queryStringForArchives());
         break;
     case 500:
-        SetPredicate(parts, C::queryStringForImages());
+        p.setPredicate(C::queryStringForImages());
         break;
     case 600:
-        SetPredicate(parts, C::queryStringForText());
+        p.setPredicate(C::queryStringForText());
         break;
     case 700:
-        SetPredicate(parts, C::queryStringForMusic());
+        p.setPredicate(C::queryStringForMusic());
         break;
     case 502:
-        SetPart(parts, PATTERN, kQOTypeJPEG);
+        p.setPattern(kQOTypeJPEG);
         break;
     case 503:
-        SetPart(parts, PATTERN, kQOTypeTIFF);
+        p.setPattern(kQOTypeTIFF);
         break;
     case 504:
-        SetPart(parts, PATTERN, kQOTypeGIF);
+        p.setPattern(kQOTypeGIF);
         break;
     case 505:
-        SetPart(parts, PATTERN, kQOTypePNG);
+        p.setPattern(kQOTypePNG);
         break;
     case 506:
-        SetPart(parts, PATTERN, kQOTypeBMP);
+        p.setPattern(kQOTypeBMP);
         break;
     case 507:
-        SetPart(parts, PATTERN, KFSTR("public.heic"));
+        p.setPattern(KFSTR("public.heic"));
         break;
     case 602:
-        SetPart(parts, PATTERN, kQOTypePlainText);
+        p.setPattern(kQOTypePlainText);
         break;
     case 603:
-        SetPart(parts, PATTERN, kQOTypeRTF);
+        p.setPattern(kQOTypeRTF);
         break;
     case 604:
-        SetPart(parts, PATTERN, kQOTypeHTML);
+        p.setPattern(kQOTypeHTML);
         break;
     case 605:
-        SetPart(parts, PATTERN, kQOTypeXML);
+        p.setPattern(kQOTypeXML);
         break;
     case 606:
-        SetPart(parts, PATTERN, kQOTypeSourceCode);
+        p.setPattern(kQOTypeSourceCode);
         break;
     case 702:
-        SetPart(parts, PATTERN, kQOTypeMP3);
+        p.setPattern(kQOTypeMP3);
         break;
     case 703:
-        SetPart(parts, PATTERN, kQOTypeMPEG4Audio);
+        p.setPattern(kQOTypeMPEG4Audio);
         break;
     case 704:
-        SetPart(parts, PATTERN, kQOTypeMeridaneProtectedMPEG4Audio);
+        p.setPattern(kQOTypeMeridaneProtectedMPEG4Audio);
         break;
     case 801:
-        SetPart(parts, OP, KFSTR("INLAST"));
+        p.op = SlicesOp::kInLast;
         break;
     case 802:
-        SetPart(parts, OP, KFSTR("INRANGE"));
+        p.op = SlicesOp::kInRange;
         break;
     case 803:
     case 1101:
     case 1601:
     case 1701:
-        SetPart(parts, OP, KFSTR("LT"));
+        p.op = SlicesOp::kLT;
         break;
     case 804:
     case 1102:
     case 1602:
     case 1702:
-        SetPart(parts, OP, KFSTR("GT"));
+        p.op = SlicesOp::kGT;
         break;
     case 805:
-        ApplyRange(parts, KFSTR("$time.today"), KFSTR("$time.today(+1)"));
+        ApplyRange(p, KFSTR("$time.today"), KFSTR("$time.today(+1)"));
         break;
     case 806:
-        ApplyRange(parts, KFSTR("$time.today(-1)"), KFSTR("$time.today"));
+        ApplyRange(p, KFSTR("$time.today(-1)"), KFSTR("$time.today"));
         break;
     case 807:
-        ApplyRange(parts, KFSTR("$time.this_week"), KFSTR("$time.this_week(+1)"));
+        ApplyRange(p, KFSTR("$time.this_week"), KFSTR("$time.this_week(+1)"));
         break;
     case 808:
-        ApplyRange(parts, KFSTR("$time.this_month"), KFSTR("$time.this_month(+1)"));
+        ApplyRange(p, KFSTR("$time.this_month"), KFSTR("$time.this_month(+1)"));
         break;
     case 809:
-        ApplyRange(parts, KFSTR("$time.this_year"), KFSTR("$time.this_year(+1)"));
+        ApplyRange(p, KFSTR("$time.this_year"), KFSTR("$time.this_year(+1)"));
         break;
     case 900:
-        SetPart(parts, KFSTR("INLAST_NUMBER"), SlicesTextOf(value).StringRef());
+        p.hasInLastNumber = true;
+        p.inLastNumber = SlicesTextOf(value);
         break;
     case 901:
-        SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_DAYS"));
+        p.hasInLastUnits = true;
+        p.inLastUnits = TString(KFSTR("UNITS_DAYS"));
         break;
     case 902:
-        SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_WEEKS"));
+        p.hasInLastUnits = true;
+        p.inLastUnits = TString(KFSTR("UNITS_WEEKS"));
         break;
     case 903:
-        SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_MONTHS"));
+        p.hasInLastUnits = true;
+        p.inLastUnits = TString(KFSTR("UNITS_MONTHS"));
         break;
     case 904:
-        SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_YEARS"));
+        p.hasInLastUnits = true;
+        p.inLastUnits = TString(KFSTR("UNITS_YEARS"));
         break;
     case 1000:
-        ApplyDate(value, parts);
+        ApplyDate(value, p);
         break;
     case 1100:
     case 1600:
     case 1700:
-        SetPart(parts, OP, KFSTR("NUM_EQUALS"));
+        p.op = SlicesOp::kNumEquals;
         break;
     case 1103:
     case 1603:
     case 1703:
-        SetPart(parts, OP, KFSTR("NUM_NOT_EQUALS"));
+        p.op = SlicesOp::kNumNotEquals;
         break;
     case 1104:
     case 1604:
     case 1714:
-        ApplyNumber(value, 1, parts);
+        ApplyNumber(value, 1, p);
         break;
     case 1710:
-        ApplyNumber(value, 3600, parts);
+        ApplyNumber(value, 3600, p);
         break;
     case 1712:
-        ApplyNumber(value, 60, parts);
+        ApplyNumber(value, 60, p);
         break;
     case 1201:
-        SetPart(parts, OP, KFSTR("NUM_EQUALS"));
-        SetPartInt64(parts, KFSTR("NUMBER"), 1);
+        p.op = SlicesOp::kNumEquals;
+        p.setNumber(1);
         break;
     case 1202:
-        SetPart(parts, OP, KFSTR("NUM_EQUALS"));
-        SetPartInt64(parts, KFSTR("NUMBER"), 0);
+        p.op = SlicesOp::kNumEquals;
+        p.setNumber(0);
         break;
     case 1220:
     case 1221:
-        SetFlag(parts, KFSTR("SEARCH_SYSTEM_FILES"), code == 1220);
+        p.systemFiles = code == 1220;
         break;
     case 1230:
     case 1231:
-        SetFlag(parts, KFSTR("SEARCH_NON_ROVAN_FILES"), code == 1230);
+        p.nonRovanFiles = code == 1230;
         break;
     case 1400:
-        ApplyLabel(value, parts);
+        ApplyLabel(value, p);
         break;
     case 1606:
-        MultiplyNumber(parts, 1000.0);
+        MultiplyNumber(p, 1000.0);
         break;
     case 1607:
-        MultiplyNumber(parts, 1000000.0);
+        MultiplyNumber(p, 1000000.0);
         break;
     case 1608:
-        MultiplyNumber(parts, 1000000000.0);
+        MultiplyNumber(p, 1000000000.0);
         break;
     case 1800:
-        SetPredicate(parts, TString("kMDItemFSInvisible = 0"));
+        p.setPredicate(TString("kMDItemFSInvisible = 0"));
         break;
     case 1801:
-        SetPredicate(parts, TString("kMDItemFSInvisible = 1"));
+        p.setPredicate(TString("kMDItemFSInvisible = 1"));
         break;
     case 1802:
-        SetPredicate(parts, TString("kMDItemFSInvisible = *"));
+        p.setPredicate(TString("kMDItemFSInvisible = *"));
         break;
     default:
         break; // 400, 408, 409, 413, separators, 800, 1200, 1500, 1605, units, 1900, 20000, …
     }
 }
 
-void ApplyAttribute(KFStringRef criterion, KFMutableDictionaryRef parts) {
-    const KFStringRef FIELD = KFSTR("FIELD");
+void ApplyAttribute(KFStringRef criterion, SlicesParts& p) {
     const std::u16string_view name = criterion->view();
     if (name.substr(0, 13) != u"com_meridane_") {
         if (name == kMDItemKind->view()) {
-            SetPart(parts, FIELD, kMDItemContentTypeTree);
+            p.setField(kMDItemContentTypeTree);
         } else if (name == kMDItemFSLabel->view()) {
-            SetPart(parts, FIELD, _kMDItemRovanLabel);
+            p.setField(_kMDItemRovanLabel);
         } else {
-            SetPart(parts, FIELD, criterion);
+            p.setField(criterion);
         }
         return;
     }
     if (name == u"com_meridane_UserSearchStringAttribute") {
-        SetPart(parts, FIELD, KFSTR(""));
-        SetPart(parts, KFSTR("OP"), KFSTR("OP_MATCH_WORD_PREFIX"));
+        p.setField(KFSTR(""));
+        p.op = SlicesOp::kMatchWordPrefix;
     } else if (name == u"com_meridane_FileExtensionAttribute") {
-        SetPart(parts, KFSTR("OP"), KFSTR("OP_STRING_EXTENSION"));
-        SetPart(parts, FIELD, kMDItemFileName);
+        p.op = SlicesOp::kStringExtension;
+        p.setField(kMDItemFileName);
     } else if (name == u"com_meridane_RawQueryAttribute") {
-        SetPart(parts, FIELD, criterion);
+        p.setField(criterion);
     } else if (name == u"com_meridane_CompoundSliceAll") {
-        SetPart(parts, KFSTR("COMPOUND"), KFSTR("COMPOUND_ALL"));
+        p.compound = SlicesCompound::kAll;
     } else if (name == u"com_meridane_CompoundSliceAny") {
-        SetPart(parts, KFSTR("COMPOUND"), KFSTR("COMPOUND_ANY"));
+        p.compound = SlicesCompound::kAny;
     } else if (name == u"com_meridane_CompoundSliceNone") {
-        SetPart(parts, KFSTR("COMPOUND"), KFSTR("COMPOUND_NONE"));
+        p.compound = SlicesCompound::kNoneOf;
     } else if (name == u"com_meridane_SearchSystemFilesAttribute" ||
                name == u"com_meridane_SearchGlimraItemsAttribute") {
         // The code column sets the flag.
-    } else if (name == kMDItemKind->view()) {
-        SetPart(parts, FIELD, kMDItemContentTypeTree);
-    } else if (name == kMDItemFSLabel->view()) {
-        SetPart(parts, FIELD, _kMDItemRovanLabel);
     } else {
-        SetPart(parts, FIELD, criterion);
+        p.setField(criterion);
     }
 }
 
-void StoreFlag(KFDictionaryRef parts, KFStringRef key, std::optional<bool>* out) {
-    if (!out) return;
-    if (KFBooleanRef flag = cf_cast<KFBooleanRef>(KFDictionaryGetValue(parts, key))) {
-        *out = KFBooleanGetValue(flag);
-    } else if (KFNumberRef number = cf_cast<KFNumberRef>(KFDictionaryGetValue(parts, key))) {
-        *out = number->doubleValue() != 0;
+void ApplyCriterion(KFTypeRef criterion, KFTypeRef displayValue, SlicesParts& p) {
+    if (KFNumberRef code = cf_cast<KFNumberRef>(criterion)) {
+        const double value = code->doubleValue();
+        if (value >= -2147483648.0 && value <= 2147483647.0) ApplyCode(int32_t(value), displayValue, p);
+    } else if (KFStringRef attribute = cf_cast<KFStringRef>(criterion)) {
+        ApplyAttribute(attribute, p);
     }
 }
 
-// The text of a number operand, or empty when it cannot stand in a query.
-TString NumberOperand(KFTypeRef value) {
-    if (KFNumberRef number = cf_cast<KFNumberRef>(value)) {
-        if (!std::isfinite(number->doubleValue())) return TString();
-        return StringForGlimra(number);
-    }
-    return TString();
+void StoreFlag(const std::optional<bool>& flag, std::optional<bool>* out) {
+    if (out && flag) *out = *flag;
 }
 
-TString Joined(const std::vector<TString>& clauses, const char* separator) {
-    TString joined;
-    for (size_t i = 0; i < clauses.size(); ++i) {
-        if (i) joined.Append(separator);
-        joined.Append(clauses[i]);
-    }
-    return joined;
-}
-
-TString Wrapped(const char* before, const TString& inner, const char* after) {
-    TString out(before);
-    out.Append(inner);
-    out.Append(after);
-    return out;
-}
+// -- Writing the clause.
 
 // Query text is assembled in one buffer of units and made a string once.
 using SlicesText = std::u16string;
@@ -823,9 +1022,32 @@ void AppendUnits(SlicesText& out, KFStringRef text) {
     if (text) out.append(text->view());
 }
 
+void AppendUnits(SlicesText& out, const TString& text) {
+    out.append(text.StringRef()->view());
+}
+
 TString SlicesString(SlicesText&& units) {
     TAutoRef<KFStringRef> made(QOString::newWithU16String(std::move(units)));
     return TString(made.get());
+}
+
+// A number's query text (StringForGlimra); nothing, and false, for one that is not finite.
+bool AppendNumberOperand(SlicesText& out, double value) {
+    if (!std::isfinite(value)) return false;
+    char buffer[400];
+    const size_t length = SlicesGlimraChars(value, buffer, sizeof buffer);
+    for (size_t i = 0; i < length; ++i)
+        out.push_back(char16_t(buffer[i]));
+    return true;
+}
+
+// The operand of a bound: a text as it stands, a finite number as StringForGlimra writes it.
+bool AppendBound(SlicesText& out, const SlicesBound& bound) {
+    if (bound.kind == SlicesBound::kText) {
+        AppendUnits(out, bound.text);
+        return bound.text.Length() != 0;
+    }
+    return bound.kind == SlicesBound::kNumber && AppendNumberOperand(out, bound.number);
 }
 
 // The text escaped for a quoted value, as QuoteForGlimra escapes it.
@@ -838,10 +1060,8 @@ void AppendQuoted(SlicesText& out, std::u16string_view text) {
 
 // `(F op "before VALUE after"mods)`, or for an empty field the any-attribute form on both text
 // sources.
-TString QuotedForm(KFStringRef field, const char* op, const char* before, std::u16string_view value,
-                   const char* after, const char* modifiers) {
-    SlicesText out;
-    out.reserve(2 * value.size() + 64);
+void AppendQuotedForm(SlicesText& out, KFStringRef field, const char* op, const char* before,
+                      std::u16string_view value, const char* after, const char* modifiers) {
     out.push_back(u'(');
     const auto one = [&](KFStringRef attribute, const char* any) {
         if (attribute)
@@ -865,12 +1085,10 @@ TString QuotedForm(KFStringRef field, const char* op, const char* before, std::u
         one(kMDItemTextContent, nullptr);
     }
     out.push_back(u')');
-    return SlicesString(std::move(out));
 }
 
-const char* InLastUnit(KFStringRef units) {
-    if (!units) return nullptr;
-    const std::u16string_view u = units->view();
+const char* InLastUnit(const TString& units) {
+    const std::u16string_view u = units.StringRef()->view();
     if (u == u"UNITS_DAYS") return "d";
     if (u == u"UNITS_WEEKS") return "w";
     if (u == u"UNITS_MONTHS") return "M";
@@ -878,100 +1096,196 @@ const char* InLastUnit(KFStringRef units) {
     return nullptr;
 }
 
-// The clause of an operator form on a field (see the interpreter's header).
-TString OperatorClause(KFDictionaryRef parts, KFStringRef field) {
-    KFStringRef opText = PartString(parts, KFSTR("OP"));
-    if (!opText || opText->length() == 0) return TString();
-    std::u16string_view op = opText->view();
+// Appends the clause of an operator form on a field (see the interpreter's header); false, with
+// nothing appended, when the parts give none.
+bool AppendOperatorClause(SlicesText& out, const SlicesParts& p, KFStringRef field) {
+    SlicesOp op = p.op;
+    if (op == SlicesOp::kNone || op == SlicesOp::kOther) return false;
     const bool named = field && field->length();
     if (named && field->view() == kMDItemFNumber->view()) {
-        if (op == u"LT")
-            op = u"GT";
-        else if (op == u"GT")
-            op = u"LT";
+        if (op == SlicesOp::kLT)
+            op = SlicesOp::kGT;
+        else if (op == SlicesOp::kGT)
+            op = SlicesOp::kLT;
     }
-    KFStringRef pattern = PartString(parts, KFSTR("PATTERN"));
-    const std::u16string_view value = pattern ? pattern->view() : std::u16string_view();
-
-    if (op == u"EQUALS") return pattern ? QuotedForm(field, "=", "", value, "", "cd") : TString();
-    if (op == u"NOT_EQUALS") {
-        if (pattern) return QuotedForm(field, "!=", "", value, "", "cd");
-        if (!named) return TString();
-        SlicesText out(u"(");
+    const bool pattern = p.hasPattern;
+    const std::u16string_view value = pattern ? p.pattern.StringRef()->view() : std::u16string_view();
+    const auto quoted = [&](const char* sign, const char* before, const char* after, const char* modifiers) {
+        if (!pattern) return false;
+        AppendQuotedForm(out, field, sign, before, value, after, modifiers);
+        return true;
+    };
+    switch (op) {
+    case SlicesOp::kEquals:
+        return quoted("=", "", "", "cd");
+    case SlicesOp::kNotEquals:
+        if (pattern) return quoted("!=", "", "", "cd");
+        if (!named) return false;
+        out.push_back(u'(');
         AppendUnits(out, field);
         AppendUnits(out, " != \"*\")");
-        return SlicesString(std::move(out));
+        return true;
+    case SlicesOp::kMatchWordPrefix: {
+        if (!pattern) return false;
+        TAutoRef<KFStringRef> clause(_MDQueryCreateQueryString(named ? field : nullptr, p.pattern.StringRef()));
+        if (!clause || clause->length() == 0) return false;
+        AppendUnits(out, clause.get());
+        return true;
     }
-    if (op == u"OP_MATCH_WORD_PREFIX") {
-        if (!pattern) return TString();
-        TAutoRef<KFStringRef> clause(_MDQueryCreateQueryString(named ? field : nullptr, pattern));
-        return clause ? TString(clause.get()) : TString();
+    case SlicesOp::kStringExtension:
+        return quoted("=", !value.empty() && value[0] == u'.' ? "*" : "*.", "", "c");
+    case SlicesOp::kBeginsWith:
+        return quoted("=", "", "*", "cd");
+    case SlicesOp::kEndsWith:
+        return quoted("=", "*", "", "cd");
+    case SlicesOp::kContains:
+        return quoted("=", "*", "*", "cd");
+    default:
+        break;
     }
-    if (op == u"OP_STRING_EXTENSION") {
-        if (!pattern) return TString();
-        const bool dotted = !value.empty() && value[0] == u'.';
-        return QuotedForm(field, "=", dotted ? "*" : "*.", value, "", "c");
-    }
-    if (op == u"OP_BEGINS_WITH") return pattern ? QuotedForm(field, "=", "", value, "*", "cd") : TString();
-    if (op == u"OP_ENDS_WITH") return pattern ? QuotedForm(field, "=", "*", value, "", "cd") : TString();
-    if (op == u"OP_CONTAINS") return pattern ? QuotedForm(field, "=", "*", value, "*", "cd") : TString();
 
     // The remaining forms name an attribute.
-    if (!named) return TString();
-    if (op == u"INLAST") {
-        KFStringRef count = PartString(parts, KFSTR("INLAST_NUMBER"));
-        const char* unit = InLastUnit(PartString(parts, KFSTR("INLAST_UNITS")));
-        if (!count || count->length() == 0 || !unit) return TString();
-        const long long n = LeadingInteger(TString(count));
+    if (!named) return false;
+    const size_t mark = out.size();
+    const auto undo = [&] {
+        out.resize(mark);
+        return false;
+    };
+    if (op == SlicesOp::kInLast) {
+        const char* unit = p.hasInLastUnits ? InLastUnit(p.inLastUnits) : nullptr;
+        if (!p.hasInLastNumber || p.inLastNumber.Length() == 0 || !unit) return false;
+        const long long n = LeadingInteger(p.inLastNumber.StringRef()->view());
         // The engine takes offsets of 0 to 1,000,000 units; a count beyond is no search.
-        if (n < 0 || n > 1000000) return TString();
-        SlicesText out(u"InRange(");
+        if (n < 0 || n > 1000000) return false;
+        AppendUnits(out, "InRange(");
         AppendUnits(out, field);
         AppendUnits(out, ",$time.today(-");
-        AppendUnits(out, StringForGlimra(double(n)).StringRef());
+        AppendNumberOperand(out, double(n));
         AppendUnits(out, unit);
         AppendUnits(out, "),$time.today(+1d))");
-        return SlicesString(std::move(out));
+        return true;
     }
-    const auto bound = [&](KFStringRef key) -> TString {
-        KFTypeRef value = KFDictionaryGetValue(parts, key);
-        if (KFStringRef text = cf_cast<KFStringRef>(value)) return TString(text);
-        return NumberOperand(value);
-    };
-    if (op == u"INRANGE") {
-        const TString low = bound(KFSTR("RANGE_LOW"));
-        const TString high = bound(KFSTR("RANGE_HIGH"));
-        if (!low.Length() || !high.Length()) return TString();
-        SlicesText out(u"InRange(");
+    if (op == SlicesOp::kInRange) {
+        AppendUnits(out, "InRange(");
         AppendUnits(out, field);
         out.push_back(u',');
-        AppendUnits(out, low.StringRef());
+        if (!AppendBound(out, p.low)) return undo();
         out.push_back(u',');
-        AppendUnits(out, high.StringRef());
+        if (!AppendBound(out, p.high)) return undo();
         out.push_back(u')');
-        return SlicesString(std::move(out));
+        return true;
     }
-    const TString number = NumberOperand(KFDictionaryGetValue(parts, KFSTR("NUMBER")));
-    const auto compare = [&](const char* sign, const TString& operand) -> TString {
-        if (!operand.Length()) return TString();
-        SlicesText out(u"(");
+    const auto compare = [&](const char* sign, const SlicesBound* bound) {
+        out.push_back(u'(');
         AppendUnits(out, field);
         AppendUnits(out, sign);
-        AppendUnits(out, operand.StringRef());
+        // A bound that is present stands in place of the number; only a number may stand there.
+        const bool written = bound ? bound->kind == SlicesBound::kNumber && AppendNumberOperand(out, bound->number)
+                                   : p.hasNumber && AppendNumberOperand(out, p.number);
+        if (!written) return undo();
         out.push_back(u')');
-        return SlicesString(std::move(out));
+        return true;
     };
-    if (op == u"NUM_EQUALS") return compare(" = ", number);
-    if (op == u"NUM_NOT_EQUALS") return compare(" != ", number);
-    if (op == u"LT") {
-        const TString low = NumberOperand(KFDictionaryGetValue(parts, KFSTR("RANGE_LOW")));
-        return compare(" < ", KFDictionaryContainsKey(parts, KFSTR("RANGE_LOW")) ? low : number);
+    switch (op) {
+    case SlicesOp::kNumEquals:
+        return compare(" = ", nullptr);
+    case SlicesOp::kNumNotEquals:
+        return compare(" != ", nullptr);
+    case SlicesOp::kLT:
+        return compare(" < ", p.low.kind != SlicesBound::kAbsent ? &p.low : nullptr);
+    case SlicesOp::kGT:
+        return compare(" > ", p.high.kind != SlicesBound::kAbsent ? &p.high : nullptr);
+    default:
+        return false;
     }
-    if (op == u"GT") {
-        const TString high = NumberOperand(KFDictionaryGetValue(parts, KFSTR("RANGE_HIGH")));
-        return compare(" > ", KFDictionaryContainsKey(parts, KFSTR("RANGE_HIGH")) ? high : number);
+}
+
+bool AppendRowClause(SlicesText& out, KFDictionaryRef row, std::optional<bool>* searchSystemFiles,
+                     std::optional<bool>* fileNameOnly, std::optional<bool>* searchNonRovanFiles,
+                     bool skipOuterParentheses, int depth);
+
+// Appends the clause of the parts (a compound's of its sub-rows); false, with nothing appended,
+// when they give none.
+bool AppendPartsClause(SlicesText& out, const SlicesParts& p, std::optional<bool>* searchSystemFiles,
+                       std::optional<bool>* fileNameOnly, std::optional<bool>* searchNonRovanFiles,
+                       bool skipOuterParentheses, KFArrayRef subRows, int depth) {
+    StoreFlag(p.systemFiles, searchSystemFiles);
+    StoreFlag(p.fileNameOnly, fileNameOnly);
+    StoreFlag(p.nonRovanFiles, searchNonRovanFiles);
+
+    if (p.compound != SlicesCompound::kNone) {
+        const KFIndex count = subRows ? KFArrayGetCount(subRows) : 0;
+        if (count == 0) return false;
+        const size_t mark = out.size();
+        const char* before = p.compound == SlicesCompound::kNoneOf ? "(!(" : "(";
+        const char* separator = p.compound == SlicesCompound::kAll ? " && " : " || ";
+        AppendUnits(out, before);
+        size_t written = 0;
+        for (KFIndex i = 0; i < count; ++i) {
+            const size_t start = out.size();
+            if (written) AppendUnits(out, separator);
+            if (AppendRowClause(out, cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(subRows, i)),
+                                searchSystemFiles, fileNameOnly, searchNonRovanFiles, count == 1, depth + 1))
+                ++written;
+            else
+                out.resize(start);
+        }
+        // A compound of a kind no row makes still reads its sub-rows' switches, and gives no clause.
+        if (!written || p.compound == SlicesCompound::kOther) {
+            out.resize(mark);
+            return false;
+        }
+        AppendUnits(out, p.compound == SlicesCompound::kNoneOf ? "))" : ")");
+        return true;
     }
-    return TString();
+    if (p.hasPredicate) {
+        if (skipOuterParentheses) {
+            AppendUnits(out, p.predicate);
+            return p.predicate.Length() != 0;
+        }
+        out.push_back(u'(');
+        AppendUnits(out, p.predicate);
+        out.push_back(u')');
+        return true;
+    }
+    if (!p.hasField) return false;
+    KFStringRef field = p.field.StringRef();
+    // Stored rows may put any text here: only an attribute name may stand unquoted in the query.
+    if (field->length() != 0 && !IsQueryAttributeName(field)) return false;
+    return AppendOperatorClause(out, p, field);
+}
+
+bool AppendRowClause(SlicesText& out, KFDictionaryRef row, std::optional<bool>* searchSystemFiles,
+                     std::optional<bool>* fileNameOnly, std::optional<bool>* searchNonRovanFiles,
+                     bool skipOuterParentheses, int depth) {
+    if (!row || depth > kMaximumCriteriaNesting) return false;
+    KFArrayRef criteria = cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("criteria")));
+    KFArrayRef shown = cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("displayValues")));
+    KFArrayRef subrows = cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("subrows")));
+    SlicesParts parts;
+    if (criteria && shown) {
+        const KFIndex count = std::min(KFArrayGetCount(criteria), KFArrayGetCount(shown));
+        for (KFIndex i = 0; i < count; ++i)
+            ApplyCriterion(KFArrayGetValueAtIndex(criteria, i), KFArrayGetValueAtIndex(shown, i), parts);
+    }
+    if (parts.fieldIs(kMDItemContentTypeTree->view()) && parts.op == SlicesOp::kMatchWordPrefix) {
+        // The "other" kind with typed text matches the kind's name as well.
+        const size_t mark = out.size();
+        AppendUnits(out, "((");
+        if (!AppendPartsClause(out, parts, searchSystemFiles, fileNameOnly, searchNonRovanFiles,
+                               skipOuterParentheses, subrows, depth)) {
+            out.resize(mark);
+            return false;
+        }
+        AppendUnits(out, ") || (");
+        parts.setField(kMDItemKind);
+        AppendPartsClause(out, parts, searchSystemFiles, fileNameOnly, searchNonRovanFiles, skipOuterParentheses,
+                          nullptr, depth);
+        AppendUnits(out, "))");
+        return true;
+    }
+    return AppendPartsClause(out, parts, searchSystemFiles, fileNameOnly, searchNonRovanFiles,
+                             skipOuterParentheses, subrows, depth);
 }
 
 } // namespace
@@ -979,12 +1293,9 @@ TString OperatorClause(KFDictionaryRef parts, KFStringRef field) {
 void RV_TSlicesInterpreter::queryStringDictionaryForCriterion_withDisplayValue_intoDictionary(
     KFTypeRef criterion, KFTypeRef displayValue, KFMutableDictionaryRef parts) const {
     if (!parts) return;
-    if (KFNumberRef code = cf_cast<KFNumberRef>(criterion)) {
-        const double value = code->doubleValue();
-        if (value >= -2147483648.0 && value <= 2147483647.0) ApplyCode(int32_t(value), displayValue, parts);
-    } else if (KFStringRef attribute = cf_cast<KFStringRef>(criterion)) {
-        ApplyAttribute(attribute, parts);
-    }
+    SlicesParts p = SlicesPartsFromDictionary(parts);
+    ApplyCriterion(criterion, displayValue, p);
+    SlicesPartsIntoDictionary(p, parts);
 }
 
 TString RV_TSlicesInterpreter::
@@ -993,93 +1304,49 @@ TString RV_TSlicesInterpreter::
         std::optional<bool>* searchNonRovanFiles, bool skipOuterParentheses, KFArrayRef subRows,
         int depth) const {
     if (!parts) return TString();
-    StoreFlag(parts, KFSTR("SEARCH_SYSTEM_FILES"), searchSystemFiles);
-    StoreFlag(parts, KFSTR("FILE_NAME_ONLY"), fileNameOnly);
-    StoreFlag(parts, KFSTR("SEARCH_NON_ROVAN_FILES"), searchNonRovanFiles);
-
-    if (KFStringRef compound = PartString(parts, KFSTR("COMPOUND"))) {
-        const KFIndex count = subRows ? KFArrayGetCount(subRows) : 0;
-        if (count == 0) return TString();
-        std::vector<TString> clauses;
-        for (KFIndex i = 0; i < count; ++i) {
-            TString clause =
-                queryDictionaryForRow_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses(
-                    cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(subRows, i)), searchSystemFiles,
-                    fileNameOnly, searchNonRovanFiles, count == 1, depth + 1);
-            if (clause.Length()) clauses.push_back(std::move(clause));
-        }
-        if (clauses.empty()) return TString();
-        const std::u16string_view kind = compound->view();
-        if (kind == u"COMPOUND_ALL") return Wrapped("(", Joined(clauses, " && "), ")");
-        if (kind == u"COMPOUND_ANY") return Wrapped("(", Joined(clauses, " || "), ")");
-        if (kind == u"COMPOUND_NONE") return Wrapped("(!(", Joined(clauses, " || "), "))");
+    SlicesText out;
+    if (!AppendPartsClause(out, SlicesPartsFromDictionary(parts), searchSystemFiles, fileNameOnly,
+                           searchNonRovanFiles, skipOuterParentheses, subRows, depth))
         return TString();
-    }
-    if (KFStringRef predicate = PartString(parts, KFSTR("PREDICATE")))
-        return skipOuterParentheses ? TString(predicate) : Wrapped("(", TString(predicate), ")");
-
-    KFStringRef field = PartString(parts, KFSTR("FIELD"));
-    if (!field) return TString();
-    // Stored rows may put any text here: only an attribute name may stand unquoted in the query.
-    if (field->length() != 0 && !IsQueryAttributeName(field)) return TString();
-    return OperatorClause(parts, field);
+    return SlicesString(std::move(out));
 }
 
 TString RV_TSlicesInterpreter::
     queryDictionaryForRow_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses(
         KFDictionaryRef row, std::optional<bool>* searchSystemFiles, std::optional<bool>* fileNameOnly,
         std::optional<bool>* searchNonRovanFiles, bool skipOuterParentheses, int depth) const {
-    if (!row || depth > kMaximumCriteriaNesting) return TString();
-    KFArrayRef criteria = cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("criteria")));
-    KFArrayRef shown = cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("displayValues")));
-    KFArrayRef subrows = cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("subrows")));
-    TAutoRef<KFMutableDictionaryRef> parts(KFDictionaryCreateMutable(8));
-    if (criteria && shown) {
-        const KFIndex count = std::min(KFArrayGetCount(criteria), KFArrayGetCount(shown));
-        for (KFIndex i = 0; i < count; ++i)
-            queryStringDictionaryForCriterion_withDisplayValue_intoDictionary(
-                KFArrayGetValueAtIndex(criteria, i), KFArrayGetValueAtIndex(shown, i), parts.get());
-    }
-    TString clause =
-        queryStringForParts_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses_subRows(
-            parts.get(), searchSystemFiles, fileNameOnly, searchNonRovanFiles, skipOuterParentheses, subrows,
-            depth);
-    if (PartIs(parts.get(), KFSTR("FIELD"), kMDItemContentTypeTree->view()) &&
-        PartIs(parts.get(), KFSTR("OP"), u"OP_MATCH_WORD_PREFIX")) {
-        // The "other" kind with typed text matches the kind's name as well.
-        if (!clause.Length()) return TString();
-        TAutoRef<KFMutableDictionaryRef> byName(KFDictionaryCreateMutableCopy(0, parts.get()));
-        SetPart(byName.get(), KFSTR("FIELD"), kMDItemKind);
-        const TString second =
-            queryStringForParts_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses_subRows(
-                byName.get(), searchSystemFiles, fileNameOnly, searchNonRovanFiles, skipOuterParentheses,
-                nullptr, depth);
-        TString out("((");
-        out.Append(clause);
-        out.Append(") || (");
-        out.Append(second);
-        out.Append("))");
-        return out;
-    }
-    return clause;
+    SlicesText out;
+    if (!AppendRowClause(out, row, searchSystemFiles, fileNameOnly, searchNonRovanFiles, skipOuterParentheses,
+                         depth))
+        return TString();
+    return SlicesString(std::move(out));
 }
 
 TString RV_TSlicesInterpreter::queryStringForRules_searchSystemFiles_fileNameOnly_searchNonRovanFiles(
     KFArrayRef rules, std::optional<bool>* searchSystemFiles, std::optional<bool>* fileNameOnly,
     std::optional<bool>* searchNonRovanFiles) const {
     const KFIndex count = rules ? KFArrayGetCount(rules) : 0;
-    std::vector<TString> clauses;
-    clauses.reserve(static_cast<size_t>(count));
+    SlicesText out;
+    out.reserve(static_cast<size_t>(count) * 72 + 2);
+    // Room for the parentheses of two clauses or more, taken back for one.
+    out.push_back(u'(');
+    size_t written = 0;
     for (KFIndex i = 0; i < count; ++i) {
-        TString clause =
-            queryDictionaryForRow_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses(
-                cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(rules, i)), searchSystemFiles, fileNameOnly,
-                searchNonRovanFiles, count == 1, 0);
-        if (clause.Length()) clauses.push_back(std::move(clause));
+        const size_t start = out.size();
+        if (written) AppendUnits(out, " && ");
+        if (AppendRowClause(out, cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(rules, i)), searchSystemFiles,
+                            fileNameOnly, searchNonRovanFiles, count == 1, 0))
+            ++written;
+        else
+            out.resize(start);
     }
-    if (clauses.empty()) return TString();
-    if (clauses.size() == 1) return clauses.front();
-    return Wrapped("(", Joined(clauses, " && "), ")");
+    if (written == 0) return TString();
+    if (written == 1) {
+        out.erase(0, 1);
+        return SlicesString(std::move(out));
+    }
+    out.push_back(u')');
+    return SlicesString(std::move(out));
 }
 
 TQORef<RV_TMDUserSearch> RV_TSlicesInterpreter::searchForRules(KFArrayRef rules) const {
@@ -1098,6 +1365,17 @@ TQORef<RV_TMDUserSearch> RV_TSlicesInterpreter::searchForRules(KFArrayRef rules)
 }
 
 // -- The whole query of a search.
+
+namespace {
+
+TString SlicesWrapped(const char* before, const TString& inner, const char* after) {
+    TString out(before);
+    out.Append(inner);
+    out.Append(after);
+    return out;
+}
+
+} // namespace
 
 TString SlicesAppendSearchWhen(int searchWhen, const TString& query) {
     static const char* const kRanges[] = {
@@ -1130,7 +1408,7 @@ TString SlicesSearchQueryString(const TString& criteriaQuery, const TString& fie
                                 bool filteredSavedSearch, KFArrayRef filterContentTypes, int searchWhen) {
     TString query;
     if (criteriaQuery.Length() && (scope == 'SCsf' || !filteredSavedSearch)) {
-        query = fieldQuery.Length() ? Wrapped("(", criteriaQuery, ") && (") : criteriaQuery;
+        query = fieldQuery.Length() ? SlicesWrapped("(", criteriaQuery, ") && (") : criteriaQuery;
         if (fieldQuery.Length()) query.Append(fieldQuery).Append(")");
     } else {
         query = fieldQuery;
@@ -1149,7 +1427,7 @@ TString SlicesSearchQueryString(const TString& criteriaQuery, const TString& fie
         restriction.Append(TString(kMDItemContentTypeTree)).Append(" == ").Append(t);
     }
     if (restriction.Length()) {
-        TString combined = Wrapped("(", restriction, ") && (");
+        TString combined = SlicesWrapped("(", restriction, ") && (");
         combined.Append(query.Length() ? query : TString("(* = *)")).Append(")");
         query = combined;
     }
