@@ -421,12 +421,12 @@ constexpr SlicesCompoundName kSlicesCompoundNames[] = {
 // A range bound: a `$time` form, a number, or a value of another kind (no operand).
 struct SlicesBound {
     enum Kind : uint8_t { kAbsent, kText, kNumber, kUnusable } kind = kAbsent;
-    TString text;
+    KFStringRef text = nullptr; // borrowed: a constant or the parts dictionary's
     double number = 0;
 
     void setText(KFStringRef t) {
         kind = kText;
-        text = TString(t);
+        text = t;
     }
     void setNumber(double n) {
         kind = kNumber;
@@ -434,44 +434,36 @@ struct SlicesBound {
     }
 };
 
+// The texts are borrowed from the row, the dictionary or constants, which outlive the parts; a
+// text made here (trimmed, or the string of a number) is held by the parts.
 struct SlicesParts {
-    bool hasField = false;
-    TString field;
+    KFStringRef field = nullptr;
     SlicesOp op = SlicesOp::kNone;
-    TString otherOp; // the text of kOther
-    bool hasPattern = false;
-    TString pattern;
-    bool hasPredicate = false;
-    TString predicate;
+    KFStringRef otherOp = nullptr; // the text of kOther
+    KFStringRef pattern = nullptr;
+    KFStringRef predicate = nullptr;
     SlicesCompound compound = SlicesCompound::kNone;
-    TString otherCompound; // the text of kOther
+    KFStringRef otherCompound = nullptr; // the text of kOther
     bool hasNumber = false;
     double number = 0;
     SlicesBound low, high;
-    bool hasInLastNumber = false;
-    TString inLastNumber;
-    bool hasInLastUnits = false;
-    TString inLastUnits;
+    KFStringRef inLastNumber = nullptr;
+    KFStringRef inLastUnits = nullptr;
     std::optional<bool> systemFiles, fileNameOnly, nonRovanFiles;
+    std::optional<TString> patternHeld, predicateHeld, inLastNumberHeld;
 
-    bool fieldIs(std::u16string_view name) const { return hasField && field.StringRef()->view() == name; }
-    void setField(KFStringRef name) {
-        hasField = true;
-        field = TString(name);
-    }
-    void setPattern(KFStringRef text) {
-        hasPattern = true;
-        pattern = TString(text);
-    }
-    void setPredicate(const TString& clause) {
-        hasPredicate = true;
-        predicate = clause;
-    }
+    bool fieldIs(std::u16string_view name) const { return field && field->view() == name; }
     void setNumber(double n) {
         hasNumber = true;
         number = n;
     }
 };
+
+// Keeps a text in the holder and answers it.
+KFStringRef SlicesHold(std::optional<TString>& holder, TString&& text) {
+    holder = std::move(text);
+    return holder->StringRef();
+}
 
 // -- Between the parts and their dictionary.
 
@@ -503,18 +495,18 @@ SlicesBound SlicesPartBound(KFDictionaryRef parts, const char* key) {
 SlicesParts SlicesPartsFromDictionary(KFDictionaryRef dictionary) {
     SlicesParts p;
     if (!dictionary) return p;
-    if (KFStringRef field = SlicesPartString(dictionary, "FIELD")) p.setField(field);
+    p.field = SlicesPartString(dictionary, "FIELD");
     if (KFStringRef op = SlicesPartString(dictionary, "OP"); op && op->length()) {
         p.op = SlicesOp::kOther;
-        p.otherOp = TString(op);
+        p.otherOp = op;
         for (const SlicesOpName& entry : kSlicesOpNames)
             if (op->view() == entry.name) p.op = entry.op;
     }
-    if (KFStringRef pattern = SlicesPartString(dictionary, "PATTERN")) p.setPattern(pattern);
-    if (KFStringRef predicate = SlicesPartString(dictionary, "PREDICATE")) p.setPredicate(TString(predicate));
+    p.pattern = SlicesPartString(dictionary, "PATTERN");
+    p.predicate = SlicesPartString(dictionary, "PREDICATE");
     if (KFStringRef compound = SlicesPartString(dictionary, "COMPOUND")) {
         p.compound = SlicesCompound::kOther;
-        p.otherCompound = TString(compound);
+        p.otherCompound = compound;
         for (const SlicesCompoundName& entry : kSlicesCompoundNames)
             if (compound->view() == entry.name) p.compound = entry.kind;
     }
@@ -522,14 +514,8 @@ SlicesParts SlicesPartsFromDictionary(KFDictionaryRef dictionary) {
         p.setNumber(number->doubleValue());
     p.low = SlicesPartBound(dictionary, "RANGE_LOW");
     p.high = SlicesPartBound(dictionary, "RANGE_HIGH");
-    if (KFStringRef count = SlicesPartString(dictionary, "INLAST_NUMBER")) {
-        p.hasInLastNumber = true;
-        p.inLastNumber = TString(count);
-    }
-    if (KFStringRef units = SlicesPartString(dictionary, "INLAST_UNITS")) {
-        p.hasInLastUnits = true;
-        p.inLastUnits = TString(units);
-    }
+    p.inLastNumber = SlicesPartString(dictionary, "INLAST_NUMBER");
+    p.inLastUnits = SlicesPartString(dictionary, "INLAST_UNITS");
     p.systemFiles = SlicesPartFlag(dictionary, "SEARCH_SYSTEM_FILES");
     p.fileNameOnly = SlicesPartFlag(dictionary, "FILE_NAME_ONLY");
     p.nonRovanFiles = SlicesPartFlag(dictionary, "SEARCH_NON_ROVAN_FILES");
@@ -546,7 +532,7 @@ void SlicesSetPartNumber(KFMutableDictionaryRef dictionary, const char* key, dou
 }
 
 void SlicesSetPartBound(KFMutableDictionaryRef dictionary, const char* key, const SlicesBound& bound) {
-    if (bound.kind == SlicesBound::kText) SlicesSetPart(dictionary, key, bound.text.StringRef());
+    if (bound.kind == SlicesBound::kText) SlicesSetPart(dictionary, key, bound.text);
     if (bound.kind == SlicesBound::kNumber) SlicesSetPartNumber(dictionary, key, bound.number);
 }
 
@@ -556,9 +542,9 @@ void SlicesSetPartFlag(KFMutableDictionaryRef dictionary, const char* key, const
 
 // Writes every part that is set into the dictionary (parts that are not set are left as they are).
 void SlicesPartsIntoDictionary(const SlicesParts& p, KFMutableDictionaryRef dictionary) {
-    if (p.hasField) SlicesSetPart(dictionary, "FIELD", p.field.StringRef());
+    if (p.field) SlicesSetPart(dictionary, "FIELD", p.field);
     if (p.op == SlicesOp::kOther) {
-        SlicesSetPart(dictionary, "OP", p.otherOp.StringRef());
+        SlicesSetPart(dictionary, "OP", p.otherOp);
     } else if (p.op != SlicesOp::kNone) {
         for (const SlicesOpName& entry : kSlicesOpNames)
             if (entry.op == p.op) {
@@ -566,10 +552,10 @@ void SlicesPartsIntoDictionary(const SlicesParts& p, KFMutableDictionaryRef dict
                 SlicesSetPart(dictionary, "OP", name.get());
             }
     }
-    if (p.hasPattern) SlicesSetPart(dictionary, "PATTERN", p.pattern.StringRef());
-    if (p.hasPredicate) SlicesSetPart(dictionary, "PREDICATE", p.predicate.StringRef());
+    if (p.pattern) SlicesSetPart(dictionary, "PATTERN", p.pattern);
+    if (p.predicate) SlicesSetPart(dictionary, "PREDICATE", p.predicate);
     if (p.compound == SlicesCompound::kOther) {
-        SlicesSetPart(dictionary, "COMPOUND", p.otherCompound.StringRef());
+        SlicesSetPart(dictionary, "COMPOUND", p.otherCompound);
     } else if (p.compound != SlicesCompound::kNone) {
         for (const SlicesCompoundName& entry : kSlicesCompoundNames)
             if (entry.kind == p.compound) {
@@ -580,8 +566,8 @@ void SlicesPartsIntoDictionary(const SlicesParts& p, KFMutableDictionaryRef dict
     if (p.hasNumber) SlicesSetPartNumber(dictionary, "NUMBER", p.number);
     SlicesSetPartBound(dictionary, "RANGE_LOW", p.low);
     SlicesSetPartBound(dictionary, "RANGE_HIGH", p.high);
-    if (p.hasInLastNumber) SlicesSetPart(dictionary, "INLAST_NUMBER", p.inLastNumber.StringRef());
-    if (p.hasInLastUnits) SlicesSetPart(dictionary, "INLAST_UNITS", p.inLastUnits.StringRef());
+    if (p.inLastNumber) SlicesSetPart(dictionary, "INLAST_NUMBER", p.inLastNumber);
+    if (p.inLastUnits) SlicesSetPart(dictionary, "INLAST_UNITS", p.inLastUnits);
     SlicesSetPartFlag(dictionary, "SEARCH_SYSTEM_FILES", p.systemFiles);
     SlicesSetPartFlag(dictionary, "FILE_NAME_ONLY", p.fileNameOnly);
     SlicesSetPartFlag(dictionary, "SEARCH_NON_ROVAN_FILES", p.nonRovanFiles);
@@ -589,36 +575,42 @@ void SlicesPartsIntoDictionary(const SlicesParts& p, KFMutableDictionaryRef dict
 
 // -- Reading the display values.
 
-// A display value as text: a string as it is, else the string value of a number or a control.
-TString SlicesTextOf(KFTypeRef value) {
-    if (KFStringRef text = cf_cast<KFStringRef>(value)) return TString(text);
+// A display value as text: a string as it is (borrowed), else the string value of a number or a
+// control (held); null for anything else.
+KFStringRef SlicesTextOf(KFTypeRef value, std::optional<TString>& holder) {
+    if (KFStringRef text = cf_cast<KFStringRef>(value)) return text;
     QOObject* object = const_cast<QOObject*>(value);
-    if (QONumber* number = qo_cast<QONumber>(object)) return TString(number->stringValue());
-    if (QOControl* control = qo_cast<QOControl>(object)) return TString(control->stringValue());
-    return TString();
+    if (QONumber* number = qo_cast<QONumber>(object)) return SlicesHold(holder, TString(number->stringValue()));
+    if (QOControl* control = qo_cast<QOControl>(object)) return SlicesHold(holder, TString(control->stringValue()));
+    return nullptr;
 }
 
-// The text without the white space and line ends around it.
-TString SlicesTrimmed(const TString& text) {
-    KFStringRef string = text.StringRef();
-    if (!string) return text;
-    const std::u16string_view units = string->view();
+// The text's units without the white space and line ends around them.
+std::u16string_view SlicesTrimmedView(KFStringRef text) {
+    if (!text) return {};
+    std::u16string_view units = text->view();
     size_t start = 0, end = units.size();
     while (start < end && u_isUWhiteSpace(units[start]))
         ++start;
     while (end > start && u_isUWhiteSpace(units[end - 1]))
         --end;
-    if (start == 0 && end == units.size()) return text;
-    return TString(
-        TAutoRef<KFStringRef>(QOString::newWithU16String(std::u16string(units.substr(start, end - start))))
-            .get());
+    return units.substr(start, end - start);
+}
+
+// The text without the white space around it: the text itself when it has none, else a new text
+// in the holder.
+KFStringRef SlicesTrimmed(KFStringRef text, std::optional<TString>& holder) {
+    const std::u16string_view trimmed = SlicesTrimmedView(text);
+    if (!text || trimmed.size() == text->length()) return text;
+    return SlicesHold(holder,
+                      TString(TAutoRef<KFStringRef>(QOString::newWithU16String(std::u16string(trimmed))).get()));
 }
 
 // A number as the user typed it, in the user's locale. Plain digits read the same in every
 // locale and are read directly.
-bool SlicesReadNumber(const TString& text, double& value) {
-    const std::u16string_view units = text.StringRef()->view();
-    if (!units.empty() && units.size() <= 15) {
+bool SlicesReadNumber(std::u16string_view units, double& value) {
+    if (units.empty()) return false;
+    if (units.size() <= 15) {
         long long whole = 0;
         bool digits = true;
         for (const char16_t unit : units) {
@@ -633,21 +625,26 @@ bool SlicesReadNumber(const TString& text, double& value) {
             return true;
         }
     }
+    TString text;
+    text.SetFromUniChars(reinterpret_cast<const unsigned short*>(units.data()), static_cast<long>(units.size()));
     return TAsNumber::FormatAsDouble(text, value) > 0;
 }
 
 void ApplyText(KFTypeRef value, SlicesParts& p) {
-    TString text = SlicesTextOf(value);
-    const TString trimmed = SlicesTrimmed(text);
+    std::optional<TString> shown;
+    KFStringRef text = SlicesTextOf(value, shown);
+    if (!text) return;
     if (p.fieldIs(u"com_meridane_RawQueryAttribute")) {
-        if (trimmed.Length()) p.setPredicate(trimmed);
+        KFStringRef trimmed = SlicesTrimmed(text, p.predicateHeld);
+        if (trimmed->length()) p.predicate = trimmed;
         return;
     }
     if (p.op == SlicesOp::kEquals || p.op == SlicesOp::kNotEquals) {
-        if (trimmed.Length()) p.setPattern(trimmed.StringRef());
+        KFStringRef trimmed = SlicesTrimmed(text, p.patternHeld);
+        if (trimmed->length()) p.pattern = trimmed;
         return;
     }
-    if (text.Length()) p.setPattern(text.StringRef());
+    if (text->length()) p.pattern = shown ? SlicesHold(p.patternHeld, std::move(*shown)) : text;
 }
 
 void ApplyDate(KFTypeRef value, SlicesParts& p) {
@@ -669,8 +666,8 @@ void ApplyDate(KFTypeRef value, SlicesParts& p) {
 }
 
 void ApplyNumber(KFTypeRef value, double factor, SlicesParts& p) {
-    const TString text = SlicesTrimmed(SlicesTextOf(value));
-    if (!text.Length()) return;
+    std::optional<TString> shown;
+    const std::u16string_view text = SlicesTrimmedView(SlicesTextOf(value, shown));
     double number = 0;
     if (!SlicesReadNumber(text, number)) return;
     p.setNumber((p.hasNumber ? p.number : 0.0) + number * factor);
@@ -747,100 +744,100 @@ void ApplyCode(int32_t code, KFTypeRef value, SlicesParts& p) {
         p.op = SlicesOp::kMatchWordPrefix;
         break;
     case 401:
-        p.setPredicate(C::queryStringForExecutables());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForExecutables());
         break;
     case 402:
-        p.setPredicate(C::queryStringForContacts());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForContacts());
         break;
     case 403:
-        p.setPredicate(C::queryStringForDocuments());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForDocuments());
         break;
     case 404:
-        p.setPredicate(C::queryStringForMessages());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForMessages());
         break;
     case 405:
-        p.setPredicate(C::queryStringForEvents());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForEvents());
         break;
     case 406:
-        p.setPredicate(C::queryStringForFolders());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForFolders());
         break;
     case 407:
-        p.setPredicate(C::queryStringForFonts());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForFonts());
         break;
     case 410:
-        p.setPredicate(C::queryStringForPDF());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForPDF());
         break;
     case 411:
-        p.setPredicate(C::queryStringForPresentations());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForPresentations());
         break;
     case 412:
-        p.setPredicate(C::queryStringForSystemPrefs());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForSystemPrefs());
         break;
     case 414:
-        p.setPredicate(C::queryStringForToDo());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForToDo());
         break;
     case 415:
-        p.setPredicate(C::queryStringForVideo());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForVideo());
         break;
     case 416:
-        p.setPredicate(C::queryStringForWebPages());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForWebPages());
         break;
     case 418:
-        p.setPredicate(C::queryStringForApplications());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForApplications());
         break;
     case 419:
-        p.setPredicate(C::queryStringForArchives());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForArchives());
         break;
     case 500:
-        p.setPredicate(C::queryStringForImages());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForImages());
         break;
     case 600:
-        p.setPredicate(C::queryStringForText());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForText());
         break;
     case 700:
-        p.setPredicate(C::queryStringForMusic());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForMusic());
         break;
     case 502:
-        p.setPattern(kQOTypeJPEG);
+        p.pattern = kQOTypeJPEG;
         break;
     case 503:
-        p.setPattern(kQOTypeTIFF);
+        p.pattern = kQOTypeTIFF;
         break;
     case 504:
-        p.setPattern(kQOTypeGIF);
+        p.pattern = kQOTypeGIF;
         break;
     case 505:
-        p.setPattern(kQOTypePNG);
+        p.pattern = kQOTypePNG;
         break;
     case 506:
-        p.setPattern(kQOTypeBMP);
+        p.pattern = kQOTypeBMP;
         break;
     case 507:
-        p.setPattern(KFSTR("public.heic"));
+        p.pattern = KFSTR("public.heic");
         break;
     case 602:
-        p.setPattern(kQOTypePlainText);
+        p.pattern = kQOTypePlainText;
         break;
     case 603:
-        p.setPattern(kQOTypeRTF);
+        p.pattern = kQOTypeRTF;
         break;
     case 604:
-        p.setPattern(kQOTypeHTML);
+        p.pattern = kQOTypeHTML;
         break;
     case 605:
-        p.setPattern(kQOTypeXML);
+        p.pattern = kQOTypeXML;
         break;
     case 606:
-        p.setPattern(kQOTypeSourceCode);
+        p.pattern = kQOTypeSourceCode;
         break;
     case 702:
-        p.setPattern(kQOTypeMP3);
+        p.pattern = kQOTypeMP3;
         break;
     case 703:
-        p.setPattern(kQOTypeMPEG4Audio);
+        p.pattern = kQOTypeMPEG4Audio;
         break;
     case 704:
-        p.setPattern(kQOTypeMeridaneProtectedMPEG4Audio);
+        p.pattern = kQOTypeMeridaneProtectedMPEG4Audio;
         break;
     case 801:
         p.op = SlicesOp::kInLast;
@@ -876,24 +873,19 @@ void ApplyCode(int32_t code, KFTypeRef value, SlicesParts& p) {
         ApplyRange(p, KFSTR("$time.this_year"), KFSTR("$time.this_year(+1)"));
         break;
     case 900:
-        p.hasInLastNumber = true;
-        p.inLastNumber = SlicesTextOf(value);
+        p.inLastNumber = SlicesTextOf(value, p.inLastNumberHeld);
         break;
     case 901:
-        p.hasInLastUnits = true;
-        p.inLastUnits = TString(KFSTR("UNITS_DAYS"));
+        p.inLastUnits = KFSTR("UNITS_DAYS");
         break;
     case 902:
-        p.hasInLastUnits = true;
-        p.inLastUnits = TString(KFSTR("UNITS_WEEKS"));
+        p.inLastUnits = KFSTR("UNITS_WEEKS");
         break;
     case 903:
-        p.hasInLastUnits = true;
-        p.inLastUnits = TString(KFSTR("UNITS_MONTHS"));
+        p.inLastUnits = KFSTR("UNITS_MONTHS");
         break;
     case 904:
-        p.hasInLastUnits = true;
-        p.inLastUnits = TString(KFSTR("UNITS_YEARS"));
+        p.inLastUnits = KFSTR("UNITS_YEARS");
         break;
     case 1000:
         ApplyDate(value, p);
@@ -948,13 +940,13 @@ void ApplyCode(int32_t code, KFTypeRef value, SlicesParts& p) {
         MultiplyNumber(p, 1000000000.0);
         break;
     case 1800:
-        p.setPredicate(TString("kMDItemFSInvisible = 0"));
+        p.predicate = KFSTR("kMDItemFSInvisible = 0");
         break;
     case 1801:
-        p.setPredicate(TString("kMDItemFSInvisible = 1"));
+        p.predicate = KFSTR("kMDItemFSInvisible = 1");
         break;
     case 1802:
-        p.setPredicate(TString("kMDItemFSInvisible = *"));
+        p.predicate = KFSTR("kMDItemFSInvisible = *");
         break;
     default:
         break; // 400, 408, 409, 413, separators, 800, 1200, 1500, 1605, units, 1900, 20000, …
@@ -965,22 +957,22 @@ void ApplyAttribute(KFStringRef criterion, SlicesParts& p) {
     const std::u16string_view name = criterion->view();
     if (name.substr(0, 13) != u"com_meridane_") {
         if (name == kMDItemKind->view()) {
-            p.setField(kMDItemContentTypeTree);
+            p.field = kMDItemContentTypeTree;
         } else if (name == kMDItemFSLabel->view()) {
-            p.setField(_kMDItemRovanLabel);
+            p.field = _kMDItemRovanLabel;
         } else {
-            p.setField(criterion);
+            p.field = criterion;
         }
         return;
     }
     if (name == u"com_meridane_UserSearchStringAttribute") {
-        p.setField(KFSTR(""));
+        p.field = KFSTR("");
         p.op = SlicesOp::kMatchWordPrefix;
     } else if (name == u"com_meridane_FileExtensionAttribute") {
         p.op = SlicesOp::kStringExtension;
-        p.setField(kMDItemFileName);
+        p.field = kMDItemFileName;
     } else if (name == u"com_meridane_RawQueryAttribute") {
-        p.setField(criterion);
+        p.field = criterion;
     } else if (name == u"com_meridane_CompoundSliceAll") {
         p.compound = SlicesCompound::kAll;
     } else if (name == u"com_meridane_CompoundSliceAny") {
@@ -991,7 +983,7 @@ void ApplyAttribute(KFStringRef criterion, SlicesParts& p) {
                name == u"com_meridane_SearchGlimraItemsAttribute") {
         // The code column sets the flag.
     } else {
-        p.setField(criterion);
+        p.field = criterion;
     }
 }
 
@@ -1014,16 +1006,15 @@ void StoreFlag(const std::optional<bool>& flag, std::optional<bool>* out) {
 using SlicesText = std::u16string;
 
 void AppendUnits(SlicesText& out, const char* ascii) {
-    while (*ascii)
-        out.push_back(char16_t(static_cast<unsigned char>(*ascii++)));
+    const size_t length = std::strlen(ascii);
+    const size_t at = out.size();
+    out.resize(at + length);
+    for (size_t i = 0; i < length; ++i)
+        out[at + i] = char16_t(static_cast<unsigned char>(ascii[i]));
 }
 
 void AppendUnits(SlicesText& out, KFStringRef text) {
     if (text) out.append(text->view());
-}
-
-void AppendUnits(SlicesText& out, const TString& text) {
-    out.append(text.StringRef()->view());
 }
 
 TString SlicesString(SlicesText&& units) {
@@ -1045,7 +1036,7 @@ bool AppendNumberOperand(SlicesText& out, double value) {
 bool AppendBound(SlicesText& out, const SlicesBound& bound) {
     if (bound.kind == SlicesBound::kText) {
         AppendUnits(out, bound.text);
-        return bound.text.Length() != 0;
+        return bound.text && bound.text->length() != 0;
     }
     return bound.kind == SlicesBound::kNumber && AppendNumberOperand(out, bound.number);
 }
@@ -1087,8 +1078,9 @@ void AppendQuotedForm(SlicesText& out, KFStringRef field, const char* op, const 
     out.push_back(u')');
 }
 
-const char* InLastUnit(const TString& units) {
-    const std::u16string_view u = units.StringRef()->view();
+const char* InLastUnit(KFStringRef units) {
+    if (!units) return nullptr;
+    const std::u16string_view u = units->view();
     if (u == u"UNITS_DAYS") return "d";
     if (u == u"UNITS_WEEKS") return "w";
     if (u == u"UNITS_MONTHS") return "M";
@@ -1108,8 +1100,8 @@ bool AppendOperatorClause(SlicesText& out, const SlicesParts& p, KFStringRef fie
         else if (op == SlicesOp::kGT)
             op = SlicesOp::kLT;
     }
-    const bool pattern = p.hasPattern;
-    const std::u16string_view value = pattern ? p.pattern.StringRef()->view() : std::u16string_view();
+    const bool pattern = p.pattern != nullptr;
+    const std::u16string_view value = pattern ? p.pattern->view() : std::u16string_view();
     const auto quoted = [&](const char* sign, const char* before, const char* after, const char* modifiers) {
         if (!pattern) return false;
         AppendQuotedForm(out, field, sign, before, value, after, modifiers);
@@ -1127,7 +1119,7 @@ bool AppendOperatorClause(SlicesText& out, const SlicesParts& p, KFStringRef fie
         return true;
     case SlicesOp::kMatchWordPrefix: {
         if (!pattern) return false;
-        TAutoRef<KFStringRef> clause(_MDQueryCreateQueryString(named ? field : nullptr, p.pattern.StringRef()));
+        TAutoRef<KFStringRef> clause(_MDQueryCreateQueryString(named ? field : nullptr, p.pattern));
         if (!clause || clause->length() == 0) return false;
         AppendUnits(out, clause.get());
         return true;
@@ -1152,9 +1144,9 @@ bool AppendOperatorClause(SlicesText& out, const SlicesParts& p, KFStringRef fie
         return false;
     };
     if (op == SlicesOp::kInLast) {
-        const char* unit = p.hasInLastUnits ? InLastUnit(p.inLastUnits) : nullptr;
-        if (!p.hasInLastNumber || p.inLastNumber.Length() == 0 || !unit) return false;
-        const long long n = LeadingInteger(p.inLastNumber.StringRef()->view());
+        const char* unit = InLastUnit(p.inLastUnits);
+        if (!p.inLastNumber || p.inLastNumber->length() == 0 || !unit) return false;
+        const long long n = LeadingInteger(p.inLastNumber->view());
         // The engine takes offsets of 0 to 1,000,000 units; a count beyond is no search.
         if (n < 0 || n > 1000000) return false;
         AppendUnits(out, "InRange(");
@@ -1238,18 +1230,18 @@ bool AppendPartsClause(SlicesText& out, const SlicesParts& p, std::optional<bool
         AppendUnits(out, p.compound == SlicesCompound::kNoneOf ? "))" : ")");
         return true;
     }
-    if (p.hasPredicate) {
+    if (p.predicate) {
         if (skipOuterParentheses) {
             AppendUnits(out, p.predicate);
-            return p.predicate.Length() != 0;
+            return p.predicate->length() != 0;
         }
         out.push_back(u'(');
         AppendUnits(out, p.predicate);
         out.push_back(u')');
         return true;
     }
-    if (!p.hasField) return false;
-    KFStringRef field = p.field.StringRef();
+    if (!p.field) return false;
+    KFStringRef field = p.field;
     // Stored rows may put any text here: only an attribute name may stand unquoted in the query.
     if (field->length() != 0 && !IsQueryAttributeName(field)) return false;
     return AppendOperatorClause(out, p, field);
@@ -1278,7 +1270,7 @@ bool AppendRowClause(SlicesText& out, KFDictionaryRef row, std::optional<bool>* 
             return false;
         }
         AppendUnits(out, ") || (");
-        parts.setField(kMDItemKind);
+        parts.field = kMDItemKind;
         AppendPartsClause(out, parts, searchSystemFiles, fileNameOnly, searchNonRovanFiles, skipOuterParentheses,
                           nullptr, depth);
         AppendUnits(out, "))");
@@ -1293,7 +1285,9 @@ bool AppendRowClause(SlicesText& out, KFDictionaryRef row, std::optional<bool>* 
 void RV_TSlicesInterpreter::queryStringDictionaryForCriterion_withDisplayValue_intoDictionary(
     KFTypeRef criterion, KFTypeRef displayValue, KFMutableDictionaryRef parts) const {
     if (!parts) return;
-    SlicesParts p = SlicesPartsFromDictionary(parts);
+    // The parts borrow the dictionary's values: a copy keeps them while they are written back.
+    TAutoRef<KFDictionaryRef> before(KFDictionaryCreateCopy(parts));
+    SlicesParts p = SlicesPartsFromDictionary(before.get());
     ApplyCriterion(criterion, displayValue, p);
     SlicesPartsIntoDictionary(p, parts);
 }
