@@ -12,6 +12,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Text/QOCalendar.h"
+#include "Platform/Text/QONumberFormatter.h"
 #include "Platform/Toolkit/QOControl.h"
 #include "Platform/Toolkit/QOLabelView.h"
 #include "Platform/Types/QOTypeRegistry.h"
@@ -606,23 +607,56 @@ KFStringRef SlicesTrimmed(KFStringRef text, std::optional<TString>& holder) {
                       TString(TAutoRef<KFStringRef>(QOString::newWithU16String(std::u16string(trimmed))).get()));
 }
 
-// A number as the user typed it, in the user's locale. Plain digits read the same in every
-// locale and are read directly.
+// The decimal separator of the user's numbers as TAsNumber reads them (the calling thread's
+// grouping formatter), when it is ASCII; 0 otherwise. Kept per thread for the formatter and its
+// locale.
+char16_t SlicesDecimalSeparator() {
+    QONumberFormatterConfiguration configuration;
+    configuration.style = QONumberFormatterDecimalStyle;
+    const QONumberFormatter* formatter = QOThreadNumberFormatter(configuration);
+    if (!formatter) return 0;
+    struct Known {
+        const QONumberFormatter* formatter = nullptr;
+        std::u16string locale;
+        char16_t separator = 0;
+    };
+    thread_local Known known;
+    const QOString* locale = formatter->localeIdentifier();
+    const std::u16string_view localeName = locale ? locale->view() : std::u16string_view();
+    if (known.formatter == formatter && known.locale == localeName) return known.separator;
+    char16_t units[32];
+    const size_t length = formatter->formatDouble(0.5, units, 32);
+    known.formatter = formatter;
+    known.locale = std::u16string(localeName);
+    known.separator = length == 3 && units[0] == u'0' && units[2] == u'5' && (units[1] == u'.' || units[1] == u',')
+                          ? units[1]
+                          : 0;
+    return known.separator;
+}
+
+// A number as the user typed it, in the user's locale. Plain digits, and digits around the
+// locale's own decimal separator, read the same as the locale reads them and are read directly.
 bool SlicesReadNumber(std::u16string_view units, double& value) {
     if (units.empty()) return false;
     if (units.size() <= 15) {
-        long long whole = 0;
-        bool digits = true;
-        for (const char16_t unit : units) {
-            if (unit < u'0' || unit > u'9') {
-                digits = false;
-                break;
+        char ascii[16];
+        size_t separator = units.size();
+        bool plain = true;
+        for (size_t i = 0; i < units.size() && plain; ++i) {
+            const char16_t unit = units[i];
+            if (unit >= u'0' && unit <= u'9') {
+                ascii[i] = char(unit);
+            } else if ((unit == u'.' || unit == u',') && separator == units.size() && i > 0 &&
+                       i + 1 < units.size()) {
+                separator = i;
+                ascii[i] = '.';
+            } else {
+                plain = false;
             }
-            whole = whole * 10 + (unit - u'0');
         }
-        if (digits) {
-            value = double(whole);
-            return true;
+        if (plain && (separator == units.size() || units[separator] == SlicesDecimalSeparator())) {
+            const auto read = std::from_chars(ascii, ascii + units.size(), value);
+            if (read.ec == std::errc() && read.ptr == ascii + units.size()) return true;
         }
     }
     TString text;
