@@ -29,6 +29,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -1039,11 +1040,10 @@ void StoreFlag(const std::optional<bool>& flag, std::optional<bool>* out) {
 // Query text is assembled in one buffer of units and made a string once.
 using SlicesText = std::u16string;
 
-void AppendUnits(SlicesText& out, const char* ascii) {
-    const size_t length = std::strlen(ascii);
+inline void AppendUnits(SlicesText& out, std::string_view ascii) {
     const size_t at = out.size();
-    out.resize(at + length);
-    for (size_t i = 0; i < length; ++i)
+    out.resize(at + ascii.size());
+    for (size_t i = 0; i < ascii.size(); ++i)
         out[at + i] = char16_t(static_cast<unsigned char>(ascii[i]));
 }
 
@@ -1287,13 +1287,16 @@ bool AppendRowClause(SlicesText& out, KFDictionaryRef row, std::optional<bool>* 
     if (!row || depth > kMaximumCriteriaNesting) return false;
     KFArrayRef criteria = cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("criteria")));
     KFArrayRef shown = cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("displayValues")));
-    KFArrayRef subrows = cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("subrows")));
     SlicesParts parts;
     if (criteria && shown) {
         const KFIndex count = std::min(KFArrayGetCount(criteria), KFArrayGetCount(shown));
         for (KFIndex i = 0; i < count; ++i)
             ApplyCriterion(KFArrayGetValueAtIndex(criteria, i), KFArrayGetValueAtIndex(shown, i), parts);
     }
+    // Only a compound row reads its sub-rows.
+    KFArrayRef subrows = parts.compound == SlicesCompound::kNone
+                             ? nullptr
+                             : cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("subrows")));
     if (parts.fieldIs(kMDItemContentTypeTree->view()) && parts.op == SlicesOp::kMatchWordPrefix) {
         // The "other" kind with typed text matches the kind's name as well.
         const size_t mark = out.size();
@@ -1354,7 +1357,20 @@ TString RV_TSlicesInterpreter::queryStringForRules_searchSystemFiles_fileNameOnl
     KFArrayRef rules, std::optional<bool>* searchSystemFiles, std::optional<bool>* fileNameOnly,
     std::optional<bool>* searchNonRovanFiles) const {
     const KFIndex count = rules ? KFArrayGetCount(rules) : 0;
-    SlicesText out;
+    // The query is rebuilt on every keystroke: the calling thread's buffer keeps its room.
+    thread_local SlicesText tScratch;
+    thread_local bool tScratchInUse = false;
+    SlicesText local;
+    const bool scratch = !tScratchInUse;
+    SlicesText& out = scratch ? tScratch : local;
+    tScratchInUse = true;
+    struct Release {
+        bool mine;
+        ~Release() {
+            if (mine) tScratchInUse = false;
+        }
+    } release{scratch};
+    out.clear();
     out.reserve(static_cast<size_t>(count) * 72 + 2);
     // Room for the parentheses of two clauses or more, taken back for one.
     out.push_back(u'(');
@@ -1369,12 +1385,10 @@ TString RV_TSlicesInterpreter::queryStringForRules_searchSystemFiles_fileNameOnl
             out.resize(start);
     }
     if (written == 0) return TString();
-    if (written == 1) {
-        out.erase(0, 1);
-        return SlicesString(std::move(out));
-    }
-    out.push_back(u')');
-    return SlicesString(std::move(out));
+    if (written > 1) out.push_back(u')');
+    const std::u16string_view text = std::u16string_view(out).substr(written == 1 ? 1 : 0);
+    TAutoRef<KFStringRef> made(QOString::newWithCharacters(text.data(), text.size()));
+    return TString(made.get());
 }
 
 TQORef<RV_TMDUserSearch> RV_TSlicesInterpreter::searchForRules(KFArrayRef rules) const {
