@@ -23,6 +23,7 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -303,12 +304,21 @@ constexpr const char* kSlicesPseudoAttributes[] = {
 
 bool IsSlicesIdentifier(std::u16string_view text) {
     if (text.empty()) return false;
-    const auto start = [](char16_t c) {
-        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-    };
-    if (!start(text[0])) return false;
+    // 1: may begin a name, 2: may follow its first unit.
+    static constexpr auto kClasses = [] {
+        std::array<uint8_t, 128> classes{};
+        for (int c = 'A'; c <= 'Z'; ++c)
+            classes[size_t(c)] = 3;
+        for (int c = 'a'; c <= 'z'; ++c)
+            classes[size_t(c)] = 3;
+        classes[size_t('_')] = 3;
+        for (int c = '0'; c <= '9'; ++c)
+            classes[size_t(c)] = 2;
+        return classes;
+    }();
+    if (text[0] >= 128 || !(kClasses[text[0]] & 1)) return false;
     for (const char16_t c : text)
-        if (!start(c) && !(c >= u'0' && c <= u'9')) return false;
+        if (c >= 128 || !kClasses[c]) return false;
     return true;
 }
 
@@ -1077,16 +1087,21 @@ bool AppendBound(SlicesText& out, const SlicesBound& bound) {
 
 // The text escaped for a quoted value, as QuoteForGlimra escapes it.
 void AppendQuoted(SlicesText& out, std::u16string_view text) {
-    for (const char16_t unit : text) {
-        if (unit == u'\\' || unit == u'"' || unit == u'*') out.push_back(u'\\');
-        out.push_back(unit);
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit != u'\\' && unit != u'"' && unit != u'*') continue;
+        out.append(text.substr(from, i - from));
+        out.push_back(u'\\');
+        from = i;
     }
+    out.append(text.substr(from));
 }
 
 // `(F op "before VALUE after"mods)`, or for an empty field the any-attribute form on both text
 // sources.
-void AppendQuotedForm(SlicesText& out, KFStringRef field, const char* op, const char* before,
-                      std::u16string_view value, const char* after, const char* modifiers) {
+void AppendQuotedForm(SlicesText& out, KFStringRef field, std::string_view op, std::string_view before,
+                      std::u16string_view value, std::string_view after, std::string_view modifiers) {
     out.push_back(u'(');
     const auto one = [&](KFStringRef attribute, const char* any) {
         if (attribute)
@@ -1136,7 +1151,8 @@ bool AppendOperatorClause(SlicesText& out, const SlicesParts& p, KFStringRef fie
     }
     const bool pattern = p.pattern != nullptr;
     const std::u16string_view value = pattern ? p.pattern->view() : std::u16string_view();
-    const auto quoted = [&](const char* sign, const char* before, const char* after, const char* modifiers) {
+    const auto quoted = [&](std::string_view sign, std::string_view before, std::string_view after,
+                            std::string_view modifiers) {
         if (!pattern) return false;
         AppendQuotedForm(out, field, sign, before, value, after, modifiers);
         return true;
