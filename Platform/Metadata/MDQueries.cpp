@@ -586,6 +586,12 @@ public:
                         std::vector<std::string> found;
                         walkFolder(folder, evaluator, batcher, found, matched, &shared);
                         {
+                            // Hits found earlier go when their time is up, though no other
+                            // hit follows them.
+                            std::lock_guard l(shared);
+                            batcher.flushIfDue();
+                        }
+                        {
                             std::lock_guard l(work.lock);
                             for (std::string& f : found)
                                 work.folders.push_back(std::move(f));
