@@ -12,6 +12,7 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Text/QOCalendar.h"
+#include "Platform/Text/QONumberFormatter.h"
 #include "Platform/Toolkit/QOControl.h"
 #include "Platform/Toolkit/QOLabelView.h"
 #include "Platform/Types/QOTypeRegistry.h"
@@ -22,11 +23,14 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -261,18 +265,28 @@ KFDictionaryRef CachedGroupNameToQueryDict() {
 
 // -- Numbers, names and types in query text.
 
+namespace {
+
+// The characters of a number's query text (see StringForGlimra), written without regard to the
+// locale: a decimal comma would end the number in the query.
+size_t SlicesGlimraChars(double d, char* buffer, size_t size) {
+    if (d >= -2147483648.0 && d <= 2147483647.0 && d == double(int32_t(d)))
+        return size_t(std::to_chars(buffer, buffer + size, int32_t(d)).ptr - buffer);
+    // The fixed form with six decimals ("%lf").
+    const char* special = std::isnan(d) ? "nan" : std::isinf(d) ? (d < 0 ? "-inf" : "inf") : nullptr;
+    if (special) {
+        const size_t length = std::strlen(special);
+        std::memcpy(buffer, special, length);
+        return length;
+    }
+    return size_t(std::to_chars(buffer, buffer + size, d, std::chars_format::fixed, 6).ptr - buffer);
+}
+
+} // namespace
+
 TString StringForGlimra(double d) {
     char buffer[400];
-    if (d >= -2147483648.0 && d <= 2147483647.0 && d == double(int32_t(d))) {
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, int32_t(d)).ptr;
-        return TString(buffer, static_cast<unsigned long>(end - buffer));
-    }
-    // The fixed form with six decimals ("%lf"), written without regard to the locale: a decimal
-    // comma would end the number in the query.
-    if (std::isnan(d)) return TString("nan");
-    if (std::isinf(d)) return TString(d < 0 ? "-inf" : "inf");
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, 6);
-    return TString(buffer, static_cast<unsigned long>(result.ptr - buffer));
+    return TString(buffer, static_cast<unsigned long>(SlicesGlimraChars(d, buffer, sizeof buffer)));
 }
 
 TString StringForGlimra(KFNumberRef number) {
@@ -290,12 +304,21 @@ constexpr const char* kSlicesPseudoAttributes[] = {
 
 bool IsSlicesIdentifier(std::u16string_view text) {
     if (text.empty()) return false;
-    const auto start = [](char16_t c) {
-        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-    };
-    if (!start(text[0])) return false;
+    // 1: may begin a name, 2: may follow its first unit.
+    static constexpr auto kClasses = [] {
+        std::array<uint8_t, 128> classes{};
+        for (int c = 'A'; c <= 'Z'; ++c)
+            classes[size_t(c)] = 3;
+        for (int c = 'a'; c <= 'z'; ++c)
+            classes[size_t(c)] = 3;
+        classes[size_t('_')] = 3;
+        for (int c = '0'; c <= '9'; ++c)
+            classes[size_t(c)] = 2;
+        return classes;
+    }();
+    if (text[0] >= 128 || !(kClasses[text[0]] & 1)) return false;
     for (const char16_t c : text)
-        if (!start(c) && !(c >= u'0' && c <= u'9')) return false;
+        if (c >= 128 || !kClasses[c]) return false;
     return true;
 }
 
@@ -352,73 +375,324 @@ TRef<KFDictionaryRef> RV_TSlicesInterpreter::sliceForRawQueryString(const TStrin
 
 namespace {
 
-KFStringRef PartString(KFDictionaryRef parts, KFStringRef key) {
-    return cf_cast<KFStringRef>(KFDictionaryGetValue(parts, key));
+// -- The parts of one row.
+//
+// A row's criteria are read into these fields (the keys of the parts dictionary the interpreter's
+// members take: "FIELD", "OP", "PATTERN", …) and its clause is written from them into one buffer.
+
+enum class SlicesOp : uint8_t {
+    kNone,
+    kOther, // a text no form knows: no clause
+    kEquals,
+    kNotEquals,
+    kMatchWordPrefix,
+    kStringExtension,
+    kBeginsWith,
+    kEndsWith,
+    kContains,
+    kInLast,
+    kInRange,
+    kNumEquals,
+    kNumNotEquals,
+    kLT,
+    kGT,
+};
+
+struct SlicesOpName {
+    SlicesOp op;
+    const char16_t* name;
+};
+constexpr SlicesOpName kSlicesOpNames[] = {
+    {SlicesOp::kEquals, u"EQUALS"},
+    {SlicesOp::kNotEquals, u"NOT_EQUALS"},
+    {SlicesOp::kMatchWordPrefix, u"OP_MATCH_WORD_PREFIX"},
+    {SlicesOp::kStringExtension, u"OP_STRING_EXTENSION"},
+    {SlicesOp::kBeginsWith, u"OP_BEGINS_WITH"},
+    {SlicesOp::kEndsWith, u"OP_ENDS_WITH"},
+    {SlicesOp::kContains, u"OP_CONTAINS"},
+    {SlicesOp::kInLast, u"INLAST"},
+    {SlicesOp::kInRange, u"INRANGE"},
+    {SlicesOp::kNumEquals, u"NUM_EQUALS"},
+    {SlicesOp::kNumNotEquals, u"NUM_NOT_EQUALS"},
+    {SlicesOp::kLT, u"LT"},
+    {SlicesOp::kGT, u"GT"},
+};
+
+enum class SlicesCompound : uint8_t { kNone, kOther, kAll, kAny, kNoneOf };
+
+struct SlicesCompoundName {
+    SlicesCompound kind;
+    const char16_t* name;
+};
+constexpr SlicesCompoundName kSlicesCompoundNames[] = {
+    {SlicesCompound::kAll, u"COMPOUND_ALL"},
+    {SlicesCompound::kAny, u"COMPOUND_ANY"},
+    {SlicesCompound::kNoneOf, u"COMPOUND_NONE"},
+};
+
+// A range bound: a `$time` form, a number, or a value of another kind (no operand).
+struct SlicesBound {
+    enum Kind : uint8_t { kAbsent, kText, kNumber, kUnusable } kind = kAbsent;
+    KFStringRef text = nullptr; // borrowed: a constant or the parts dictionary's
+    double number = 0;
+
+    void setText(KFStringRef t) {
+        kind = kText;
+        text = t;
+    }
+    void setNumber(double n) {
+        kind = kNumber;
+        number = n;
+    }
+};
+
+// The texts are borrowed from the row, the dictionary or constants, which outlive the parts; a
+// text made here (trimmed, or the string of a number) is held by the parts.
+struct SlicesParts {
+    KFStringRef field = nullptr;
+    SlicesOp op = SlicesOp::kNone;
+    KFStringRef otherOp = nullptr; // the text of kOther
+    KFStringRef pattern = nullptr;
+    KFStringRef predicate = nullptr;
+    SlicesCompound compound = SlicesCompound::kNone;
+    KFStringRef otherCompound = nullptr; // the text of kOther
+    bool hasNumber = false;
+    double number = 0;
+    SlicesBound low, high;
+    KFStringRef inLastNumber = nullptr;
+    KFStringRef inLastUnits = nullptr;
+    std::optional<bool> systemFiles, fileNameOnly, nonRovanFiles;
+    std::optional<TString> patternHeld, predicateHeld, inLastNumberHeld;
+
+    bool fieldIs(std::u16string_view name) const { return field && field->view() == name; }
+    void setNumber(double n) {
+        hasNumber = true;
+        number = n;
+    }
+};
+
+// Keeps a text in the holder and answers it.
+KFStringRef SlicesHold(std::optional<TString>& holder, TString&& text) {
+    holder = std::move(text);
+    return holder->StringRef();
 }
 
-KFNumberRef PartNumber(KFDictionaryRef parts, KFStringRef key) {
-    return cf_cast<KFNumberRef>(KFDictionaryGetValue(parts, key));
+// -- Between the parts and their dictionary.
+
+KFStringRef SlicesPartString(KFDictionaryRef parts, const char* key) {
+    return cf_cast<KFStringRef>(KFDictionaryGetValue(parts, TString(key).StringRef()));
 }
 
-bool PartIs(KFDictionaryRef parts, KFStringRef key, std::u16string_view value) {
-    KFStringRef text = PartString(parts, key);
-    return text && text->view() == value;
+std::optional<bool> SlicesPartFlag(KFDictionaryRef parts, const char* key) {
+    KFTypeRef value = KFDictionaryGetValue(parts, TString(key).StringRef());
+    if (KFBooleanRef flag = cf_cast<KFBooleanRef>(value)) return KFBooleanGetValue(flag);
+    if (KFNumberRef number = cf_cast<KFNumberRef>(value)) return number->doubleValue() != 0;
+    return std::nullopt;
 }
 
-void SetPart(KFMutableDictionaryRef parts, KFStringRef key, KFTypeRef value) {
-    KFDictionarySetValue(parts, key, value);
+SlicesBound SlicesPartBound(KFDictionaryRef parts, const char* key) {
+    SlicesBound bound;
+    const TString name(key);
+    if (!KFDictionaryContainsKey(parts, name.StringRef())) return bound;
+    KFTypeRef value = KFDictionaryGetValue(parts, name.StringRef());
+    if (KFStringRef text = cf_cast<KFStringRef>(value))
+        bound.setText(text);
+    else if (KFNumberRef number = cf_cast<KFNumberRef>(value))
+        bound.setNumber(number->doubleValue());
+    else
+        bound.kind = SlicesBound::kUnusable;
+    return bound;
 }
 
-void SetPartDouble(KFMutableDictionaryRef parts, KFStringRef key, double value) {
+SlicesParts SlicesPartsFromDictionary(KFDictionaryRef dictionary) {
+    SlicesParts p;
+    if (!dictionary) return p;
+    p.field = SlicesPartString(dictionary, "FIELD");
+    if (KFStringRef op = SlicesPartString(dictionary, "OP"); op && op->length()) {
+        p.op = SlicesOp::kOther;
+        p.otherOp = op;
+        for (const SlicesOpName& entry : kSlicesOpNames)
+            if (op->view() == entry.name) p.op = entry.op;
+    }
+    p.pattern = SlicesPartString(dictionary, "PATTERN");
+    p.predicate = SlicesPartString(dictionary, "PREDICATE");
+    if (KFStringRef compound = SlicesPartString(dictionary, "COMPOUND")) {
+        p.compound = SlicesCompound::kOther;
+        p.otherCompound = compound;
+        for (const SlicesCompoundName& entry : kSlicesCompoundNames)
+            if (compound->view() == entry.name) p.compound = entry.kind;
+    }
+    if (KFNumberRef number = cf_cast<KFNumberRef>(KFDictionaryGetValue(dictionary, KFSTR("NUMBER"))))
+        p.setNumber(number->doubleValue());
+    p.low = SlicesPartBound(dictionary, "RANGE_LOW");
+    p.high = SlicesPartBound(dictionary, "RANGE_HIGH");
+    p.inLastNumber = SlicesPartString(dictionary, "INLAST_NUMBER");
+    p.inLastUnits = SlicesPartString(dictionary, "INLAST_UNITS");
+    p.systemFiles = SlicesPartFlag(dictionary, "SEARCH_SYSTEM_FILES");
+    p.fileNameOnly = SlicesPartFlag(dictionary, "FILE_NAME_ONLY");
+    p.nonRovanFiles = SlicesPartFlag(dictionary, "SEARCH_NON_ROVAN_FILES");
+    return p;
+}
+
+void SlicesSetPart(KFMutableDictionaryRef dictionary, const char* key, KFTypeRef value) {
+    KFDictionarySetValue(dictionary, TString(key).StringRef(), value);
+}
+
+void SlicesSetPartNumber(KFMutableDictionaryRef dictionary, const char* key, double value) {
     TAutoRef<KFNumberRef> number(KFNumberCreate(kKFNumberDoubleType, &value));
-    KFDictionarySetValue(parts, key, number.get());
+    SlicesSetPart(dictionary, key, number.get());
 }
 
-void SetPartInt64(KFMutableDictionaryRef parts, KFStringRef key, int64_t value) {
-    TAutoRef<KFNumberRef> number(KFNumberCreate(kKFNumberSInt64Type, &value));
-    KFDictionarySetValue(parts, key, number.get());
+void SlicesSetPartBound(KFMutableDictionaryRef dictionary, const char* key, const SlicesBound& bound) {
+    if (bound.kind == SlicesBound::kText) SlicesSetPart(dictionary, key, bound.text);
+    if (bound.kind == SlicesBound::kNumber) SlicesSetPartNumber(dictionary, key, bound.number);
 }
 
-// A display value as text: a string as it is, else the string value of a number or a control.
-TString SlicesTextOf(KFTypeRef value) {
-    if (KFStringRef text = cf_cast<KFStringRef>(value)) return TString(text);
+void SlicesSetPartFlag(KFMutableDictionaryRef dictionary, const char* key, const std::optional<bool>& flag) {
+    if (flag) SlicesSetPart(dictionary, key, *flag ? kKFBooleanTrue : kKFBooleanFalse);
+}
+
+// Writes every part that is set into the dictionary (parts that are not set are left as they are).
+void SlicesPartsIntoDictionary(const SlicesParts& p, KFMutableDictionaryRef dictionary) {
+    if (p.field) SlicesSetPart(dictionary, "FIELD", p.field);
+    if (p.op == SlicesOp::kOther) {
+        SlicesSetPart(dictionary, "OP", p.otherOp);
+    } else if (p.op != SlicesOp::kNone) {
+        for (const SlicesOpName& entry : kSlicesOpNames)
+            if (entry.op == p.op) {
+                TAutoRef<KFStringRef> name(QOString::newWithU16String(std::u16string(entry.name)));
+                SlicesSetPart(dictionary, "OP", name.get());
+            }
+    }
+    if (p.pattern) SlicesSetPart(dictionary, "PATTERN", p.pattern);
+    if (p.predicate) SlicesSetPart(dictionary, "PREDICATE", p.predicate);
+    if (p.compound == SlicesCompound::kOther) {
+        SlicesSetPart(dictionary, "COMPOUND", p.otherCompound);
+    } else if (p.compound != SlicesCompound::kNone) {
+        for (const SlicesCompoundName& entry : kSlicesCompoundNames)
+            if (entry.kind == p.compound) {
+                TAutoRef<KFStringRef> name(QOString::newWithU16String(std::u16string(entry.name)));
+                SlicesSetPart(dictionary, "COMPOUND", name.get());
+            }
+    }
+    if (p.hasNumber) SlicesSetPartNumber(dictionary, "NUMBER", p.number);
+    SlicesSetPartBound(dictionary, "RANGE_LOW", p.low);
+    SlicesSetPartBound(dictionary, "RANGE_HIGH", p.high);
+    if (p.inLastNumber) SlicesSetPart(dictionary, "INLAST_NUMBER", p.inLastNumber);
+    if (p.inLastUnits) SlicesSetPart(dictionary, "INLAST_UNITS", p.inLastUnits);
+    SlicesSetPartFlag(dictionary, "SEARCH_SYSTEM_FILES", p.systemFiles);
+    SlicesSetPartFlag(dictionary, "FILE_NAME_ONLY", p.fileNameOnly);
+    SlicesSetPartFlag(dictionary, "SEARCH_NON_ROVAN_FILES", p.nonRovanFiles);
+}
+
+// -- Reading the display values.
+
+// A display value as text: a string as it is (borrowed), else the string value of a number or a
+// control (held); null for anything else.
+KFStringRef SlicesTextOf(KFTypeRef value, std::optional<TString>& holder) {
+    if (KFStringRef text = cf_cast<KFStringRef>(value)) return text;
     QOObject* object = const_cast<QOObject*>(value);
-    if (QONumber* number = qo_cast<QONumber>(object)) return TString(number->stringValue());
-    if (QOControl* control = qo_cast<QOControl>(object)) return TString(control->stringValue());
-    return TString();
+    if (QONumber* number = qo_cast<QONumber>(object)) return SlicesHold(holder, TString(number->stringValue()));
+    if (QOControl* control = qo_cast<QOControl>(object)) return SlicesHold(holder, TString(control->stringValue()));
+    return nullptr;
 }
 
-// The text without the white space and line ends around it.
-TString SlicesTrimmed(const TString& text) {
-    KFStringRef string = text.StringRef();
-    if (!string) return text;
-    const std::u16string_view units = string->view();
+// The text's units without the white space and line ends around them.
+std::u16string_view SlicesTrimmedView(KFStringRef text) {
+    if (!text) return {};
+    std::u16string_view units = text->view();
     size_t start = 0, end = units.size();
     while (start < end && u_isUWhiteSpace(units[start]))
         ++start;
     while (end > start && u_isUWhiteSpace(units[end - 1]))
         --end;
-    if (start == 0 && end == units.size()) return text;
-    return TString(
-        TAutoRef<KFStringRef>(QOString::newWithU16String(std::u16string(units.substr(start, end - start))))
-            .get());
+    return units.substr(start, end - start);
 }
 
-void ApplyText(KFTypeRef value, KFMutableDictionaryRef parts) {
-    TString text = SlicesTextOf(value);
-    const TString trimmed = SlicesTrimmed(text);
-    if (PartIs(parts, KFSTR("FIELD"), u"com_meridane_RawQueryAttribute")) {
-        if (trimmed.Length()) SetPart(parts, KFSTR("PREDICATE"), trimmed.StringRef());
-        return;
-    }
-    if (PartIs(parts, KFSTR("OP"), u"EQUALS") || PartIs(parts, KFSTR("OP"), u"NOT_EQUALS")) {
-        if (trimmed.Length()) SetPart(parts, KFSTR("PATTERN"), trimmed.StringRef());
-        return;
-    }
-    if (text.Length()) SetPart(parts, KFSTR("PATTERN"), text.StringRef());
+// The text without the white space around it: the text itself when it has none, else a new text
+// in the holder.
+KFStringRef SlicesTrimmed(KFStringRef text, std::optional<TString>& holder) {
+    const std::u16string_view trimmed = SlicesTrimmedView(text);
+    if (!text || trimmed.size() == text->length()) return text;
+    return SlicesHold(holder,
+                      TString(TAutoRef<KFStringRef>(QOString::newWithU16String(std::u16string(trimmed))).get()));
 }
 
-void ApplyDate(KFTypeRef value, KFMutableDictionaryRef parts) {
+// The decimal separator of the user's numbers as TAsNumber reads them (the calling thread's
+// grouping formatter), when it is ASCII; 0 otherwise. Kept per thread for the formatter and its
+// locale.
+char16_t SlicesDecimalSeparator() {
+    QONumberFormatterConfiguration configuration;
+    configuration.style = QONumberFormatterDecimalStyle;
+    const QONumberFormatter* formatter = QOThreadNumberFormatter(configuration);
+    if (!formatter) return 0;
+    struct Known {
+        const QONumberFormatter* formatter = nullptr;
+        std::u16string locale;
+        char16_t separator = 0;
+    };
+    thread_local Known known;
+    const QOString* locale = formatter->localeIdentifier();
+    const std::u16string_view localeName = locale ? locale->view() : std::u16string_view();
+    if (known.formatter == formatter && known.locale == localeName) return known.separator;
+    char16_t units[32];
+    const size_t length = formatter->formatDouble(0.5, units, 32);
+    known.formatter = formatter;
+    known.locale = std::u16string(localeName);
+    known.separator = length == 3 && units[0] == u'0' && units[2] == u'5' && (units[1] == u'.' || units[1] == u',')
+                          ? units[1]
+                          : 0;
+    return known.separator;
+}
+
+// A number as the user typed it, in the user's locale. Plain digits, and digits around the
+// locale's own decimal separator, read the same as the locale reads them and are read directly.
+bool SlicesReadNumber(std::u16string_view units, double& value) {
+    if (units.empty()) return false;
+    if (units.size() <= 15) {
+        char ascii[16];
+        size_t separator = units.size();
+        bool plain = true;
+        for (size_t i = 0; i < units.size() && plain; ++i) {
+            const char16_t unit = units[i];
+            if (unit >= u'0' && unit <= u'9') {
+                ascii[i] = char(unit);
+            } else if ((unit == u'.' || unit == u',') && separator == units.size() && i > 0 &&
+                       i + 1 < units.size()) {
+                separator = i;
+                ascii[i] = '.';
+            } else {
+                plain = false;
+            }
+        }
+        if (plain && (separator == units.size() || units[separator] == SlicesDecimalSeparator())) {
+            const auto read = std::from_chars(ascii, ascii + units.size(), value);
+            if (read.ec == std::errc() && read.ptr == ascii + units.size()) return true;
+        }
+    }
+    TString text;
+    text.SetFromUniChars(reinterpret_cast<const unsigned short*>(units.data()), static_cast<long>(units.size()));
+    return TAsNumber::FormatAsDouble(text, value) > 0;
+}
+
+void ApplyText(KFTypeRef value, SlicesParts& p) {
+    std::optional<TString> shown;
+    KFStringRef text = SlicesTextOf(value, shown);
+    if (!text) return;
+    if (p.fieldIs(u"com_meridane_RawQueryAttribute")) {
+        KFStringRef trimmed = SlicesTrimmed(text, p.predicateHeld);
+        if (trimmed->length()) p.predicate = trimmed;
+        return;
+    }
+    if (p.op == SlicesOp::kEquals || p.op == SlicesOp::kNotEquals) {
+        KFStringRef trimmed = SlicesTrimmed(text, p.patternHeld);
+        if (trimmed->length()) p.pattern = trimmed;
+        return;
+    }
+    if (text->length()) p.pattern = shown ? SlicesHold(p.patternHeld, std::move(*shown)) : text;
+}
+
+void ApplyDate(KFTypeRef value, SlicesParts& p) {
     KFDateRef date = cf_cast<KFDateRef>(value);
     TRef<KFTypeRef> held;
     if (!date) {
@@ -432,37 +706,34 @@ void ApplyDate(KFTypeRef value, KFMutableDictionaryRef parts) {
     if (!std::isfinite(low)) return;
     QOGregorianUnits oneDay;
     oneDay.days = 1;
-    SetPartDouble(parts, KFSTR("RANGE_LOW"), low);
-    SetPartDouble(parts, KFSTR("RANGE_HIGH"), QOAbsoluteTimeAddGregorianUnits(low, oneDay));
+    p.low.setNumber(low);
+    p.high.setNumber(QOAbsoluteTimeAddGregorianUnits(low, oneDay));
 }
 
-void ApplyNumber(KFTypeRef value, double factor, KFMutableDictionaryRef parts) {
-    const TString text = SlicesTrimmed(SlicesTextOf(value));
-    if (!text.Length()) return;
+void ApplyNumber(KFTypeRef value, double factor, SlicesParts& p) {
+    std::optional<TString> shown;
+    const std::u16string_view text = SlicesTrimmedView(SlicesTextOf(value, shown));
     double number = 0;
-    if (TAsNumber::FormatAsDouble(text, number) <= 0) return;
-    KFNumberRef present = PartNumber(parts, KFSTR("NUMBER"));
-    const double base = present ? present->doubleValue() : 0.0;
-    SetPartDouble(parts, KFSTR("NUMBER"), base + number * factor);
+    if (!SlicesReadNumber(text, number)) return;
+    p.setNumber((p.hasNumber ? p.number : 0.0) + number * factor);
 }
 
 // The leading integer of a count as typed (0 when there is none).
-long long LeadingInteger(const TString& text) {
-    std::string s(text.c_str());
+long long LeadingInteger(std::u16string_view s) {
     size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+    while (i < s.size() && (s[i] == u' ' || s[i] == u'\t' || s[i] == u'\n' || s[i] == u'\r'))
         ++i;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
     long long n = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
         if (n > 100000000000LL) break;
-        n = n * 10 + (s[i] - '0');
+        n = n * 10 + (s[i] - u'0');
     }
     return negative ? -n : n;
 }
 
-void ApplyLabel(KFTypeRef value, KFMutableDictionaryRef parts) {
+void ApplyLabel(KFTypeRef value, SlicesParts& p) {
     int64_t label = std::numeric_limits<int64_t>::max();
     QOObject* object = const_cast<QOObject*>(value);
     if (QOLabelView* picker = qo_cast<QOLabelView>(object)) {
@@ -472,351 +743,318 @@ void ApplyLabel(KFTypeRef value, KFMutableDictionaryRef parts) {
     } else if (QOControl* control = qo_cast<QOControl>(object)) {
         label = control->integerValue();
     } else if (KFStringRef text = cf_cast<KFStringRef>(value)) {
-        label = LeadingInteger(TString(text));
+        label = LeadingInteger(text->view());
     }
     if (label == std::numeric_limits<int64_t>::max()) return;
-    SetPartInt64(parts, KFSTR("NUMBER"), label);
-    SetPart(parts, KFSTR("OP"), KFSTR("NUM_EQUALS"));
+    p.setNumber(double(label));
+    p.op = SlicesOp::kNumEquals;
 }
 
-void MultiplyNumber(KFMutableDictionaryRef parts, double factor) {
-    if (KFNumberRef present = PartNumber(parts, KFSTR("NUMBER")))
-        SetPartDouble(parts, KFSTR("NUMBER"), present->doubleValue() * factor);
+void MultiplyNumber(SlicesParts& p, double factor) {
+    if (p.hasNumber) p.number *= factor;
 }
 
-void ApplyRange(KFMutableDictionaryRef parts, KFStringRef low, KFStringRef high) {
-    SetPart(parts, KFSTR("OP"), KFSTR("INRANGE"));
-    SetPart(parts, KFSTR("RANGE_LOW"), low);
-    SetPart(parts, KFSTR("RANGE_HIGH"), high);
+void ApplyRange(SlicesParts& p, KFStringRef low, KFStringRef high) {
+    p.op = SlicesOp::kInRange;
+    p.low.setText(low);
+    p.high.setText(high);
 }
 
-void SetPredicate(KFMutableDictionaryRef parts, const TString& clause) {
-    SetPart(parts, KFSTR("PREDICATE"), clause.StringRef());
-}
-
-void SetFlag(KFMutableDictionaryRef parts, KFStringRef key, bool value) {
-    SetPart(parts, key, value ? kKFBooleanTrue : kKFBooleanFalse);
-}
-
-void ApplyCode(int32_t code, KFTypeRef value, KFMutableDictionaryRef parts) {
+void ApplyCode(int32_t code, KFTypeRef value, SlicesParts& p) {
     using C = RV_TSearchCriteriaViewController;
-    const KFStringRef OP = KFSTR("OP");
-    const KFStringRef PATTERN = KFSTR("PATTERN");
     switch (code) {
     case 100:
-        SetPart(parts, OP, KFSTR("OP_CONTAINS"));
+        p.op = SlicesOp::kContains;
         break;
     case 101:
-        SetPart(parts, OP, KFSTR("OP_BEGINS_WITH"));
+        p.op = SlicesOp::kBeginsWith;
         break;
     case 102:
-        SetPart(parts, OP, KFSTR("OP_ENDS_WITH"));
+        p.op = SlicesOp::kEndsWith;
         break;
     case 103:
     case 300:
-        SetPart(parts, OP, KFSTR("EQUALS"));
+        p.op = SlicesOp::kEquals;
         break;
     case 104:
     case 1901:
-        ApplyText(value, parts);
+        ApplyText(value, p);
         break;
     case 105:
-        SetPart(parts, OP, KFSTR("NOT_EQUALS"));
+        p.op = SlicesOp::kNotEquals;
         break;
     case 120:
     case 200:
     case 417:
-        SetPart(parts, OP, KFSTR("OP_MATCH_WORD_PREFIX"));
+        p.op = SlicesOp::kMatchWordPrefix;
         break;
     case 401:
-        SetPredicate(parts, C::queryStringForExecutables());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForExecutables());
         break;
     case 402:
-        SetPredicate(parts, C::queryStringForContacts());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForContacts());
         break;
     case 403:
-        SetPredicate(parts, C::queryStringForDocuments());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForDocuments());
         break;
     case 404:
-        SetPredicate(parts, C::queryStringForMessages());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForMessages());
         break;
     case 405:
-        SetPredicate(parts, C::queryStringForEvents());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForEvents());
         break;
     case 406:
-        SetPredicate(parts, C::queryStringForFolders());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForFolders());
         break;
     case 407:
-        SetPredicate(parts, C::queryStringForFonts());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForFonts());
         break;
     case 410:
-        SetPredicate(parts, C::queryStringForPDF());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForPDF());
         break;
     case 411:
-        SetPredicate(parts, C::queryStringForPresentations());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForPresentations());
         break;
     case 412:
-        SetPredicate(parts, C::queryStringForSystemPrefs());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForSystemPrefs());
         break;
     case 414:
-        SetPredicate(parts, C::queryStringForToDo());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForToDo());
         break;
     case 415:
-        SetPredicate(parts, C::queryStringForVideo());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForVideo());
         break;
     case 416:
-        SetPredicate(parts, C::queryStringForWebPages());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForWebPages());
         break;
     case 418:
-        SetPredicate(parts, C::queryStringForApplications());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForApplications());
         break;
     case 419:
-        SetPredicate(parts, C::queryStringForArchives());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForArchives());
         break;
     case 500:
-        SetPredicate(parts, C::queryStringForImages());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForImages());
         break;
     case 600:
-        SetPredicate(parts, C::queryStringForText());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForText());
         break;
     case 700:
-        SetPredicate(parts, C::queryStringForMusic());
+        p.predicate = SlicesHold(p.predicateHeld, C::queryStringForMusic());
         break;
     case 502:
-        SetPart(parts, PATTERN, kQOTypeJPEG);
+        p.pattern = kQOTypeJPEG;
         break;
     case 503:
-        SetPart(parts, PATTERN, kQOTypeTIFF);
+        p.pattern = kQOTypeTIFF;
         break;
     case 504:
-        SetPart(parts, PATTERN, kQOTypeGIF);
+        p.pattern = kQOTypeGIF;
         break;
     case 505:
-        SetPart(parts, PATTERN, kQOTypePNG);
+        p.pattern = kQOTypePNG;
         break;
     case 506:
-        SetPart(parts, PATTERN, kQOTypeBMP);
+        p.pattern = kQOTypeBMP;
         break;
     case 507:
-        SetPart(parts, PATTERN, KFSTR("public.heic"));
+        p.pattern = KFSTR("public.heic");
         break;
     case 602:
-        SetPart(parts, PATTERN, kQOTypePlainText);
+        p.pattern = kQOTypePlainText;
         break;
     case 603:
-        SetPart(parts, PATTERN, kQOTypeRTF);
+        p.pattern = kQOTypeRTF;
         break;
     case 604:
-        SetPart(parts, PATTERN, kQOTypeHTML);
+        p.pattern = kQOTypeHTML;
         break;
     case 605:
-        SetPart(parts, PATTERN, kQOTypeXML);
+        p.pattern = kQOTypeXML;
         break;
     case 606:
-        SetPart(parts, PATTERN, kQOTypeSourceCode);
+        p.pattern = kQOTypeSourceCode;
         break;
     case 702:
-        SetPart(parts, PATTERN, kQOTypeMP3);
+        p.pattern = kQOTypeMP3;
         break;
     case 703:
-        SetPart(parts, PATTERN, kQOTypeMPEG4Audio);
+        p.pattern = kQOTypeMPEG4Audio;
         break;
     case 704:
-        SetPart(parts, PATTERN, kQOTypeMeridaneProtectedMPEG4Audio);
+        p.pattern = kQOTypeMeridaneProtectedMPEG4Audio;
         break;
     case 801:
-        SetPart(parts, OP, KFSTR("INLAST"));
+        p.op = SlicesOp::kInLast;
         break;
     case 802:
-        SetPart(parts, OP, KFSTR("INRANGE"));
+        p.op = SlicesOp::kInRange;
         break;
     case 803:
     case 1101:
     case 1601:
     case 1701:
-        SetPart(parts, OP, KFSTR("LT"));
+        p.op = SlicesOp::kLT;
         break;
     case 804:
     case 1102:
     case 1602:
     case 1702:
-        SetPart(parts, OP, KFSTR("GT"));
+        p.op = SlicesOp::kGT;
         break;
     case 805:
-        ApplyRange(parts, KFSTR("$time.today"), KFSTR("$time.today(+1)"));
+        ApplyRange(p, KFSTR("$time.today"), KFSTR("$time.today(+1)"));
         break;
     case 806:
-        ApplyRange(parts, KFSTR("$time.today(-1)"), KFSTR("$time.today"));
+        ApplyRange(p, KFSTR("$time.today(-1)"), KFSTR("$time.today"));
         break;
     case 807:
-        ApplyRange(parts, KFSTR("$time.this_week"), KFSTR("$time.this_week(+1)"));
+        ApplyRange(p, KFSTR("$time.this_week"), KFSTR("$time.this_week(+1)"));
         break;
     case 808:
-        ApplyRange(parts, KFSTR("$time.this_month"), KFSTR("$time.this_month(+1)"));
+        ApplyRange(p, KFSTR("$time.this_month"), KFSTR("$time.this_month(+1)"));
         break;
     case 809:
-        ApplyRange(parts, KFSTR("$time.this_year"), KFSTR("$time.this_year(+1)"));
+        ApplyRange(p, KFSTR("$time.this_year"), KFSTR("$time.this_year(+1)"));
         break;
     case 900:
-        SetPart(parts, KFSTR("INLAST_NUMBER"), SlicesTextOf(value).StringRef());
+        p.inLastNumber = SlicesTextOf(value, p.inLastNumberHeld);
         break;
     case 901:
-        SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_DAYS"));
+        p.inLastUnits = KFSTR("UNITS_DAYS");
         break;
     case 902:
-        SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_WEEKS"));
+        p.inLastUnits = KFSTR("UNITS_WEEKS");
         break;
     case 903:
-        SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_MONTHS"));
+        p.inLastUnits = KFSTR("UNITS_MONTHS");
         break;
     case 904:
-        SetPart(parts, KFSTR("INLAST_UNITS"), KFSTR("UNITS_YEARS"));
+        p.inLastUnits = KFSTR("UNITS_YEARS");
         break;
     case 1000:
-        ApplyDate(value, parts);
+        ApplyDate(value, p);
         break;
     case 1100:
     case 1600:
     case 1700:
-        SetPart(parts, OP, KFSTR("NUM_EQUALS"));
+        p.op = SlicesOp::kNumEquals;
         break;
     case 1103:
     case 1603:
     case 1703:
-        SetPart(parts, OP, KFSTR("NUM_NOT_EQUALS"));
+        p.op = SlicesOp::kNumNotEquals;
         break;
     case 1104:
     case 1604:
     case 1714:
-        ApplyNumber(value, 1, parts);
+        ApplyNumber(value, 1, p);
         break;
     case 1710:
-        ApplyNumber(value, 3600, parts);
+        ApplyNumber(value, 3600, p);
         break;
     case 1712:
-        ApplyNumber(value, 60, parts);
+        ApplyNumber(value, 60, p);
         break;
     case 1201:
-        SetPart(parts, OP, KFSTR("NUM_EQUALS"));
-        SetPartInt64(parts, KFSTR("NUMBER"), 1);
+        p.op = SlicesOp::kNumEquals;
+        p.setNumber(1);
         break;
     case 1202:
-        SetPart(parts, OP, KFSTR("NUM_EQUALS"));
-        SetPartInt64(parts, KFSTR("NUMBER"), 0);
+        p.op = SlicesOp::kNumEquals;
+        p.setNumber(0);
         break;
     case 1220:
     case 1221:
-        SetFlag(parts, KFSTR("SEARCH_SYSTEM_FILES"), code == 1220);
+        p.systemFiles = code == 1220;
         break;
     case 1230:
     case 1231:
-        SetFlag(parts, KFSTR("SEARCH_NON_ROVAN_FILES"), code == 1230);
+        p.nonRovanFiles = code == 1230;
         break;
     case 1400:
-        ApplyLabel(value, parts);
+        ApplyLabel(value, p);
         break;
     case 1606:
-        MultiplyNumber(parts, 1000.0);
+        MultiplyNumber(p, 1000.0);
         break;
     case 1607:
-        MultiplyNumber(parts, 1000000.0);
+        MultiplyNumber(p, 1000000.0);
         break;
     case 1608:
-        MultiplyNumber(parts, 1000000000.0);
+        MultiplyNumber(p, 1000000000.0);
         break;
     case 1800:
-        SetPredicate(parts, TString("kMDItemFSInvisible = 0"));
+        p.predicate = KFSTR("kMDItemFSInvisible = 0");
         break;
     case 1801:
-        SetPredicate(parts, TString("kMDItemFSInvisible = 1"));
+        p.predicate = KFSTR("kMDItemFSInvisible = 1");
         break;
     case 1802:
-        SetPredicate(parts, TString("kMDItemFSInvisible = *"));
+        p.predicate = KFSTR("kMDItemFSInvisible = *");
         break;
     default:
         break; // 400, 408, 409, 413, separators, 800, 1200, 1500, 1605, units, 1900, 20000, …
     }
 }
 
-void ApplyAttribute(KFStringRef criterion, KFMutableDictionaryRef parts) {
-    const KFStringRef FIELD = KFSTR("FIELD");
+void ApplyAttribute(KFStringRef criterion, SlicesParts& p) {
     const std::u16string_view name = criterion->view();
     if (name.substr(0, 13) != u"com_meridane_") {
         if (name == kMDItemKind->view()) {
-            SetPart(parts, FIELD, kMDItemContentTypeTree);
+            p.field = kMDItemContentTypeTree;
         } else if (name == kMDItemFSLabel->view()) {
-            SetPart(parts, FIELD, _kMDItemRovanLabel);
+            p.field = _kMDItemRovanLabel;
         } else {
-            SetPart(parts, FIELD, criterion);
+            p.field = criterion;
         }
         return;
     }
     if (name == u"com_meridane_UserSearchStringAttribute") {
-        SetPart(parts, FIELD, KFSTR(""));
-        SetPart(parts, KFSTR("OP"), KFSTR("OP_MATCH_WORD_PREFIX"));
+        p.field = KFSTR("");
+        p.op = SlicesOp::kMatchWordPrefix;
     } else if (name == u"com_meridane_FileExtensionAttribute") {
-        SetPart(parts, KFSTR("OP"), KFSTR("OP_STRING_EXTENSION"));
-        SetPart(parts, FIELD, kMDItemFileName);
+        p.op = SlicesOp::kStringExtension;
+        p.field = kMDItemFileName;
     } else if (name == u"com_meridane_RawQueryAttribute") {
-        SetPart(parts, FIELD, criterion);
+        p.field = criterion;
     } else if (name == u"com_meridane_CompoundSliceAll") {
-        SetPart(parts, KFSTR("COMPOUND"), KFSTR("COMPOUND_ALL"));
+        p.compound = SlicesCompound::kAll;
     } else if (name == u"com_meridane_CompoundSliceAny") {
-        SetPart(parts, KFSTR("COMPOUND"), KFSTR("COMPOUND_ANY"));
+        p.compound = SlicesCompound::kAny;
     } else if (name == u"com_meridane_CompoundSliceNone") {
-        SetPart(parts, KFSTR("COMPOUND"), KFSTR("COMPOUND_NONE"));
+        p.compound = SlicesCompound::kNoneOf;
     } else if (name == u"com_meridane_SearchSystemFilesAttribute" ||
                name == u"com_meridane_SearchGlimraItemsAttribute") {
         // The code column sets the flag.
-    } else if (name == kMDItemKind->view()) {
-        SetPart(parts, FIELD, kMDItemContentTypeTree);
-    } else if (name == kMDItemFSLabel->view()) {
-        SetPart(parts, FIELD, _kMDItemRovanLabel);
     } else {
-        SetPart(parts, FIELD, criterion);
+        p.field = criterion;
     }
 }
 
-void StoreFlag(KFDictionaryRef parts, KFStringRef key, std::optional<bool>* out) {
-    if (!out) return;
-    if (KFBooleanRef flag = cf_cast<KFBooleanRef>(KFDictionaryGetValue(parts, key))) {
-        *out = KFBooleanGetValue(flag);
-    } else if (KFNumberRef number = cf_cast<KFNumberRef>(KFDictionaryGetValue(parts, key))) {
-        *out = number->doubleValue() != 0;
+void ApplyCriterion(KFTypeRef criterion, KFTypeRef displayValue, SlicesParts& p) {
+    if (KFNumberRef code = cf_cast<KFNumberRef>(criterion)) {
+        const double value = code->doubleValue();
+        if (value >= -2147483648.0 && value <= 2147483647.0) ApplyCode(int32_t(value), displayValue, p);
+    } else if (KFStringRef attribute = cf_cast<KFStringRef>(criterion)) {
+        ApplyAttribute(attribute, p);
     }
 }
 
-// The text of a number operand, or empty when it cannot stand in a query.
-TString NumberOperand(KFTypeRef value) {
-    if (KFNumberRef number = cf_cast<KFNumberRef>(value)) {
-        if (!std::isfinite(number->doubleValue())) return TString();
-        return StringForGlimra(number);
-    }
-    return TString();
+void StoreFlag(const std::optional<bool>& flag, std::optional<bool>* out) {
+    if (out && flag) *out = *flag;
 }
 
-TString Joined(const std::vector<TString>& clauses, const char* separator) {
-    TString joined;
-    for (size_t i = 0; i < clauses.size(); ++i) {
-        if (i) joined.Append(separator);
-        joined.Append(clauses[i]);
-    }
-    return joined;
-}
-
-TString Wrapped(const char* before, const TString& inner, const char* after) {
-    TString out(before);
-    out.Append(inner);
-    out.Append(after);
-    return out;
-}
+// -- Writing the clause.
 
 // Query text is assembled in one buffer of units and made a string once.
 using SlicesText = std::u16string;
 
-void AppendUnits(SlicesText& out, const char* ascii) {
-    while (*ascii)
-        out.push_back(char16_t(static_cast<unsigned char>(*ascii++)));
+inline void AppendUnits(SlicesText& out, std::string_view ascii) {
+    const size_t at = out.size();
+    out.resize(at + ascii.size());
+    for (size_t i = 0; i < ascii.size(); ++i)
+        out[at + i] = char16_t(static_cast<unsigned char>(ascii[i]));
 }
 
 void AppendUnits(SlicesText& out, KFStringRef text) {
@@ -828,20 +1066,42 @@ TString SlicesString(SlicesText&& units) {
     return TString(made.get());
 }
 
+// A number's query text (StringForGlimra); nothing, and false, for one that is not finite.
+bool AppendNumberOperand(SlicesText& out, double value) {
+    if (!std::isfinite(value)) return false;
+    char buffer[400];
+    const size_t length = SlicesGlimraChars(value, buffer, sizeof buffer);
+    for (size_t i = 0; i < length; ++i)
+        out.push_back(char16_t(buffer[i]));
+    return true;
+}
+
+// The operand of a bound: a text as it stands, a finite number as StringForGlimra writes it.
+bool AppendBound(SlicesText& out, const SlicesBound& bound) {
+    if (bound.kind == SlicesBound::kText) {
+        AppendUnits(out, bound.text);
+        return bound.text && bound.text->length() != 0;
+    }
+    return bound.kind == SlicesBound::kNumber && AppendNumberOperand(out, bound.number);
+}
+
 // The text escaped for a quoted value, as QuoteForGlimra escapes it.
 void AppendQuoted(SlicesText& out, std::u16string_view text) {
-    for (const char16_t unit : text) {
-        if (unit == u'\\' || unit == u'"' || unit == u'*') out.push_back(u'\\');
-        out.push_back(unit);
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit != u'\\' && unit != u'"' && unit != u'*') continue;
+        out.append(text.substr(from, i - from));
+        out.push_back(u'\\');
+        from = i;
     }
+    out.append(text.substr(from));
 }
 
 // `(F op "before VALUE after"mods)`, or for an empty field the any-attribute form on both text
 // sources.
-TString QuotedForm(KFStringRef field, const char* op, const char* before, std::u16string_view value,
-                   const char* after, const char* modifiers) {
-    SlicesText out;
-    out.reserve(2 * value.size() + 64);
+void AppendQuotedForm(SlicesText& out, KFStringRef field, std::string_view op, std::string_view before,
+                      std::u16string_view value, std::string_view after, std::string_view modifiers) {
     out.push_back(u'(');
     const auto one = [&](KFStringRef attribute, const char* any) {
         if (attribute)
@@ -865,7 +1125,6 @@ TString QuotedForm(KFStringRef field, const char* op, const char* before, std::u
         one(kMDItemTextContent, nullptr);
     }
     out.push_back(u')');
-    return SlicesString(std::move(out));
 }
 
 const char* InLastUnit(KFStringRef units) {
@@ -878,100 +1137,200 @@ const char* InLastUnit(KFStringRef units) {
     return nullptr;
 }
 
-// The clause of an operator form on a field (see the interpreter's header).
-TString OperatorClause(KFDictionaryRef parts, KFStringRef field) {
-    KFStringRef opText = PartString(parts, KFSTR("OP"));
-    if (!opText || opText->length() == 0) return TString();
-    std::u16string_view op = opText->view();
+// Appends the clause of an operator form on a field (see the interpreter's header); false, with
+// nothing appended, when the parts give none.
+bool AppendOperatorClause(SlicesText& out, const SlicesParts& p, KFStringRef field) {
+    SlicesOp op = p.op;
+    if (op == SlicesOp::kNone || op == SlicesOp::kOther) return false;
     const bool named = field && field->length();
     if (named && field->view() == kMDItemFNumber->view()) {
-        if (op == u"LT")
-            op = u"GT";
-        else if (op == u"GT")
-            op = u"LT";
+        if (op == SlicesOp::kLT)
+            op = SlicesOp::kGT;
+        else if (op == SlicesOp::kGT)
+            op = SlicesOp::kLT;
     }
-    KFStringRef pattern = PartString(parts, KFSTR("PATTERN"));
-    const std::u16string_view value = pattern ? pattern->view() : std::u16string_view();
-
-    if (op == u"EQUALS") return pattern ? QuotedForm(field, "=", "", value, "", "cd") : TString();
-    if (op == u"NOT_EQUALS") {
-        if (pattern) return QuotedForm(field, "!=", "", value, "", "cd");
-        if (!named) return TString();
-        SlicesText out(u"(");
+    const bool pattern = p.pattern != nullptr;
+    const std::u16string_view value = pattern ? p.pattern->view() : std::u16string_view();
+    const auto quoted = [&](std::string_view sign, std::string_view before, std::string_view after,
+                            std::string_view modifiers) {
+        if (!pattern) return false;
+        AppendQuotedForm(out, field, sign, before, value, after, modifiers);
+        return true;
+    };
+    switch (op) {
+    case SlicesOp::kEquals:
+        return quoted("=", "", "", "cd");
+    case SlicesOp::kNotEquals:
+        if (pattern) return quoted("!=", "", "", "cd");
+        if (!named) return false;
+        out.push_back(u'(');
         AppendUnits(out, field);
         AppendUnits(out, " != \"*\")");
-        return SlicesString(std::move(out));
+        return true;
+    case SlicesOp::kMatchWordPrefix: {
+        if (!pattern) return false;
+        TAutoRef<KFStringRef> clause(_MDQueryCreateQueryString(named ? field : nullptr, p.pattern));
+        if (!clause || clause->length() == 0) return false;
+        AppendUnits(out, clause.get());
+        return true;
     }
-    if (op == u"OP_MATCH_WORD_PREFIX") {
-        if (!pattern) return TString();
-        TAutoRef<KFStringRef> clause(_MDQueryCreateQueryString(named ? field : nullptr, pattern));
-        return clause ? TString(clause.get()) : TString();
+    case SlicesOp::kStringExtension:
+        return quoted("=", !value.empty() && value[0] == u'.' ? "*" : "*.", "", "c");
+    case SlicesOp::kBeginsWith:
+        return quoted("=", "", "*", "cd");
+    case SlicesOp::kEndsWith:
+        return quoted("=", "*", "", "cd");
+    case SlicesOp::kContains:
+        return quoted("=", "*", "*", "cd");
+    default:
+        break;
     }
-    if (op == u"OP_STRING_EXTENSION") {
-        if (!pattern) return TString();
-        const bool dotted = !value.empty() && value[0] == u'.';
-        return QuotedForm(field, "=", dotted ? "*" : "*.", value, "", "c");
-    }
-    if (op == u"OP_BEGINS_WITH") return pattern ? QuotedForm(field, "=", "", value, "*", "cd") : TString();
-    if (op == u"OP_ENDS_WITH") return pattern ? QuotedForm(field, "=", "*", value, "", "cd") : TString();
-    if (op == u"OP_CONTAINS") return pattern ? QuotedForm(field, "=", "*", value, "*", "cd") : TString();
 
     // The remaining forms name an attribute.
-    if (!named) return TString();
-    if (op == u"INLAST") {
-        KFStringRef count = PartString(parts, KFSTR("INLAST_NUMBER"));
-        const char* unit = InLastUnit(PartString(parts, KFSTR("INLAST_UNITS")));
-        if (!count || count->length() == 0 || !unit) return TString();
-        const long long n = LeadingInteger(TString(count));
+    if (!named) return false;
+    const size_t mark = out.size();
+    const auto undo = [&] {
+        out.resize(mark);
+        return false;
+    };
+    if (op == SlicesOp::kInLast) {
+        const char* unit = InLastUnit(p.inLastUnits);
+        if (!p.inLastNumber || p.inLastNumber->length() == 0 || !unit) return false;
+        const long long n = LeadingInteger(p.inLastNumber->view());
         // The engine takes offsets of 0 to 1,000,000 units; a count beyond is no search.
-        if (n < 0 || n > 1000000) return TString();
-        SlicesText out(u"InRange(");
+        if (n < 0 || n > 1000000) return false;
+        AppendUnits(out, "InRange(");
         AppendUnits(out, field);
         AppendUnits(out, ",$time.today(-");
-        AppendUnits(out, StringForGlimra(double(n)).StringRef());
+        AppendNumberOperand(out, double(n));
         AppendUnits(out, unit);
         AppendUnits(out, "),$time.today(+1d))");
-        return SlicesString(std::move(out));
+        return true;
     }
-    const auto bound = [&](KFStringRef key) -> TString {
-        KFTypeRef value = KFDictionaryGetValue(parts, key);
-        if (KFStringRef text = cf_cast<KFStringRef>(value)) return TString(text);
-        return NumberOperand(value);
-    };
-    if (op == u"INRANGE") {
-        const TString low = bound(KFSTR("RANGE_LOW"));
-        const TString high = bound(KFSTR("RANGE_HIGH"));
-        if (!low.Length() || !high.Length()) return TString();
-        SlicesText out(u"InRange(");
+    if (op == SlicesOp::kInRange) {
+        AppendUnits(out, "InRange(");
         AppendUnits(out, field);
         out.push_back(u',');
-        AppendUnits(out, low.StringRef());
+        if (!AppendBound(out, p.low)) return undo();
         out.push_back(u',');
-        AppendUnits(out, high.StringRef());
+        if (!AppendBound(out, p.high)) return undo();
         out.push_back(u')');
-        return SlicesString(std::move(out));
+        return true;
     }
-    const TString number = NumberOperand(KFDictionaryGetValue(parts, KFSTR("NUMBER")));
-    const auto compare = [&](const char* sign, const TString& operand) -> TString {
-        if (!operand.Length()) return TString();
-        SlicesText out(u"(");
+    const auto compare = [&](const char* sign, const SlicesBound* bound) {
+        out.push_back(u'(');
         AppendUnits(out, field);
         AppendUnits(out, sign);
-        AppendUnits(out, operand.StringRef());
+        // A bound that is present stands in place of the number; only a number may stand there.
+        const bool written = bound ? bound->kind == SlicesBound::kNumber && AppendNumberOperand(out, bound->number)
+                                   : p.hasNumber && AppendNumberOperand(out, p.number);
+        if (!written) return undo();
         out.push_back(u')');
-        return SlicesString(std::move(out));
+        return true;
     };
-    if (op == u"NUM_EQUALS") return compare(" = ", number);
-    if (op == u"NUM_NOT_EQUALS") return compare(" != ", number);
-    if (op == u"LT") {
-        const TString low = NumberOperand(KFDictionaryGetValue(parts, KFSTR("RANGE_LOW")));
-        return compare(" < ", KFDictionaryContainsKey(parts, KFSTR("RANGE_LOW")) ? low : number);
+    switch (op) {
+    case SlicesOp::kNumEquals:
+        return compare(" = ", nullptr);
+    case SlicesOp::kNumNotEquals:
+        return compare(" != ", nullptr);
+    case SlicesOp::kLT:
+        return compare(" < ", p.low.kind != SlicesBound::kAbsent ? &p.low : nullptr);
+    case SlicesOp::kGT:
+        return compare(" > ", p.high.kind != SlicesBound::kAbsent ? &p.high : nullptr);
+    default:
+        return false;
     }
-    if (op == u"GT") {
-        const TString high = NumberOperand(KFDictionaryGetValue(parts, KFSTR("RANGE_HIGH")));
-        return compare(" > ", KFDictionaryContainsKey(parts, KFSTR("RANGE_HIGH")) ? high : number);
+}
+
+bool AppendRowClause(SlicesText& out, KFDictionaryRef row, std::optional<bool>* searchSystemFiles,
+                     std::optional<bool>* fileNameOnly, std::optional<bool>* searchNonRovanFiles,
+                     bool skipOuterParentheses, int depth);
+
+// Appends the clause of the parts (a compound's of its sub-rows); false, with nothing appended,
+// when they give none.
+bool AppendPartsClause(SlicesText& out, const SlicesParts& p, std::optional<bool>* searchSystemFiles,
+                       std::optional<bool>* fileNameOnly, std::optional<bool>* searchNonRovanFiles,
+                       bool skipOuterParentheses, KFArrayRef subRows, int depth) {
+    StoreFlag(p.systemFiles, searchSystemFiles);
+    StoreFlag(p.fileNameOnly, fileNameOnly);
+    StoreFlag(p.nonRovanFiles, searchNonRovanFiles);
+
+    if (p.compound != SlicesCompound::kNone) {
+        const KFIndex count = subRows ? KFArrayGetCount(subRows) : 0;
+        if (count == 0) return false;
+        const size_t mark = out.size();
+        const char* before = p.compound == SlicesCompound::kNoneOf ? "(!(" : "(";
+        const char* separator = p.compound == SlicesCompound::kAll ? " && " : " || ";
+        AppendUnits(out, before);
+        size_t written = 0;
+        for (KFIndex i = 0; i < count; ++i) {
+            const size_t start = out.size();
+            if (written) AppendUnits(out, separator);
+            if (AppendRowClause(out, cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(subRows, i)),
+                                searchSystemFiles, fileNameOnly, searchNonRovanFiles, count == 1, depth + 1))
+                ++written;
+            else
+                out.resize(start);
+        }
+        // A compound of a kind no row makes still reads its sub-rows' switches, and gives no clause.
+        if (!written || p.compound == SlicesCompound::kOther) {
+            out.resize(mark);
+            return false;
+        }
+        AppendUnits(out, p.compound == SlicesCompound::kNoneOf ? "))" : ")");
+        return true;
     }
-    return TString();
+    if (p.predicate) {
+        if (skipOuterParentheses) {
+            AppendUnits(out, p.predicate);
+            return p.predicate->length() != 0;
+        }
+        out.push_back(u'(');
+        AppendUnits(out, p.predicate);
+        out.push_back(u')');
+        return true;
+    }
+    if (!p.field) return false;
+    KFStringRef field = p.field;
+    // Stored rows may put any text here: only an attribute name may stand unquoted in the query.
+    if (field->length() != 0 && !IsQueryAttributeName(field)) return false;
+    return AppendOperatorClause(out, p, field);
+}
+
+bool AppendRowClause(SlicesText& out, KFDictionaryRef row, std::optional<bool>* searchSystemFiles,
+                     std::optional<bool>* fileNameOnly, std::optional<bool>* searchNonRovanFiles,
+                     bool skipOuterParentheses, int depth) {
+    if (!row || depth > kMaximumCriteriaNesting) return false;
+    KFArrayRef criteria = cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("criteria")));
+    KFArrayRef shown = cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("displayValues")));
+    SlicesParts parts;
+    if (criteria && shown) {
+        const KFIndex count = std::min(KFArrayGetCount(criteria), KFArrayGetCount(shown));
+        for (KFIndex i = 0; i < count; ++i)
+            ApplyCriterion(KFArrayGetValueAtIndex(criteria, i), KFArrayGetValueAtIndex(shown, i), parts);
+    }
+    // Only a compound row reads its sub-rows.
+    KFArrayRef subrows = parts.compound == SlicesCompound::kNone
+                             ? nullptr
+                             : cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("subrows")));
+    if (parts.fieldIs(kMDItemContentTypeTree->view()) && parts.op == SlicesOp::kMatchWordPrefix) {
+        // The "other" kind with typed text matches the kind's name as well.
+        const size_t mark = out.size();
+        AppendUnits(out, "((");
+        if (!AppendPartsClause(out, parts, searchSystemFiles, fileNameOnly, searchNonRovanFiles,
+                               skipOuterParentheses, subrows, depth)) {
+            out.resize(mark);
+            return false;
+        }
+        AppendUnits(out, ") || (");
+        parts.field = kMDItemKind;
+        AppendPartsClause(out, parts, searchSystemFiles, fileNameOnly, searchNonRovanFiles, skipOuterParentheses,
+                          nullptr, depth);
+        AppendUnits(out, "))");
+        return true;
+    }
+    return AppendPartsClause(out, parts, searchSystemFiles, fileNameOnly, searchNonRovanFiles,
+                             skipOuterParentheses, subrows, depth);
 }
 
 } // namespace
@@ -979,12 +1338,11 @@ TString OperatorClause(KFDictionaryRef parts, KFStringRef field) {
 void RV_TSlicesInterpreter::queryStringDictionaryForCriterion_withDisplayValue_intoDictionary(
     KFTypeRef criterion, KFTypeRef displayValue, KFMutableDictionaryRef parts) const {
     if (!parts) return;
-    if (KFNumberRef code = cf_cast<KFNumberRef>(criterion)) {
-        const double value = code->doubleValue();
-        if (value >= -2147483648.0 && value <= 2147483647.0) ApplyCode(int32_t(value), displayValue, parts);
-    } else if (KFStringRef attribute = cf_cast<KFStringRef>(criterion)) {
-        ApplyAttribute(attribute, parts);
-    }
+    // The parts borrow the dictionary's values: a copy keeps them while they are written back.
+    TAutoRef<KFDictionaryRef> before(KFDictionaryCreateCopy(parts));
+    SlicesParts p = SlicesPartsFromDictionary(before.get());
+    ApplyCriterion(criterion, displayValue, p);
+    SlicesPartsIntoDictionary(p, parts);
 }
 
 TString RV_TSlicesInterpreter::
@@ -993,93 +1351,60 @@ TString RV_TSlicesInterpreter::
         std::optional<bool>* searchNonRovanFiles, bool skipOuterParentheses, KFArrayRef subRows,
         int depth) const {
     if (!parts) return TString();
-    StoreFlag(parts, KFSTR("SEARCH_SYSTEM_FILES"), searchSystemFiles);
-    StoreFlag(parts, KFSTR("FILE_NAME_ONLY"), fileNameOnly);
-    StoreFlag(parts, KFSTR("SEARCH_NON_ROVAN_FILES"), searchNonRovanFiles);
-
-    if (KFStringRef compound = PartString(parts, KFSTR("COMPOUND"))) {
-        const KFIndex count = subRows ? KFArrayGetCount(subRows) : 0;
-        if (count == 0) return TString();
-        std::vector<TString> clauses;
-        for (KFIndex i = 0; i < count; ++i) {
-            TString clause =
-                queryDictionaryForRow_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses(
-                    cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(subRows, i)), searchSystemFiles,
-                    fileNameOnly, searchNonRovanFiles, count == 1, depth + 1);
-            if (clause.Length()) clauses.push_back(std::move(clause));
-        }
-        if (clauses.empty()) return TString();
-        const std::u16string_view kind = compound->view();
-        if (kind == u"COMPOUND_ALL") return Wrapped("(", Joined(clauses, " && "), ")");
-        if (kind == u"COMPOUND_ANY") return Wrapped("(", Joined(clauses, " || "), ")");
-        if (kind == u"COMPOUND_NONE") return Wrapped("(!(", Joined(clauses, " || "), "))");
+    SlicesText out;
+    if (!AppendPartsClause(out, SlicesPartsFromDictionary(parts), searchSystemFiles, fileNameOnly,
+                           searchNonRovanFiles, skipOuterParentheses, subRows, depth))
         return TString();
-    }
-    if (KFStringRef predicate = PartString(parts, KFSTR("PREDICATE")))
-        return skipOuterParentheses ? TString(predicate) : Wrapped("(", TString(predicate), ")");
-
-    KFStringRef field = PartString(parts, KFSTR("FIELD"));
-    if (!field) return TString();
-    // Stored rows may put any text here: only an attribute name may stand unquoted in the query.
-    if (field->length() != 0 && !IsQueryAttributeName(field)) return TString();
-    return OperatorClause(parts, field);
+    return SlicesString(std::move(out));
 }
 
 TString RV_TSlicesInterpreter::
     queryDictionaryForRow_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses(
         KFDictionaryRef row, std::optional<bool>* searchSystemFiles, std::optional<bool>* fileNameOnly,
         std::optional<bool>* searchNonRovanFiles, bool skipOuterParentheses, int depth) const {
-    if (!row || depth > kMaximumCriteriaNesting) return TString();
-    KFArrayRef criteria = cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("criteria")));
-    KFArrayRef shown = cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("displayValues")));
-    KFArrayRef subrows = cf_cast<KFArrayRef>(KFDictionaryGetValue(row, KFSTR("subrows")));
-    TAutoRef<KFMutableDictionaryRef> parts(KFDictionaryCreateMutable(8));
-    if (criteria && shown) {
-        const KFIndex count = std::min(KFArrayGetCount(criteria), KFArrayGetCount(shown));
-        for (KFIndex i = 0; i < count; ++i)
-            queryStringDictionaryForCriterion_withDisplayValue_intoDictionary(
-                KFArrayGetValueAtIndex(criteria, i), KFArrayGetValueAtIndex(shown, i), parts.get());
-    }
-    TString clause =
-        queryStringForParts_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses_subRows(
-            parts.get(), searchSystemFiles, fileNameOnly, searchNonRovanFiles, skipOuterParentheses, subrows,
-            depth);
-    if (PartIs(parts.get(), KFSTR("FIELD"), kMDItemContentTypeTree->view()) &&
-        PartIs(parts.get(), KFSTR("OP"), u"OP_MATCH_WORD_PREFIX")) {
-        // The "other" kind with typed text matches the kind's name as well.
-        if (!clause.Length()) return TString();
-        TAutoRef<KFMutableDictionaryRef> byName(KFDictionaryCreateMutableCopy(0, parts.get()));
-        SetPart(byName.get(), KFSTR("FIELD"), kMDItemKind);
-        const TString second =
-            queryStringForParts_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses_subRows(
-                byName.get(), searchSystemFiles, fileNameOnly, searchNonRovanFiles, skipOuterParentheses,
-                nullptr, depth);
-        TString out("((");
-        out.Append(clause);
-        out.Append(") || (");
-        out.Append(second);
-        out.Append("))");
-        return out;
-    }
-    return clause;
+    SlicesText out;
+    if (!AppendRowClause(out, row, searchSystemFiles, fileNameOnly, searchNonRovanFiles, skipOuterParentheses,
+                         depth))
+        return TString();
+    return SlicesString(std::move(out));
 }
 
 TString RV_TSlicesInterpreter::queryStringForRules_searchSystemFiles_fileNameOnly_searchNonRovanFiles(
     KFArrayRef rules, std::optional<bool>* searchSystemFiles, std::optional<bool>* fileNameOnly,
     std::optional<bool>* searchNonRovanFiles) const {
     const KFIndex count = rules ? KFArrayGetCount(rules) : 0;
-    std::vector<TString> clauses;
-    clauses.reserve(static_cast<size_t>(count));
+    // The query is rebuilt on every keystroke: the calling thread's buffer keeps its room.
+    thread_local SlicesText tScratch;
+    thread_local bool tScratchInUse = false;
+    SlicesText local;
+    const bool scratch = !tScratchInUse;
+    SlicesText& out = scratch ? tScratch : local;
+    tScratchInUse = true;
+    struct Release {
+        bool mine;
+        ~Release() {
+            if (mine) tScratchInUse = false;
+        }
+    } release{scratch};
+    out.clear();
+    out.reserve(static_cast<size_t>(count) * 72 + 2);
+    // Room for the parentheses of two clauses or more, taken back for one.
+    out.push_back(u'(');
+    size_t written = 0;
     for (KFIndex i = 0; i < count; ++i) {
-        TString clause =
-            queryDictionaryForRow_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses(
-                cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(rules, i)), searchSystemFiles, fileNameOnly,
-                searchNonRovanFiles, count == 1, 0);
-        if (clause.Length()) clauses.push_back(std::move(clause));
+        const size_t start = out.size();
+        if (written) AppendUnits(out, " && ");
+        if (AppendRowClause(out, cf_cast<KFDictionaryRef>(KFArrayGetValueAtIndex(rules, i)), searchSystemFiles,
+                            fileNameOnly, searchNonRovanFiles, count == 1, 0))
+            ++written;
+        else
+            out.resize(start);
     }
-    if (clauses.empty()) return TString();
-    if (clauses.size() == 1) return clauses.front();
-    return Wrapped("(", Joined(clauses, " && "), ")");
+    if (written == 0) return TString();
+    if (written > 1) out.push_back(u')');
+    const std::u16string_view text = std::u16string_view(out).substr(written == 1 ? 1 : 0);
+    TAutoRef<KFStringRef> made(QOString::newWithCharacters(text.data(), text.size()));
+    return TString(made.get());
 }
 
 TQORef<RV_TMDUserSearch> RV_TSlicesInterpreter::searchForRules(KFArrayRef rules) const {
@@ -1098,6 +1423,17 @@ TQORef<RV_TMDUserSearch> RV_TSlicesInterpreter::searchForRules(KFArrayRef rules)
 }
 
 // -- The whole query of a search.
+
+namespace {
+
+TString SlicesWrapped(const char* before, const TString& inner, const char* after) {
+    TString out(before);
+    out.Append(inner);
+    out.Append(after);
+    return out;
+}
+
+} // namespace
 
 TString SlicesAppendSearchWhen(int searchWhen, const TString& query) {
     static const char* const kRanges[] = {
@@ -1130,7 +1466,7 @@ TString SlicesSearchQueryString(const TString& criteriaQuery, const TString& fie
                                 bool filteredSavedSearch, KFArrayRef filterContentTypes, int searchWhen) {
     TString query;
     if (criteriaQuery.Length() && (scope == 'SCsf' || !filteredSavedSearch)) {
-        query = fieldQuery.Length() ? Wrapped("(", criteriaQuery, ") && (") : criteriaQuery;
+        query = fieldQuery.Length() ? SlicesWrapped("(", criteriaQuery, ") && (") : criteriaQuery;
         if (fieldQuery.Length()) query.Append(fieldQuery).Append(")");
     } else {
         query = fieldQuery;
@@ -1149,7 +1485,7 @@ TString SlicesSearchQueryString(const TString& criteriaQuery, const TString& fie
         restriction.Append(TString(kMDItemContentTypeTree)).Append(" == ").Append(t);
     }
     if (restriction.Length()) {
-        TString combined = Wrapped("(", restriction, ") && (");
+        TString combined = SlicesWrapped("(", restriction, ") && (");
         combined.Append(query.Length() ? query : TString("(* = *)")).Append(")");
         query = combined;
     }

@@ -10,9 +10,9 @@
 
 namespace {
 
-TString CriteriaGroupClause(const char* group) {
+TString CriteriaGroupClause(KFStringRef group) {
     KFStringRef clause =
-        cf_cast<KFStringRef>(KFDictionaryGetValue(CachedGroupNameToQueryDict(), TString(group)));
+        cf_cast<KFStringRef>(KFDictionaryGetValue(CachedGroupNameToQueryDict(), group));
     return clause ? TString(clause) : TString();
 }
 
@@ -25,7 +25,7 @@ TString RV_TSearchCriteriaViewController::queryStringForArchives() {
     return TString("kMDItemContentTypeTree=public.archive");
 }
 TString RV_TSearchCriteriaViewController::queryStringForContacts() {
-    return CriteriaGroupClause("CONTACT");
+    return CriteriaGroupClause(KFSTR("CONTACT"));
 }
 TString RV_TSearchCriteriaViewController::queryStringForDocuments() {
     return TString("kMDItemContentTypeTree = public.content");
@@ -35,31 +35,31 @@ TString RV_TSearchCriteriaViewController::queryStringForEvents() {
                    "com.meridane.datrel.bookmark");
 }
 TString RV_TSearchCriteriaViewController::queryStringForExecutables() {
-    return CriteriaGroupClause("APPLICATIONS");
+    return CriteriaGroupClause(KFSTR("APPLICATIONS"));
 }
 TString RV_TSearchCriteriaViewController::queryStringForFolders() {
-    return CriteriaGroupClause("DIRECTORIES");
+    return CriteriaGroupClause(KFSTR("DIRECTORIES"));
 }
 TString RV_TSearchCriteriaViewController::queryStringForFonts() {
-    return CriteriaGroupClause("FONTS");
+    return CriteriaGroupClause(KFSTR("FONTS"));
 }
 TString RV_TSearchCriteriaViewController::queryStringForImages() {
-    return CriteriaGroupClause("IMAGES");
+    return CriteriaGroupClause(KFSTR("IMAGES"));
 }
 TString RV_TSearchCriteriaViewController::queryStringForMessages() {
-    return CriteriaGroupClause("MESSAGES");
+    return CriteriaGroupClause(KFSTR("MESSAGES"));
 }
 TString RV_TSearchCriteriaViewController::queryStringForMusic() {
-    return CriteriaGroupClause("MUSIC");
+    return CriteriaGroupClause(KFSTR("MUSIC"));
 }
 TString RV_TSearchCriteriaViewController::queryStringForPDF() {
-    return CriteriaGroupClause("PDF");
+    return CriteriaGroupClause(KFSTR("PDF"));
 }
 TString RV_TSearchCriteriaViewController::queryStringForPresentations() {
-    return CriteriaGroupClause("PRESENTATIONS");
+    return CriteriaGroupClause(KFSTR("PRESENTATIONS"));
 }
 TString RV_TSearchCriteriaViewController::queryStringForSystemPrefs() {
-    return CriteriaGroupClause("SYSTEM_PREFS");
+    return CriteriaGroupClause(KFSTR("SYSTEM_PREFS"));
 }
 TString RV_TSearchCriteriaViewController::queryStringForText() {
     return TString("kMDItemContentTypeTree = public.text");
@@ -69,10 +69,10 @@ TString RV_TSearchCriteriaViewController::queryStringForToDo() {
                    "com.meridane.datrel.bookmark");
 }
 TString RV_TSearchCriteriaViewController::queryStringForVideo() {
-    return CriteriaGroupClause("MOVIES");
+    return CriteriaGroupClause(KFSTR("MOVIES"));
 }
 TString RV_TSearchCriteriaViewController::queryStringForWebPages() {
-    return CriteriaGroupClause("BOOKMARKS");
+    return CriteriaGroupClause(KFSTR("BOOKMARKS"));
 }
 
 TRef<KFDictionaryRef> RV_TSearchCriteriaViewController::sliceForRawQueryString(const TString& rawQuery) {

@@ -316,14 +316,41 @@ public:
     bool fNarrowing = false;
     bool fExtending = false;
 
+    // fStream is made on the queue and stopped from the loop's thread: under this lock.
+    std::mutex fStreamLock;
+
     ~MDQueryRun() { stopStream(); }
 
     void stopStream() {
-        if (!fStream) return;
-        KFFileEventStreamStop(fStream);
-        KFFileEventStreamInvalidate(fStream);
-        KFFileEventStreamRelease(fStream);
-        fStream = nullptr;
+        KFFileEventStreamRef stream = nullptr;
+        {
+            std::lock_guard lock(fStreamLock);
+            std::swap(stream, fStream);
+        }
+        if (!stream) return;
+        KFFileEventStreamStop(stream);
+        KFFileEventStreamInvalidate(stream);
+        KFFileEventStreamRelease(stream);
+    }
+
+    // Whether no item can match: the query is "false" (or does not parse), or a conjunction with
+    // such a part. Such a query walks nothing and watches nothing.
+    static bool MatchesNothing(const MDQueryExpression* e) {
+        if (!e) return true;
+        switch (e->kind) {
+        case MDQueryExpression::Kind::kFalse:
+            return true;
+        case MDQueryExpression::Kind::kAnd:
+            for (const MDQueryExpression& child : e->children)
+                if (MatchesNothing(&child)) return true;
+            return false;
+        case MDQueryExpression::Kind::kOr:
+            for (const MDQueryExpression& child : e->children)
+                if (!MatchesNothing(&child)) return false;
+            return !e->children.empty();
+        default:
+            return false;
+        }
     }
 
     bool userFilesOnly() const { return !(fOptions & kMDQueryOptionAllFiles); }
@@ -559,6 +586,12 @@ public:
                         std::vector<std::string> found;
                         walkFolder(folder, evaluator, batcher, found, matched, &shared);
                         {
+                            // Hits found earlier go when their time is up, though no other
+                            // hit follows them.
+                            std::lock_guard l(shared);
+                            batcher.flushIfDue();
+                        }
+                        {
                             std::lock_guard l(work.lock);
                             for (std::string& f : found)
                                 work.folders.push_back(std::move(f));
@@ -602,7 +635,7 @@ public:
                         (uint64_t(makedev(st.stx_dev_major, st.stx_dev_minor)) << 40) ^ st.stx_ino;
                     if (seenFolders.insert(id).second) roots.push_back(root.path);
                 }
-                walkInParallel(std::move(roots), batcher, matched, now);
+                if (!MatchesNothing(fExpression.get())) walkInParallel(std::move(roots), batcher, matched, now);
             }
             if (fCancelled) return;
             // Hits of an extended query that no longer match.
@@ -627,8 +660,9 @@ public:
         static_cast<MDQueryRun*>(info)->changed(count, paths, flags);
     }
 
+    // On the queue, before the walk.
     void startStream() {
-        if (!fWantsUpdates || fRoots.empty()) return;
+        if (!fWantsUpdates || fRoots.empty() || fCancelled || MatchesNothing(fExpression.get())) return;
         QOAutoreleasePool pool;
         QOMutableArray* paths = QOMutableArray::mutableArray();
         QOMutableArray* exclusions = QOMutableArray::mutableArray();
@@ -642,13 +676,24 @@ public:
         if (paths->count() == 0) return;
         KFFileEventStreamContext context;
         context.info = this;
-        fStream = KFFileEventStreamCreate(&StreamCallback, &context, paths, kKFFileEventStreamEventIdSinceNow,
-                                          fBatching.updateMaxMilliseconds / 1000.0,
-                                          kKFFileEventStreamCreateFlagFileEvents);
-        if (!fStream) return;
-        if (exclusions->count()) KFFileEventStreamSetExclusionPaths(fStream, exclusions);
-        KFFileEventStreamSetDispatchQueue(fStream, fQueue.get());
-        KFFileEventStreamStart(fStream);
+        KFFileEventStreamRef stream =
+            KFFileEventStreamCreate(&StreamCallback, &context, paths, kKFFileEventStreamEventIdSinceNow,
+                                    fBatching.updateMaxMilliseconds / 1000.0, kKFFileEventStreamCreateFlagFileEvents);
+        if (!stream) return;
+        if (exclusions->count()) KFFileEventStreamSetExclusionPaths(stream, exclusions);
+        KFFileEventStreamSetDispatchQueue(stream, fQueue.get());
+        // Its batches wait for this queue, which is busy until the walk is done.
+        KFFileEventStreamStart(stream);
+        {
+            std::lock_guard lock(fStreamLock);
+            // Stopped meanwhile: the stream is not kept.
+            if (!fCancelled) std::swap(stream, fStream);
+        }
+        if (stream) {
+            KFFileEventStreamStop(stream);
+            KFFileEventStreamInvalidate(stream);
+            KFFileEventStreamRelease(stream);
+        }
     }
 
     void changed(size_t count, const char* const* paths, const KFFileEventStreamEventFlags* flags) {
@@ -753,9 +798,12 @@ void QOMDQuery::State::start(bool extendFrom, bool narrowing) {
     }
     fRun = run;
     // The stream starts before the walk, so that nothing changed during it is missed; its batches
-    // wait on the queue until the walk is done.
-    run->startStream();
-    run->fQueue->async([run] { run->gather(); });
+    // wait on the queue until the walk is done. Both run on the queue: watching a large tree
+    // takes a while, and the caller's loop goes on meanwhile.
+    run->fQueue->async([run] {
+        run->startStream();
+        run->gather();
+    });
 }
 
 void QOMDQuery::State::stopRun() {

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -324,6 +325,82 @@ TEST(QueryEngineTest, BatchesFollowTheBatchingNumbers) {
     RunningQuery capped("true", Scopes({Text(dir.path().string())}), 0, 0, nullptr, 7);
     ASSERT_TRUE(capped.waitFinished());
     EXPECT_EQ(MDQueryGetResultCount(capped.query), 7u);
+}
+
+// A search node's batching numbers (at most 100 hits in the first batch, a batch at most every
+// 800 ms after it) on a folder of many matches: the hits arrive in more than one batch, the first
+// while the walk still goes on, and together they are the matches a walk of the folder lists,
+// each once.
+TEST(QueryEngineTest, ALargeFolderStreamsItsHitsInBatchesThatMakeUpTheWholeSet) {
+    TempDir dir;
+    for (int f = 0; f < 6; ++f)
+        for (int i = 0; i < 60; ++i)
+            dir.file("f" + std::to_string(f) + "/" + (i % 2 ? "needle " : "hay ") + std::to_string(i), "");
+    const MDQueryBatchingParams batching = MDQueryBatchingParams::FromValues(
+        std::array<uint32_t, 6>{100, 500, 1000000, 800, 25, 300}.data());
+    std::vector<int> finishedAtBatch;
+    RunningQuery q("kMDItemDisplayName = \"*needle*\"cd", Scopes({Text(dir.path().string())}), 0, 0, &batching);
+    MDQueryCallbacks callbacks = q.recorder.callbacks();
+    callbacks.batch = [&, record = callbacks.batch](MDQueryRef query, const MDQueryBatch& batch) {
+        finishedAtBatch.push_back(q.recorder.finished);
+        record(query, batch);
+    };
+    MDQuerySetCallbacks(q.query, nullptr, callbacks);
+    ASSERT_TRUE(q.waitFinished());
+    ASSERT_GE(q.recorder.addedBatches.size(), 2u);
+    EXPECT_EQ(q.recorder.addedBatches.front().size(), 100u);
+    EXPECT_EQ(finishedAtBatch.front(), 0);
+    const std::set<std::string> expected = Walk(dir.path(), "needle");
+    ASSERT_EQ(expected.size(), 180u);
+    EXPECT_EQ(std::set<std::string>(q.recorder.added.begin(), q.recorder.added.end()), expected);
+    EXPECT_EQ(q.recorder.added.size(), expected.size());
+    EXPECT_EQ(ResultPaths(q.query), expected);
+}
+
+// A file another program makes while the first gathering walks is a hit once: seen by the walk or
+// by the watching that starts before it, never by both.
+TEST(QueryEngineTest, AFileMadeDuringTheGatheringIsAHitOnce) {
+    TempDir dir;
+    for (int f = 0; f < 40; ++f)
+        for (int i = 0; i < 50; ++i)
+            dir.file("f" + std::to_string(f) + "/item " + std::to_string(i), "");
+    const std::string root = dir.path().string();
+    MDQueryBatchingParams batching;
+    batching.updateMaxMilliseconds = 50;
+    RunningQuery q("kMDItemDisplayName = \"*needle*\"cd", Scopes({Text(root)}), 0, kMDQueryWantsUpdates,
+                   &batching);
+    const std::string made = root + "/f7/needle made";
+    std::thread([&] { std::ofstream(made) << "x"; }).join();
+    ASSERT_TRUE(q.waitFinished());
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.added.count(made) == 1; }));
+    // A later file, seen by the watching alone: once it is in, every change before it is too.
+    const std::string later = root + "/f9/needle later";
+    std::thread([&] { std::ofstream(later) << "x"; }).join();
+    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.added.count(later) == 1; }));
+    EXPECT_EQ(q.recorder.added.count(made), 1u);
+    EXPECT_TRUE(q.recorder.changed.empty());
+    EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{made, later}));
+}
+
+// A query that can match nothing (the search node's blank "false", or a conjunction with it)
+// finishes its gathering at once and delivers nothing, then or later.
+TEST(QueryEngineTest, AQueryThatMatchesNothingFinishesWithNothing) {
+    TempDir dir;
+    dir.file("a/needle 1", "");
+    const std::string root = dir.path().string();
+    for (const char* text : {"false", "kMDItemDisplayName = \"*needle*\"cd && false", "(false || false)"}) {
+        SCOPED_TRACE(text);
+        MDQueryBatchingParams batching;
+        batching.updateMaxMilliseconds = 50;
+        RunningQuery q(text, Scopes({Text(root)}), 0, kMDQueryWantsUpdates, &batching);
+        ASSERT_TRUE(q.waitFinished());
+        EXPECT_EQ(q.recorder.batches, 0);
+        EXPECT_EQ(MDQueryGetResultCount(q.query), 0u);
+    }
+    // "true || false" is no such query.
+    RunningQuery any("true || false", Scopes({Text(root)}));
+    ASSERT_TRUE(any.waitFinished());
+    EXPECT_EQ(ResultPaths(any.query), Walk(dir.path(), ""));
 }
 
 TEST(QueryEngineTest, HitsCarryTheirValueList) {

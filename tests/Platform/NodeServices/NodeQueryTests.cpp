@@ -194,4 +194,61 @@ TEST(NodeQuery, HitsStandForTheirItemsAndFollowTheFolder) {
     recorder.Unregister(container, kNodeNotifyNode | kNodeNotifyChildren);
 }
 
+// Setting a query again while the first one still gathers: the hits container is emptied once
+// and then holds only the second query's hits; none of the first one's arrives after it, and the
+// second's are the matches a walk of the folder lists.
+TEST(NodeQuery, AQuerySetAgainWhileGatheringKeepsNoHitOfTheOldOne) {
+    QOAutoreleasePool pool;
+    rovantest::TempDir dir;
+    std::set<std::string> wanted;
+    for (int f = 0; f < 20; ++f)
+        for (int i = 0; i < 100; ++i) {
+            const std::string name = (i % 10 == 0 ? "old-" : i % 10 == 5 ? "new-" : "x-") + std::to_string(f) +
+                                     "-" + std::to_string(i);
+            dir.file("f" + std::to_string(f) + "/" + name, "");
+            if (name.rfind("new-", 0) == 0) wanted.insert(name);
+        }
+    KFMutableArrayRef scopes = KFArrayCreateMutable(1);
+    KFArrayAppendValue(scopes, QOString::stringWithUTF8String(dir.path().c_str()));
+    const std::u16string name = u"Search";
+    NodeRef made = nullptr;
+    ASSERT_EQ(_NodeCreateNewVirtualQueryNodePlus(name.data(), name.size(), QOSTR("kMDItemFileName = \"old-*\""),
+                                                 nullptr, scopes, &kBatching, INT64_MAX, 2, &made),
+              kNodeNoErr);
+    Node query(made);
+    Node container = HitsContainer(query);
+    Recorder recorder;
+    ASSERT_EQ(recorder.Register(container, kNodeNotifyNode | kNodeNotifyChildren), kNodeNoErr);
+    // The old query's walk has just begun on its queue; some of its hits may have been delivered.
+    recorder.Drain();
+    ASSERT_EQ(_NodeSetVirtualQueryPlus(query.get(), QOSTR("kMDItemFileName = \"new-*\""), nullptr, scopes,
+                                       &kBatching, INT64_MAX, 2),
+              kNodeNoErr);
+    KFRelease(scopes);
+    recorder.Drain();
+    const size_t setAt = recorder.events().size();
+    ASSERT_TRUE(recorder.WaitFor(kNodeEventOpenSyncCompleted, container.get(), container.get()));
+    rovantest::DrainMainRunLoop();
+    recorder.Drain();
+    const std::vector<Recorded> events = recorder.events();
+    std::multiset<std::string> addedAfter;
+    for (size_t i = setAt; i < events.size(); ++i) {
+        if (events[i].kind != kNodeEventChildAdded) continue;
+        NodeRef original = nullptr;
+        ASSERT_EQ(NodeGetOriginal(events[i].child, 0, &original), kNodeNoErr);
+        Node item(original);
+        addedAfter.insert(StringProperty(item, kNodePropertyName));
+    }
+    EXPECT_EQ(std::set<std::string>(addedAfter.begin(), addedAfter.end()), wanted);
+    EXPECT_EQ(addedAfter.size(), wanted.size());
+    std::set<std::string> listed;
+    for (const Node& hit : IteratedChildren(container)) {
+        NodeRef original = nullptr;
+        ASSERT_EQ(NodeGetOriginal(hit.get(), 0, &original), kNodeNoErr);
+        listed.insert(StringProperty(Node(original), kNodePropertyName));
+    }
+    EXPECT_EQ(listed, wanted);
+    recorder.Unregister(container, kNodeNotifyNode | kNodeNotifyChildren);
+}
+
 } // namespace
