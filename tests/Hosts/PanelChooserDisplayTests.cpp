@@ -2469,7 +2469,7 @@ int SelectedRowCount(const Picture& picture, const ListArea& area) {
 
 // Two files another process of ours promises, dragged with Ctrl onto the list's empty part, are
 // written by it when the drop asks and land whole in the shown folder, both selected.
-TEST_F(PanelDragDisplay, DISABLED_TwoFilesPromisedByAnotherProcessOfOursLandInTheShownFolderSelected) {
+TEST_F(PanelDragDisplay, TwoFilesPromisedByAnotherProcessOfOursLandInTheShownFolderSelected) {
 #ifndef ROVAN_PROMISE_PEER_PROGRAM
     GTEST_SKIP() << "no promise source in this build";
 #endif
