@@ -2507,11 +2507,11 @@ TEST_F(PanelDragDisplay, TwoFilesPromisedByAnotherProcessOfOursLandInTheShownFol
 // Escape pressed while a drag that began in the list is held over a place that would take it
 // ends the drag there: nothing moves, the other program hears of no drop, and the chooser goes on
 // answering its keys with the dragged row selected.
-TEST_F(PanelDragDisplay, DISABLED_EscapeDuringADragFromTheListOntoAFolderRowEndsItAndNothingMoves) {
+TEST_F(PanelDragDisplay, EscapeDuringADragFromTheListOntoAFolderRowEndsItAndNothingMoves) {
     EscapeDuringADrag(false);
 }
 
-TEST_F(PanelDragDisplay, DISABLED_EscapeDuringADragFromTheListIntoTheOtherProgramEndsItAndNothingMoves) {
+TEST_F(PanelDragDisplay, EscapeDuringADragFromTheListIntoTheOtherProgramEndsItAndNothingMoves) {
     EscapeDuringADrag(true);
 }
 
