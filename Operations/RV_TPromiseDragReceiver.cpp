@@ -235,6 +235,8 @@ void RV_TPromiseDragReceiver::waitForPromisedNodesAsync() {
 }
 
 void RV_TPromiseDragReceiver::handleAddedNodes(const TRENodeVector& nodes) {
+    // The names are taken off the pending list before any callback runs: a callback may bring
+    // node events that come back here, and must find its node's name already gone.
     TRENodeVector batch;
     for (const TRENode& node : nodes) {
         if (_rawNamesOfPendingPromisedNodes.empty()) break;
@@ -242,12 +244,16 @@ void RV_TPromiseDragReceiver::handleAddedNodes(const TRENodeVector& nodes) {
         auto found = std::find(_rawNamesOfPendingPromisedNodes.begin(), _rawNamesOfPendingPromisedNodes.end(), name);
         if (found == _rawNamesOfPendingPromisedNodes.end()) continue;
         batch.push_back(node);
-        if (_promiseDragNodeAddedCallback) _promiseDragNodeAddedCallback(node);
         _rawNamesOfPendingPromisedNodes.erase(found);
     }
     if (batch.empty()) return;
+    TQORef<RV_TPromiseDragReceiver> keep(this);
+    const bool lastOnes = _rawNamesOfPendingPromisedNodes.empty();
     if (_receiverThread) _receiverThread->Enqueue(batch);
-    if (_rawNamesOfPendingPromisedNodes.empty()) {
+    if (NodeAddedCallback nodeAdded = _promiseDragNodeAddedCallback)
+        for (const TRENode& node : batch)
+            nodeAdded(node);
+    if (lastOnes) {
         if (_receiverThread) _receiverThread->RunUntilDone();
         stopObserving();
     }

@@ -15,6 +15,7 @@
 #include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QODropData.h"
 #include "Platform/Toolkit/QOPasteboardClassic.h"
+#include "tests/support/FakeDraggingInfo.h"
 
 #include <benchmark/benchmark.h>
 #include <gio/gio.h>
@@ -36,26 +37,6 @@ namespace fs = std::filesystem;
 namespace {
 
 rovanbench::BenchFolders gBenchFolders("drag-drop");
-
-// A drag from another program: its pasteboard and sequence number.
-class TBenchDraggingInfo : public QOObject, public QODraggingInfo {
-    QO_CLASS(TBenchDraggingInfo, QOObject)
-public:
-    QOPoint draggingLocation() override { return {}; }
-    QODragOperation draggingSourceOperationMask() override { return QODragOperationEvery; }
-    QOInteger draggingSequenceNumber() override { return sequence; }
-    QOPasteboard* draggingPasteboard() override { return pasteboard; }
-    QOInteger sequence = 0;
-    QOPasteboard* pasteboard = nullptr;
-};
-
-} // namespace
-
-QO_DEFINE_CLASS(TBenchDraggingInfo, QOObject)
-QO_ADOPTS(QODraggingInfo)
-QO_END_CLASS
-
-namespace {
 
 // A folder of `count` files and a target folder beside it, with a pasteboard of the files' URLs.
 struct DraggedFiles {
@@ -90,9 +71,9 @@ const DraggedFiles& Files(size_t count) {
     return *slot;
 }
 
-TQORef<TBenchDraggingInfo> InfoFor(const DraggedFiles& files) {
+TQORef<TFakeDraggingInfo> InfoFor(const DraggedFiles& files) {
     static QOInteger sSequence = 1 << 24;
-    TQORef<TBenchDraggingInfo> info = AdoptQORef(new TBenchDraggingInfo);
+    TQORef<TFakeDraggingInfo> info = AdoptQORef(new TFakeDraggingInfo);
     info->sequence = ++sSequence;
     info->pasteboard = files.pasteboard;
     return info;
@@ -109,7 +90,7 @@ void BM_DragOverFirstMove(benchmark::State& state) {
     const DraggedFiles& files = Files(size_t(state.range(0)));
     for (auto _ : state) {
         QOAutoreleasePool pool;
-        TQORef<TBenchDraggingInfo> info = InfoFor(files);
+        TQORef<TFakeDraggingInfo> info = InfoFor(files);
         TDropOperation drop(info->sequence, info.get());
         benchmark::DoNotOptimize(DragOver(drop, files.targetNode));
     }
@@ -120,7 +101,7 @@ BENCHMARK(BM_DragOverFirstMove)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchm
 void BM_DragOverLaterMove(benchmark::State& state) {
     const DraggedFiles& files = Files(size_t(state.range(0)));
     QOAutoreleasePool pool;
-    TQORef<TBenchDraggingInfo> info = InfoFor(files);
+    TQORef<TFakeDraggingInfo> info = InfoFor(files);
     TDropOperation drop(info->sequence, info.get());
     if (DragOver(drop, files.targetNode) != QODragOperationMove) state.SkipWithError("not a move");
     for (auto _ : state) {

@@ -26,6 +26,7 @@
 #include "Platform/Toolkit/QODraggingInfo.h"
 #include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOPasteboardClassic.h"
+#include "tests/support/FakeDraggingInfo.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -33,22 +34,6 @@
 
 #include <string>
 #include <vector>
-
-// Another program's drag over the fuzz pasteboard, as the window backend hands it to a view.
-class TFuzzClipDraggingInfo : public QOObject, public QODraggingInfo {
-    QO_CLASS(TFuzzClipDraggingInfo, QOObject)
-public:
-    QOPoint draggingLocation() override { return {}; }
-    QODragOperation draggingSourceOperationMask() override { return QODragOperationEvery; }
-    QOInteger draggingSequenceNumber() override { return sequence; }
-    QOPasteboard* draggingPasteboard() override { return pasteboard; }
-    QOInteger sequence = 0;
-    QOPasteboard* pasteboard = nullptr;
-};
-
-QO_DEFINE_CLASS(TFuzzClipDraggingInfo, QOObject)
-QO_ADOPTS(QODraggingInfo)
-QO_END_CLASS
 
 namespace {
 
@@ -91,8 +76,8 @@ void rovanfuzz::TestInput(const uint8_t* data, size_t size) {
     const OSType kind = UDragging::GetMainFlavor(board, 1);
 
     static QOInteger sSequence = 1 << 27;
-    TQORef<TFuzzClipDraggingInfo> dragging =
-        AdoptQORef(static_cast<TFuzzClipDraggingInfo*>((new TFuzzClipDraggingInfo)->init()));
+    TQORef<TFakeDraggingInfo> dragging =
+        AdoptQORef(static_cast<TFakeDraggingInfo*>((new TFakeDraggingInfo)->init()));
     dragging->sequence = ++sSequence;
     dragging->pasteboard = pb;
     TDropOperation drop(dragging->sequence, dragging.get());

@@ -2469,7 +2469,7 @@ int SelectedRowCount(const Picture& picture, const ListArea& area) {
 
 // Two files another process of ours promises, dragged with Ctrl onto the list's empty part, are
 // written by it when the drop asks and land whole in the shown folder, both selected.
-TEST_F(PanelDragDisplay, DISABLED_TwoFilesPromisedByAnotherProcessOfOursLandInTheShownFolderSelected) {
+TEST_F(PanelDragDisplay, TwoFilesPromisedByAnotherProcessOfOursLandInTheShownFolderSelected) {
 #ifndef ROVAN_PROMISE_PEER_PROGRAM
     GTEST_SKIP() << "no promise source in this build";
 #endif
@@ -2507,11 +2507,11 @@ TEST_F(PanelDragDisplay, DISABLED_TwoFilesPromisedByAnotherProcessOfOursLandInTh
 // Escape pressed while a drag that began in the list is held over a place that would take it
 // ends the drag there: nothing moves, the other program hears of no drop, and the chooser goes on
 // answering its keys with the dragged row selected.
-TEST_F(PanelDragDisplay, DISABLED_EscapeDuringADragFromTheListOntoAFolderRowEndsItAndNothingMoves) {
+TEST_F(PanelDragDisplay, EscapeDuringADragFromTheListOntoAFolderRowEndsItAndNothingMoves) {
     EscapeDuringADrag(false);
 }
 
-TEST_F(PanelDragDisplay, DISABLED_EscapeDuringADragFromTheListIntoTheOtherProgramEndsItAndNothingMoves) {
+TEST_F(PanelDragDisplay, EscapeDuringADragFromTheListIntoTheOtherProgramEndsItAndNothingMoves) {
     EscapeDuringADrag(true);
 }
 

@@ -14,10 +14,6 @@
 #include <iterator>
 #include <string>
 
-QO_DEFINE_CLASS(TDropTestDraggingInfo, QOObject)
-QO_ADOPTS(QODraggingInfo)
-QO_END_CLASS
-
 namespace drop_state_test {
 
 using droptest::Code;

@@ -13,25 +13,12 @@
 #include "Platform/Toolkit/QOPasteboard.h"
 #include "Platform/Toolkit/QOPasteboardClassic.h"
 #include "Shared/TRef.h"
+#include "tests/support/FakeDraggingInfo.h"
 
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-// The dragging information of a drag from another program (defined in DropStateTests.cpp).
-class TDropTestDraggingInfo : public QOObject, public QODraggingInfo {
-    QO_CLASS(TDropTestDraggingInfo, QOObject)
-public:
-    QOPoint draggingLocation() override { return {}; }
-    QODragOperation draggingSourceOperationMask() override { return mask; }
-    QOInteger draggingSequenceNumber() override { return sequence; }
-    QOPasteboard* draggingPasteboard() override { return pasteboard; }
-
-    QODragOperation mask = QODragOperationEvery;
-    QOInteger sequence = 0;
-    QOPasteboard* pasteboard = nullptr;
-};
 
 namespace droptest {
 
@@ -65,7 +52,7 @@ public:
         for (size_t i = 0; i < items.size(); ++i)
             for (const Flavor& f : items[i])
                 Put(i + 1, f);
-        fInfo = AdoptQORef(new TDropTestDraggingInfo);
+        fInfo = AdoptQORef(new TFakeDraggingInfo);
         fInfo->sequence = ++sNext;
         fInfo->pasteboard = fRef;
     }
@@ -80,12 +67,12 @@ public:
     }
 
     QOInteger Sequence() const { return fInfo->sequence; }
-    TDropTestDraggingInfo* Info() const { return fInfo.get(); }
+    TFakeDraggingInfo* Info() const { return fInfo.get(); }
     QOPasteboardRef Pasteboard() const { return fRef; }
 
 private:
     QOPasteboardRef fRef = nullptr;
-    TQORef<TDropTestDraggingInfo> fInfo;
+    TQORef<TFakeDraggingInfo> fInfo;
 };
 
 

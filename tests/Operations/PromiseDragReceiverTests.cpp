@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -51,7 +52,11 @@ protected:
         fDrop = fDrag->Drop();
         fReceiver = AdoptQORef((new RV_TPromiseDragReceiver)->initWithDropTargetNode(fTo));
         fReceiver->receivePromiseDrag_nodeAddedCallback_completionCallback(
-            *fDrop, [this](const TRENode& node) { fAdded.push_back(node.RawName().c_str()); },
+            *fDrop,
+            [this](const TRENode& node) {
+                fAdded.push_back(node.RawName().c_str());
+                if (fOnAdded) fOnAdded(node);
+            },
             [this](const TRENodeVector& nodes, const TError& error) {
                 std::lock_guard guard(fLock);
                 for (const TRENode& node : nodes)
@@ -91,6 +96,7 @@ protected:
     std::shared_ptr<TDropOperation> fDrop;
     TQORef<RV_TPromiseDragReceiver> fReceiver;
     std::vector<std::string> fAdded;
+    std::function<void(const TRENode&)> fOnAdded; // runs inside each node-added callback
     std::mutex fLock;
     std::vector<std::string> fCompleted;
     long fErrorCode = 0;
@@ -168,6 +174,24 @@ TEST_F(PromiseDragReceiver, OfTwoChildrenOfOnePromisedNameOnlyTheFirstIsTaken) {
     const TRENodeVector again{second};
     fReceiver->coalescingNodeObserver_nodesAdded_toObservedNode(nullptr, &again, &fTo);
     EXPECT_EQ(fAdded.size(), 1u);
+}
+
+// A node-added callback may bring the folder's events back before it returns (marking a file of
+// another program opened posts its change): every file is still taken once, and all of them
+// complete.
+TEST_F(PromiseDragReceiver, EventsThatComeBackDuringACallbackTakeEachFileOnce) {
+    Write("first.txt");
+    Write("second.txt");
+    const TRENodeVector both{NodeAt(fDir / "to/first.txt"), NodeAt(fDir / "to/second.txt")};
+    int reentered = 0;
+    fOnAdded = [&](const TRENode&) {
+        if (reentered++ < 3) fReceiver->coalescingNodeObserver_nodesAdded_toObservedNode(nullptr, &both, &fTo);
+    };
+    Receive({"first.txt", "second.txt"});
+    ASSERT_TRUE(WaitDone());
+    EXPECT_EQ(Added(), (std::vector<std::string>{"first.txt", "second.txt"}));
+    EXPECT_EQ(Completed(), (std::vector<std::string>{"first.txt", "second.txt"}));
+    EXPECT_EQ(fErrorCode, 0);
 }
 
 } // namespace

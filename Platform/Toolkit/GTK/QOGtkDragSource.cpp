@@ -2,6 +2,12 @@
 
 #include <gtk/gtk.h>
 
+#include <gdk/x11/gdkx.h>
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+
 struct QOGtkDragProvider {
     GdkContentProvider parent;
     std::shared_ptr<QOGtk::DragContent>* content;
@@ -101,9 +107,16 @@ struct DragWatch {
     GdkDrag* drag = nullptr; // +1 until the end
     bool dropped = false;
     bool reported = false;
+    // The X display's event hook that sees Escape during the drag (0: none).
+    GdkDisplay* keyDisplay = nullptr;
+    gulong keyHook = 0;
+    int inputOpcode = 0;
+    bool keysGrabbed = false;
+    void stopWatchingKeys();
     void report(bool cancelled, bool byUser = false) {
         if (reported) return;
         reported = true;
+        stopWatchingKeys();
         DragEnd end;
         end.dropped = dropped && !cancelled;
         end.userCancelled = cancelled && byUser;
@@ -115,6 +128,81 @@ struct DragWatch {
         if (auto e = std::move(ended)) e(end);
     }
 };
+
+// On X11 the drag's own grab of Escape (without modifiers) keeps the key from every window while
+// GDK never reads it, and Escape with a modifier held goes to whichever window has the keyboard's
+// focus, which need not be ours. For the drag's length this process grabs Escape with the
+// modifiers too, looks for the key among the display's events, and cancels the drag as the
+// user's cancel, from the run loop.
+constexpr unsigned kDragEscapeModifiers[] = {ShiftMask, ControlMask, ShiftMask | ControlMask, Mod1Mask,
+                                             Mod1Mask | ShiftMask, Mod1Mask | ControlMask, Mod4Mask};
+constexpr unsigned kDragEscapeLocks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+
+void GrabDragEscape(Display* xdisplay, bool grab) {
+    const KeyCode code = XKeysymToKeycode(xdisplay, XK_Escape);
+    if (!code) return;
+    const Window root = DefaultRootWindow(xdisplay);
+    for (unsigned modifiers : kDragEscapeModifiers)
+        for (unsigned locks : kDragEscapeLocks) {
+            if (grab)
+                XGrabKey(xdisplay, code, modifiers | locks, root, False, GrabModeAsync, GrabModeAsync);
+            else
+                XUngrabKey(xdisplay, code, modifiers | locks, root);
+        }
+}
+
+void DragWatch::stopWatchingKeys() {
+    if (keyHook) g_signal_handler_disconnect(keyDisplay, keyHook);
+    keyHook = 0;
+    if (keysGrabbed) {
+        // Another client's grab of one of the keys is no fault: that key stays its own.
+        gdk_x11_display_error_trap_push(keyDisplay);
+        GrabDragEscape(gdk_x11_display_get_xdisplay(keyDisplay), false);
+        gdk_x11_display_error_trap_pop_ignored(keyDisplay);
+        keysGrabbed = false;
+    }
+}
+
+// The key code of a key press among the display's events (0: none): a core event of the grab,
+// or an input extension event.
+unsigned DragWatchPressedKey(const DragWatch& watch, const XEvent* xevent) {
+    if (xevent->type == KeyPress) return xevent->xkey.keycode;
+    if (xevent->type != GenericEvent) return 0;
+    const XGenericEventCookie& cookie = xevent->xcookie;
+    if (cookie.extension != watch.inputOpcode || cookie.evtype != XI_KeyPress || !cookie.data) return 0;
+    const auto* key = static_cast<const XIDeviceEvent*>(cookie.data);
+    return key->flags & XIKeyRepeat ? 0 : unsigned(key->detail);
+}
+
+gboolean OnDragWatchXEvent(GdkX11Display*, const XEvent* xevent, gpointer data) {
+    auto* watch = static_cast<DragWatch*>(data);
+    if (watch->reported) return FALSE;
+    const unsigned code = DragWatchPressedKey(*watch, xevent);
+    Display* xdisplay = gdk_x11_display_get_xdisplay(watch->keyDisplay);
+    if (!code || XkbKeycodeToKeysym(xdisplay, KeyCode(code), 0, 0) != XK_Escape) return FALSE;
+    g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer d) -> gboolean {
+        auto* drag = static_cast<GdkDrag*>(d);
+        auto* w = static_cast<DragWatch*>(g_object_get_data(G_OBJECT(drag), "rovan-drag-watch"));
+        if (w && !w->reported) g_signal_emit_by_name(drag, "cancel", GDK_DRAG_CANCEL_USER_CANCELLED);
+        return G_SOURCE_REMOVE;
+    }, g_object_ref(watch->drag), g_object_unref);
+    return TRUE;
+}
+
+void WatchDragKeys(DragWatch* watch, GdkSurface* surface) {
+    GdkDisplay* display = gdk_surface_get_display(surface);
+    if (!GDK_IS_X11_DISPLAY(display)) return;
+    int event = 0, error = 0;
+    if (!XQueryExtension(gdk_x11_display_get_xdisplay(display), "XInputExtension", &watch->inputOpcode, &event,
+                         &error))
+        return;
+    watch->keyDisplay = display;
+    watch->keyHook = g_signal_connect(display, "xevent", G_CALLBACK(OnDragWatchXEvent), watch);
+    gdk_x11_display_error_trap_push(display);
+    GrabDragEscape(gdk_x11_display_get_xdisplay(display), true);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    watch->keysGrabbed = true;
+}
 
 } // namespace
 
@@ -146,8 +234,12 @@ GdkDrag* BeginDrag(GtkWidget* area, GdkEvent* event, GdkContentProvider* provide
             static_cast<DragWatch*>(data)->report(true, reason == GDK_DRAG_CANCEL_USER_CANCELLED); }),
         watch);
     // The watch goes with the drag, which the watch's reference keeps until its end.
-    g_object_set_data_full(G_OBJECT(drag), "rovan-drag-watch", watch,
-                           [](gpointer data) { delete static_cast<DragWatch*>(data); });
+    g_object_set_data_full(G_OBJECT(drag), "rovan-drag-watch", watch, [](gpointer data) {
+        auto* w = static_cast<DragWatch*>(data);
+        w->stopWatchingKeys();
+        delete w;
+    });
+    WatchDragKeys(watch, surface);
     return drag;
 }
 
