@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,7 +52,8 @@ int WriteAllToFd(int fd, std::string_view bytes);
 // What statx tells about an item
 
 struct StatData {
-    // Laid out without holes (the three flags in one byte): a node keeps one of these.
+    // Laid out without holes (the three flags in one byte): a node keeps one of these, so it is
+    // 120 bytes.
     bool valid : 1 = false;
     bool hasBirthTime : 1 = false;
     // Read by a listing or a fill of sort records: the rows made from that pass may stand on it
@@ -65,14 +67,17 @@ struct StatData {
     uint64_t size = 0, blocks = 0;
     uint64_t ino = 0;
     uint32_t devMajor = 0, devMinor = 0;
-    uint64_t mountId = 0;
-    uint64_t attributes = 0; // STATX_ATTR_*
+    // The kernel's mount number (an int there, so 32 bits keep it whole; 0 unknown).
+    uint32_t mountId = 0;
+    // The STATX_ATTR_* bits (every one the kernel defines lies in the low 32).
+    uint32_t attributes = 0;
     int64_t atimeSec = 0, mtimeSec = 0, ctimeSec = 0, btimeSec = 0;
     uint32_t atimeNsec = 0, mtimeNsec = 0, ctimeNsec = 0, btimeNsec = 0;
 
     bool sameContent(const StatData& o) const;
     uint64_t birth() const { return hasBirthTime ? uint64_t(btimeSec) * 1000000000u + btimeNsec : 0; }
 };
+static_assert(sizeof(StatData) == 120, "stat data grew: every node keeps one");
 
 // Seconds since an arbitrary start (steady clock; real time, not the run loops' clock).
 double MonotonicNow();
@@ -93,6 +98,51 @@ int StatAt(int dirFd, const char* name, StatData& out);
 // Nodes
 
 enum class NodeType : uint8_t { kFile, kRoot, kVirtual };
+
+// A node's name bytes as the file system has them: up to 23 bytes kept in place (most names of a
+// large folder), a longer name in a block of its own of its exact size. 24 bytes.
+class NodeName {
+public:
+    NodeName() { fBytes[kInline] = 0; }
+    NodeName(const NodeName& other) : NodeName() { assign(other.view()); }
+    NodeName& operator=(const NodeName& other) {
+        if (this != &other) assign(other.view());
+        return *this;
+    }
+    NodeName& operator=(std::string_view bytes) {
+        assign(bytes);
+        return *this;
+    }
+    ~NodeName() { release(); }
+
+    // Any bytes (the view may point into this name's own bytes).
+    void assign(std::string_view bytes);
+    std::string_view view() const {
+        if (!onHeap()) return {fBytes, size_t(uint8_t(fBytes[kInline]))};
+        const char* heap;
+        size_t size;
+        std::memcpy(&heap, fBytes, sizeof heap);
+        std::memcpy(&size, fBytes + sizeof heap, sizeof size);
+        return {heap, size};
+    }
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+    size_t size() const { return view().size(); }
+    bool empty() const { return view().empty(); }
+
+    friend bool operator==(const NodeName& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const NodeName& a, const NodeName& b) { return a.view() == b.view(); }
+
+    static constexpr size_t kInline = 23;
+
+private:
+    // The last byte: the length of a name kept in place, or kOnHeap (a pointer and a length first).
+    static constexpr uint8_t kOnHeap = 0xFF;
+    bool onHeap() const { return uint8_t(fBytes[kInline]) == kOnHeap; }
+    void release();
+    char fBytes[kInline + 1];
+};
+static_assert(sizeof(NodeName) == 24);
 
 struct FolderState;
 struct VirtualState;
@@ -196,8 +246,9 @@ enum NodeMark : uint8_t {
 
 } // namespace ns
 
-// 232 bytes, a size class of its own: a listing keeps one per item, so what the listing never
-// fills lives in the side record (fExtras) and the flags share one byte (fMarks).
+// 216 bytes (the 224-byte size class, a short name in place): a listing keeps one per item, so
+// what the listing never fills lives in the side record (fExtras) and the flags share one byte
+// (fMarks).
 struct OpaqueNodeRef {
     std::atomic<int32_t> fRefCount{1};
     ns::NodeType fType = ns::NodeType::kFile;
@@ -211,7 +262,7 @@ struct OpaqueNodeRef {
 
     // Structure, under the tree lock.
     OpaqueNodeRef* fParent = nullptr;    // one reference (null for the root and for "/"'s root)
-    std::string fRawName;                // the name's bytes as the file system has them
+    ns::NodeName fRawName;               // the name's bytes as the file system has them
 
     // Identity: what the node was made for (with fEntryType above). The entry's inode number (from
     // a listing, or from a lookup of an item that is not a mount root) and, once statted, the
@@ -245,7 +296,7 @@ struct OpaqueNodeRef {
         return before & mark;
     }
 };
-static_assert(sizeof(OpaqueNodeRef) <= 232, "a node record outgrows its allocation size class");
+static_assert(sizeof(OpaqueNodeRef) <= 216, "a node record outgrows its allocation size class");
 
 namespace ns {
 

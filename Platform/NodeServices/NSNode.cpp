@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <new>
 #include <thread>
 
 namespace ns {
@@ -99,6 +100,35 @@ int WriteAllToFd(int fd, std::string_view bytes) {
     return 0;
 }
 
+void NodeName::assign(std::string_view bytes) {
+    if (bytes.size() <= kInline) {
+        // Copied aside first: the bytes may be this name's own.
+        char kept[kInline];
+        std::memcpy(kept, bytes.data(), bytes.size());
+        release();
+        std::memcpy(fBytes, kept, bytes.size());
+        fBytes[kInline] = char(uint8_t(bytes.size()));
+        return;
+    }
+    char* heap = static_cast<char*>(std::malloc(bytes.size()));
+    if (!heap) throw std::bad_alloc();
+    std::memcpy(heap, bytes.data(), bytes.size());
+    release();
+    const size_t size = bytes.size();
+    std::memcpy(fBytes, &heap, sizeof heap);
+    std::memcpy(fBytes + sizeof heap, &size, sizeof size);
+    fBytes[kInline] = char(kOnHeap);
+}
+
+void NodeName::release() {
+    if (onHeap()) {
+        char* heap;
+        std::memcpy(&heap, fBytes, sizeof heap);
+        std::free(heap);
+    }
+    fBytes[kInline] = 0;
+}
+
 bool StatData::sameContent(const StatData& o) const {
     return mode == o.mode && uid == o.uid && gid == o.gid && nlink == o.nlink && size == o.size &&
            ino == o.ino && mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec && ctimeSec == o.ctimeSec &&
@@ -150,8 +180,8 @@ int StatAt(int dirFd, const char* name, StatData& out) {
     out.ino = sx.stx_ino;
     out.devMajor = sx.stx_dev_major;
     out.devMinor = sx.stx_dev_minor;
-    out.mountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
-    out.attributes = sx.stx_attributes & sx.stx_attributes_mask;
+    out.mountId = (sx.stx_mask & STATX_MNT_ID) ? uint32_t(sx.stx_mnt_id) : 0;
+    out.attributes = uint32_t(sx.stx_attributes & sx.stx_attributes_mask);
     out.hasBirthTime = (sx.stx_mask & STATX_BTIME) != 0;
     out.atimeSec = sx.stx_atime.tv_sec;
     out.atimeNsec = sx.stx_atime.tv_nsec;
@@ -260,7 +290,7 @@ NodeRef Boot() {
         NodeRef n = new OpaqueNodeRef;
         n->fType = NodeType::kFile;
         n->fParent = Root();
-        n->fRawName.assign(1, '/');
+        n->fRawName.assign("/");
         n->fEntryType = DT_DIR;
         return n;
     }();
@@ -307,7 +337,7 @@ namespace {
 // volume's ".Trash-<uid>" or ".Trash/<uid>".
 bool IsTrashFilesFolder(NodeRef parent, std::string_view name) {
     if (name != "files" || !IsFileNode(parent)) return false;
-    const std::string& p = parent->fRawName;
+    const std::string_view p = parent->fRawName;
     const std::string uid = std::to_string(getuid());
     if (p == ".Trash-" + uid) return true;
     if (p == uid && parent->fParent && parent->fParent->fRawName == ".Trash") return true;
@@ -708,28 +738,28 @@ NodeRef CopyParentAndName(NodeRef node, std::string& outName) {
 
 std::string RawName(NodeRef node) {
     std::shared_lock tree(gTreeLock);
-    return node->fRawName;
+    return node->fRawName.str();
 }
 
 bool RawNameEndsWith(NodeRef node, std::string_view suffix) {
     std::shared_lock tree(gTreeLock);
-    const std::string& name = node->fRawName;
-    return name.size() > suffix.size() && std::string_view(name).ends_with(suffix);
+    const std::string_view name = node->fRawName;
+    return name.size() > suffix.size() && name.ends_with(suffix);
 }
 
 std::string AbsolutePath(NodeRef node) {
     if (!IsFileNode(node)) return {};
     if (node == Boot()) return "/";
     std::shared_lock tree(gTreeLock);
-    std::vector<const std::string*> names;
+    std::vector<std::string_view> names;
     for (NodeRef n = node; n && n != Boot(); n = n->fParent) {
         if (n->fType != NodeType::kFile) return {};
-        names.push_back(&n->fRawName);
+        names.push_back(n->fRawName);
     }
     std::string path;
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         path += '/';
-        path += **it;
+        path.append(*it);
     }
     return path;
 }

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace nstest;
@@ -282,6 +284,63 @@ TEST(NodeIdentity, TheChildTableFindsEveryNameAfterInsertsAndErasures) {
     for (size_t i = 0; i < nodes.size(); ++i)
         EXPECT_EQ(table.find(nodes[i]->fRawName), i % 3 ? nodes[i].get() : nullptr) << i;
     EXPECT_EQ(table.find("missing"), nullptr);
+}
+
+TEST(NodeIdentity, ANodeNameKeepsAnyBytesInPlaceOrApart) {
+    // Lengths on both sides of the bytes kept in place, a 0 byte and bytes that are not UTF-8.
+    const std::string inPlace(ns::NodeName::kInline, 'a');
+    const std::vector<std::string> names = {"",
+                                            "x",
+                                            inPlace.substr(1),
+                                            inPlace,
+                                            inPlace + "b",
+                                            std::string("z\0\xff\xfe", 4) + inPlace,
+                                            std::string(300, 'q') + "\x80"};
+    for (const std::string& first : names) {
+        for (const std::string& second : names) {
+            SCOPED_TRACE(first.size());
+            SCOPED_TRACE(second.size());
+            ns::NodeName name;
+            name = first;
+            EXPECT_EQ(name.view(), first);
+            ns::NodeName copy = name;
+            name = second;
+            EXPECT_EQ(name.view(), second);
+            EXPECT_EQ(copy.view(), first);
+            EXPECT_EQ(copy == name, first == second);
+            // From its own bytes: a part of itself, then itself.
+            name.assign(name.view().substr(second.empty() ? 0 : 1));
+            EXPECT_EQ(name.view(), second.substr(second.empty() ? 0 : 1));
+            const ns::NodeName& same = copy;
+            copy = same;
+            EXPECT_EQ(copy.view(), first);
+        }
+    }
+}
+
+TEST(NodeIdentity, RenamesAcrossTheNameLengthKeptInPlaceKeepLookupsAndPaths) {
+    rovantest::TempDir dir;
+    const std::string shortName = "s.txt";
+    const std::string longName = std::string(ns::NodeName::kInline + 9, 'L') + ".txt";
+    const std::string atEdge = std::string(ns::NodeName::kInline - 4, 'e') + ".txt";
+    dir.file(shortName, "1");
+    Node node = FromPath(dir / shortName);
+    ASSERT_TRUE(node);
+    for (const std::string& to : {longName, atEdge, shortName, longName}) {
+        SCOPED_TRACE(to);
+        QOString* text = QOString::newWithUTF8(to.data(), to.size());
+        ASSERT_EQ(NodeSetPropertyAsKFString(node.get(), kNodePropertyName, text, nullptr, 0), kNodeNoErr);
+        text->release();
+        EXPECT_TRUE(fs::exists(dir / to));
+        EXPECT_EQ(FromPath(dir / to).get(), node.get());
+        EXPECT_EQ(StringProperty(node, kNodePropertyName), to);
+        KFStringRef path = nullptr;
+        ASSERT_EQ(NodeCopyPathName(node.get(), 1, false, &path), kNodeNoErr);
+        EXPECT_EQ(path->utf8(), (dir / to).string());
+        path->release();
+    }
+    EXPECT_FALSE(FromPath(dir / shortName));
+    EXPECT_FALSE(FromPath(dir / atEdge));
 }
 
 TEST(NodeIdentity, ConcurrentLookupsAndDisposalsKeepOneReferencePerItemTsan) {
