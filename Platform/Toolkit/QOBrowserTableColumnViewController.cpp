@@ -267,8 +267,8 @@ QOObject* QOBrowserTableColumnViewController::tableView_objectValueForTableColum
                                                                                       QOInteger row) {
     if (column && column->identifier() &&
         column->identifier()->isEqual(QOBrowserTableViewBranchColumnIdentifier)) {
-        // The arrow, for the image view a delegate makes in the branch column (the table makes
-        // that view only for an item with children).
+        // The arrow, for an image view a delegate makes in the branch column (it makes one only
+        // for an item with children).
         const bool rtl =
             table && table->userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
         return QOImage::imageWithSize_flipped_drawingHandler({14, 14}, true, [rtl](QORect rect) {

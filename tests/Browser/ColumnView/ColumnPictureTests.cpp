@@ -130,6 +130,10 @@ TEST_F(ColumnPicture, ThePathsColumnsShowArrowsOnFoldersAndTheirSelectionInBothD
         RV_TColumnViewController* controller = host.controller();
         QOBrowser* browser = controller->columnBrowser();
         ASSERT_EQ(controller->lastContainerColumn(), 4);
+        // The path's columns as wide as each other (the first no wider than the others).
+        for (int64_t column = 1; column <= 4; ++column)
+            EXPECT_DOUBLE_EQ(browser->widthOfColumn(column), browser->widthOfColumn(0)) << column;
+        EXPECT_LT(browser->widthOfColumn(0), options.content.size.width / 2);
         // Narrower than the minimum: each column stays 164 points wide.
         for (int64_t column = 0; column <= 4; ++column) browser->setWidth_ofColumn(100, column);
         for (int64_t column = 0; column <= 4; ++column) EXPECT_DOUBLE_EQ(browser->widthOfColumn(column), 164) << column;
@@ -194,6 +198,68 @@ TEST_F(ColumnPicture, ThePathsColumnsShowArrowsOnFoldersAndTheirSelectionInBothD
             }
         EXPECT_GE(end - start, 150) << start << " to " << end;
         EXPECT_LE(end - start, 164);
+    }
+}
+
+// Grouped by kind: each group's header row is 28 points high, shows its title and neither an
+// arrow nor the selection; the path's folder stays selected below its header, with its arrow.
+TEST_F(ColumnPicture, GroupedByKindTheHeaderRowsShowTheirTitlesWithoutArrowOrSelection) {
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        QOSetApplicationUserInterfaceLayoutDirection(rtl ? QOUserInterfaceLayoutDirectionRightToLeft
+                                                         : QOUserInterfaceLayoutDirectionLeftToRight);
+        ColumnChangesHost::Options options;
+        options.content = QORect{{100, 100}, {900, 300}};
+        options.groupBy = 'kind';
+        const TRENodeVector path = Path();
+        ColumnChangesHost host(path, options);
+        ASSERT_TRUE(host.OpenAndWait());
+        RV_TColumnViewController* controller = host.controller();
+        for (int64_t column = 0; column <= 4; ++column) controller->columnBrowser()->setWidth_ofColumn(164, column);
+        QOBitmapImageRep* picture = Picture(host, rtl ? "column-grouped-rtl.png" : "column-grouped-ltr.png");
+        ASSERT_NE(picture, nullptr);
+
+        RV_TBrowserTableView* table = host.Table(1);
+        ASSERT_NE(table, nullptr);
+        const QORect below = table->rectOfRow(table->numberOfRows() - 1);
+        const drawingtest::RGBA background =
+            ColumnPicturePixel(picture, table, {QORectGetMidX(below), QORectGetMaxY(below) + 30});
+        std::vector<int64_t> headers;
+        int64_t pathRow = -1;
+        for (int64_t row = 0; row < table->numberOfRows(); ++row) {
+            if (controller->isGroupRow_inColumn(row, 1))
+                headers.push_back(row);
+            else if (table->nodeAtRow(row) == path[2])
+                pathRow = row;
+        }
+        ASSERT_GE(headers.size(), 3u) << host.RowNames(1);
+        ASSERT_GE(pathRow, 0) << host.RowNames(1);
+        EXPECT_TRUE(table->isRowSelected(pathRow));
+        const drawingtest::RGBA selection =
+            ColumnPicturePixel(picture, table, ColumnPictureRowPoint(table, pathRow, 0.7, rtl));
+        EXPECT_FALSE(drawingtest::Near(selection, background, 60)) << "the path's folder is selected";
+        const QORect pathBranch = table->frameOfCellAtColumn_row(1, pathRow);
+        EXPECT_GT(ColumnPictureCountUnlike(picture, table, pathBranch, selection), 6u) << "its arrow";
+        for (const int64_t row : headers) {
+            SCOPED_TRACE("header row " + std::to_string(row));
+            const QORect rect = table->rectOfRow(row);
+            EXPECT_DOUBLE_EQ(controller->browser_heightOfRow_inColumn(controller->columnBrowser(), row, 1), 28);
+            EXPECT_DOUBLE_EQ(rect.size.height, 28 + table->intercellSpacing().height);
+            EXPECT_FALSE(table->isRowSelected(row));
+            // The title's ink, nothing of the selection's colour, no arrow at the trailing edge
+            // (right to left the title, whose text reads left to right, begins at that edge).
+            EXPECT_GT(ColumnPictureCountUnlike(picture, table, rect, background), 20u) << "the title";
+            size_t selectionColoured = 0;
+            const QORect inWindow = table->convertRect_toView(rect, nullptr);
+            for (double x = inWindow.origin.x + 0.5; x < QORectGetMaxX(inWindow); x += 1)
+                if (drawingtest::Near(drawingtest::PixelAt(picture, x, QORectGetMidY(inWindow)), selection, 24))
+                    ++selectionColoured;
+            EXPECT_EQ(selectionColoured, 0u);
+            if (!rtl) {
+                const QORect trailing{{QORectGetMaxX(rect) - 14, rect.origin.y + 2}, {14, rect.size.height - 4}};
+                EXPECT_EQ(ColumnPictureCountUnlike(picture, table, trailing, background), 0u) << "no arrow";
+            }
+        }
     }
 }
 
