@@ -169,19 +169,58 @@ protected:
         }
         return row;
     }
-    // The picture of the pane's window, kept as `name`, once the icons the drawing asked for have
-    // come (a drawn icon is fetched away from the main thread and drawn again when it comes).
-    QOBitmapImageRep* Picture(const Pane& pane, const std::string& name) const {
-        for (int round = 0; round < 2; ++round) {
-            Realise(pane);
-            IconsOf(pane)->collectionView()->setNeedsDisplay(true);
-            pane.window()->displayIfNeeded();
-            EXPECT_TRUE(pane.SpinUntil([] { return TIconFetcher::PendingFetcherCountForTesting() == 0; }))
-                << "the icons did not come";
-        }
+    // The picture of the pane's window once nothing moves and no fetch is on its way.
+    static QOBitmapImageRep* SteadyPicture(const Pane& pane) {
+        Realise(pane);
+        EXPECT_TRUE(pane.SpinUntil([] {
+            return !QOAnimationEngine::shared()->isTicking() && TIconFetcher::PendingFetcherCountForTesting() == 0;
+        })) << "the layout did not settle or the fetches did not end";
         Realise(pane);
         IconsOf(pane)->collectionView()->setNeedsDisplay(true);
         pane.window()->displayIfNeeded();
+        QOOffscreenBackend* backend = QOOffscreenBackend::Current();
+        return backend ? backend->imageOfWindow(pane.window()) : nullptr;
+    }
+    // The names of the items wholly on screen whose icon frame holds no ink in the picture (or,
+    // with a size, whose icon is not of that size); `checked` counts the items looked at.
+    static std::vector<std::string> ItemsWithoutIcons(const Pane& pane, QOBitmapImageRep* picture, double size,
+                                                      size_t& checked) {
+        std::vector<std::string> missing;
+        RV_TIconCollectionViewController* icons = IconsOf(pane);
+        RV_TCollectionView* view = icons->collectionView();
+        const drawingtest::RGBA background = drawingtest::PixelAt(picture, 2, 2);
+        const QORect visible = view->visibleRect();
+        checked = 0;
+        for (QOInteger i = 0; i < view->numberOfItems(); ++i) {
+            const TRENode node = icons->nodeAtIndex(i);
+            auto* item = qo_cast<RV_TIconView>(icons->iconCollectionView()->iconViewForNode(node));
+            if (!item) continue;
+            const QORect icon = item->iconFrame();
+            if (!QORectContainsRect(visible, item->convertRect_toView(icon, view))) continue;
+            ++checked;
+            const double side = item->iconSize().width;
+            if ((size > 0 && side != size) || CountUnlike(picture, item, icon, background) < side * side / 16)
+                missing.push_back(node.Name().StringRef()->utf8());
+        }
+        return missing;
+    }
+    // Icons of a size drawn for the first time come a moment after the item is drawn (the item
+    // is then told): until every item on screen shows its icon, within the deadline.
+    static void ExpectIconsDrawn(const Pane& pane, double size = 0) {
+        std::vector<std::string> missing;
+        size_t checked = 0;
+        const bool all = pane.SpinUntil([&] {
+            QOBitmapImageRep* picture = SteadyPicture(pane);
+            missing = picture ? ItemsWithoutIcons(pane, picture, size, checked) : std::vector<std::string>{"(no picture)"};
+            return missing.empty();
+        });
+        EXPECT_TRUE(all) << "without their icons: " << testing::PrintToString(missing);
+        EXPECT_GE(checked, 3u) << "items on screen";
+    }
+    // The picture of the pane's window, kept as `name`, once the items on screen show their icons.
+    QOBitmapImageRep* Picture(const Pane& pane, const std::string& name) const {
+        ExpectIconsDrawn(pane);
+        SteadyPicture(pane);
         QOOffscreenBackend* backend = QOOffscreenBackend::Current();
         if (!backend) return nullptr;
         EXPECT_EQ(drawingtest::WriteSnapshot(backend, pane.window(), fs::canonical(fDir.path()), name), 0);
@@ -526,58 +565,7 @@ TEST_F(IconRealFolder, ItemsOnScreenDrawTheirIconsAfterEveryIconSizeChange) {
         Settings()->setIconViewShowIconPreview(c.iconPreview);
         Settings()->setIconViewIconSize(64);
         ASSERT_TRUE(WaitShown(*fPane, items));
-        // The picture once nothing moves and no fetch is on its way.
-        const auto steadyPicture = [&]() -> QOBitmapImageRep* {
-            Realise(*fPane);
-            EXPECT_TRUE(fPane->SpinUntil([] {
-                return !QOAnimationEngine::shared()->isTicking() &&
-                       TIconFetcher::PendingFetcherCountForTesting() == 0;
-            })) << "the layout did not settle or the fetches did not end";
-            Realise(*fPane);
-            Icons()->collectionView()->setNeedsDisplay(true);
-            fPane->window()->displayIfNeeded();
-            QOOffscreenBackend* backend = QOOffscreenBackend::Current();
-            return backend ? backend->imageOfWindow(fPane->window()) : nullptr;
-        };
-        QOBitmapImageRep* first = steadyPicture();
-        ASSERT_TRUE(first);
-        const drawingtest::RGBA background = drawingtest::PixelAt(first, 2, 2);
-        // The items wholly on screen whose icon frame holds no ink in a picture, or whose icon is not
-        // of the size; `checked` counts the items looked at.
-        const auto withoutIcons = [&](QOBitmapImageRep* picture, double size, size_t& checked) {
-            std::vector<std::string> missing;
-            RV_TIconCollectionViewController* icons = Icons();
-            const QORect visible = icons->collectionView()->visibleRect();
-            checked = 0;
-            for (QOInteger i = 0; i < icons->collectionView()->numberOfItems(); ++i) {
-                const TRENode node = icons->nodeAtIndex(i);
-                auto* view = qo_cast<RV_TIconView>(icons->iconCollectionView()->iconViewForNode(node));
-                if (!view) continue;
-                const QORect icon = view->iconFrame();
-                if (!QORectContainsRect(visible, view->convertRect_toView(icon, icons->collectionView())))
-                    continue;
-                ++checked;
-                if (view->iconSize().width != size ||
-                    CountUnlike(picture, view, icon, background) < size * size / 16)
-                    missing.push_back(node.Name().StringRef()->utf8());
-            }
-            return missing;
-        };
-        // Icons of a size drawn for the first time come a moment later (then the items are told);
-        // until every item on screen shows one, within the deadline.
-        const auto expectIcons = [&](double size) {
-            std::vector<std::string> missing;
-            size_t checked = 0;
-            const bool all = fPane->SpinUntil([&] {
-                QOBitmapImageRep* picture = steadyPicture();
-                missing =
-                    picture ? withoutIcons(picture, size, checked) : std::vector<std::string>{"(no picture)"};
-                return missing.empty();
-            });
-            EXPECT_TRUE(all) << "without their icons: " << testing::PrintToString(missing);
-            EXPECT_GE(checked, 3u) << "items on screen";
-        };
-        expectIcons(64);
+        ExpectIconsDrawn(*fPane, 64);
         const double sizes[] = {96, 48, 128, 32, 80, 64, 112, 40, 160, 72};
         for (int round = 0; round < 6; ++round) {
             for (const double size : sizes) {
@@ -585,9 +573,9 @@ TEST_F(IconRealFolder, ItemsOnScreenDrawTheirIconsAfterEveryIconSizeChange) {
                 Settings()->setIconViewIconSize(size);
                 // Some changes follow the last at once, the others after a drawing pass.
                 if ((round + int(size) / 8) % 3 != 0) Realise(*fPane);
-                if ((round + int(size) / 8) % 4 == 0) expectIcons(size);
+                if ((round + int(size) / 8) % 4 == 0) ExpectIconsDrawn(*fPane, size);
             }
-            expectIcons(72);
+            ExpectIconsDrawn(*fPane, 72);
         }
         fPane->Close();
         fPane.reset();
