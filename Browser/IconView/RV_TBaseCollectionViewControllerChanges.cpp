@@ -75,10 +75,16 @@ void RV_TBaseCollectionViewController::dataSourceChanged_buildRemove(const TRENo
     aboutToRemoveNodes(payload.removedNodes);
     const bool sections = isGrouping() && container == target();
     containerRemovals.reserve(containerRemovals.size() + payload.removedNodes.size());
+    RV_TCollectionView* view = collectionView();
     for (const TRENode& node : payload.removedNodes) {
         removedNodes.insert(node);
         QOIndexPath* path = indexPathForNode(node);
-        if (!path) continue;
+        if (!path) {
+            // An item a reload left unread is not found: the view reads its model again rather
+            // than keep an item the data source no longer has.
+            if (view) view->_noteUndescribedChangeInBatch();
+            continue;
+        }
         if (sections)
             deletedSections.insert(static_cast<QOInteger>(path->indexAtPosition(0)));
         else

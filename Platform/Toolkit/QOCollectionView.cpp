@@ -362,6 +362,10 @@ void QOCollectionView::_dataSourceWillDescribeChanges() {
     if (fImpl->unreadCount) fImpl->unreadStale = true;
 }
 
+void QOCollectionView::_noteUndescribedChangeInBatch() {
+    if (fImpl->batch) fImpl->batch->undescribedChange = true;
+}
+
 QOIndexPath* QOCollectionView::_indexPathForRepresentedObject(const QOObject* object) const {
     if (!object || !fImpl->byObject) return nullptr;
     if (!fImpl->lookupValid) fImpl->rebuildLookup();

@@ -241,6 +241,11 @@ public:
     // describes the change in a batch: the represented objects a reload left unread are no
     // longer to be asked of it (the batch then reads the model again).
     void _dataSourceWillDescribeChanges();
+    // Told inside a batch by a data source that cannot describe part of its change: an item it
+    // removed is not found among the represented objects the view has read. While a reload left
+    // objects unread, the batch then reads the model again (an empty batch would otherwise keep
+    // the model as it was); once every object was read, nothing follows from it.
+    void _noteUndescribedChangeInBatch();
 
     // -- Realised elements.
     // The realised item at a path (null when not realised).

@@ -57,6 +57,8 @@ struct QOCollectionViewBatch {
     std::vector<std::pair<Path, Path>> movedItems; // old → new
     std::vector<Path> reloadedItems;               // old
     std::vector<std::function<void(bool)>> completions;
+    // The data source changed in a way the batch does not describe (_noteUndescribedChangeInBatch).
+    bool undescribedChange = false;
     bool empty() const {
         return deletedSections.empty() && insertedSections.empty() && movedSections.empty() &&
                deletedItems.empty() && insertedItems.empty() && insertedByObject.empty() &&

@@ -398,7 +398,7 @@ void QOCollectionView::Impl::applyBatch() {
     // Objects left unread now (a reload inside the updates) are no more to be had than those
     // left before.
     if (unreadCount) unreadStale = true;
-    if (b->empty() && unreadStale) {
+    if (b->empty() && unreadStale && !b->undescribedChange) {
         // Nothing changed: what is left unread is still the data source's to answer.
         unreadStale = false;
         lookupValid = false;

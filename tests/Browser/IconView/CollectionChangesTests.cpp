@@ -3,6 +3,7 @@
 #include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/DataSource/RV_TBrowserViewDataSourceInternal.h"
 #include "Browser/IconView/RV_TBaseCollectionViewController.h"
+#include "Nodes/TNodeEvent.h"
 #include "Platform/Object/QOIndexPath.h"
 #include "Platform/Object/QOSet.h"
 #include "Shared/TThread.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -538,6 +540,52 @@ TEST_F(CollectionChangesTest, UnknownContainersAndUnplacedNodesContributeNothing
     EXPECT_TRUE(Controller()->completions[0].targetChanged);
     EXPECT_FALSE(Controller()->completions[0].inserted);
     EXPECT_TRUE(ViewMatches());
+}
+
+// A change that comes after a reload of the view and before the view has read the items the
+// reload left to read (they are read over the next turns): the items it removes cannot be found
+// in the view, yet the view ends up showing what the data source has, in both arrangements, and
+// goes on showing it through the next changes.
+TEST_F(CollectionChangesTest, ChangesBeforeTheItemsOfAReloadAreReadStillReachTheView) {
+    const struct {
+        const char* what;
+        bool keepArranged;
+        std::vector<std::string> removed, added;
+    } cases[] = {
+        {"one removed, kept arranged", true, {"d.txt"}, {}},
+        {"two removed, free", false, {"b.txt", "e.txt"}, {}},
+        {"one removed and one added", true, {"a.txt"}, {"f.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fHost.reset();
+        NewFolder();
+        Make({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
+        Host();
+        Controller()->keepArranged = c.keepArranged;
+        OpenShown();
+        View()->reloadData();
+        for (const std::string& name : c.removed) fs::remove(Shown(name));
+        Make(c.added);
+        // The change list is taken and applied without a turn of the main run loop, so the
+        // reload's items are still unread when it comes.
+        const long expected = 5 - long(c.removed.size()) + long(c.added.size());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (SourceItems() != size_t(expected) && std::chrono::steady_clock::now() < deadline) {
+            TNodeEventHandler::HandleNodeEvents();
+            fHost->dataSource()->handlePendingCallBacks(10);
+        }
+        ASSERT_EQ(SourceItems(), size_t(expected)) << "the data source never heard of the change";
+        EXPECT_EQ(View()->numberOfItemsInSection(0), expected) << "at once";
+        ASSERT_TRUE(CollectionHost::SpinUntil([&] { return ViewMatches(); }))
+            << Show(fHost->ViewSections()) << " / " << Show(fHost->ExpectedSections());
+        // Later changes are applied as usual.
+        fs::remove(Shown("c.txt"));
+        ASSERT_TRUE(CollectionHost::SpinUntil([&] {
+            return SourceItems() == size_t(expected - 1) && ViewMatches();
+        })) << Show(fHost->ViewSections())
+            << " / " << Show(fHost->ExpectedSections());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

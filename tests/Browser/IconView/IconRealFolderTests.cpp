@@ -14,7 +14,11 @@
 #include "Browser/RVRovanViewGutsController.h"
 #include "Browser/RV_TBrowserContainerController.h"
 #include "Browser/RV_TNodeViewSettings.h"
+#include "Browser/RV_TStandardViewSettings.h"
+#include "Browser/RV_TViewSettingsRecords.h"
 #include "ItemInfo/TIconFetcher.h"
+#include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NSSidebarStores.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QODictionary.h"
@@ -41,6 +45,7 @@
 #include <clocale>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,7 +118,10 @@ protected:
         toolkittest::ResetApplication();
     }
     std::unique_ptr<Pane> OpenPane(QODictionary* state = nullptr) {
-        auto pane = std::make_unique<Pane>(TRENodeVector(nodetest::NodeAt(fRoot).GetTargetPath()), state);
+        return OpenPaneOn(nodetest::NodeAt(fRoot), state);
+    }
+    static std::unique_ptr<Pane> OpenPaneOn(const TRENode& folder, QODictionary* state = nullptr) {
+        auto pane = std::make_unique<Pane>(TRENodeVector(folder.GetTargetPath()), state);
         EXPECT_TRUE(pane->WaitPopulated());
         return pane;
     }
@@ -161,24 +169,58 @@ protected:
         }
         return row;
     }
-    // The picture of the pane's window, kept as `name`, once the icons the drawing asked for have
-    // come (a drawn icon is fetched away from the main thread and drawn again when it comes) and
-    // the items have stopped moving.
-    QOBitmapImageRep* Picture(const Pane& pane, const std::string& name) const {
-        for (int round = 0; round < 2; ++round) {
-            Realise(pane);
-            IconsOf(pane)->collectionView()->setNeedsDisplay(true);
-            pane.window()->displayIfNeeded();
-            EXPECT_TRUE(pane.SpinUntil([] { return TIconFetcher::PendingFetcherCountForTesting() == 0; }))
-                << "the icons did not come";
-        }
-        // Items moving to a new arrangement are drawn where they are on their way: the picture
-        // waits for them to arrive.
-        EXPECT_TRUE(pane.SpinUntil([] { return !QOAnimationEngine::shared()->isTicking(); }))
-            << "the items are still moving";
+    // The picture of the pane's window once nothing moves and no fetch is on its way.
+    static QOBitmapImageRep* SteadyPicture(const Pane& pane) {
+        Realise(pane);
+        EXPECT_TRUE(pane.SpinUntil([] {
+            return !QOAnimationEngine::shared()->isTicking() && TIconFetcher::PendingFetcherCountForTesting() == 0;
+        })) << "the layout did not settle or the fetches did not end";
         Realise(pane);
         IconsOf(pane)->collectionView()->setNeedsDisplay(true);
         pane.window()->displayIfNeeded();
+        QOOffscreenBackend* backend = QOOffscreenBackend::Current();
+        return backend ? backend->imageOfWindow(pane.window()) : nullptr;
+    }
+    // The names of the items wholly on screen whose icon frame holds no ink in the picture (or,
+    // with a size, whose icon is not of that size); `checked` counts the items looked at.
+    static std::vector<std::string> ItemsWithoutIcons(const Pane& pane, QOBitmapImageRep* picture, double size,
+                                                      size_t& checked) {
+        std::vector<std::string> missing;
+        RV_TIconCollectionViewController* icons = IconsOf(pane);
+        RV_TCollectionView* view = icons->collectionView();
+        const drawingtest::RGBA background = drawingtest::PixelAt(picture, 2, 2);
+        const QORect visible = view->visibleRect();
+        checked = 0;
+        for (QOInteger i = 0; i < view->numberOfItems(); ++i) {
+            const TRENode node = icons->nodeAtIndex(i);
+            auto* item = qo_cast<RV_TIconView>(icons->iconCollectionView()->iconViewForNode(node));
+            if (!item) continue;
+            const QORect icon = item->iconFrame();
+            if (!QORectContainsRect(visible, item->convertRect_toView(icon, view))) continue;
+            ++checked;
+            const double side = item->iconSize().width;
+            if ((size > 0 && side != size) || CountUnlike(picture, item, icon, background) < side * side / 16)
+                missing.push_back(node.Name().StringRef()->utf8());
+        }
+        return missing;
+    }
+    // Icons of a size drawn for the first time come a moment after the item is drawn (the item
+    // is then told): until every item on screen shows its icon, within the deadline.
+    static void ExpectIconsDrawn(const Pane& pane, double size = 0) {
+        std::vector<std::string> missing;
+        size_t checked = 0;
+        const bool all = pane.SpinUntil([&] {
+            QOBitmapImageRep* picture = SteadyPicture(pane);
+            missing = picture ? ItemsWithoutIcons(pane, picture, size, checked) : std::vector<std::string>{"(no picture)"};
+            return missing.empty();
+        });
+        EXPECT_TRUE(all) << "without their icons: " << testing::PrintToString(missing);
+        EXPECT_GE(checked, 3u) << "items on screen";
+    }
+    // The picture of the pane's window, kept as `name`, once the items on screen show their icons.
+    QOBitmapImageRep* Picture(const Pane& pane, const std::string& name) const {
+        ExpectIconsDrawn(pane);
+        SteadyPicture(pane);
         QOOffscreenBackend* backend = QOOffscreenBackend::Current();
         if (!backend) return nullptr;
         EXPECT_EQ(drawingtest::WriteSnapshot(backend, pane.window(), fs::canonical(fDir.path()), name), 0);
@@ -494,6 +536,143 @@ TEST_F(IconRealFolder, UnderTheCLocaleWithUTF8NamesSortTheSame) {
     ASSERT_TRUE(longItem && longItem->titleBubbleView());
     EXPECT_EQ(longItem->titleBubbleView()->linesToDrawNotTruncated(), 1u);
     Picture(*fPane, "icon-folder-c-utf8.png");
+}
+
+// Every item on screen draws its icon after each icon-size change through the view settings,
+// however quickly the changes follow one another: icons of a size not drawn yet are made away
+// from the main thread and may come after the next change, and an item shown before a change is
+// not made again for it.
+TEST_F(IconRealFolder, ItemsOnScreenDrawTheirIconsAfterEveryIconSizeChange) {
+    // More items than a screen holds at the larger sizes, among them folders, whose icons are
+    // fetched.
+    for (int i = 0; i < 12; ++i) fDir.file("shown/Memo " + std::to_string(i) + ".txt", "m");
+    for (int i = 0; i < 4; ++i) fDir.dir("shown/Folder " + std::to_string(i));
+    const size_t items = kShownItems + 16;
+    const struct {
+        const char* what;
+        long arrangeBy;
+        bool iconPreview;
+    } cases[] = {
+        {"kept arranged by name", 4, true},
+        {"free, a new layout for each change", 0, true},
+        {"kept arranged, without icon previews", 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fPane = OpenPane();
+        ASSERT_NE(Icons(), nullptr);
+        Settings()->setIconViewArrangeBy(c.arrangeBy);
+        Settings()->setIconViewShowIconPreview(c.iconPreview);
+        Settings()->setIconViewIconSize(64);
+        ASSERT_TRUE(WaitShown(*fPane, items));
+        ExpectIconsDrawn(*fPane, 64);
+        const double sizes[] = {96, 48, 128, 32, 80, 64, 112, 40, 160, 72};
+        for (int round = 0; round < 6; ++round) {
+            for (const double size : sizes) {
+                SCOPED_TRACE("round " + std::to_string(round) + ", icon size " + std::to_string(int(size)));
+                Settings()->setIconViewIconSize(size);
+                // Some changes follow the last at once, the others after a drawing pass.
+                if ((round + int(size) / 8) % 3 != 0) Realise(*fPane);
+                if ((round + int(size) / 8) % 4 == 0) ExpectIconsDrawn(*fPane, size);
+            }
+            ExpectIconsDrawn(*fPane, 72);
+        }
+        fPane->Close();
+        fPane.reset();
+    }
+}
+
+// The icons a read-only volume and the applications folder are shown with when they have no
+// record of their own are theirs alone: the user's first changes there, made in their icon view,
+// reach the record other folders read with the changed values only.
+TEST_F(IconRealFolder, AFolderAdjustedInMemoryKeepsItsAdjustmentsFromOtherFolders) {
+    // A disk mounted read-only under /mnt, as the node layer's mount table says.
+    const std::string volumePath = "/mnt/rovan-icon-ro-" + std::to_string(getpid());
+    std::error_code made;
+    fs::create_directories(volumePath, made);
+    if (made) GTEST_SKIP() << "the read-only volume needs a folder under /mnt: " << made.message();
+    fDir.file("volume-file.txt", "v");
+    fs::copy_file(fs::path(fDir.path()) / "volume-file.txt", fs::path(volumePath) / "On the disk.txt", made);
+    std::string root = "1 0 254:1 / / rw - ext4 /dev/vda1 rw";
+    {
+        std::ifstream in("/proc/self/mountinfo");
+        for (std::string line; std::getline(in, line);)
+            if (line.find(" / / ") != std::string::npos) root = line;
+    }
+    const std::string table = (fs::path(fDir.path()) / "mountinfo").string();
+    std::ofstream(table) << root << "\n"
+                         << "81 1 8:211 / " << volumePath << " ro - vfat /dev/sdz3 ro\n";
+    ns::SetMountInfoPathForTesting(table.c_str());
+    ns::ReloadVolumes();
+    ns::ResetVolumesForTesting();
+    struct Restore {
+        std::string path;
+        ~Restore() {
+            ns::SetMountInfoPathForTesting(nullptr);
+            ns::ReloadVolumes();
+            ns::ResetVolumesForTesting();
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } restore{volumePath};
+    const TRENode volume = nodetest::NodeAt(volumePath);
+    ASSERT_TRUE(volume.IsVolume() && volume.IsOnReadOnlyVolume()) << "the mount table's disk";
+    NodeRef applicationsRef = nullptr;
+    ASSERT_EQ(NodeFindFolder(0, kNodeFolderApplications, true, &applicationsRef), 0);
+    const TRENode applications(applicationsRef, false);
+
+    // What the ordinary folders read: arranged by kind, icons of 64 with the standard spacing.
+    RV_TIconViewSettings* standard = RV_TIconViewSettings::defaultSettingsForNewUser();
+    standard->setSortBy('kipl');
+    standard->setIconSize(64);
+    RV_TStandardViewSettings::standardViewSettings()->setIconViewSettings(standard);
+    RV_TStandardViewSettings::finalize();
+    const double standardSpacing = standard->gridSpacing();
+    ASSERT_NE(standardSpacing, 100);
+
+    const struct {
+        const char* what;
+        TRENode folder;
+        double shownIconSize, shownSpacing; // as adjusted for the folder
+        TSortBy shownSortBy;
+    } folders[] = {
+        {"a read-only volume", volume, 48, 100, 'kipl'},
+        {"the applications folder", applications, 64, standardSpacing, 'dnam'},
+    };
+    const TRENode other = nodetest::NodeAt(fRoot);
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.what);
+        // No stored record yet: the folder is shown as adjusted for it.
+        other.RemovePropertyValue('icvp');
+        fPane = OpenPaneOn(f.folder);
+        ASSERT_TRUE(fPane->SpinUntil([&] { return Icons() != nullptr; })) << "shown as icons";
+        EXPECT_EQ(Icons()->iconSize(), f.shownIconSize);
+        EXPECT_EQ(Settings()->iconViewGridSpacing(), f.shownSpacing);
+        EXPECT_EQ(Settings()->sortBy(), f.shownSortBy);
+        // The user's first change there, then a second.
+        Settings()->setIconViewTextSize(14);
+        Settings()->setIconViewLabelOnBottom(false);
+        Realise(*fPane);
+        EXPECT_EQ(Icons()->iconSize(), f.shownIconSize) << "still adjusted where it is shown";
+        // The record another folder reads holds the changes, and nothing adjusted for the folder.
+        RV_TIconViewSettings* stored = RV_TIconViewSettings::storedSettingsForNode(other);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->textSize(), 14);
+        EXPECT_EQ(stored->iconSize(), 64);
+        EXPECT_EQ(stored->gridSpacing(), standardSpacing);
+        EXPECT_EQ(stored->sortBy(), TSortBy('kipl'));
+        fPane->Close();
+        fPane.reset();
+        // Another folder opened shows the same.
+        fPane = OpenPane();
+        ASSERT_NE(Icons(), nullptr);
+        EXPECT_EQ(Icons()->iconSize(), 64);
+        EXPECT_EQ(Icons()->textSize(), 14);
+        EXPECT_EQ(Settings()->iconViewGridSpacing(), standardSpacing);
+        EXPECT_EQ(Settings()->sortBy(), TSortBy('kipl'));
+        fPane->Close();
+        fPane.reset();
+    }
 }
 
 } // namespace iconrealfoldertest

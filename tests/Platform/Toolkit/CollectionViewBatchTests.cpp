@@ -308,6 +308,33 @@ TEST_F(CollectionViewBatchTest, ABatchAfterAReloadLandsWhetherOrNotTheObjectsWer
     }
 }
 
+// A batch before the objects of a reload were read that describes nothing: the model is kept as
+// it was when nothing changed, and read again when the source says inside the batch that part of
+// its change went undescribed (it removed items it could not find among the objects read).
+TEST_F(CollectionViewBatchTest, AnEmptyBatchAfterAReloadReadsTheModelAgainOnlyWhenToldOfAnUndescribedChange) {
+    for (bool undescribed : {false, true}) {
+        SCOPED_TRACE(undescribed ? "told of an undescribed change" : "nothing changed");
+        make({20000});
+        scene.view->reloadData();
+        scene.view->_tileIfNeeded();
+        if (undescribed) source->items[0].erase(source->items[0].begin() + 19000, source->items[0].end());
+        scene.view->_dataSourceWillDescribeChanges();
+        bool finished = false;
+        scene.view->performBatchUpdates_completionHandler(
+            [&] {
+                if (undescribed) scene.view->_noteUndescribedChangeInBatch();
+            },
+            [&](bool done) { finished = done; });
+        EXPECT_EQ(finished, !undescribed) << "the completion hears whether the model was read again";
+        EXPECT_EQ(scene.view->numberOfItemsInSection(0), undescribed ? 19000 : 20000);
+        scene.settle();
+        EXPECT_TRUE(scene.modelMatchesSource());
+    }
+    // Outside a batch the note changes nothing.
+    scene.view->_noteUndescribedChangeInBatch();
+    EXPECT_TRUE(scene.modelMatchesSource());
+}
+
 // Outside a batch the source answers for the model shown: a lookup by object before the turns
 // read the rest reads it then.
 TEST_F(CollectionViewBatchTest, ALookupBeforeTheObjectsWereReadFindsAnyItem) {
