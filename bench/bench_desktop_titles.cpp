@@ -90,6 +90,7 @@ size_t LayOutTitle(QOAttributedString* title, size_t* truncated) {
 
 void BM_LayOutNewTitles(benchmark::State& state) {
     size_t lines = 0, truncated = 0;
+    const uint64_t made = QOTextLayoutCacheGetStatistics().layoutsMade;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<TQORef<QOAttributedString>> titles = Titles(TitleNames(FreshTitleSerial()));
@@ -100,6 +101,8 @@ void BM_LayOutNewTitles(benchmark::State& state) {
     }
     state.counters["truncated_share"] = double(truncated) / double(state.iterations() * kTitles);
     state.counters["lines_per_title"] = double(lines) / double(state.iterations() * kTitles);
+    state.counters["layouts_per_title"] =
+        double(QOTextLayoutCacheGetStatistics().layoutsMade - made) / double(state.iterations() * kTitles);
     state.SetItemsProcessed(state.iterations() * kTitles);
 }
 BENCHMARK(BM_LayOutNewTitles)->Unit(benchmark::kMillisecond);

@@ -72,6 +72,33 @@ bool TDesktopTitleMetrics::SetAlignedHorizontalInset(double inset) {
     return SetDesktopTitleInput(fAlignedHorizontalInset, inset, fNeedsCalculation);
 }
 
+namespace {
+
+// Whether a title's text lays out as the same lines when its last kept line is laid out in place
+// (the rest of the paragraph on that line, truncated in the middle) as when that line is laid out
+// on its own: one paragraph, no right-to-left text or direction marks (the paragraph's direction
+// and levels would depend on the text before the line), and, for the rest of the text, only
+// characters of the Latin script or of none, so that no script carries over from the line before.
+bool IsDesktopTitleCharacterOfOneLineLayout(char16_t c) {
+    return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0x036F) || (c >= 0x1E00 && c <= 0x1EFF) ||
+           (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E) || (c >= 0x20A0 && c <= 0x20CF);
+}
+
+bool DesktopTitleTextLaysOutInPlace(std::u16string_view text) {
+    if (text.starts_with(kExtensionIsolationPrefix) || text.starts_with(kTagCircleAndIsolationPrefix))
+        return false;
+    for (char16_t c : text)
+        // The tag circles' attachment and word joiner in front are no text of a script.
+        if (!IsDesktopTitleCharacterOfOneLineLayout(c) && c != 0xFFFC && c != 0x2060) return false;
+    return true;
+}
+
+bool DesktopTitleRestLaysOutInPlace(std::u16string_view rest) {
+    return std::all_of(rest.begin(), rest.end(), IsDesktopTitleCharacterOfOneLineLayout);
+}
+
+} // namespace
+
 void TDesktopTitleMetrics::Calculate() {
     if (!fNeedsCalculation) return;
     fNeedsCalculation = false;
@@ -80,6 +107,7 @@ void TDesktopTitleMetrics::Calculate() {
     fLineGlyphRanges.clear();
     fLineCharRanges.clear();
     fIsTruncatingLastLine = false;
+    bool inPlace = false;
 
     const size_t length = fTextStorage->length();
     if (length > 0 && fMaxTextWidth > 0) {
@@ -92,7 +120,16 @@ void TDesktopTitleMetrics::Calculate() {
         if (available.size.width > 0 && available.size.height > 0) {
             fAvailableTextFrame = available;
             fTextContainer->setSize({available.size.width, kLargest});
-            fLayoutManager->ensureLayoutForTextContainer(fTextContainer.get());
+            // A title that lays out in place gets its lines in one layout, the last kept one
+            // truncated in the middle there, and only that line is shown by the truncated line's
+            // manager; any other is laid out whole and its last kept line again on its own.
+            const std::u16string_view text = fTextStorage->string()->view();
+            inPlace = fMaxLines > 0 && DesktopTitleTextLaysOutInPlace(text);
+            LayOutInPlace(inPlace);
+            if (inPlace && !LinesLaidOutInPlaceAreExact(available)) {
+                inPlace = false;
+                LayOutInPlace(false);
+            }
             fIdealTextFrame = fLayoutManager->usedRectForTextContainer(fTextContainer.get());
 
             const size_t glyphCount = fLayoutManager->numberOfGlyphs();
@@ -105,6 +142,21 @@ void TDesktopTitleMetrics::Calculate() {
                 used = TrimElasticRangeFromLineFragmentUsedRect(used, r);
                 used = QOOffsetRect(used, available.origin.x, available.origin.y);
                 if (used.size.width > 0 && used.size.height > 0 && fMaxLines > 0) {
+                    if (inPlace && QOMaxRange(r) >= glyphCount &&
+                        fLayoutManager->truncatedGlyphRangeInLineFragmentForGlyphAtIndex(r.location).location !=
+                            static_cast<QOUInteger>(kQONotFound)) {
+                        // The last kept line, truncated in place.
+                        QORect last = used;
+                        last.origin.x = available.origin.x;
+                        last.size.width = available.size.width;
+                        fLineFrames.push_back(last);
+                        fLineGlyphRanges.push_back({r.location, glyphCount - r.location});
+                        fLineCharRanges.push_back(fLayoutManager->characterRangeForGlyphRange_actualGlyphRange(
+                            fLineGlyphRanges.back(), nullptr));
+                        fUsedTextFrame = BoundingRect(fUsedTextFrame, last);
+                        fIsTruncatingLastLine = true;
+                        break;
+                    }
                     if (fLineFrames.size() < fMaxLines) {
                         fLineFrames.push_back(used);
                         fLineGlyphRanges.push_back(r);
@@ -130,6 +182,7 @@ void TDesktopTitleMetrics::Calculate() {
     }
     if (fIsTruncatingLastLine) {
         MakeTruncatedLine();
+        if (inPlace) fTruncatedLayoutManager->showLastLineFragmentOfLayoutManager(fLayoutManager.get());
     } else {
         fTruncatedLayoutManager = nullptr;
         fTruncatedTextStorage = nullptr;
@@ -223,6 +276,10 @@ void TDesktopTitleMetrics::MakeTruncatedLine() {
         fTruncatedTextContainer = AdoptQORef((new QOTextContainer)->initWithSize({0, 0}));
         fTruncatedTextContainer->setLineFragmentPadding(0);
         fTruncatedLayoutManager->addTextContainer(fTruncatedTextContainer.get());
+        // Laid out as the line is drawn (DrawDesktopTitleInFrame), so drawing lays out nothing.
+        fTruncatedLayoutManager->setBackgroundLayoutEnabled(false);
+        fTruncatedLayoutManager->setTypesetterBehavior(QOTypesetterBehavior_10_2_WithCompatibility);
+        fTruncatedLayoutManager->setUsesFontLeading(false);
     }
     // The rest of the text from the last kept line on, cut out of a copy of the title in place.
     QOTextStorage* s = fTruncatedTextStorage.get();
@@ -266,6 +323,50 @@ void TDesktopTitleMetrics::MakeTruncatedLine() {
 
     const QORect& last = fLineFrames.back();
     fTruncatedTextContainer->setSize({fAvailableTextFrame.size.width, last.size.height});
+}
+
+void TDesktopTitleMetrics::LayOutInPlace(bool inPlace) {
+    fTextContainer->setMaximumNumberOfLines(inPlace ? size_t(fMaxLines) : 0);
+    fTextContainer->setLineBreakMode(inPlace ? kQOLineBreakByTruncatingMiddle : kQOLineBreakByWordWrapping);
+    fLayoutManager->ensureLayoutForTextContainer(fTextContainer.get());
+}
+
+bool TDesktopTitleMetrics::LinesLaidOutInPlaceAreExact(QORect available) {
+    // Every line shows something (an empty one would not count towards the limit when the title
+    // is laid out whole), and one that is not truncated fits the width as a wrapped one does.
+    const size_t glyphCount = fLayoutManager->numberOfGlyphs();
+    size_t g = 0;
+    QORange last{0, 0};
+    while (g < glyphCount) {
+        QORange r{0, 0};
+        QORect used = fLayoutManager->lineFragmentUsedRectForGlyphAtIndex_effectiveRange(g, &r);
+        if (r.length == 0 || QOMaxRange(r) <= g) return false;
+        used = TrimElasticRangeFromLineFragmentUsedRect(used, r);
+        if (!(used.size.width > 0 && used.size.height > 0)) return false;
+        last = r;
+        g = QOMaxRange(r);
+    }
+    if (QOMaxRange(last) != glyphCount) return false;
+    const QORect lastUsed = fLayoutManager->lineFragmentUsedRectForGlyphAtIndex_effectiveRange(last.location, nullptr);
+    if (fLayoutManager->truncatedGlyphRangeInLineFragmentForGlyphAtIndex(last.location).location ==
+        static_cast<QOUInteger>(kQONotFound))
+        return TrimElasticRangeFromLineFragmentUsedRect(lastUsed, last).size.width <= available.size.width;
+    // Truncated: the rest of the text is the line's own, as it would be on its own line: simple
+    // text of one run whose paragraph style places it as the first character's does, ending in no
+    // white space (which hangs when wrapped but counts when truncated), no wider than the width.
+    const std::u16string_view text = fTextStorage->string()->view();
+    const std::u16string_view rest = text.substr(last.location);
+    if (rest.empty() || !DesktopTitleRestLaysOutInPlace(rest) || rest.back() == u' ' || rest.back() == 0xA0)
+        return false;
+    QORange run{0, 0};
+    fTextStorage->attributesAtIndex_effectiveRange(last.location, &run);
+    if (run.location > last.location || QOMaxRange(run) < text.size()) return false;
+    const QOParagraphStyle* first = ParagraphStyleFromAttributedString(fTextStorage.get(), 0);
+    const QOParagraphStyle* own = ParagraphStyleFromAttributedString(fTextStorage.get(), last.location);
+    if (first != own && (!first || !own || first->alignment() != own->alignment() ||
+                         first->baseWritingDirection() != own->baseWritingDirection()))
+        return false;
+    return lastUsed.size.width <= available.size.width;
 }
 
 QORect TDesktopTitleMetrics::TrimElasticRangeFromLineFragmentUsedRect(QORect usedRect, QORange glyphRange) {

@@ -97,6 +97,11 @@ private:
     // keeps it whole).
     QORect TrimElasticRangeFromLineFragmentUsedRect(QORect usedRect, QORange glyphRange);
     void MakeTruncatedLine();
+    // Lays the title out in one layout, at most `fMaxLines` lines with the last truncated in the
+    // middle, or whole.
+    void LayOutInPlace(bool inPlace);
+    // Whether the lines laid out in place are the ones the whole layout gives.
+    bool LinesLaidOutInPlaceAreExact(QORect available);
 };
 
 // The system font of the size; of max(9, title size − 2) for a subtitle.

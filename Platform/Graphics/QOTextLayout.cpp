@@ -438,7 +438,10 @@ void QOTextLayout::_build(std::u16string_view text, const std::vector<QOTextRun>
         } else {
             pango_layout_set_wrap(layout, WrapFor(mode));
             if (options.maximumLines && options.truncatesLastLine) {
-                pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+                const QOLineBreakMode last = options.lastLineTruncation;
+                pango_layout_set_ellipsize(layout, last == kQOLineBreakByTruncatingHead     ? PANGO_ELLIPSIZE_START
+                                                   : last == kQOLineBreakByTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                            : PANGO_ELLIPSIZE_END);
                 pango_layout_set_height(layout, -static_cast<int>(options.maximumLines));
             }
         }
@@ -1102,7 +1105,8 @@ bool SameSettings(const QOTextParagraph& a, const QOTextParagraph& b) {
 
 bool SameOptions(const QOTextLayoutOptions& a, const QOTextLayoutOptions& b) {
     return a.width == b.width && a.usesFontLeading == b.usesFontLeading && a.maximumLines == b.maximumLines &&
-           a.truncatesLastLine == b.truncatesLastLine;
+           a.truncatesLastLine == b.truncatesLastLine &&
+           (!a.truncatesLastLine || a.lastLineTruncation == b.lastLineTruncation);
 }
 
 size_t Mix(size_t h, size_t v) {
@@ -1119,6 +1123,7 @@ public:
         CacheKey key;
         QOStrong<QOTextLayout> layout;
         size_t hash = 0;
+        size_t widthlessHash = 0; // the key's hash without the width, for a layout with one
         size_t bytes = 0;
         bool used = false;
     };
@@ -1136,30 +1141,39 @@ public:
             if (slot.hash != hash) continue;
             Entry& e = *slot.entry;
             if (e.key.rendering != rendering || !SameSettings(e.key.paragraph, p) ||
-                !SameOptions(e.key.options, o) || e.key.text != text)
+                !SameOptions(e.key.options, o) || !SameTextAndRuns(e, text, runs))
                 continue;
-            size_t k = 0;
-            bool same = true;
-            ForEachRun(text.size(), runs, [&](size_t len, QOTextStyle* style) {
-                if (!same) return;
-                if (k >= e.key.runs->size() || (*e.key.runs)[k].first != len ||
-                    (*e.key.runs)[k].second.get() != style)
-                    same = false;
-                ++k;
-            });
-            if (!same || k != e.key.runs->size()) continue;
             e.used = true;
             ++fStats.hits;
             return e.layout;
         }
     }
 
-    void insert(size_t hash, CacheKey&& key, QOStrong<QOTextLayout> layout) {
+    // The latest layout of the text made with the same settings at another width (none when it
+    // is narrower than `o`'s).
+    QOStrong<QOTextLayout> findWider(size_t widthlessHash, std::u16string_view text,
+                                     const std::vector<QOTextRun>& runs, const QOTextParagraph& p,
+                                     const QOTextLayoutOptions& o, QOTextRendering rendering) {
+        auto it = fByWidthlessHash.find(widthlessHash);
+        if (it == fByWidthlessHash.end()) return {};
+        Entry& e = *it->second;
+        QOTextLayoutOptions same = o;
+        same.width = e.key.options.width;
+        if (!(e.key.options.width > o.width) || e.key.rendering != rendering ||
+            !SameSettings(e.key.paragraph, p) || !SameOptions(e.key.options, same) ||
+            !SameTextAndRuns(e, text, runs))
+            return {};
+        e.used = true;
+        return e.layout;
+    }
+
+    void insert(size_t hash, size_t widthlessHash, CacheKey&& key, QOStrong<QOTextLayout> layout) {
         const size_t bytes = layout->_byteSize() + sizeof(Entry) + 64;
-        fOrder.push_front(Entry{std::move(key), std::move(layout), hash, bytes, false});
+        fOrder.push_front(Entry{std::move(key), std::move(layout), hash, widthlessHash, bytes, false});
         fBytes += bytes;
         if ((fCount + 1) * 2 > fSlots.size()) grow();
         place(hash, &fOrder.front());
+        if (widthlessHash) fByWidthlessHash[widthlessHash] = &fOrder.front();
         ++fCount;
         trim();
     }
@@ -1182,6 +1196,7 @@ public:
 
     void flush() {
         fSlots.assign(fSlots.size(), Slot{});
+        fByWidthlessHash.clear();
         fCount = 0;
         fOrder.clear();
         fBytes = 0;
@@ -1196,6 +1211,19 @@ private:
         size_t hash = 0;
         Entry* entry = nullptr;
     };
+
+    static bool SameTextAndRuns(const Entry& e, std::u16string_view text, const std::vector<QOTextRun>& runs) {
+        if (e.key.text != text) return false;
+        size_t k = 0;
+        bool same = true;
+        ForEachRun(text.size(), runs, [&](size_t len, QOTextStyle* style) {
+            if (!same) return;
+            if (k >= e.key.runs->size() || (*e.key.runs)[k].first != len || (*e.key.runs)[k].second.get() != style)
+                same = false;
+            ++k;
+        });
+        return same && k == e.key.runs->size();
+    }
 
     void place(size_t hash, Entry* entry) {
         const size_t mask = fSlots.size() - 1;
@@ -1214,6 +1242,10 @@ private:
 
     // Removes an entry from the index, moving later entries of its probe run back (no tombstones).
     void erase(Entry* entry) {
+        if (entry->widthlessHash) {
+            auto it = fByWidthlessHash.find(entry->widthlessHash);
+            if (it != fByWidthlessHash.end() && it->second == entry) fByWidthlessHash.erase(it);
+        }
         const size_t mask = fSlots.size() - 1;
         size_t i = entry->hash & mask;
         while (fSlots[i].entry != entry) {
@@ -1236,6 +1268,7 @@ private:
 
     std::list<Entry> fOrder;  // newest (or given a second chance) first
     std::vector<Slot> fSlots; // a power of two, at most half full
+    std::unordered_map<size_t, Entry*> fByWidthlessHash; // the latest entry of each, with a width
     size_t fCount = 0;
     size_t fBytes = 0;
     QOTextLayoutCacheStatistics fStats;
@@ -1243,16 +1276,18 @@ private:
 
 // The key's hash from the text's own hash (taken once per request).
 size_t KeyHash(size_t textHash, std::u16string_view text, const std::vector<QOTextRun>& runs,
-               const QOTextParagraph& paragraph, const QOTextLayoutOptions& o, QOTextRendering rendering) {
+               const QOTextParagraph& paragraph, const QOTextLayoutOptions& o, QOTextRendering rendering,
+               bool withWidth = true) {
     size_t h = textHash;
     ForEachRun(text.size(), runs, [&](size_t len, QOTextStyle* style) {
         h = Mix(h, len);
         h = Mix(h, reinterpret_cast<uintptr_t>(style) >> 4);
     });
-    h = Mix(h, std::hash<double>()(o.width));
+    if (withWidth) h = Mix(h, std::hash<double>()(o.width));
     h = Mix(h, (size_t(paragraph.lineBreakMode) << 8) ^ (size_t(paragraph.alignment) << 4) ^
                    (size_t(paragraph.direction + 1) << 2) ^ size_t(paragraph.naturalDirection));
     return Mix(h, (o.maximumLines << 3) ^ (o.usesFontLeading ? 1 : 0) ^ (o.truncatesLastLine ? 2 : 0) ^
+                      (o.truncatesLastLine ? size_t(o.lastLineTruncation) << 32 : 0) ^
                       (size_t(rendering) << 40));
 }
 
@@ -1288,12 +1323,29 @@ QOStrong<QOTextLayout> QOTextLayout::Make(std::u16string_view text, const std::v
         if (QOStrong<QOTextLayout> wide = cache.find(hu, text, runs, ku, unlimited, rendering))
             if (wide->size().width <= o.width) return aligned(wide);
     }
+    // A text laid out at a larger width whose lines all fit this one, none truncated, holds the
+    // lines this width gives: each line broke where the next cluster did not fit the larger width.
+    const size_t widthless = o.width > 0 ? KeyHash(textHash, text, runs, k, o, rendering, false) | 1 : 0;
+    if (widthless && k.alignment != kQOTextAlignmentJustified)
+        if (QOStrong<QOTextLayout> wider = cache.findWider(widthless, text, runs, k, o, rendering)) {
+            const long limit = static_cast<long>(std::floor(o.width * PANGO_SCALE));
+            const auto& lines = wider->lines();
+            const bool fits =
+                !lines.empty() && lines.back().end == text.size() &&
+                std::all_of(lines.begin(), lines.end(), [&](const QOTextLayout::Line& line) {
+                    return line.hiddenEnd == line.hiddenStart && std::lround(line.width * PANGO_SCALE) <= limit;
+                });
+            if (fits) {
+                ++cache.stats().hits;
+                return aligned(wider);
+            }
+        }
 
     QOStrong<QOTextLayout> layout = QOStrong<QOTextLayout>::Adopt(new QOTextLayout);
     layout->_build(text, runs, paragraph, o, rendering);
     ++cache.stats().layoutsMade;
     CacheKey key{layout->text(), &layout->fImpl->runs, k, o, rendering};
-    cache.insert(h, std::move(key), layout);
+    cache.insert(h, widthless, std::move(key), layout);
     return layout;
 }
 

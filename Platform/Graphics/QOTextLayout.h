@@ -111,6 +111,9 @@ struct QOTextLayoutOptions {
     bool usesFontLeading = true;    // lines include their fonts' leading
     size_t maximumLines = 0;        // 0: all lines
     bool truncatesLastLine = false; // with maximumLines, the last line shown ends in an ellipsis
+    // Where that line's ellipsis goes (head, middle or tail); the last line shown holds the rest
+    // of its paragraph.
+    QOLineBreakMode lastLineTruncation = kQOLineBreakByTruncatingTail;
 };
 
 // How a layout is rendered: the same layout serves measuring and smoothed, antialiased drawing.

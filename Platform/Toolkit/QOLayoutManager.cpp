@@ -266,6 +266,7 @@ void QOLayoutManager::layoutIfNeeded() {
             o.maximumLines = maxLines - lines;
             o.truncatesLastLine =
                 IsTruncating(container->lineBreakMode()) && !IsTruncating(settings.lineBreakMode);
+            o.lastLineTruncation = container->lineBreakMode();
         }
         QOStrong<QOTextLayout> layout =
             QOTextLayout::Make(text.substr(p.start, p.end - p.start), runs, settings, o);
@@ -313,6 +314,50 @@ void QOLayoutManager::layoutIfNeeded() {
     }
     if (fHasExtra && alignWidth < wrapWidth && fExtraUsedRect.origin.x > 0)
         fExtraUsedRect.origin.x = std::min(fExtraUsedRect.origin.x, alignWidth);
+}
+
+bool QOLayoutManager::showLastLineFragmentOfLayoutManager(QOLayoutManager* source) {
+    if (!source || source == this || !fTextStorage || fContainers.empty() || !source->fTextStorage ||
+        source->fContainers.empty())
+        return false;
+    source->layoutIfNeeded();
+    if (source->fFragments.empty() || source->fHasExtra) return false;
+    const Fragment& from = source->fFragments.back();
+    const QOTextLayout& layout = *from.layout;
+    const std::u16string_view theirs = source->fTextStorage->string()->view();
+    const std::u16string_view mine = fTextStorage->string()->view();
+    const size_t start = from.range.location;
+    // The engine line must hold the rest of its paragraph, and the paragraph the rest of the text.
+    if (from.line + 1 != layout.lines().size() || layout.lines()[from.line].end != layout.length() ||
+        from.paragraphStart + layout.length() != theirs.size() || QOMaxRange(from.range) != theirs.size() ||
+        mine.empty() || theirs.substr(start) != mine)
+        return false;
+    QOTextContainer* container = fContainers.front().get();
+    QOTextContainer* theirContainer = source->fContainers.front().get();
+    const double width = container->size().width;
+    const double padding = container->lineFragmentPadding();
+    QOTextView* view = container->textView();
+    if (width >= kQOTextContainerUnlimited || width != theirContainer->size().width ||
+        padding != theirContainer->lineFragmentPadding() || fUsesFontLeading != source->fUsesFontLeading ||
+        (view && view->isHorizontallyResizable() && !container->widthTracksTextView()))
+        return false;
+
+    const QOTextLayout::Line& line = layout.lines()[from.line];
+    fValid = true;
+    fFragments.clear();
+    fHasExtra = false;
+    fExtraRect = fExtraUsedRect = QOZeroRect;
+    Fragment f;
+    f.range = {0, mine.size()};
+    f.layout = from.layout;
+    f.line = from.line;
+    f.paragraphStart = from.paragraphStart - start; // before this storage's start: see Fragment
+    f.rect = {{0, 0}, {width, line.height()}};
+    f.contentX = padding + layout.offsetForLine(f.line, std::max(1.0, width - 2 * padding));
+    f.usedRect = {{f.contentX - padding, 0}, {line.width + 2 * padding, line.height()}};
+    fFragments.push_back(std::move(f));
+    fLaidOutEnd = mine.size();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

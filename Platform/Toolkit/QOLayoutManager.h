@@ -178,6 +178,13 @@ public:
         QORange invalidatedRange);
     // A container changed its size or settings.
     void textContainerChangedGeometry(QOTextContainer* container);
+    // Shows this storage as the last line fragment of another manager, whose engine line (laid
+    // out once in its paragraph, its ellipsis included) is taken as it is rather than laid out
+    // again: for a storage whose text is that fragment's text, in a container of the same width.
+    // The fragment fills the first container from its top. Answers false and leaves the layout to
+    // be made as usual when the other manager's last fragment is not the end of a paragraph
+    // holding just that text, or the texts or widths differ. Any later change lays out as usual.
+    bool showLastLineFragmentOfLayoutManager(QOLayoutManager* source);
     // How many times the layout was made since this manager was (for tests and benchmarks).
     size_t _layoutPassCount() const { return fLayoutPasses; }
 
@@ -188,7 +195,10 @@ public:
         QORect usedRect{};   // what its glyphs use, with the padding at both ends
         QOStrong<QOTextLayout> layout;
         size_t line = 0;           // the engine line
-        size_t paragraphStart = 0; // the storage index of the engine layout's first unit
+        // The storage index of the engine layout's first unit. For a fragment shown from another
+        // storage's layout it lies before this storage's start (modulo the size type's range), so
+        // that index − paragraphStart is the engine's unit all the same.
+        size_t paragraphStart = 0;
         double contentX = 0;       // where the engine line starts within the fragment
     };
     const std::vector<Fragment>& _fragments();

@@ -9,7 +9,9 @@
 #include "Platform/Graphics/QOImage.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Graphics/QOTextLayout.h"
 #include "Platform/Toolkit/QOAttributedString.h"
+#include "Platform/Toolkit/QOLayoutManager.h"
 #include "Platform/Toolkit/QOParagraphStyle.h"
 #include "Platform/Toolkit/QOTextAttachment.h"
 #include "Shared/Casts.h"
@@ -253,6 +255,131 @@ TEST(DesktopTitleMetrics, AnIsolatedNameKeepsItsIsolationOnTheTruncatedLine) {
                   s->attribute_atIndex_effectiveRange(QOFontAttributeName, 2, nullptr));
     }
     std::setlocale(LC_ALL, restore.c_str());
+}
+
+// The lines of a title as a wrapped layout of the whole text gives them, with the last kept line
+// laid out again on its own, truncated in the middle: what the metrics must show, however many
+// layouts they make for it.
+struct SeparateLineTitle {
+    std::vector<QORange> lines;
+    std::vector<double> heights;
+    bool truncated = false;
+    QORange hidden{static_cast<QOUInteger>(kQONotFound), 0};
+    QORect restUsed{};
+    std::vector<double> restPositions;
+};
+
+TQORef<QOLayoutManager> TitleTestLayoutManager(QOTextStorage* storage, double width) {
+    TQORef<QOLayoutManager> manager = AdoptQORef((new QOLayoutManager)->init());
+    manager->setTypesetterBehavior(QOTypesetterBehavior_10_2_WithCompatibility);
+    manager->setUsesFontLeading(false);
+    TQORef<QOTextContainer> container = AdoptQORef((new QOTextContainer)->initWithSize({width, 1e7}));
+    container->setLineFragmentPadding(0);
+    manager->addTextContainer(container.get());
+    storage->addLayoutManager(manager.get());
+    return manager;
+}
+
+SeparateLineTitle LayOutTitleWithSeparateLastLine(const std::u16string& text, double available, size_t maxLines) {
+    SeparateLineTitle out;
+    TQORef<QOAttributedString> title = MetricsTitle(text);
+    TQORef<QOTextStorage> whole = AdoptQORef((new QOTextStorage)->init());
+    whole->setAttributedString(title.get());
+    TQORef<QOLayoutManager> lm = TitleTestLayoutManager(whole.get(), available);
+    size_t restStart = text.size();
+    for (size_t g = 0; g < text.size();) {
+        QORange r{0, 0};
+        const QORect used = lm->lineFragmentUsedRectForGlyphAtIndex_effectiveRange(g, &r);
+        if (r.length == 0) break;
+        if (out.lines.size() == maxLines) {
+            out.truncated = true;
+            restStart = out.lines.back().location;
+            break;
+        }
+        out.lines.push_back(r);
+        out.heights.push_back(used.size.height);
+        g = QOMaxRange(r);
+    }
+    if (!out.truncated) return out;
+    out.lines.back().length = text.size() - restStart;
+    TQORef<QOMutableParagraphStyle> style = AdoptQORef((new QOMutableParagraphStyle)->init());
+    style->setAlignment(kQOTextAlignmentCenter);
+    style->setLineBreakMode(kQOLineBreakByTruncatingMiddle);
+    TQORef<QOMutableAttributedString> rest = AdoptQORef(static_cast<QOMutableAttributedString*>(
+        title->attributedSubstringFromRange({restStart, text.size() - restStart})->mutableCopy()));
+    rest->addAttribute_value_range(QOParagraphStyleAttributeName, style.get(), {0, rest->length()});
+    TQORef<QOTextStorage> own = AdoptQORef((new QOTextStorage)->init());
+    own->setAttributedString(rest.get());
+    TQORef<QOLayoutManager> restManager = TitleTestLayoutManager(own.get(), available);
+    out.hidden = restManager->truncatedGlyphRangeInLineFragmentForGlyphAtIndex(0);
+    out.restUsed = restManager->lineFragmentUsedRectForGlyphAtIndex_effectiveRange(0, nullptr);
+    for (size_t i = 0; i < own->length(); ++i)
+        out.restPositions.push_back(restManager->locationForGlyphAtIndex(i).x);
+    return out;
+}
+
+TEST(DesktopTitleMetrics, TheLinesAndTruncationAreThoseOfASeparateLastLineWithOneLayoutForSimpleText) {
+    QOAutoreleasePool pool;
+    struct Case {
+        std::u16string text;
+        size_t maxLines;
+        uint64_t layouts; // made for a truncated title
+    };
+    const Case cases[] = {
+        {u"Quarterly report draft with comments from everyone.txt", 2, 1},
+        {u"Quarterly report draft with comments from everyone.txt", 1, 1},
+        {u"Quarterly report draft with comments from everyone.txt", 3, 1},
+        {u"R\u00E9sum\u00E9 of the na\u00EFve approach to cr\u00E8me br\u00FBl\u00E9e 2023.pdf", 2, 1},
+        {u"IMG_20230512_134501_with_a_very_long_camera_name.JPG", 2, 1},
+        {u"short.txt", 2, 1},
+        // Left to the separate line: text whose script or direction could carry over from the
+        // line before (known before laying out), and trailing white space, which hangs when
+        // wrapped (known after the layout in place, which is then made again whole).
+        {u"\u65E5\u8A18 \u5199\u771F \u4F1A\u8B70\u8CC7\u6599 \u65E5\u8A18 \u5199\u771F final 2023 draft.pdf", 2, 2},
+        {u"\u05D3\u05D5\u05D7 \u05E8\u05D1\u05E2\u05D5\u05E0\u05D9 with comments from everyone.txt", 2, 2},
+        {u"Quarterly report draft with comments from everyone   ", 2, 3},
+    };
+    const double width = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()) + ", " + std::to_string(c.maxLines) + " lines");
+        QOTextLayoutCacheFlush();
+        const uint64_t before = QOTextLayoutCacheGetStatistics().layoutsMade;
+        TDesktopTitleMetrics m;
+        m.SetAttrString(MetricsTitle(c.text).get());
+        m.SetMaxTextWidth(width);
+        m.SetMaxLines(c.maxLines);
+        m.Calculate();
+        if (QOLayoutManager* t = m.TruncatedLayoutManager()) t->ensureLayoutForTextContainer(m.fTruncatedTextContainer.get());
+        const uint64_t made = QOTextLayoutCacheGetStatistics().layoutsMade - before;
+        ExpectMetricsConsistent(m, c.text.size());
+
+        QOTextLayoutCacheFlush();
+        const SeparateLineTitle want = LayOutTitleWithSeparateLastLine(c.text, m.fAvailableTextFrame.size.width, c.maxLines);
+        ASSERT_EQ(m.fIsTruncatingLastLine, want.truncated);
+        ASSERT_EQ(m.fLineCharRanges.size(), want.lines.size());
+        for (size_t i = 0; i < want.lines.size(); ++i) {
+            EXPECT_EQ(m.fLineCharRanges[i].location, want.lines[i].location) << "line " << i;
+            EXPECT_EQ(m.fLineCharRanges[i].length, want.lines[i].length) << "line " << i;
+            EXPECT_EQ(m.fLineFrames[i].size.height, want.heights[i]) << "line " << i;
+        }
+        if (!want.truncated) {
+            EXPECT_EQ(made, 1u);
+            continue;
+        }
+        EXPECT_EQ(made, c.layouts);
+        QOLayoutManager* t = m.TruncatedLayoutManager();
+        const QORange hidden = t->truncatedGlyphRangeInLineFragmentForGlyphAtIndex(0);
+        EXPECT_NE(hidden.location, static_cast<QOUInteger>(kQONotFound));
+        EXPECT_EQ(hidden.location, want.hidden.location);
+        EXPECT_EQ(hidden.length, want.hidden.length);
+        const QORect used = t->lineFragmentUsedRectForGlyphAtIndex_effectiveRange(0, nullptr);
+        EXPECT_DOUBLE_EQ(used.origin.x, want.restUsed.origin.x);
+        EXPECT_DOUBLE_EQ(used.size.width, want.restUsed.size.width);
+        EXPECT_DOUBLE_EQ(used.size.height, want.restUsed.size.height);
+        ASSERT_EQ(t->numberOfGlyphs(), want.restPositions.size());
+        for (size_t i = 0; i < want.restPositions.size(); ++i)
+            EXPECT_DOUBLE_EQ(t->locationForGlyphAtIndex(i).x, want.restPositions[i]) << "glyph " << i;
+    }
 }
 
 TEST(DesktopTitleMetrics, TrailingSpacesAreTrimmedAndALineOfSpacesKeepsItsRectangle) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -117,6 +118,63 @@ TEST(QOTextLayout, TheCacheIsBoundedByBytesAndPerThread) {
     t.join();
     EXPECT_EQ(otherEntries, 1u);
     EXPECT_NEAR(otherWidth, QOTextLayout::Make(u"thread", {{6, style.get()}}, {}, {})->size().width, 1e-9);
+}
+
+TEST(QOTextLayout, AWrappedLayoutServesANarrowerWidthItsLinesFitAndNoTruncatedOne) {
+    QOTextLayoutCacheFlush();
+    QOStrong<QOTextStyle> style = Style();
+    const std::u16string text = u"Quarterly report draft with comments from everyone and a long tail.txt";
+    const std::vector<QOTextRun> runs{{text.size(), style.get()}};
+    auto make = [&](double width, size_t maxLines = 0, QOLineBreakMode last = kQOLineBreakByTruncatingTail) {
+        QOTextLayoutOptions o;
+        o.width = width;
+        o.maximumLines = maxLines;
+        o.truncatesLastLine = maxLines > 0;
+        o.lastLineTruncation = last;
+        return QOTextLayout::Make(text, runs, {}, o);
+    };
+    auto starts = [](const QOTextLayout& l) {
+        std::vector<size_t> out;
+        for (const auto& line : l.lines())
+            out.push_back(line.start);
+        return out;
+    };
+    QOStrong<QOTextLayout> wide = make(220);
+    ASSERT_GE(wide->lines().size(), 2u);
+    const double widest = wide->size().width;
+    const uint64_t made = QOTextLayoutCacheGetStatistics().layoutsMade;
+    // Down to its widest line, every width is served by it, with the same lines.
+    for (double width : {219.0, std::ceil(widest)}) {
+        SCOPED_TRACE(width);
+        QOStrong<QOTextLayout> narrower = make(width);
+        EXPECT_EQ(narrower.get(), wide.get());
+        EXPECT_EQ(QOTextLayoutCacheGetStatistics().layoutsMade, made);
+    }
+    // Below it the text wraps anew, as a first layout at that width does.
+    const double tight = std::floor(widest) - 20;
+    QOStrong<QOTextLayout> wrapped = make(tight);
+    EXPECT_NE(wrapped.get(), wide.get());
+    EXPECT_EQ(QOTextLayoutCacheGetStatistics().layoutsMade, made + 1);
+    for (const auto& line : wrapped->lines())
+        EXPECT_LE(line.width, tight + 0.5);
+    QOTextLayoutCacheFlush();
+    EXPECT_EQ(starts(*make(tight)), starts(*wrapped));
+
+    // The last of two lines truncated in the middle holds the rest of the text: the ellipsis
+    // stands inside it, and a truncated layout serves no other width.
+    QOStrong<QOTextLayout> two = make(150, 2, kQOLineBreakByTruncatingMiddle);
+    ASSERT_EQ(two->lines().size(), 2u);
+    const QOTextLayout::Line& last = two->lines().back();
+    EXPECT_EQ(last.end, text.size());
+    EXPECT_GT(last.hiddenStart, last.start);
+    EXPECT_LT(last.hiddenEnd, text.size());
+    EXPECT_LE(last.width, 150.5);
+    EXPECT_EQ(two->lines().front().start, 0u);
+    EXPECT_EQ(two->lines().front().end, make(150)->lines().front().end);
+    QOStrong<QOTextLayout> tail = make(150, 2, kQOLineBreakByTruncatingTail);
+    EXPECT_NE(tail.get(), two.get());
+    EXPECT_EQ(tail->lines().back().hiddenEnd, text.size());
+    EXPECT_NE(make(140, 2, kQOLineBreakByTruncatingMiddle).get(), two.get());
 }
 
 TEST(QOTextLayout, RunsOfSeveralStylesMeasureAndDrawInTheirOwnColours) {
