@@ -1,5 +1,6 @@
 #include "Operations/TDropOperation.h"
 
+#include "Cloud/CloudLibraryBinding.h"
 #include "Cloud/NimbraDrivePredicates.h"
 #include "Cloud/NimbraLibraryMoves.h"
 #include "Cloud/StorlinkDomainPredicates.h"
@@ -13,6 +14,7 @@
 #include "Operations/UAlerts.h"
 #include "Operations/UDragging.h"
 #include "Platform/FileProvider/SLProviderDomain.h"
+#include "Platform/NodeServices/NodeFromBytes.h"
 #include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOURL.h"
 #include "Platform/Toolkit/QODraggingInfo.h"
@@ -122,9 +124,24 @@ bool DropItemHasFlavor(TPasteboard& pasteboard, QOPasteboardItemID item, uint32_
     return DropItemHasFlavor(pasteboard, item, UDragging::FlavorFromOSType(flavor));
 }
 
+// The node of the item's file URL, read from its text without making the URL (a drag over a
+// view makes one per dragged item on its first move); nil, and false, when it has none.
+bool DropNodeFromFileURLText(TPasteboard& pasteboard, QOPasteboardItemID item, TRENode& node) {
+    QOData* data = nullptr;
+    if (QOPasteboardCopyItemFlavorData(pasteboard.GetPasteboardRef(), item, UDragging::FlavorFromOSType('furl'),
+                                       &data) != kQOPasteboardNoErr ||
+        !data)
+        return false;
+    const std::string_view text(reinterpret_cast<const char*>(data->bytes()), data->length());
+    node = TRENode(NodeCopyFromFileURLText(text), false);
+    data->release();
+    return bool(node);
+}
+
 // The node the item names: its file URL, else its tag URL, else (when allowed) its promise.
 TRENode DropNodeFromItem(TPasteboard& pasteboard, QOPasteboardItemID item, bool promised) {
     TRENode node;
+    if (!UseStorlinkFramework() && DropNodeFromFileURLText(pasteboard, item, node)) return node;
     if (TQORef<QOURL> url = pasteboard.CopyFlavorAsURL(item, 'furl')) {
         node = TRENode(url.get());
     } else if (TQORef<QOURL> tagURL = pasteboard.CopyFlavorAsURL(item, QOPasteboardTypeURL)) {

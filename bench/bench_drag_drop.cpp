@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 
 #include "Operations/TDropOperation.h"
+#include "Platform/NodeServices/NodeFromBytes.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
@@ -166,7 +167,7 @@ void BM_ReadDropIntoNodes(benchmark::State& state) {
         std::vector<TRENode> nodes;
         nodes.reserve(read.filePaths.size());
         for (const std::string& filePath : read.filePaths)
-            nodes.emplace_back(QOURL::fileURLWithPath(QOString::stringWithUTF8String(filePath.c_str())));
+            nodes.emplace_back(NodeCopyFromPathBytes(filePath), false);
         benchmark::DoNotOptimize(nodes.data());
         if (nodes.size() != size_t(kDroppedURIs)) state.SkipWithError("not every URI named a node");
     }

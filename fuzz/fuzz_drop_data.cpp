@@ -25,6 +25,8 @@
 //       bytes.
 //   'p' promised files: the rest of the input is the promised-file URL's bytes. The promised node
 //       is nil, or the node of a file of this computer that exists, and only for a file URL.
+//   'u' a dragged item's file URL as text (the rest of the input): the node read from the text
+//       directly is the node of the URL the text parses to (none for a text with a NUL).
 #include "support/FuzzSupport.h"
 
 #include "Nodes/TRENodeFactory.h"
@@ -33,6 +35,8 @@
 #include "Operations/UDragging.h"
 #include "Platform/Object/QOArray.h"
 #include "Platform/Object/QOCheck.h"
+#include "Platform/NodeServices/NodeFromBytes.h"
+#include "Platform/NodeServices/NodeServices.h"
 #include "Platform/Object/QOData.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOString.h"
@@ -311,6 +315,18 @@ void DropDataPromise(std::string_view input) {
 using DropDataCase = void (*)(std::string_view);
 const DropDataCase kDropDataCases[] = {DropDataFuzzURIList, DropDataFuzzText};
 
+void DropDataFileURLText(std::string_view input) {
+    const TRENode fromText(NodeCopyFromFileURLText(input), false);
+    NodeRef fromURL = nullptr;
+    if (input.find('\0') == std::string_view::npos) {
+        const std::string text(input);
+        if (QOString* string = QOString::stringWithUTF8String(text.c_str()))
+            if (QOURL* url = QOURL::URLWithString(string)) fromURL = NodeCopyFromURL(url, nullptr, 0);
+    }
+    QO_FATAL_CHECK(fromText.GetNodeRef() == fromURL, "a file URL's text names another node than its URL");
+    if (fromURL) DisposeNode(fromURL);
+}
+
 } // namespace
 
 namespace rovanfuzz {
@@ -338,6 +354,8 @@ void TestInput(const uint8_t* data, size_t size) {
         return DropDataClippings(rest);
     case 'p':
         return DropDataPromise(rest);
+    case 'u':
+        return DropDataFileURLText(rest);
     default:
         break;
     }

@@ -1,6 +1,7 @@
 // Nodes: allocation, reference counts, interning by parent and name, retirement and renames,
 // the root and "/" nodes, folder descriptors, and lookups by path, name and URL.
 #include "Platform/NodeServices/NSInternal.h"
+#include "Platform/NodeServices/NodeFromBytes.h"
 #include "Platform/Object/QOCheck.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
@@ -1444,6 +1445,39 @@ NodeRef NodeCopyFromURL(KFURLRef url, NodeRequestRef, NodeRequestOptions) {
     std::optional<std::string> path = PathBytesOfURL(url);
     if (!path) return nullptr;
     return CopyNodeForPath(*path, false, nullptr);
+}
+
+namespace {
+
+// Whether a text is a plain local file URL that a URL's parse leaves as it is: "file:///" and then
+// only characters a URL's path holds unescaped, or escapes (no query, fragment or space).
+bool NodeTextIsPlainFileURL(std::string_view text) {
+    if (text.substr(0, 8) != "file:///") return false;
+    constexpr std::string_view kPlain = "-._~!$&'()*+,;=:@/%";
+    for (const char c : text.substr(8)) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) continue;
+        if (kPlain.find(c) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+NodeRef NodeCopyFromFileURLText(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return nullptr;
+    if (NodeTextIsPlainFileURL(text)) {
+        std::optional<std::string> path = PathBytesOfFileURI(text);
+        return path ? CopyNodeForPath(*path, false, nullptr) : nullptr;
+    }
+    QOString* string = QOString::stringWithUTF8String(std::string(text).c_str());
+    QOURL* url = string ? QOURL::URLWithString(string) : nullptr;
+    return url ? NodeCopyFromURL(url, nullptr, 0) : nullptr;
+}
+
+NodeRef NodeCopyFromPathBytes(std::string_view path) {
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string_view::npos) return nullptr;
+    return CopyNodeForPath(path, false, nullptr);
 }
 
 OSStatus NodeCopyVirtualNodeFromURLWithOptions(KFURLRef, NodeRef* outNode, NodeRequestOptions) {
