@@ -390,8 +390,8 @@ int main(int argc, char** argv) {
                                       {"BM_QueryStringForRules/10", "BM_HandAssembledRules/10"},
                                       {"BM_QueryStringForRules/100", "BM_HandAssembledRules/100"},
                                       {"BM_GenerateQueryStringForScope", "BM_HandAssembledSearch"},
-                                      {"BM_LiveSearchFirstRow", "BM_FindFirstLine"},
-                                      {"BM_LiveSearchComplete", "BM_FindEnd"},
-                                      {"BM_LiveSearchFirstRowNoGrace", "BM_FindFirstLine"},
-                                      {"BM_LiveSearchCompleteNoGrace", "BM_FindEnd"}});
+                                      {"BM_LiveSearchFirstRow/real_time", "BM_FindFirstLine/real_time"},
+                                      {"BM_LiveSearchComplete/real_time", "BM_FindEnd/real_time"},
+                                      {"BM_LiveSearchFirstRowNoGrace/real_time", "BM_FindFirstLine/real_time"},
+                                      {"BM_LiveSearchCompleteNoGrace/real_time", "BM_FindEnd/real_time"}});
 }
