@@ -675,21 +675,30 @@ bool SlicesReadNumber(std::u16string_view units, double& value) {
     return TAsNumber::FormatAsDouble(text, value) > 0;
 }
 
+// The text for one of the parts: the text itself when the row holds it, else (made here, held by
+// `made`) moved into the part's holder.
+KFStringRef SlicesAdopt(std::optional<TString>& into, KFStringRef text, std::optional<TString>& made) {
+    if (!made || made->StringRef() != text) return text;
+    into = std::move(*made);
+    return into->StringRef();
+}
+
 void ApplyText(KFTypeRef value, SlicesParts& p) {
-    std::optional<TString> shown;
+    std::optional<TString> shown, trimmedHeld;
     KFStringRef text = SlicesTextOf(value, shown);
     if (!text) return;
-    if (p.fieldIs(u"com_meridane_RawQueryAttribute")) {
-        KFStringRef trimmed = SlicesTrimmed(text, p.predicateHeld);
-        if (trimmed->length()) p.predicate = trimmed;
+    const bool raw = p.fieldIs(u"com_meridane_RawQueryAttribute");
+    if (raw || p.op == SlicesOp::kEquals || p.op == SlicesOp::kNotEquals) {
+        KFStringRef trimmed = SlicesTrimmed(text, trimmedHeld);
+        if (!trimmed->length()) return;
+        std::optional<TString>& made = trimmedHeld ? trimmedHeld : shown;
+        if (raw)
+            p.predicate = SlicesAdopt(p.predicateHeld, trimmed, made);
+        else
+            p.pattern = SlicesAdopt(p.patternHeld, trimmed, made);
         return;
     }
-    if (p.op == SlicesOp::kEquals || p.op == SlicesOp::kNotEquals) {
-        KFStringRef trimmed = SlicesTrimmed(text, p.patternHeld);
-        if (trimmed->length()) p.pattern = trimmed;
-        return;
-    }
-    if (text->length()) p.pattern = shown ? SlicesHold(p.patternHeld, std::move(*shown)) : text;
+    if (text->length()) p.pattern = SlicesAdopt(p.patternHeld, text, shown);
 }
 
 void ApplyDate(KFTypeRef value, SlicesParts& p) {

@@ -175,6 +175,15 @@ std::vector<QueryCase> QueryCases() {
              return std::vector{R({"kMDItemAuthors", 105, 104}, {{2, "  "}})};
          },
          "(kMDItemAuthors != \"*\")"},
+        {"a number as the text of an is row and of a contains row",
+         [](const std::string&) {
+             static KFTypeRef const number = [] {
+                 const int32_t value = 42;
+                 return static_cast<KFTypeRef>(KFNumberCreate(kKFNumberSInt32Type, &value));
+             }();
+             return std::vector{R({kName, 103, 104}, {{2, number}}), R({kName, 100, 104}, {{2, number}})};
+         },
+         "((kMDItemDisplayName = \"42\"cd) && (kMDItemDisplayName = \"*42*\"cd))"},
         {"is not with text on any attribute",
          [](const std::string&) {
              return std::vector{R({"", 105, 104}, {{2, " x "}})};
