@@ -648,18 +648,20 @@ public:
         return true;
     }
 
-    // The first gathering, then (with updates) the watching. The walk comes first, so that its
+    // The first gathering, then (with updates) the watching. A walk comes first, so that its
     // hits need not wait for the watches of the whole tree; once the watches are set, a second
     // sweep finds what changed before they were (changes after them come from the stream, whose
-    // batches wait on this queue until the sweep is done).
+    // batches wait on this queue until the sweep is done). A narrowing run checks only the known
+    // hits, which would miss an item made meanwhile: its watches come first.
     void gather() {
         QOAutoreleasePool pool;
+        if (fNarrowing) startStream();
         Batcher batcher{*this, {}, Clock::now(), true, 0};
         if (fExpression && !sweep(batcher)) return;
         MDQueryDelivery last = std::move(batcher.pending);
         last.finished = true;
         post(std::move(last));
-        if (!fExpression || fCancelled) return;
+        if (!fExpression || fCancelled || fNarrowing) return;
         startStream();
         {
             std::lock_guard lock(fStreamLock);
@@ -677,7 +679,7 @@ public:
         static_cast<MDQueryRun*>(info)->changed(count, paths, flags);
     }
 
-    // On the queue, after the first walk.
+    // On the queue, after the first walk (before a narrowing run's check).
     void startStream() {
         if (!fWantsUpdates || fRoots.empty() || fCancelled || MatchesNothing(fExpression.get())) return;
         QOAutoreleasePool pool;
