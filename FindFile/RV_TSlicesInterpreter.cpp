@@ -619,26 +619,25 @@ KFStringRef SlicesTrimmed(KFStringRef text, std::optional<TString>& holder) {
 }
 
 // The decimal separator of the user's numbers as TAsNumber reads them (the calling thread's
-// grouping formatter), when it is ASCII; 0 otherwise. Kept per thread for the formatter and its
-// locale.
+// grouping formatter), when it is ASCII; 0 otherwise. Kept per thread for the formatter, which
+// keeps its locale for life and is held while kept (so another cannot take its place unseen).
 char16_t SlicesDecimalSeparator() {
     QONumberFormatterConfiguration configuration;
     configuration.style = QONumberFormatterDecimalStyle;
-    const QONumberFormatter* formatter = QOThreadNumberFormatter(configuration);
+    QONumberFormatter* formatter = QOThreadNumberFormatter(configuration);
     if (!formatter) return 0;
+    // Trivially destructible: nothing of it runs at the thread's or the process's exit.
     struct Known {
-        const QONumberFormatter* formatter = nullptr;
-        std::u16string locale;
-        char16_t separator = 0;
+        QONumberFormatter* formatter; // one reference
+        char16_t separator;
     };
-    thread_local Known known;
-    const QOString* locale = formatter->localeIdentifier();
-    const std::u16string_view localeName = locale ? locale->view() : std::u16string_view();
-    if (known.formatter == formatter && known.locale == localeName) return known.separator;
+    thread_local Known known{nullptr, 0};
+    if (known.formatter == formatter) return known.separator;
     char16_t units[32];
     const size_t length = formatter->formatDouble(0.5, units, 32);
+    formatter->retain();
+    if (known.formatter) known.formatter->release();
     known.formatter = formatter;
-    known.locale = std::u16string(localeName);
     known.separator = length == 3 && units[0] == u'0' && units[2] == u'5' && (units[1] == u'.' || units[1] == u',')
                           ? units[1]
                           : 0;
