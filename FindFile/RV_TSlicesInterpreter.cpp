@@ -619,26 +619,25 @@ KFStringRef SlicesTrimmed(KFStringRef text, std::optional<TString>& holder) {
 }
 
 // The decimal separator of the user's numbers as TAsNumber reads them (the calling thread's
-// grouping formatter), when it is ASCII; 0 otherwise. Kept per thread for the formatter and its
-// locale.
+// grouping formatter), when it is ASCII; 0 otherwise. Kept per thread for the formatter, which
+// keeps its locale for life and is held while kept (so another cannot take its place unseen).
 char16_t SlicesDecimalSeparator() {
     QONumberFormatterConfiguration configuration;
     configuration.style = QONumberFormatterDecimalStyle;
-    const QONumberFormatter* formatter = QOThreadNumberFormatter(configuration);
+    QONumberFormatter* formatter = QOThreadNumberFormatter(configuration);
     if (!formatter) return 0;
+    // Trivially destructible: nothing of it runs at the thread's or the process's exit.
     struct Known {
-        const QONumberFormatter* formatter = nullptr;
-        std::u16string locale;
-        char16_t separator = 0;
+        QONumberFormatter* formatter; // one reference
+        char16_t separator;
     };
-    thread_local Known known;
-    const QOString* locale = formatter->localeIdentifier();
-    const std::u16string_view localeName = locale ? locale->view() : std::u16string_view();
-    if (known.formatter == formatter && known.locale == localeName) return known.separator;
+    thread_local Known known{nullptr, 0};
+    if (known.formatter == formatter) return known.separator;
     char16_t units[32];
     const size_t length = formatter->formatDouble(0.5, units, 32);
+    formatter->retain();
+    if (known.formatter) known.formatter->release();
     known.formatter = formatter;
-    known.locale = std::u16string(localeName);
     known.separator = length == 3 && units[0] == u'0' && units[2] == u'5' && (units[1] == u'.' || units[1] == u',')
                           ? units[1]
                           : 0;
@@ -675,21 +674,30 @@ bool SlicesReadNumber(std::u16string_view units, double& value) {
     return TAsNumber::FormatAsDouble(text, value) > 0;
 }
 
+// The text for one of the parts: the text itself when the row holds it, else (made here, held by
+// `made`) moved into the part's holder.
+KFStringRef SlicesAdopt(std::optional<TString>& into, KFStringRef text, std::optional<TString>& made) {
+    if (!made || made->StringRef() != text) return text;
+    into = std::move(*made);
+    return into->StringRef();
+}
+
 void ApplyText(KFTypeRef value, SlicesParts& p) {
-    std::optional<TString> shown;
+    std::optional<TString> shown, trimmedHeld;
     KFStringRef text = SlicesTextOf(value, shown);
     if (!text) return;
-    if (p.fieldIs(u"com_meridane_RawQueryAttribute")) {
-        KFStringRef trimmed = SlicesTrimmed(text, p.predicateHeld);
-        if (trimmed->length()) p.predicate = trimmed;
+    const bool raw = p.fieldIs(u"com_meridane_RawQueryAttribute");
+    if (raw || p.op == SlicesOp::kEquals || p.op == SlicesOp::kNotEquals) {
+        KFStringRef trimmed = SlicesTrimmed(text, trimmedHeld);
+        if (!trimmed->length()) return;
+        std::optional<TString>& made = trimmedHeld ? trimmedHeld : shown;
+        if (raw)
+            p.predicate = SlicesAdopt(p.predicateHeld, trimmed, made);
+        else
+            p.pattern = SlicesAdopt(p.patternHeld, trimmed, made);
         return;
     }
-    if (p.op == SlicesOp::kEquals || p.op == SlicesOp::kNotEquals) {
-        KFStringRef trimmed = SlicesTrimmed(text, p.patternHeld);
-        if (trimmed->length()) p.pattern = trimmed;
-        return;
-    }
-    if (text->length()) p.pattern = shown ? SlicesHold(p.patternHeld, std::move(*shown)) : text;
+    if (text->length()) p.pattern = SlicesAdopt(p.patternHeld, text, shown);
 }
 
 void ApplyDate(KFTypeRef value, SlicesParts& p) {

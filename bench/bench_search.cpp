@@ -16,6 +16,8 @@
 // - BM_LiveSearchComplete: to the list holding all 100 results, drawn; beside BM_FindEnd, the
 //   same find to its end.
 //   Counter "stall_ms": the main thread's longest turn while the results arrive.
+//   A search started by typing holds its results back for the typing grace period (preference
+//   190, 500 ms by default); the ...NoGrace forms measure the same with a period of 0.
 // Goals: the first row within find's first line, the whole within 1.5 times find, no stall above
 // 16 ms.
 #include "BenchSupport.h"
@@ -33,6 +35,7 @@
 #include "Shared/Casts.h"
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -285,14 +288,16 @@ size_t LiveSearchResultRows(containertest::Pane& pane) {
 }
 
 // Searches the tree until the list holds `rows` results, drawn; the pane goes back to the tree
-// (untimed) after each search.
-void LiveSearch(benchmark::State& state, size_t rows) {
+// (untimed) after each search. `graceMs` is the typing grace period (preference 190), for which
+// a search started by typing holds its results back.
+void LiveSearch(benchmark::State& state, size_t rows, int64_t graceMs) {
     containertest::Pane& pane = LiveSearchPane();
     double stall = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
             QOAutoreleasePool pool;
+            RV_TUserDefaults::setInteger_forRegID(graceMs, UDefaults::RegistryID(190));
             if (pane->target() != LiveSearchPath().back()) pane->setTargetPath(LiveSearchPath());
             pane.WaitPopulated(120.0);
             pane.delegate().searchField->setStringValue(QOSTR("needle"));
@@ -302,8 +307,11 @@ void LiveSearch(benchmark::State& state, size_t rows) {
         {
             QOAutoreleasePool pool;
             rovanbench::StallMeter meter;
+            fprintf(stderr, "T typed %.3f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count());
             pane->searchFieldTextChanged();
+            fprintf(stderr, "T typed-done %.3f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count());
             shown = rovanbench::SpinWithNodeEventsUntil([&] { return LiveSearchResultRows(pane) >= rows; });
+            fprintf(stderr, "T rows %.3f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count());
             pane.window()->displayIfNeeded();
             stall = std::max(stall, meter.longestStallMs());
         }
@@ -315,15 +323,28 @@ void LiveSearch(benchmark::State& state, size_t rows) {
     state.counters["stall_ms"] = stall;
 }
 
+constexpr int64_t kDefaultTypingGraceMs = 500;
+
 void BM_LiveSearchFirstRow(benchmark::State& state) {
-    LiveSearch(state, 1);
+    LiveSearch(state, 1, kDefaultTypingGraceMs);
 }
 BENCHMARK(BM_LiveSearchFirstRow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LiveSearchComplete(benchmark::State& state) {
-    LiveSearch(state, kLiveMatches);
+    LiveSearch(state, kLiveMatches, kDefaultTypingGraceMs);
 }
 BENCHMARK(BM_LiveSearchComplete)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same without the typing grace period: what the query, the hits and the list take.
+void BM_LiveSearchFirstRowNoGrace(benchmark::State& state) {
+    LiveSearch(state, 1, 0);
+}
+BENCHMARK(BM_LiveSearchFirstRowNoGrace)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LiveSearchCompleteNoGrace(benchmark::State& state) {
+    LiveSearch(state, kLiveMatches, 0);
+}
+BENCHMARK(BM_LiveSearchCompleteNoGrace)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // find on the tree, read to its first line or to its end (the count of lines checked).
 void FindNeedles(benchmark::State& state, bool toEnd) {
@@ -369,6 +390,8 @@ int main(int argc, char** argv) {
                                       {"BM_QueryStringForRules/10", "BM_HandAssembledRules/10"},
                                       {"BM_QueryStringForRules/100", "BM_HandAssembledRules/100"},
                                       {"BM_GenerateQueryStringForScope", "BM_HandAssembledSearch"},
-                                      {"BM_LiveSearchFirstRow", "BM_FindFirstLine"},
-                                      {"BM_LiveSearchComplete", "BM_FindEnd"}});
+                                      {"BM_LiveSearchFirstRow/real_time", "BM_FindFirstLine/real_time"},
+                                      {"BM_LiveSearchComplete/real_time", "BM_FindEnd/real_time"},
+                                      {"BM_LiveSearchFirstRowNoGrace/real_time", "BM_FindFirstLine/real_time"},
+                                      {"BM_LiveSearchCompleteNoGrace/real_time", "BM_FindEnd/real_time"}});
 }

@@ -607,50 +607,69 @@ public:
         group->wait();
     }
 
-    void gather() {
-        QOAutoreleasePool pool;
-        Batcher batcher{*this, {}, Clock::now(), true, 0};
-        if (fExpression) {
-            const double now = QOCalendarNow();
-            std::unordered_set<std::string> matched;
-            if (fNarrowing) {
-                mdq::Evaluator evaluator(*fExpression, now);
-                std::vector<std::string> paths;
-                for (const auto& [path, print] : fKnown)
-                    paths.push_back(path);
-                for (const std::string& path : paths) {
-                    if (fCancelled) return;
-                    mdq::ItemValues values(path, nullptr);
-                    check(values, evaluator, batcher, &matched);
-                }
-            } else {
-                std::unordered_set<uint64_t> seenFolders;
-                std::vector<std::string> roots;
-                for (const ScopeRoot& root : fRoots) {
-                    struct statx st;
-                    if (statx(AT_FDCWD, root.path.c_str(), 0, STATX_BASIC_STATS, &st) != 0 ||
-                        !S_ISDIR(st.stx_mode))
-                        continue;
-                    const uint64_t id =
-                        (uint64_t(makedev(st.stx_dev_major, st.stx_dev_minor)) << 40) ^ st.stx_ino;
-                    if (seenFolders.insert(id).second) roots.push_back(root.path);
-                }
-                if (!MatchesNothing(fExpression.get())) walkInParallel(std::move(roots), batcher, matched, now);
+    // Matches every item of the scopes (or, narrowing, every known hit) once: new hits are added
+    // and changed ones changed through the batcher, and known hits not matched now are removed.
+    // False when the run was cancelled meanwhile.
+    bool sweep(Batcher& batcher) {
+        const double now = QOCalendarNow();
+        std::unordered_set<std::string> matched;
+        if (fNarrowing) {
+            mdq::Evaluator evaluator(*fExpression, now);
+            std::vector<std::string> paths;
+            for (const auto& [path, print] : fKnown)
+                paths.push_back(path);
+            for (const std::string& path : paths) {
+                if (fCancelled) return false;
+                mdq::ItemValues values(path, nullptr);
+                check(values, evaluator, batcher, &matched);
             }
-            if (fCancelled) return;
-            // Hits of an extended query that no longer match.
-            for (auto it = fKnown.begin(); it != fKnown.end();) {
-                if (!matched.count(it->first)) {
-                    batcher.pending.removed.push_back(it->first);
-                    it = fKnown.erase(it);
-                } else {
-                    ++it;
-                }
+        } else {
+            std::unordered_set<uint64_t> seenFolders;
+            std::vector<std::string> roots;
+            for (const ScopeRoot& root : fRoots) {
+                struct statx st;
+                if (statx(AT_FDCWD, root.path.c_str(), 0, STATX_BASIC_STATS, &st) != 0 || !S_ISDIR(st.stx_mode))
+                    continue;
+                const uint64_t id = (uint64_t(makedev(st.stx_dev_major, st.stx_dev_minor)) << 40) ^ st.stx_ino;
+                if (seenFolders.insert(id).second) roots.push_back(root.path);
+            }
+            if (!MatchesNothing(fExpression.get())) walkInParallel(std::move(roots), batcher, matched, now);
+        }
+        if (fCancelled) return false;
+        // Hits that no longer match (of an extended query, or gone since the last sweep).
+        for (auto it = fKnown.begin(); it != fKnown.end();) {
+            if (!matched.count(it->first)) {
+                batcher.pending.removed.push_back(it->first);
+                it = fKnown.erase(it);
+            } else {
+                ++it;
             }
         }
+        return true;
+    }
+
+    // The first gathering, then (with updates) the watching. A walk comes first, so that its
+    // hits need not wait for the watches of the whole tree; once the watches are set, a second
+    // sweep finds what changed before they were (changes after them come from the stream, whose
+    // batches wait on this queue until the sweep is done). A narrowing run checks only the known
+    // hits, which would miss an item made meanwhile: its watches come first.
+    void gather() {
+        QOAutoreleasePool pool;
+        if (fNarrowing) startStream();
+        Batcher batcher{*this, {}, Clock::now(), true, 0};
+        if (fExpression && !sweep(batcher)) return;
         MDQueryDelivery last = std::move(batcher.pending);
         last.finished = true;
         post(std::move(last));
+        if (!fExpression || fCancelled || fNarrowing) return;
+        startStream();
+        {
+            std::lock_guard lock(fStreamLock);
+            if (!fStream) return;
+        }
+        Batcher again{*this, {}, Clock::now(), false, 0};
+        if (!sweep(again)) return;
+        again.flush();
     }
 
     // -- Watching.
@@ -660,7 +679,7 @@ public:
         static_cast<MDQueryRun*>(info)->changed(count, paths, flags);
     }
 
-    // On the queue, before the walk.
+    // On the queue, after the first walk (before a narrowing run's check).
     void startStream() {
         if (!fWantsUpdates || fRoots.empty() || fCancelled || MatchesNothing(fExpression.get())) return;
         QOAutoreleasePool pool;
@@ -682,7 +701,7 @@ public:
         if (!stream) return;
         if (exclusions->count()) KFFileEventStreamSetExclusionPaths(stream, exclusions);
         KFFileEventStreamSetDispatchQueue(stream, fQueue.get());
-        // Its batches wait for this queue, which is busy until the walk is done.
+        // Its batches wait for this queue, which is busy until the second sweep is done.
         KFFileEventStreamStart(stream);
         {
             std::lock_guard lock(fStreamLock);
@@ -797,13 +816,8 @@ void QOMDQuery::State::start(bool extendFrom, bool narrowing) {
         }
     }
     fRun = run;
-    // The stream starts before the walk, so that nothing changed during it is missed; its batches
-    // wait on the queue until the walk is done. Both run on the queue: watching a large tree
-    // takes a while, and the caller's loop goes on meanwhile.
-    run->fQueue->async([run] {
-        run->startStream();
-        run->gather();
-    });
+    // The walk and the watching run on the queue: the caller's loop goes on meanwhile.
+    run->fQueue->async([run] { run->gather(); });
 }
 
 void QOMDQuery::State::stopRun() {

@@ -12,6 +12,7 @@
 #include "Platform/Text/QOCalendar.h"
 #include "Platform/Text/QONumberFormatter.h"
 #include "Shared/Casts.h"
+#include "Shared/TBaseFormatter.h"
 #include "Shared/TQOWeakPtr.h"
 #include "support/TestSupport.h"
 
@@ -174,6 +175,15 @@ std::vector<QueryCase> QueryCases() {
              return std::vector{R({"kMDItemAuthors", 105, 104}, {{2, "  "}})};
          },
          "(kMDItemAuthors != \"*\")"},
+        {"a number as the text of an is row and of a contains row",
+         [](const std::string&) {
+             static KFTypeRef const number = [] {
+                 const int32_t value = 42;
+                 return static_cast<KFTypeRef>(KFNumberCreate(kKFNumberSInt32Type, &value));
+             }();
+             return std::vector{R({kName, 103, 104}, {{2, number}}), R({kName, 100, 104}, {{2, number}})};
+         },
+         "((kMDItemDisplayName = \"42\"cd) && (kMDItemDisplayName = \"*42*\"cd))"},
         {"is not with text on any attribute",
          [](const std::string&) {
              return std::vector{R({"", 105, 104}, {{2, " x "}})};
@@ -333,6 +343,73 @@ TEST(SlicesInterpreter, RowsGiveTheirExactQueries) {
         ChangeDefaultLocale(old.c_str());
     }
     std::setlocale(LC_ALL, saved.c_str());
+}
+
+// A typed number reads as the user's locale reads it, whatever its form: digits, the locale's
+// decimal separator or the other one, grouping, signs and exponents, or no number at all.
+TEST(SlicesInterpreter, TypedNumbersReadAsTheLocaleReadsThem) {
+    const char* const texts[] = {"12",    "0012",  "2.5",     "2,5",   "1,000", "1.000", "1.000,5",
+                                 "1,000.5", ".5",  "5.",      "-3",    "1e3",   "2.5.1", "x",
+                                 "123456789012345", "1234567890123456", "3,14159"};
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    for (const char* icu : {"en_US", "de_DE", "fr_FR"}) {
+        SCOPED_TRACE(icu);
+        rovantest::ScopedEnv env({{"LC_ALL", "C.UTF-8"}});
+        std::setlocale(LC_ALL, "C.UTF-8");
+        const std::string old = ChangeDefaultLocale(icu);
+        for (const char* text : texts) {
+            SCOPED_TRACE(text);
+            double read = 0;
+            const bool isNumber = TAsNumber::FormatAsDouble(TString(text), read) > 0;
+            const std::string expected =
+                isNumber ? "(kMDItemFSSize < " + Glimra(read * 1000.0) + ")" : std::string();
+            EXPECT_EQ(Query({R({"kMDItemFSSize", 1601, 1604, 1606}, {{2, text}})}), expected);
+        }
+        ChangeDefaultLocale(old.c_str());
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+// The interpreter's parts members give a row's clause as the row does: each criterion applied
+// into one parts dictionary in turn (each application reads what the earlier ones wrote), then
+// the clause of the parts with the row's sub-rows.
+TEST(SlicesInterpreter, PartsDictionariesGiveTheRowsClause) {
+    QOAutoreleasePool pool;
+    RV_TSlicesInterpreter* interpreter = RV_TSlicesInterpreter::sharedSlicesInterpreter();
+    for (const QueryCase& c : QueryCases()) {
+        const std::vector<TRef<KFDictionaryRef>> rows = c.rows(".");
+        for (const TRef<KFDictionaryRef>& row : rows) {
+            SCOPED_TRACE(c.what);
+            KFArrayRef criteria = cf_cast<KFArrayRef>(KFDictionaryGetValue(row.get(), KFSTR("criteria")));
+            KFArrayRef shown = cf_cast<KFArrayRef>(KFDictionaryGetValue(row.get(), KFSTR("displayValues")));
+            KFArrayRef subrows = cf_cast<KFArrayRef>(KFDictionaryGetValue(row.get(), KFSTR("subrows")));
+            TAutoRef<KFMutableDictionaryRef> parts(KFDictionaryCreateMutable(0));
+            const KFIndex count = std::min(KFArrayGetCount(criteria), KFArrayGetCount(shown));
+            for (KFIndex i = 0; i < count; ++i)
+                interpreter->queryStringDictionaryForCriterion_withDisplayValue_intoDictionary(
+                    KFArrayGetValueAtIndex(criteria, i), KFArrayGetValueAtIndex(shown, i), parts.get());
+            // The "other" kind with text adds the kind's name in the row alone.
+            KFStringRef field = cf_cast<KFStringRef>(KFDictionaryGetValue(parts.get(), KFSTR("FIELD")));
+            KFStringRef op = cf_cast<KFStringRef>(KFDictionaryGetValue(parts.get(), KFSTR("OP")));
+            if (field && op && field->view() == kMDItemContentTypeTree->view() &&
+                op->view() == u"OP_MATCH_WORD_PREFIX")
+                continue;
+            Flags byRow, byParts;
+            const std::string expected =
+                interpreter
+                    ->queryDictionaryForRow_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses(
+                        row.get(), &byRow.systemFiles, &byRow.nameOnly, &byRow.nonRovanFiles, true)
+                    .c_str();
+            EXPECT_EQ(
+                interpreter
+                    ->queryStringForParts_searchSystemFiles_fileNameOnly_searchNonRovanFiles_skipOuterParentheses_subRows(
+                        parts.get(), &byParts.systemFiles, &byParts.nameOnly, &byParts.nonRovanFiles, true, subrows)
+                    .c_str(),
+                expected);
+            EXPECT_EQ(byParts.systemFiles, byRow.systemFiles);
+            EXPECT_EQ(byParts.nonRovanFiles, byRow.nonRovanFiles);
+        }
+    }
 }
 
 // The rows of a tag search: the tag clause alone with label 0 (the same the tag's own node

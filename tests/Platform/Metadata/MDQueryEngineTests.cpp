@@ -357,29 +357,49 @@ TEST(QueryEngineTest, ALargeFolderStreamsItsHitsInBatchesThatMakeUpTheWholeSet) 
     EXPECT_EQ(ResultPaths(q.query), expected);
 }
 
-// A file another program makes while the first gathering walks is a hit once: seen by the walk or
-// by the watching that starts before it, never by both.
-TEST(QueryEngineTest, AFileMadeDuringTheGatheringIsAHitOnce) {
+// Changes another program makes while the first gathering walks (a matching file made, one
+// deleted, one renamed to a name that does not match) leave exactly the folder's matches, each
+// announced once: seen by the walk or by the watching, never by both.
+TEST(QueryEngineTest, ChangesDuringTheGatheringLeaveTheFoldersMatchesEachOnce) {
     TempDir dir;
     for (int f = 0; f < 40; ++f)
         for (int i = 0; i < 50; ++i)
             dir.file("f" + std::to_string(f) + "/item " + std::to_string(i), "");
+    dir.file("f3/needle old", "");
+    dir.file("f5/needle gone", "");
+    dir.file("f6/needle kept", "");
     const std::string root = dir.path().string();
     MDQueryBatchingParams batching;
     batching.updateMaxMilliseconds = 50;
     RunningQuery q("kMDItemDisplayName = \"*needle*\"cd", Scopes({Text(root)}), 0, kMDQueryWantsUpdates,
                    &batching);
-    const std::string made = root + "/f7/needle made";
-    std::thread([&] { std::ofstream(made) << "x"; }).join();
+    const std::string made = root + "/f7/needle made", gone = root + "/f5/needle gone",
+                      old = root + "/f3/needle old";
+    // One change while the walk goes on, two more as the gathering ends (the watches are being
+    // set then).
+    std::thread([&] { std::filesystem::remove(gone); }).join();
+    MDQueryCallbacks callbacks = q.recorder.callbacks();
+    callbacks.gatheringFinished = [&, record = callbacks.gatheringFinished](MDQueryRef query) {
+        std::thread([&] {
+            std::ofstream(made) << "x";
+            std::filesystem::rename(old, root + "/f3/renamed");
+        }).join();
+        record(query);
+    };
+    MDQuerySetCallbacks(q.query, nullptr, callbacks);
     ASSERT_TRUE(q.waitFinished());
-    ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.added.count(made) == 1; }));
     // A later file, seen by the watching alone: once it is in, every change before it is too.
     const std::string later = root + "/f9/needle later";
     std::thread([&] { std::ofstream(later) << "x"; }).join();
     ASSERT_TRUE(SpinMainRunLoopUntil([&] { return q.recorder.added.count(later) == 1; }));
-    EXPECT_EQ(q.recorder.added.count(made), 1u);
+    const std::set<std::string> expected{root + "/f6/needle kept", made, later};
+    ASSERT_EQ(Walk(dir.path(), "needle"), expected);
+    EXPECT_EQ(ResultPaths(q.query), expected);
+    for (const std::string& path : expected)
+        EXPECT_EQ(q.recorder.added.count(path), 1u) << path;
+    for (const std::string& path : {gone, old})
+        EXPECT_EQ(q.recorder.added.count(path), q.recorder.removed.count(path)) << path;
     EXPECT_TRUE(q.recorder.changed.empty());
-    EXPECT_EQ(ResultPaths(q.query), (std::set<std::string>{made, later}));
 }
 
 // A query that can match nothing (the search node's blank "false", or a conjunction with it)
