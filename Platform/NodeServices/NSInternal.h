@@ -163,8 +163,8 @@ public:
     size_t size() const { return fCount; }
 
 private:
-    // 12 bytes (a folder of a million items keeps two million): the name's hash in 32 bits,
-    // which also place it (no table reaches 2^32 slots).
+    // 12 bytes (a folder of a million items keeps 1.35 million): the name's hash in 32 bits,
+    // which also place it, scaled to the table's size (no table reaches 2^32 slots).
     struct __attribute__((packed)) Slot {
         OpaqueNodeRef* node = nullptr; // null: empty
         uint32_t hash = 0;

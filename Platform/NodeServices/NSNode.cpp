@@ -205,13 +205,24 @@ uint32_t NameHash(std::string_view name) {
     return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
 }
 
+// Where a child table of `capacity` slots places a name's hash: the hash scaled to the table (any
+// size of table, so that it grows by half its size rather than doubling).
+size_t ChildSlotHome(uint32_t hash, size_t capacity) {
+    return static_cast<size_t>((uint64_t(hash) * capacity) >> 32);
+}
+
+// The slot after `i` in a table of `capacity` slots, wrapping round.
+size_t NextChildSlot(size_t i, size_t capacity) {
+    return i + 1 == capacity ? 0 : i + 1;
+}
+
 } // namespace
 
 OpaqueNodeRef* ChildTable::find(std::string_view name) const {
     if (fSlots.empty()) return nullptr;
     const uint32_t h = NameHash(name);
-    const size_t mask = fSlots.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
+    const size_t capacity = fSlots.size();
+    for (size_t i = ChildSlotHome(h, capacity);; i = NextChildSlot(i, capacity)) {
         const Slot& s = fSlots[i];
         if (!s.node) return nullptr;
         if (s.hash == h && s.node->fRawName == name) return s.node;
@@ -221,8 +232,8 @@ OpaqueNodeRef* ChildTable::find(std::string_view name) const {
 OpaqueNodeRef* ChildTable::insertOrFind(OpaqueNodeRef* node) {
     if ((fCount + 1) * 4 > fSlots.size() * 3) grow();
     const uint32_t h = NameHash(node->fRawName);
-    const size_t mask = fSlots.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
+    const size_t capacity = fSlots.size();
+    for (size_t i = ChildSlotHome(h, capacity);; i = NextChildSlot(i, capacity)) {
         Slot& s = fSlots[i];
         if (!s.node) {
             s.hash = h;
@@ -242,15 +253,15 @@ void ChildTable::appendAll(std::vector<OpaqueNodeRef*>& out) const {
 
 void ChildTable::erase(OpaqueNodeRef* node) {
     if (fSlots.empty()) return;
-    const size_t mask = fSlots.size() - 1;
-    size_t i = NameHash(node->fRawName) & mask;
+    const size_t capacity = fSlots.size();
+    size_t i = ChildSlotHome(NameHash(node->fRawName), capacity);
     while (fSlots[i].node != node) {
         if (!fSlots[i].node) return;
-        i = (i + 1) & mask;
+        i = NextChildSlot(i, capacity);
     }
     // Shift the entries after it back, so that every probe sequence stays unbroken.
-    for (size_t j = (i + 1) & mask; fSlots[j].node; j = (j + 1) & mask) {
-        const size_t home = fSlots[j].hash & mask;
+    for (size_t j = NextChildSlot(i, capacity); fSlots[j].node; j = NextChildSlot(j, capacity)) {
+        const size_t home = ChildSlotHome(fSlots[j].hash, capacity);
         const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
         if (!between) {
             fSlots[i] = fSlots[j];
@@ -262,14 +273,17 @@ void ChildTable::erase(OpaqueNodeRef* node) {
 }
 
 void ChildTable::grow() {
+    // By half its size: a large folder's table ends between half and three quarters full (between
+    // three eighths and three quarters when it doubled), and the old table kept beside the new
+    // one while it grows is two thirds of it, not a half.
     std::vector<Slot> old = std::move(fSlots);
-    fSlots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-    const size_t mask = fSlots.size() - 1;
+    fSlots.assign(old.empty() ? 16 : old.size() + old.size() / 2, Slot{});
+    const size_t capacity = fSlots.size();
     for (const Slot& s : old) {
         if (!s.node) continue;
-        size_t i = s.hash & mask;
+        size_t i = ChildSlotHome(s.hash, capacity);
         while (fSlots[i].node)
-            i = (i + 1) & mask;
+            i = NextChildSlot(i, capacity);
         fSlots[i] = s;
     }
 }
