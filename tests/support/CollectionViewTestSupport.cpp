@@ -1,7 +1,6 @@
 #include "support/CollectionViewTestSupport.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSourceInternal.h"
-#include "Browser/RVRovanViewGutsController.h"
 #include "Nodes/TNodeEvent.h"
 #include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/QOColor.h"

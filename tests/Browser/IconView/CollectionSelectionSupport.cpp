@@ -1,7 +1,5 @@
 #include "CollectionSelectionSupport.h"
-#include "support/ListViewTestSupport.h"
 
-#include "Browser/RVRovanViewGutsController.h"
 #include "Nodes/TNodeEvent.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOImage.h"

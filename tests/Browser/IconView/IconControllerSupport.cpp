@@ -1,6 +1,5 @@
 #include "IconControllerSupport.h"
 
-#include "Browser/RVRovanViewGutsController.h"
 #include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
@@ -8,7 +7,6 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/Toolkit/QOApplication.h"
-#include "support/ListViewTestSupport.h"
 #include "support/RunLoopSupport.h"
 
 namespace rovantest {

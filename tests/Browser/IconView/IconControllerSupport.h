@@ -12,17 +12,12 @@
 // Main thread only. No gtest here.
 #pragma once
 
-#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/IconView/RV_TCollectionView.h"
 #include "Browser/IconView/RV_TIconCollectionViewController.h"
-#include "Browser/RV_TBrowserViewContainerController.h"
-#include "Browser/RV_TNodeViewSettings.h"
 #include "Nodes/TRENode.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TRef.h"
-#include "Shared/Tavin/RV_TContainerLayoutManager.h"
-#include "Shared/Tavin/RV_TView.h"
 #include "support/CollectionHostBase.h"
 #include "support/TestBrowserContainerController.h"
 
