@@ -1,7 +1,6 @@
 #include "support/CollectionViewTestSupport.h"
 
 #include "Browser/DataSource/RV_TBrowserViewDataSourceInternal.h"
-#include "Browser/RVRovanViewGutsController.h"
 #include "Nodes/TNodeEvent.h"
 #include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/QOColor.h"
@@ -346,76 +345,29 @@ void FixtureCollectionController::revealNodes_select(const TRENodeVector& nodes,
 // ---------------------------------------------------------------------------------------------
 // CollectionHost
 
-CollectionHost::CollectionHost(const TRENode& folder, const Options& options) : fFolder(folder) {
-    RVRovanViewGutsController::initializeCounted();
-    QOAutoreleasePool pool;
-    {
-        rovantest::BrowserHostFrame frame = rovantest::MakeBrowserHostFrame(options.content);
-        fWindow = frame.window;
-        fContent = frame.content;
-        fManager = frame.manager;
-        fBox = frame.box;
-    }
-    fSettings = AdoptQORef((new RV_TNodeViewSettings)->initWithNode(folder));
-    fSettings->setGroupBy(options.groupBy);
-    fSettings->setSortBy(options.sortBy);
-    fContainer = rovantest::MakeListFixtureContainer();
-    fContainer->answers.targetPath = TRENodeVector{folder};
-    fContainer->answers.viewSettings = fSettings;
-    fContainer->answers.groupBy = options.groupBy;
-    const bool ascending = options.ascending;
-    fContainer->answers.sortInIncreasingOrder = [ascending](TSortBy) { return ascending; };
-    fContainer->answers.sortFoldersFirst = [](TSortBy, TGroupBy) { return false; };
-    fDataSource = AdoptQORef(
-        (new RV_TBrowserViewDataSource)
-            ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
-                options.sortBy, ascending, false, options.groupBy, false));
-    fController = AdoptQORef(static_cast<FixtureCollectionController*>(
-        (new FixtureCollectionController)
-            ->initWithTargetPath_containerLayoutManager_containerController(TRENodeVector{folder}, fManager.get(),
-                                                                            fContainer.get())));
-    fController->keepArranged = options.keepArranged;
-    fController->leadingItems = options.leadingItems;
-    fController->view();
-    fController->setDataSource(fDataSource.get());
-    fBox->configureBrowserSplitViewWithBrowserViewController(fController.get());
-    fWindow->makeKeyAndOrderFront(nullptr);
-}
-
-CollectionHost::~CollectionHost() {
-    Close();
-    RVRovanViewGutsController::finalizeCounted();
+CollectionHost::CollectionHost(const TRENode& folder, const Options& options)
+    : CollectionHostBase(folder,
+                         {.sortBy = options.sortBy,
+                          .ascending = options.ascending,
+                          .groupBy = options.groupBy,
+                          .content = options.content},
+                         rovantest::MakeListFixtureContainer().get()) {
+    InstallNew<FixtureCollectionController>(
+        {.viewBeforeDataSource = true, .bindViewSettings = false, .populatedWhenShown = false},
+        [&options](FixtureCollectionController* controller) {
+            controller->keepArranged = options.keepArranged;
+            controller->leadingItems = options.leadingItems;
+        });
 }
 
 RecordingCollectionView* CollectionHost::view() const {
-    return fController ? fController->recordingView() : nullptr;
-}
-
-void CollectionHost::Open() {
-    fController->openTarget();
-}
-
-bool CollectionHost::SpinUntil(const std::function<bool()>& condition, double seconds) {
-    return rovantest::SpinWithNodeEventsUntil(condition, seconds);
+    return controller() ? controller()->recordingView() : nullptr;
 }
 
 bool CollectionHost::WaitIdle(double seconds) {
-    const bool idle = SpinUntil([this] { return !fDataSource->isBusy(); }, seconds);
+    const bool idle = SpinUntil([this] { return !dataSource()->isBusy(); }, seconds);
     rovantest::DrainMainRunLoop();
     return idle;
-}
-
-bool CollectionHost::WaitPopulated(double seconds) {
-    const bool populated =
-        SpinUntil([this] { return fDataSource->containerNodeIsPopulated(fFolder) && !fDataSource->isBusy(); }, seconds);
-    rovantest::DrainMainRunLoop();
-    return populated;
-}
-
-void CollectionHost::Realise() {
-    fWindow->layoutIfNeeded();
-    fWindow->displayIfNeeded();
-    rovantest::DrainMainRunLoop();
 }
 
 std::vector<TRENodeVector> CollectionHost::ViewSections() const {
@@ -433,17 +385,17 @@ std::vector<TRENodeVector> CollectionHost::ViewSections() const {
 
 std::vector<TRENodeVector> CollectionHost::ExpectedSections() const {
     std::vector<TRENodeVector> sections;
-    StQOReadLock lock(fDataSource.get());
+    StQOReadLock lock(dataSource());
     auto section = [&](const TRENode& node) {
         TRENodeVector nodes{node};
-        for (QOInteger i = 0; i < fController->leadingItems; ++i) nodes.push_back(TRENode());
-        for (const TRENode& child : fDataSource->sortedChildrenForContainerNode(node)) nodes.push_back(child);
+        for (QOInteger i = 0; i < controller()->leadingItems; ++i) nodes.push_back(TRENode());
+        for (const TRENode& child : dataSource()->sortedChildrenForContainerNode(node)) nodes.push_back(child);
         sections.push_back(std::move(nodes));
     };
-    if (fController->isGrouping()) {
-        for (const TRENode& group : fDataSource->sortedChildrenForContainerNode(fFolder)) section(group);
+    if (controller()->isGrouping()) {
+        for (const TRENode& group : dataSource()->sortedChildrenForContainerNode(folder())) section(group);
     } else {
-        section(fFolder);
+        section(folder());
     }
     return sections;
 }
@@ -459,18 +411,6 @@ TRENode CollectionHost::NodeOf(const std::string& name) const {
         for (size_t i = 1; i < nodes.size(); ++i)
             if (NameOf(nodes[i]) == name) return nodes[i];
     return TRENode();
-}
-
-void CollectionHost::Close() {
-    if (!fController) return;
-    fController->closeTarget();
-    fController->aboutToTearDown();
-    fBox->aboutToTearDown();
-    if (QOView* shown = fController->viewNoLoad()) shown->removeFromSuperview();
-    fDataSource->aboutToTearDown();
-    SpinUntil([this] { return !fDataSource->isBusy(); }, 30.0);
-    fWindow->orderOut(nullptr);
-    fController = nullptr;
 }
 
 } // namespace collectiontest

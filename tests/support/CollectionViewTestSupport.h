@@ -21,14 +21,11 @@
 #include "Browser/IconView/RV_TBaseCollectionViewController.h"
 #include "Browser/IconView/RV_TCollectionView.h"
 #include "Browser/IconView/RV_TCollectionViewItem.h"
-#include "Browser/RV_TBrowserViewContainerController.h"
-#include "Browser/RV_TNodeViewSettings.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TRef.h"
-#include "Shared/Tavin/RV_TContainerLayoutManager.h"
-#include "Shared/Tavin/RV_TView.h"
+#include "support/CollectionHostBase.h"
 #include "support/ListViewTestSupport.h"
 
 #include <cstdint>
@@ -190,7 +187,9 @@ protected:
     ~FixtureCollectionController() override = default;
 };
 
-class CollectionHost {
+// Loads the controller's view before it sets the data source; the view settings are not bound,
+// and WaitPopulated waits for the listing only (a test may hold the change lists back).
+class CollectionHost : public rovantest::CollectionHostBase {
 public:
     struct Options {
         TSortBy sortBy = 'dnam';
@@ -203,20 +202,7 @@ public:
 
     explicit CollectionHost(const TRENode& folder) : CollectionHost(folder, Options{}) {}
     CollectionHost(const TRENode& folder, const Options& options);
-    ~CollectionHost();
-    CollectionHost(const CollectionHost&) = delete;
-    CollectionHost& operator=(const CollectionHost&) = delete;
-
-    void Open();
-    bool WaitPopulated(double seconds = 30.0);
-    bool OpenAndWait(double seconds = 30.0) {
-        Open();
-        return WaitPopulated(seconds);
-    }
-    static bool SpinUntil(const std::function<bool()>& condition, double seconds = 30.0);
     bool WaitIdle(double seconds = 30.0);
-    // Lays the window out and draws: the visible items are made.
-    void Realise();
 
     // The nodes the view shows, per section: the section's node first, then its items.
     std::vector<TRENodeVector> ViewSections() const;
@@ -228,25 +214,13 @@ public:
     // The node of the first item with the name (nil when none).
     TRENode NodeOf(const std::string& name) const;
 
-    void Close();
-
-    const TRENode& folder() const { return fFolder; }
-    QOWindow* window() const { return fWindow.get(); }
-    rovantest::ListFixtureContainer* container() const { return fContainer.get(); }
-    RV_TBrowserViewDataSource* dataSource() const { return fDataSource.get(); }
-    FixtureCollectionController* controller() const { return fController.get(); }
+    rovantest::ListFixtureContainer* container() const {
+        return static_cast<rovantest::ListFixtureContainer*>(baseContainer());
+    }
+    FixtureCollectionController* controller() const {
+        return static_cast<FixtureCollectionController*>(baseController());
+    }
     RecordingCollectionView* view() const;
-
-private:
-    TRENode fFolder;
-    TQORef<QOWindow> fWindow;
-    TQORef<RV_TView> fContent;
-    TQORef<RV_TContainerLayoutManager> fManager;
-    TQORef<RV_TBrowserViewContainerController> fBox;
-    TQORef<rovantest::ListFixtureContainer> fContainer;
-    TQORef<RV_TNodeViewSettings> fSettings;
-    TQORef<RV_TBrowserViewDataSource> fDataSource;
-    TQORef<FixtureCollectionController> fController;
 };
 
 // A node's name as UTF-8 ("" for the nil node).

@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +43,29 @@ struct ColumnChangesTree {
         top = std::filesystem::canonical(dir.path()) / "top";
     }
     TRENode Node(std::string_view rel) const { return nodetest::NodeAt(top / rel); }
+};
+
+// The set-up most tests share: the tree and a host showing "top" and "sub". A test adds what it
+// needs to the tree first, then opens.
+struct ColumnChangesScene {
+    nodetest::CustomNodeReleases releases;
+    QOAutoreleasePool pool;
+    ColumnChangesTree tree;
+    std::optional<ColumnChangesHost> host;
+
+    // Shows the path and waits until its columns are listed; lays out and draws when `realise`.
+    bool Open(bool realise = false, const ColumnChangesHost::Options& options = {}) {
+        host.emplace(TRENodeVector{tree.Node(""), tree.Node("sub")}, options);
+        if (!host->OpenAndWait()) return false;
+        if (realise) host->Realise();
+        return true;
+    }
+    // The user selects the folder "inner" in the second column: the third column lists it.
+    bool ShowInner() {
+        host->controller()->setSelectedItems_inColumn_byExtendingSelection(
+            QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(host->RowOf(1, "inner"))), 1, false);
+        return host->SpinUntil([&] { return host->RowNames(2) == "x"; });
+    }
 };
 
 // A view whose mouse-down runs the test's function while the event is the application's current
@@ -75,28 +98,19 @@ protected:
     ~RVDragProbeView() override = default;
 };
 
-// A drop whose targets the test names.
+// A drop whose targets the test names. One that `moves` would move the dragged items onto every
+// target it accepts (the drop rules' own answer is not what the column decides).
 class TColumnChangesTestDrop final : public TDropOperation {
 public:
     TRENodeVector nodes;
     TRENodeVector accepted;
+    bool moves = false;
     TRENodeVector AllNodes() const override { return nodes; }
     bool NodeAcceptsDrop(const TRENode& target) const override {
         return std::find(accepted.begin(), accepted.end(), target) != accepted.end();
     }
-};
-
-// A drop that would move the dragged items onto every target it accepts (the drop rules' own
-// answer is not what the column decides).
-class TColumnMovingTestDrop final : public TDropOperation {
-public:
-    TRENodeVector nodes;
-    TRENodeVector accepted;
-    TRENodeVector AllNodes() const override { return nodes; }
-    bool NodeAcceptsDrop(const TRENode& target) const override {
-        return std::find(accepted.begin(), accepted.end(), target) != accepted.end();
-    }
-    uint64_t DropActionsForNode(const TRENode& target, uint64_t) const override {
+    uint64_t DropActionsForNode(const TRENode& target, uint64_t allowed) const override {
+        if (!moves) return TDropOperation::DropActionsForNode(target, allowed);
         return NodeAcceptsDrop(target) ? QODragOperationMove : QODragOperationNone;
     }
 };
@@ -118,17 +132,14 @@ QO_END_CLASS
 // The change lists of one data source notification, held back and applied by the test: which
 // columns they reach, how they animate, and what they do to the selection and the columns after.
 TEST(ColumnChanges, ChangeListsChangeOnlyTheRowsTheyNameInTheColumnsShowingTheirContainer) {
-    nodetest::CustomNodeReleases releases;
-    QOAutoreleasePool pool;
-    ColumnChangesTree tree;
-    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
-    ASSERT_TRUE(host.OpenAndWait());
+    ColumnChangesScene scene;
+    ColumnChangesTree& tree = scene.tree;
+    ASSERT_TRUE(scene.Open());
+    ColumnChangesHost& host = *scene.host;
     auto* controller = host.controller();
     ASSERT_EQ(host.RowNames(1), "a,b,c,inner");
     // The user selects the folder "inner": its column opens.
-    controller->setSelectedItems_inColumn_byExtendingSelection(
-        QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(host.RowOf(1, "inner"))), 1, false);
-    ASSERT_TRUE(host.SpinUntil([&] { return host.RowNames(2) == "x"; })) << host.RowNames(2);
+    ASSERT_TRUE(scene.ShowInner()) << host.RowNames(2);
     ASSERT_EQ(host.RowNames(2), "x");
     ASSERT_EQ(controller->lastContainerColumn(), 2);
 
@@ -216,11 +227,10 @@ TEST(ColumnChanges, ChangeListsChangeOnlyTheRowsTheyNameInTheColumnsShowingTheir
 }
 
 TEST(ColumnChanges, AFullReSortReloadsTheColumnAndReportsTheSelection) {
-    nodetest::CustomNodeReleases releases;
-    QOAutoreleasePool pool;
-    ColumnChangesTree tree;
-    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
-    ASSERT_TRUE(host.OpenAndWait());
+    ColumnChangesScene scene;
+    ColumnChangesTree& tree = scene.tree;
+    ASSERT_TRUE(scene.Open());
+    ColumnChangesHost& host = *scene.host;
     auto* controller = host.controller();
     TBVDSChangedPayload payload = PopulatedPayload();
     payload.resortedNodes = {host.NodeOf(1, "c"), host.NodeOf(1, "inner"), host.NodeOf(1, "a"), host.NodeOf(1, "b")};
@@ -233,11 +243,10 @@ TEST(ColumnChanges, AFullReSortReloadsTheColumnAndReportsTheSelection) {
 }
 
 TEST(ColumnChanges, AContainerStillBeingListedChangesWithoutAnimation) {
-    nodetest::CustomNodeReleases releases;
-    QOAutoreleasePool pool;
-    ColumnChangesTree tree;
-    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
-    ASSERT_TRUE(host.OpenAndWait());
+    ColumnChangesScene scene;
+    ColumnChangesTree& tree = scene.tree;
+    ASSERT_TRUE(scene.Open());
+    ColumnChangesHost& host = *scene.host;
     auto* controller = host.controller();
     controller->holdChanges = true;
     tree.dir.file("top/sub/bb");
@@ -258,13 +267,12 @@ TEST(ColumnChanges, AContainerStillBeingListedChangesWithoutAnimation) {
 }
 
 TEST(ColumnChanges, ThumbnailsArePrefetchedOnlyForInsertedRowsInViewAndTheTwentyAbove) {
-    nodetest::CustomNodeReleases releases;
-    QOAutoreleasePool pool;
-    ColumnChangesTree tree;
+    ColumnChangesScene scene;
+    ColumnChangesTree& tree = scene.tree;
     ColumnChangesHost::Options options;
     options.showIconPreview = true;
-    ColumnChangesHost host({tree.Node(""), tree.Node("sub")}, options);
-    ASSERT_TRUE(host.OpenAndWait());
+    ASSERT_TRUE(scene.Open(false, options));
+    ColumnChangesHost& host = *scene.host;
     auto* controller = host.controller();
     host.Realise();
     controller->holdChanges = true;
@@ -306,24 +314,15 @@ TEST(ColumnChanges, ThumbnailsArePrefetchedOnlyForInsertedRowsInViewAndTheTwenty
 
 // Other programs rename and create files in the folders the columns show: each column follows.
 TEST(ColumnChanges, AFileRenamedAndOneCreatedOutsideChangeTheColumnsShowingTheirFolders) {
-    nodetest::CustomNodeReleases releases;
-    QOAutoreleasePool pool;
-    ColumnChangesTree tree;
-    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
-    ASSERT_TRUE(host.OpenAndWait());
-    host.controller()->setSelectedItems_inColumn_byExtendingSelection(
-        QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(host.RowOf(1, "inner"))), 1, false);
-    ASSERT_TRUE(host.SpinUntil([&] { return host.RowNames(2) == "x"; })) << host.RowNames(2);
+    ColumnChangesScene scene;
+    ColumnChangesTree& tree = scene.tree;
+    ASSERT_TRUE(scene.Open());
+    ColumnChangesHost& host = *scene.host;
+    ASSERT_TRUE(scene.ShowInner()) << host.RowNames(2);
     std::filesystem::rename(tree.top / "sub/b", tree.top / "sub/bee");
-    {
-        std::ofstream made(tree.top / "sub/zed");
-        made << "z";
-    }
+    tree.dir.file("top/sub/zed", "z");
     std::filesystem::rename(tree.top / "sub/inner/x", tree.top / "sub/inner/ex");
-    {
-        std::ofstream made(tree.top / "sub/inner/why");
-        made << "y";
-    }
+    tree.dir.file("top/sub/inner/why", "y");
     EXPECT_TRUE(host.SpinUntil([&] {
         return host.RowNames(1) == "a,bee,c,inner,zed" && host.RowNames(2) == "ex,why";
     })) << host.RowNames(1) << " | " << host.RowNames(2);
@@ -334,11 +333,10 @@ TEST(ColumnChanges, AFileRenamedAndOneCreatedOutsideChangeTheColumnsShowingTheir
 // Another program renames the selected file, deletes one and creates one in the folder a column
 // shows: the rows follow, the renamed file stays selected and the column after it keeps showing.
 TEST(ColumnChanges, FilesChangedOutsideKeepTheSelectionOnTheRenamedFile) {
-    nodetest::CustomNodeReleases releases;
-    QOAutoreleasePool pool;
-    ColumnChangesTree tree;
-    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
-    ASSERT_TRUE(host.OpenAndWait());
+    ColumnChangesScene scene;
+    ColumnChangesTree& tree = scene.tree;
+    ASSERT_TRUE(scene.Open());
+    ColumnChangesHost& host = *scene.host;
     auto* controller = host.controller();
     controller->setSelectedItems_inColumn_byExtendingSelection(
         QOIndexSet::indexSetWithIndex(static_cast<QOUInteger>(host.RowOf(1, "b"))), 1, false);
@@ -349,10 +347,7 @@ TEST(ColumnChanges, FilesChangedOutsideKeepTheSelectionOnTheRenamedFile) {
 
     std::filesystem::rename(tree.top / "sub/b", tree.top / "sub/bee");
     std::filesystem::remove(tree.top / "sub/c");
-    {
-        std::ofstream made(tree.top / "sub/aa");
-        made << "a";
-    }
+    tree.dir.file("top/sub/aa", "a");
     ASSERT_TRUE(host.SpinUntil([&] { return host.RowNames(1) == "a,aa,bee,inner"; })) << host.RowNames(1);
     ASSERT_TRUE(host.WaitIdle());
     QOIndexSet* rows = table->selectedRowIndexes();
@@ -420,13 +415,11 @@ TEST(ColumnChanges, TheTrashAndTheCloudDriveRootAsPathSteps) {
 // The property refresh: which codes refresh a part of the cell, reload branch arrows or both
 // table columns, and when the columns after the table are rebuilt.
 TEST(ColumnChanges, APropertyChangeRefreshesOnlyWhatItsCodeAffects) {
-    nodetest::CustomNodeReleases releases;
-    QOAutoreleasePool pool;
-    ColumnChangesTree tree;
+    ColumnChangesScene scene;
+    ColumnChangesTree& tree = scene.tree;
     tree.dir.dir("top/sub/folder");
-    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
-    ASSERT_TRUE(host.OpenAndWait());
-    host.Realise();
+    ASSERT_TRUE(scene.Open(true));
+    ColumnChangesHost& host = *scene.host;
     auto* controller = host.controller();
     RV_TBrowserTableView* table = host.Table(1);
     ASSERT_NE(table, nullptr);
@@ -472,11 +465,9 @@ TEST(ColumnChanges, APropertyChangeRefreshesOnlyWhatItsCodeAffects) {
 
 // The snap of a column edge dragged by the user towards a fitting width of 230 points.
 TEST(ColumnChanges, AColumnEdgeSnapsToItsFittingWidthWithOneBumpPerEntry) {
-    nodetest::CustomNodeReleases releases;
-    QOAutoreleasePool pool;
-    ColumnChangesTree tree;
-    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
-    ASSERT_TRUE(host.OpenAndWait());
+    ColumnChangesScene scene;
+    ASSERT_TRUE(scene.Open());
+    ColumnChangesHost& host = *scene.host;
     auto* controller = host.controller();
     controller->fittingWidth = 230;
     RV_TColumnView* view = controller->columnView();
@@ -519,13 +510,12 @@ TEST(ColumnChanges, AColumnEdgeSnapsToItsFittingWidthWithOneBumpPerEntry) {
 // Drops proposed on a column: below the last row and on a refusing file they land on the column's
 // folder; between rows they are refused.
 TEST(ColumnChanges, DropsFallBackToTheColumnsFolderAndAreRefusedBetweenRows) {
-    nodetest::CustomNodeReleases releases;
-    QOAutoreleasePool pool;
-    ColumnChangesTree tree;
+    ColumnChangesScene scene;
+    ColumnChangesTree& tree = scene.tree;
     tree.dir.dir("top/sub/folder");
     tree.dir.file("elsewhere/moved");
-    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
-    ASSERT_TRUE(host.OpenAndWait());
+    ASSERT_TRUE(scene.Open());
+    ColumnChangesHost& host = *scene.host;
     auto* controller = host.controller();
     RV_TColumnView* view = controller->columnView();
     auto drop = std::make_shared<TColumnChangesTestDrop>();
@@ -566,19 +556,18 @@ TEST(ColumnChanges, DropsFallBackToTheColumnsFolderAndAreRefusedBetweenRows) {
 // copies, Command alone moves); a drop on another folder of the column, or once the drag ended,
 // stays a move.
 TEST(ColumnChanges, ADropBackIntoTheSourceFolderIsDecidedByTheModifierKeys) {
-    nodetest::CustomNodeReleases releases;
-    QOAutoreleasePool pool;
-    ColumnChangesTree tree;
+    ColumnChangesScene scene;
+    ColumnChangesTree& tree = scene.tree;
     tree.dir.dir("top/sub/folder");
-    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
-    ASSERT_TRUE(host.OpenAndWait());
-    host.Realise();
+    ASSERT_TRUE(scene.Open(true));
+    ColumnChangesHost& host = *scene.host;
     auto* controller = host.controller();
     RV_TColumnView* view = controller->columnView();
     ASSERT_NE(view, nullptr);
     const TRENode dragged = host.NodeOf(1, "a");
     ASSERT_TRUE(dragged);
-    auto drop = std::make_shared<TColumnMovingTestDrop>();
+    auto drop = std::make_shared<TColumnChangesTestDrop>();
+    drop->moves = true;
     drop->nodes = {dragged};
     drop->accepted = {tree.Node(""), tree.Node("sub"), host.NodeOf(1, "folder")};
     RV_TDragAndDrop::SetCurrentDropOperationForTesting(drop);
@@ -644,12 +633,9 @@ TEST(ColumnChanges, ADropBackIntoTheSourceFolderIsDecidedByTheModifierKeys) {
 // Right-clicks: on a selected row the menu is for the selection, on another row for that row's
 // item only.
 TEST(ColumnChanges, ARightClickOnASelectedRowIsForTheSelectionAndOnAnotherRowForItsItem) {
-    nodetest::CustomNodeReleases releases;
-    QOAutoreleasePool pool;
-    ColumnChangesTree tree;
-    ColumnChangesHost host({tree.Node(""), tree.Node("sub")});
-    ASSERT_TRUE(host.OpenAndWait());
-    host.Realise();
+    ColumnChangesScene scene;
+    ASSERT_TRUE(scene.Open(true));
+    ColumnChangesHost& host = *scene.host;
     auto* controller = host.controller();
     RV_TBrowserTableView* table = host.Table(1);
     ASSERT_NE(table, nullptr);

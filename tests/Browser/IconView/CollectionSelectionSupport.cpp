@@ -1,7 +1,5 @@
 #include "CollectionSelectionSupport.h"
-#include "support/ListViewTestSupport.h"
 
-#include "Browser/RVRovanViewGutsController.h"
 #include "Nodes/TNodeEvent.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOImage.h"
@@ -154,98 +152,13 @@ namespace rovantest {
 
 CollectionHost::CollectionHost(const TRENode& folder) : CollectionHost(folder, Options{}) {}
 
-CollectionHost::CollectionHost(const TRENode& folder, const Options& options) : fFolder(folder) {
-    RVRovanViewGutsController::initializeCounted();
-    QOAutoreleasePool pool;
-    {
-        BrowserHostFrame frame = MakeBrowserHostFrame(options.content);
-        fWindow = frame.window;
-        fContent = frame.content;
-        fManager = frame.manager;
-        fBox = frame.box;
-    }
-    fSettings = AdoptQORef((new RV_TNodeViewSettings)->initWithNode(folder));
-    fSettings->setGroupBy(options.groupBy);
-    fSettings->setSortBy('dnam');
-    fContainer = MakeTestContainer();
-    fContainer->answers.targetPath = TRENodeVector{folder};
-    fContainer->answers.viewSettings = fSettings;
-    fContainer->answers.groupBy = options.groupBy;
-    fContainer->answers.sortInIncreasingOrder = [](TSortBy) { return true; };
-    fContainer->answers.sortFoldersFirst = [](TSortBy, TGroupBy) { return false; };
-    fDataSource =
-        AdoptQORef((new RV_TBrowserViewDataSource)
-                       ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
-                           'dnam', true, false, options.groupBy, false));
-    fController = AdoptQORef(static_cast<RVSelTestCollectionController*>(
-        (new RVSelTestCollectionController)
-            ->initWithTargetPath_containerLayoutManager_containerController(
-                TRENodeVector{folder}, fManager.get(), fContainer.get())));
-    fController->view();
-    fController->setDataSource(fDataSource.get());
-    fController->bindViewSettings();
-    fBox->configureBrowserSplitViewWithBrowserViewController(fController.get());
-    fWindow->makeKeyAndOrderFront(nullptr);
-}
-
-CollectionHost::~CollectionHost() {
-    Close();
-    RVRovanViewGutsController::finalizeCounted();
-}
-
-void CollectionHost::Open() {
-    fController->openTarget();
-    fController->refreshNodeSettings(false);
-}
-
-bool CollectionHost::SpinUntil(const std::function<bool()>& condition, double seconds) {
-    return SpinWithNodeEventsUntil(condition, seconds);
-}
-
-bool CollectionHost::WaitPopulated(double seconds) {
-    const bool populated = SpinUntil(
-        [this] {
-            if (!fDataSource->containerNodeIsPopulated(fFolder) || fDataSource->isBusy()) return false;
-            StQOReadLock lock(fDataSource.get());
-            return static_cast<size_t>(view()->numberOfItems()) ==
-                   fDataSource->numberOfSortedChildrenForContainerNode(fFolder) + fController->leading.size();
-        },
-        seconds);
-    Realise();
-    return populated;
-}
-
-void CollectionHost::Realise() {
-    fWindow->layoutIfNeeded();
-    if (RV_TCollectionView* v = view()) v->_tileIfNeeded();
-    fWindow->displayIfNeeded();
-    DrainMainRunLoop();
-    if (RV_TCollectionView* v = view()) v->_tileIfNeeded();
-}
-
-TRENode CollectionHost::NodeOf(const std::string& name) const {
-    RV_TCollectionView* v = view();
-    const QOInteger count = v ? v->numberOfItems() : 0;
-    for (QOInteger i = 0; i < count; ++i) {
-        const TRENode node = fController->nodeAtIndex(i);
-        if (node && node.Name().StringRef()->utf8() == name) return node;
-    }
-    return TRENode();
-}
-
-std::vector<std::string> CollectionHost::SelectedNames() const {
-    std::vector<std::string> names;
-    RV_TCollectionView* v = view();
-    const QOInteger count = v ? v->numberOfItems() : 0;
-    for (QOInteger i = 0; i < count; ++i) {
-        const TRENode node = fController->nodeAtIndex(i);
-        if (fController->nodeIsSelected(node)) names.push_back(node.Name().StringRef()->utf8());
-    }
-    return names;
+CollectionHost::CollectionHost(const TRENode& folder, const Options& options)
+    : CollectionHostBase(folder, {.groupBy = options.groupBy, .content = options.content}, MakeTestContainer().get()) {
+    InstallNew<RVSelTestCollectionController>({.viewBeforeDataSource = true, .bindViewSettings = true});
 }
 
 QOPoint CollectionHost::WindowPointOf(const TRENode& node) const {
-    const QORect frame = fController->frameForNode(node);
+    const QORect frame = controller()->frameForNode(node);
     const QOPoint centre{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
     return view()->convertPoint_toView(centre, nullptr);
 }
@@ -263,8 +176,8 @@ QOEvent* CollectionHostMouse(QOEventType type, QOPoint location, QOWindow* windo
 
 void CollectionHost::Click(const TRENode& node, QOEventModifierFlags flags) {
     const QOPoint at = WindowPointOf(node);
-    QOApp->postEvent_atStart(CollectionHostMouse(QOEventTypeLeftMouseUp, at, fWindow.get(), flags), false);
-    QOApp->sendEvent(CollectionHostMouse(QOEventTypeLeftMouseDown, at, fWindow.get(), flags));
+    QOApp->postEvent_atStart(CollectionHostMouse(QOEventTypeLeftMouseUp, at, window(), flags), false);
+    QOApp->sendEvent(CollectionHostMouse(QOEventTypeLeftMouseDown, at, window(), flags));
     DrainMainRunLoop();
 }
 
@@ -273,22 +186,9 @@ void CollectionHost::Key(char16_t key, QOEventModifierFlags flags) {
     QOApp->sendEvent(
         QOEvent::
             keyEventWithType_location_modifierFlags_timestamp_windowNumber_context_characters_charactersIgnoringModifiers_isARepeat_keyCode(
-                QOEventTypeKeyDown, QOZeroPoint, flags, QOClockNow(), fWindow->windowNumber(), nullptr, s, s,
+                QOEventTypeKeyDown, QOZeroPoint, flags, QOClockNow(), window()->windowNumber(), nullptr, s, s,
                 false, 0));
     DrainMainRunLoop();
-}
-
-void CollectionHost::Close() {
-    if (!fController) return;
-    fController->unbindViewSettings();
-    fController->closeTarget();
-    fController->aboutToTearDown();
-    fBox->aboutToTearDown();
-    if (QOView* v = fController->viewNoLoad()) v->removeFromSuperview();
-    fDataSource->aboutToTearDown();
-    SpinMainRunLoopUntil([this] { return !fDataSource->isBusy(); }, 30.0);
-    fWindow->orderOut(nullptr);
-    fController = nullptr;
 }
 
 } // namespace rovantest

@@ -20,19 +20,15 @@
 // Main thread only. No gtest here.
 #pragma once
 
-#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/IconView/RV_TBaseCollectionViewController.h"
 #include "Browser/IconView/RV_TCollectionView.h"
 #include "Browser/IconView/RV_TCollectionViewItem.h"
-#include "Browser/RV_TBrowserViewContainerController.h"
-#include "Browser/RV_TNodeViewSettings.h"
 #include "Nodes/TRENode.h"
 #include "Platform/Toolkit/QOScrollView.h"
 #include "Platform/Toolkit/QOView.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TRef.h"
-#include "Shared/Tavin/RV_TContainerLayoutManager.h"
-#include "Shared/Tavin/RV_TView.h"
+#include "support/CollectionHostBase.h"
 #include "support/TestBrowserContainerController.h"
 
 #include <functional>
@@ -108,7 +104,8 @@ private:
 
 namespace rovantest {
 
-class CollectionHost {
+// Loads the controller's view before it sets the data source, and binds the view settings.
+class CollectionHost : public CollectionHostBase {
 public:
     struct Options {
         TGroupBy groupBy = 0;
@@ -116,49 +113,18 @@ public:
     };
     explicit CollectionHost(const TRENode& folder);
     CollectionHost(const TRENode& folder, const Options& options);
-    ~CollectionHost();
-    CollectionHost(const CollectionHost&) = delete;
-    CollectionHost& operator=(const CollectionHost&) = delete;
 
-    void Open();
-    // The data source has listed the target, is idle, and the view shows what it lists.
-    bool WaitPopulated(double seconds = 30.0);
-    bool OpenAndWait(double seconds = 30.0) {
-        Open();
-        return WaitPopulated(seconds);
-    }
-    static bool SpinUntil(const std::function<bool()>& condition, double seconds = 30.0);
-    // Lays out the window, tiles the collection view and drains the main loop.
-    void Realise();
-    // The node of the shown item with the name (nil when none).
-    TRENode NodeOf(const std::string& name) const;
-    // The names of the selected items, in flat order.
-    std::vector<std::string> SelectedNames() const;
     // The centre of a node's item in the window's coordinates.
     QOPoint WindowPointOf(const TRENode& node) const;
     // Input through the application's dispatch with the run loop turning.
     void Click(const TRENode& node, QOEventModifierFlags flags = 0);
     void Key(char16_t key, QOEventModifierFlags flags = 0);
 
-    void Close();
-
-    QOWindow* window() const { return fWindow.get(); }
-    TestBrowserContainerController* container() const { return fContainer.get(); }
-    RV_TBrowserViewDataSource* dataSource() const { return fDataSource.get(); }
-    RVSelTestCollectionController* controller() const { return fController.get(); }
-    RV_TCollectionView* view() const { return fController ? fController->collectionView() : nullptr; }
-    const TRENode& folder() const { return fFolder; }
-
-private:
-    TRENode fFolder;
-    TQORef<QOWindow> fWindow;
-    TQORef<RV_TView> fContent;
-    TQORef<RV_TContainerLayoutManager> fManager;
-    TQORef<RV_TBrowserViewContainerController> fBox;
-    TQORef<TestBrowserContainerController> fContainer;
-    TQORef<RV_TNodeViewSettings> fSettings;
-    TQORef<RV_TBrowserViewDataSource> fDataSource;
-    TQORef<RVSelTestCollectionController> fController;
+    TestBrowserContainerController* container() const { return baseContainer(); }
+    RVSelTestCollectionController* controller() const {
+        return static_cast<RVSelTestCollectionController*>(baseController());
+    }
+    RV_TCollectionView* view() const { return collectionView(); }
 };
 
 } // namespace rovantest

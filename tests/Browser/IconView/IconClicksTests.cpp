@@ -19,12 +19,14 @@
 #include "support/AlertSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
+#include "support/TypedNameSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -291,18 +293,15 @@ TEST_F(IconRenameOnDisk, AClickOnTheSelectedTitleAPauseANewNameAndReturnRenameTh
 // the UTF-8 of normalization form C), so that it is the one file other programs know by that name.
 TEST_F(IconRenameOnDisk, ATypedAccentedNameIsStoredComposed) {
     Show();
-    const struct {
-        const char* item;
-        std::u16string typed;
-        const char* stored; // the bytes of the name on disk
-    } cases[] = {
-        {"beta.txt", u"Caf\u00E9.txt", "Caf\xC3\xA9.txt"},
-        {"gamma.txt", u"Nai\u0308ve.txt", "Na\xC3\xAFve.txt"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.item);
-        Select({c.item});
-        fHost->ClickAt(fHost->TitlePointOf(Node(c.item)), 1);
+    const char* const items[] = {"beta.txt", "gamma.txt"};
+    static_assert(std::size(items) == std::size(rovantest::kTypedAccentedNames));
+    std::set<std::string> listing{"alpha.txt", "delta"};
+    for (size_t i = 0; i < std::size(items); ++i) {
+        const char* item = items[i];
+        const rovantest::TypedAccentedName& name = rovantest::kTypedAccentedNames[i];
+        SCOPED_TRACE(item);
+        Select({item});
+        fHost->ClickAt(fHost->TitlePointOf(Node(item)), 1);
         ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return Editing(); }, 30));
         RV_TShrinkToFitTextView* box = Editor()->stfTextView();
         ASSERT_TRUE(box);
@@ -310,14 +309,14 @@ TEST_F(IconRenameOnDisk, ATypedAccentedNameIsStoredComposed) {
         ASSERT_NE(panel, nullptr);
         box->setSelectedRange(QORange{0, box->string()->length()});
         panel->sendEvent(toolkittest::Key(QODeleteCharacter, 0, panel));
-        for (char16_t unit : c.typed) panel->sendEvent(toolkittest::Key(unit, 0, panel));
+        for (char16_t unit : name.typed) panel->sendEvent(toolkittest::Key(unit, 0, panel));
         panel->sendEvent(toolkittest::Key(QOCarriageReturnCharacter, 0, panel));
-        EXPECT_TRUE(rovantest::SpinWithNodeEventsUntil([&] { return !fs::exists(fRoot / c.item); }));
-        EXPECT_TRUE(fs::exists(fRoot / c.stored));
-        EXPECT_TRUE(rovantest::SpinWithNodeEventsUntil([&] { return static_cast<bool>(fHost->NodeOf(c.stored)); }));
+        EXPECT_TRUE(rovantest::SpinWithNodeEventsUntil([&] { return !fs::exists(fRoot / item); }));
+        EXPECT_TRUE(fs::exists(fRoot / name.stored));
+        EXPECT_TRUE(rovantest::SpinWithNodeEventsUntil([&] { return static_cast<bool>(fHost->NodeOf(name.stored)); }));
+        listing.insert(name.stored);
     }
-    EXPECT_EQ(rovantest::FolderListing(fRoot),
-              (std::set<std::string>{"alpha.txt", "Caf\xC3\xA9.txt", "Na\xC3\xAFve.txt", "delta"}));
+    EXPECT_EQ(rovantest::FolderListing(fRoot), listing);
     EXPECT_EQ(fAlerts->Messages(), std::vector<std::string>{});
 }
 

@@ -1,6 +1,5 @@
 #include "IconControllerSupport.h"
 
-#include "Browser/RVRovanViewGutsController.h"
 #include "Platform/Graphics/GXContext.h"
 #include "Platform/Graphics/QOColor.h"
 #include "Platform/Graphics/QOGraphicsContext.h"
@@ -8,87 +7,17 @@
 #include "Platform/Object/QOString.h"
 #include "Platform/RunLoop/QOClock.h"
 #include "Platform/Toolkit/QOApplication.h"
-#include "support/ListViewTestSupport.h"
 #include "support/RunLoopSupport.h"
 
 namespace rovantest {
 
-IconControllerHost::IconControllerHost(const TRENode& folder, const Options& options) : fFolder(folder) {
-    RVRovanViewGutsController::initializeCounted();
-    QOAutoreleasePool pool;
-    {
-        BrowserHostFrame frame = MakeBrowserHostFrame(options.content);
-        fWindow = frame.window;
-        fContent = frame.content;
-        fManager = frame.manager;
-        fBox = frame.box;
-    }
-    fSettings = AdoptQORef((new RV_TNodeViewSettings)->initWithNode(folder));
-    fSettings->setGroupBy(options.groupBy);
-    fSettings->setSortBy(options.sortBy);
-    fContainer = MakeTestContainer();
-    fContainer->answers.targetPath = TRENodeVector{folder};
-    fContainer->answers.viewSettings = fSettings;
-    fContainer->answers.groupBy = options.groupBy;
-    fContainer->answers.allowsMultipleSelection = options.allowsMultipleSelection;
-    fContainer->answers.isNimbra = options.isNimbra;
-    fContainer->answers.allowsNewDocumentButton = options.allowsNewDocumentButton;
-    fContainer->answers.sortInIncreasingOrder = [](TSortBy) { return true; };
-    fContainer->answers.sortFoldersFirst = [](TSortBy, TGroupBy) { return false; };
-    fDataSource =
-        AdoptQORef((new RV_TBrowserViewDataSource)
-                       ->initWithSortBy_sortInIncreasingOrder_sortFoldersFirst_groupBy_checkChildrenForTags(
-                           options.sortBy, true, false, options.groupBy, false));
-    fController = AdoptQORef(static_cast<RV_TIconCollectionViewController*>(
-        (new RV_TIconCollectionViewController)
-            ->initWithTargetPath_containerLayoutManager_containerController(TRENodeVector{folder}, fManager.get(),
-                                                                            fContainer.get())));
-    fController->setDataSource(fDataSource.get());
-    fController->view();
-    fController->bindViewSettings();
-    fBox->configureBrowserSplitViewWithBrowserViewController(fController.get());
-    fWindow->makeKeyAndOrderFront(nullptr);
-}
-
-IconControllerHost::~IconControllerHost() {
-    Close();
-    RVRovanViewGutsController::finalizeCounted();
-}
-
-void IconControllerHost::Open() {
-    fController->openTarget();
-    fController->refreshNodeSettings(false);
-}
-
-bool IconControllerHost::WaitPopulated(double seconds) {
-    const bool populated = SpinWithNodeEventsUntil(
-        [this] {
-            if (!fDataSource->containerNodeIsPopulated(fFolder) || fDataSource->isBusy()) return false;
-            RV_TIconCollectionView* shown = view();
-            if (!shown) return false;
-            StQOReadLock lock(fDataSource.get());
-            if (fController->isGrouping()) {
-                size_t children = 0;
-                for (const TRENode& group : fDataSource->sortedChildrenForContainerNode(fFolder))
-                    children += fDataSource->numberOfSortedChildrenForContainerNode(group);
-                return static_cast<size_t>(shown->numberOfItems()) == children;
-            }
-            return static_cast<size_t>(shown->numberOfItems()) ==
-                   fDataSource->numberOfSortedChildrenForContainerNode(fFolder) +
-                       static_cast<size_t>(fController->insertOrResortIndexOffset());
-        },
-        seconds);
-    Realise();
-    return populated;
-}
-
-void IconControllerHost::Realise() {
-    fWindow->layoutIfNeeded();
-    if (RV_TCollectionView* v = view()) v->_tileIfNeeded();
-    fWindow->displayIfNeeded();
-    DrainMainRunLoop();
-    if (RV_TCollectionView* v = view()) v->_tileIfNeeded();
-    fWindow->displayIfNeeded();
+IconControllerHost::IconControllerHost(const TRENode& folder, const Options& options)
+    : CollectionHostBase(folder, {.sortBy = options.sortBy, .groupBy = options.groupBy, .content = options.content},
+                         MakeTestContainer().get()) {
+    container()->answers.allowsMultipleSelection = options.allowsMultipleSelection;
+    container()->answers.isNimbra = options.isNimbra;
+    container()->answers.allowsNewDocumentButton = options.allowsNewDocumentButton;
+    InstallNew<RV_TIconCollectionViewController>({.viewBeforeDataSource = false, .bindViewSettings = true});
 }
 
 void IconControllerHost::PaintIcons() {
@@ -103,27 +32,6 @@ void IconControllerHost::PaintIcons() {
         if (auto* iconView = qo_cast<RV_TIconView>(item ? item->view() : nullptr)) iconView->setIconImage(solid);
     });
     Realise();
-}
-
-TRENode IconControllerHost::NodeOf(const std::string& name) const {
-    RV_TCollectionView* v = view();
-    const QOInteger count = v ? v->numberOfItems() : 0;
-    for (QOInteger i = 0; i < count; ++i) {
-        const TRENode node = fController->nodeAtIndex(i);
-        if (node && node.Name().StringRef()->utf8() == name) return node;
-    }
-    return TRENode();
-}
-
-std::vector<std::string> IconControllerHost::SelectedNames() const {
-    std::vector<std::string> names;
-    RV_TCollectionView* v = view();
-    const QOInteger count = v ? v->numberOfItems() : 0;
-    for (QOInteger i = 0; i < count; ++i) {
-        const TRENode node = fController->nodeAtIndex(i);
-        if (node && fController->nodeIsSelected(node)) names.push_back(node.Name().StringRef()->utf8());
-    }
-    return names;
 }
 
 QOPoint IconControllerHost::FindPointOf(const TRENode& node, const std::function<bool(QOPoint)>& accept) const {
@@ -197,51 +105,38 @@ void IconHostSend(const std::vector<QOEvent*>& events) {
 } // namespace
 
 void IconControllerHost::ClickAt(QOPoint at, long clickCount, QOEventModifierFlags flags) {
-    IconHostSend({IconHostMouse(QOEventTypeLeftMouseDown, at, fWindow.get(), flags, clickCount),
-                  IconHostMouse(QOEventTypeLeftMouseUp, at, fWindow.get(), flags, clickCount)});
+    IconHostSend({IconHostMouse(QOEventTypeLeftMouseDown, at, window(), flags, clickCount),
+                  IconHostMouse(QOEventTypeLeftMouseUp, at, window(), flags, clickCount)});
 }
 
 void IconControllerHost::DragAt(QOPoint from, const std::vector<QOPoint>& through) {
-    std::vector<QOEvent*> events{IconHostMouse(QOEventTypeLeftMouseDown, from, fWindow.get(), 0, 1)};
-    for (QOPoint p : through) events.push_back(IconHostMouse(QOEventTypeLeftMouseDragged, p, fWindow.get(), 0, 1));
+    std::vector<QOEvent*> events{IconHostMouse(QOEventTypeLeftMouseDown, from, window(), 0, 1)};
+    for (QOPoint p : through) events.push_back(IconHostMouse(QOEventTypeLeftMouseDragged, p, window(), 0, 1));
     events.push_back(
-        IconHostMouse(QOEventTypeLeftMouseUp, through.empty() ? from : through.back(), fWindow.get(), 0, 1));
+        IconHostMouse(QOEventTypeLeftMouseUp, through.empty() ? from : through.back(), window(), 0, 1));
     IconHostSend(events);
 }
 
 void IconControllerHost::PressAt(QOPoint at, long stage, std::optional<QOPoint> dragTo) {
-    std::vector<QOEvent*> events{IconHostMouse(QOEventTypeLeftMouseDown, at, fWindow.get(), 0, 1)};
+    std::vector<QOEvent*> events{IconHostMouse(QOEventTypeLeftMouseDown, at, window(), 0, 1)};
     for (long s = 1; s <= stage; ++s) {
-        QOEvent* e = IconHostMouse(QOEventTypePressure, at, fWindow.get(), 0, 1);
+        QOEvent* e = IconHostMouse(QOEventTypePressure, at, window(), 0, 1);
         e->_setPressure(1.0f, s);
         events.push_back(e);
     }
     if (dragTo) {
-        QOEvent* released = IconHostMouse(QOEventTypePressure, at, fWindow.get(), 0, 1);
+        QOEvent* released = IconHostMouse(QOEventTypePressure, at, window(), 0, 1);
         released->_setPressure(0, 0);
         events.push_back(released);
-        events.push_back(IconHostMouse(QOEventTypeLeftMouseDragged, *dragTo, fWindow.get(), 0, 1));
+        events.push_back(IconHostMouse(QOEventTypeLeftMouseDragged, *dragTo, window(), 0, 1));
     }
-    events.push_back(IconHostMouse(QOEventTypeLeftMouseUp, dragTo ? *dragTo : at, fWindow.get(), 0, 1));
+    events.push_back(IconHostMouse(QOEventTypeLeftMouseUp, dragTo ? *dragTo : at, window(), 0, 1));
     IconHostSend(events);
 }
 
 void IconControllerHost::RightClickAt(QOPoint at) {
-    IconHostSend({IconHostMouse(QOEventTypeRightMouseDown, at, fWindow.get(), 0, 1),
-                  IconHostMouse(QOEventTypeRightMouseUp, at, fWindow.get(), 0, 1)});
-}
-
-void IconControllerHost::Close() {
-    if (!fController) return;
-    fController->unbindViewSettings();
-    fController->closeTarget();
-    fController->aboutToTearDown();
-    fBox->aboutToTearDown();
-    if (QOView* v = fController->viewNoLoad()) v->removeFromSuperview();
-    fDataSource->aboutToTearDown();
-    SpinMainRunLoopUntil([this] { return !fDataSource->isBusy(); }, 30.0);
-    fWindow->orderOut(nullptr);
-    fController = nullptr;
+    IconHostSend({IconHostMouse(QOEventTypeRightMouseDown, at, window(), 0, 1),
+                  IconHostMouse(QOEventTypeRightMouseUp, at, window(), 0, 1)});
 }
 
 } // namespace rovantest

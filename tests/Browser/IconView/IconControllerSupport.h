@@ -12,17 +12,13 @@
 // Main thread only. No gtest here.
 #pragma once
 
-#include "Browser/DataSource/RV_TBrowserViewDataSource.h"
 #include "Browser/IconView/RV_TCollectionView.h"
 #include "Browser/IconView/RV_TIconCollectionViewController.h"
-#include "Browser/RV_TBrowserViewContainerController.h"
-#include "Browser/RV_TNodeViewSettings.h"
 #include "Nodes/TRENode.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOWindow.h"
 #include "Shared/TRef.h"
-#include "Shared/Tavin/RV_TContainerLayoutManager.h"
-#include "Shared/Tavin/RV_TView.h"
+#include "support/CollectionHostBase.h"
 #include "support/TestBrowserContainerController.h"
 
 #include <functional>
@@ -32,7 +28,8 @@
 
 namespace rovantest {
 
-class IconControllerHost {
+// Sets the controller's data source before it loads the view, and binds the view settings.
+class IconControllerHost : public CollectionHostBase {
 public:
     struct Options {
         TGroupBy groupBy = 0;
@@ -45,26 +42,10 @@ public:
     };
     explicit IconControllerHost(const TRENode& folder) : IconControllerHost(folder, Options{}) {}
     IconControllerHost(const TRENode& folder, const Options& options);
-    ~IconControllerHost();
-    IconControllerHost(const IconControllerHost&) = delete;
-    IconControllerHost& operator=(const IconControllerHost&) = delete;
-
-    void Open();
-    // The data source has listed the target, is idle, and the view shows what it lists.
-    bool WaitPopulated(double seconds = 30.0);
-    bool OpenAndWait(double seconds = 30.0) {
-        Open();
-        return WaitPopulated(seconds);
-    }
-    // Lays out the window, tiles the collection view and serves what is ready.
-    void Realise();
     // Gives every made item an opaque icon, so that a press on the icon hits it (an icon's
     // transparent pixels are not hit).
     void PaintIcons();
 
-    // The node of the shown item with the name (nil when none).
-    TRENode NodeOf(const std::string& name) const;
-    std::vector<std::string> SelectedNames() const;
     // Window points on an item's icon, on its title, and in the gap between them (none of the
     // item's parts); the origin when the item has no made view.
     QOPoint IconPointOf(const TRENode& node) const;
@@ -84,29 +65,15 @@ public:
     // A right press and release at the point.
     void RightClickAt(QOPoint at);
 
-    void Close();
-
-    QOWindow* window() const { return fWindow.get(); }
-    TestBrowserContainerController* container() const { return fContainer.get(); }
-    RV_TNodeViewSettings* settings() const { return fSettings.get(); }
-    RV_TBrowserViewDataSource* dataSource() const { return fDataSource.get(); }
-    RV_TIconCollectionViewController* controller() const { return fController.get(); }
-    RV_TIconCollectionView* view() const { return fController ? fController->iconCollectionView() : nullptr; }
-    const TRENode& folder() const { return fFolder; }
+    TestBrowserContainerController* container() const { return baseContainer(); }
+    RV_TIconCollectionViewController* controller() const {
+        return static_cast<RV_TIconCollectionViewController*>(baseController());
+    }
+    RV_TIconCollectionView* view() const { return controller() ? controller()->iconCollectionView() : nullptr; }
 
 private:
     // A point of the item view (in its own coordinates) that the test accepts, as a window point.
     QOPoint FindPointOf(const TRENode& node, const std::function<bool(QOPoint outer)>& accept) const;
-
-    TRENode fFolder;
-    TQORef<QOWindow> fWindow;
-    TQORef<RV_TView> fContent;
-    TQORef<RV_TContainerLayoutManager> fManager;
-    TQORef<RV_TBrowserViewContainerController> fBox;
-    TQORef<TestBrowserContainerController> fContainer;
-    TQORef<RV_TNodeViewSettings> fSettings;
-    TQORef<RV_TBrowserViewDataSource> fDataSource;
-    TQORef<RV_TIconCollectionViewController> fController;
 };
 
 } // namespace rovantest

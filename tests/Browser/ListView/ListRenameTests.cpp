@@ -25,6 +25,7 @@
 #include "Shared/Tavin/TViewUtils.h"
 #include "support/AlertSupport.h"
 #include "support/TestSupport.h"
+#include "support/TypedNameSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 
@@ -36,6 +37,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -230,25 +232,22 @@ TEST_F(ListRename, TheCommandOpensTheEditorOverTheNameAndTheTypedNameRenamesTheF
 // the UTF-8 of normalization form C): one file for one name, whichever way it was typed.
 TEST_F(ListRename, ATypedAccentedNameIsStoredComposed) {
     auto p = Show({"alpha.txt", "mango.txt", "zulu.txt"});
-    const struct {
-        const char* item;
-        std::u16string typed;
-        const char* stored; // the bytes of the name on disk
-    } cases[] = {
-        {"alpha.txt", u"Caf\u00E9.txt", "Caf\xC3\xA9.txt"},
-        {"zulu.txt", u"Nai\u0308ve.txt", "Na\xC3\xAFve.txt"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.item);
-        p->Select({Node(c.item)});
+    const char* const items[] = {"alpha.txt", "zulu.txt"};
+    static_assert(std::size(items) == std::size(rovantest::kTypedAccentedNames));
+    std::set<std::string> listing{"mango.txt"};
+    for (size_t i = 0; i < std::size(items); ++i) {
+        const char* item = items[i];
+        const rovantest::TypedAccentedName& name = rovantest::kTypedAccentedNames[i];
+        SCOPED_TRACE(item);
+        p->Select({Node(item)});
         p->Rename();
         ASSERT_TRUE(p->editing());
-        p->Retype(c.typed, QOCarriageReturnCharacter);
-        ASSERT_TRUE(p->pane.SpinUntil([&] { return !fs::exists(fRoot / "shown" / c.item); }, 30.0));
-        EXPECT_TRUE(fs::exists(fRoot / "shown" / c.stored));
+        p->Retype(std::u16string(name.typed), QOCarriageReturnCharacter);
+        ASSERT_TRUE(p->pane.SpinUntil([&] { return !fs::exists(fRoot / "shown" / item); }, 30.0));
+        EXPECT_TRUE(fs::exists(fRoot / "shown" / name.stored));
+        listing.insert(name.stored);
     }
-    EXPECT_EQ(rovantest::FolderListing(fRoot / "shown"),
-              (std::set<std::string>{"Caf\xC3\xA9.txt", "mango.txt", "Na\xC3\xAFve.txt"}));
+    EXPECT_EQ(rovantest::FolderListing(fRoot / "shown"), listing);
     EXPECT_EQ(fAlerts->Count(), 0u);
 }
 
