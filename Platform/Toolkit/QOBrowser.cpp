@@ -321,6 +321,9 @@ void QOBrowser::addColumnForItem(QOObject* item) {
                                                    .asObject());
         }
     }
+    // The table is loaded before the delegate is asked for the width: a column of an item's
+    // children has its table by then, which is how a delegate tells it from a preview column.
+    QOScrollView* tableScroll = column.controller ? QOAsKind<QOScrollView>(column.controller->view()) : nullptr;
     // The width: the default, or the delegate's for a column the browser sizes itself.
     double width = fDefaultColumnWidth;
     {
@@ -352,8 +355,7 @@ void QOBrowser::addColumnForItem(QOObject* item) {
     view->setColumnIndex(index);
     if (column.header) view->setHeaderViewController(column.header.get());
     if (column.controller) {
-        QOView* scroll = column.controller->view(); // loads the table
-        view->setScrollView(QOAsKind<QOScrollView>(scroll));
+        view->setScrollView(tableScroll);
     } else if (column.preview) {
         view->setContentView(column.preview->view());
     }
