@@ -2911,7 +2911,7 @@ TEST_F(PanelColumnsDisplay, EscapeInAColumnCancels) {
 // row from the column's leading edge to the pixel before its divider.
 
 // A rectangle of the selection's colour: a column's selected row.
-struct SelectedRow {
+struct ColumnSelectedRow {
     int left = -1, right = -1, top = -1, bottom = -1; // [left, right) x [top, bottom)
     bool found() const { return left >= 0; }
     int height() const { return bottom - top; }
@@ -2919,15 +2919,15 @@ struct SelectedRow {
 
 // The selected rows of the picture, left to right, found along their top lines (above the text
 // that breaks a selected row's colour).
-std::vector<SelectedRow> SelectedRows(const Picture& p) {
-    std::vector<SelectedRow> rows;
+std::vector<ColumnSelectedRow> ColumnSelectedRows(const Picture& p) {
+    std::vector<ColumnSelectedRow> rows;
     for (int y = 60; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             if (!p.selection(x, y) || (y > 0 && p.selection(x, y - 1))) continue;
             bool inside = false;
-            for (const SelectedRow& r : rows) inside = inside || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+            for (const ColumnSelectedRow& r : rows) inside = inside || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
             if (inside) continue;
-            SelectedRow row;
+            ColumnSelectedRow row;
             row.left = x;
             row.top = y;
             int end = x;
@@ -2941,13 +2941,13 @@ std::vector<SelectedRow> SelectedRows(const Picture& p) {
             // A selected row is a column wide: shorter runs are text or icons in the colour.
             if (row.right - row.left >= 100 && row.height() >= 12) rows.push_back(row);
         }
-    std::sort(rows.begin(), rows.end(), [](const SelectedRow& a, const SelectedRow& b) { return a.left < b.left; });
+    std::sort(rows.begin(), rows.end(), [](const ColumnSelectedRow& a, const ColumnSelectedRow& b) { return a.left < b.left; });
     return rows;
 }
 
-std::string Describe(const std::vector<SelectedRow>& rows) {
+std::string DescribeColumnSelectedRows(const std::vector<ColumnSelectedRow>& rows) {
     std::string out;
-    for (const SelectedRow& r : rows)
+    for (const ColumnSelectedRow& r : rows)
         out += " [" + std::to_string(r.left) + "-" + std::to_string(r.right) + " x " + std::to_string(r.top) + "-" +
                std::to_string(r.bottom) + "]";
     return out.empty() ? " none" : out;
@@ -2980,13 +2980,13 @@ protected:
     }
     // Waits until the settled picture shows `count` selected rows; answers them (fewer when it
     // never did).
-    static std::vector<SelectedRow> WaitForSelectedRows(unsigned long window, size_t count, Picture* out = nullptr) {
-        std::vector<SelectedRow> rows;
+    static std::vector<ColumnSelectedRow> WaitForSelectedRows(unsigned long window, size_t count, Picture* out = nullptr) {
+        std::vector<ColumnSelectedRow> rows;
         Picture picture;
         rovantest::WaitUntil(
             [&] {
                 picture = SettledPicture(window);
-                rows = SelectedRows(picture);
+                rows = ColumnSelectedRows(picture);
                 return rows.size() == count;
             },
             30.0);
@@ -3005,11 +3005,11 @@ TEST_F(PanelColumnsMouseDisplay, ADoubleClickOnAFileInTheThirdColumnChoosesIt) {
     ASSERT_NE(window, 0u) << "the columns never showed";
     ASSERT_TRUE(KeysOneByOne(panel, window, {"Down", "Down", "Down", "Right"}));
     Picture picture;
-    const std::vector<SelectedRow> rows = WaitForSelectedRows(window, 2, &picture);
+    const std::vector<ColumnSelectedRow> rows = WaitForSelectedRows(window, 2, &picture);
     KeepPicture(picture, "panel-columns-double-click.png");
-    ASSERT_EQ(rows.size(), 2u) << "the folder and its first item selected:" << Describe(rows);
+    ASSERT_EQ(rows.size(), 2u) << "the folder and its first item selected:" << DescribeColumnSelectedRows(rows);
     // The second column's selection is its first row; the third column starts past its divider.
-    const SelectedRow& second = rows[1];
+    const ColumnSelectedRow& second = rows[1];
     const int x = second.right + 1 + 60, y = second.top + second.height() * 3 / 2;
     ASSERT_LT(x, picture.width);
     ASSERT_GT(InkIn(picture, second.right + 2, second.right + 200, second.bottom + 2, second.bottom + second.height() - 2), 20)
@@ -3032,12 +3032,12 @@ TEST_F(PanelColumnsMouseDisplay, DISABLED_AFileDraggedOntoAFolderRowOfAnotherCol
     ASSERT_NE(window, 0u) << "the columns never showed";
     ASSERT_TRUE(KeysOneByOne(panel, window, {"Down", "Down", "Down", "Right"}));
     Picture picture;
-    const std::vector<SelectedRow> before = WaitForSelectedRows(window, 2, &picture);
-    ASSERT_EQ(before.size(), 2u) << Describe(before);
+    const std::vector<ColumnSelectedRow> before = WaitForSelectedRows(window, 2, &picture);
+    ASSERT_EQ(before.size(), 2u) << DescribeColumnSelectedRows(before);
     // The first column's third row is the folder "dossier" (selected); the second column shows
     // what it holds ("sous", selected), the third what "sous" holds: "fond", then "zeta.txt".
-    const SelectedRow& folder = before[0];
-    const SelectedRow& second = before[1];
+    const ColumnSelectedRow& folder = before[0];
+    const ColumnSelectedRow& second = before[1];
     const int h = second.height();
     const int thirdLeft = second.right + 2, secondRow = second.bottom;
     auto inkOfRow = [&](const Picture& p, int left, int top) { return InkIn(p, left, left + 200, top + 2, top + h - 2); };
@@ -3063,7 +3063,7 @@ TEST_F(PanelColumnsMouseDisplay, DISABLED_AFileDraggedOntoAFolderRowOfAnotherCol
     ASSERT_TRUE(panel.click(window, second.left + 60, secondRow + h / 2));
     ASSERT_TRUE(rovantest::WaitUntil(
         [&] {
-            const std::vector<SelectedRow> now = SelectedRows(SettledPicture(window));
+            const std::vector<ColumnSelectedRow> now = ColumnSelectedRows(SettledPicture(window));
             return now.size() == 2 && now[1].top == secondRow;
         },
         30.0))
@@ -3090,8 +3090,8 @@ TEST_F(PanelColumnsMouseDisplay, AColumnEdgeLetGoNearTheWidthThatFitsItsNamesSna
     const unsigned long window = StartWideAsColumns(panel);
     ASSERT_NE(window, 0u) << "the columns never showed";
     ASSERT_TRUE(KeysOneByOne(panel, window, {"Down", "Down", "Down"}));
-    std::vector<SelectedRow> rows = WaitForSelectedRows(window, 1);
-    ASSERT_EQ(rows.size(), 1u) << Describe(rows);
+    std::vector<ColumnSelectedRow> rows = WaitForSelectedRows(window, 1);
+    ASSERT_EQ(rows.size(), 1u) << DescribeColumnSelectedRows(rows);
     const int origin = rows[0].left;
     const int y = rows[0].bottom + 150;
     int divider = rows[0].right;
