@@ -47,6 +47,12 @@ QOString* const kColumnGroupHeaderRowViewIdentifier = QOSTR("TColumnGroupHeaderR
 RV_TBrowserTableColumnViewController::~RV_TBrowserTableColumnViewController() = default;
 
 void RV_TBrowserTableColumnViewController::loadView() {
+    // The table realises the rows of a container listed already while it loads: its cells are
+    // made by the column view controller, known from the browser's delegate before that.
+    if (QOBrowser* owner = browser()) {
+        QOObject* delegate = owner->delegate();
+        _columnViewController = delegate && delegate != QONull::null() ? qo_cast<RV_TColumnViewController>(delegate) : nullptr;
+    }
     QOBrowserTableColumnViewController::loadView();
     RV_TBrowserTableView* table = browserTableView();
     _columnViewController = table ? table->columnViewController() : nullptr;

@@ -58,6 +58,7 @@ QO_END_CLASS
 namespace {
 
 constexpr QOEventModifierFlags kBrowserTableCommandKey = 0x100000;
+constexpr uint16_t kBrowserTableEscapeKey = 0x1B;
 // Shift, Control and Command: a click with any of them never arms the name for editing.
 constexpr QOEventModifierFlags kBrowserTableNoEditModifiers = 0x160000;
 constexpr QOEventModifierFlags kBrowserTableDeviceIndependentMask = 0xffff0000;
@@ -567,9 +568,9 @@ void RV_TBrowserTableView::keyDown(QOEvent* event) {
     auto handle = [&] {
         StColumnOptimizer optimizer(c.get(), delay, false);
         if (c && c->handleKeyDown_currentKey(event, key)) return;
-        // Return and Enter go where the other views send them: past the column view, so that a
-        // panel's default button gets them.
-        if (c && (key == QOCarriageReturnCharacter || key == QOEnterCharacter)) {
+        // Return, Enter and Escape go where the other views send them: past the column view, so
+        // that a panel's default and cancel buttons get them.
+        if (c && (key == QOCarriageReturnCharacter || key == QOEnterCharacter || key == kBrowserTableEscapeKey)) {
             QOView* view = c->browserView();
             if (QOResponder* next = view ? view->nextResponder() : nullptr) {
                 next->keyDown(event);

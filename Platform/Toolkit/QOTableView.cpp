@@ -808,6 +808,24 @@ double QOTableView::Impl::shownHeight(QOInteger row) const {
     return h + table->fIntercellSpacing.height;
 }
 
+size_t QOTableView::Impl::oddHeightsIn(size_t from, size_t to) const {
+    to = std::min(to, heights.size());
+    const double standard = oddHeightsRowHeight;
+    size_t odd = 0;
+    for (size_t i = from; i < to; i++)
+        odd += heights[i] != standard ? 1 : 0;
+    return odd;
+}
+
+bool QOTableView::Impl::uniformHeights() const {
+    if (!oddHeightsValid || oddHeightsRowHeight != table->fRowHeight) {
+        oddHeightsRowHeight = table->fRowHeight;
+        oddHeights = oddHeightsIn(0, heights.size());
+        oddHeightsValid = true;
+    }
+    return oddHeights == 0 && heights.size() >= static_cast<size_t>(rowCount());
+}
+
 void QOTableView::Impl::ensureTops(size_t upTo) const {
     const auto n = static_cast<size_t>(rowCount());
     if (tops.size() != n + 1) {
@@ -1790,6 +1808,7 @@ void QOTableView::reloadData() {
     fNumberOfRows = _checkedRowCount(_numberOfRowsFromSource());
     fImpl->delegateHeights = _delegateAnswersHeights();
     fImpl->heights.clear();
+    fImpl->oddHeightsValid = false;
     if (fImpl->delegateHeights) {
         fMakingRowsDepth++;
         fImpl->heights.resize(static_cast<size_t>(fNumberOfRows));
@@ -1887,6 +1906,7 @@ void QOTableView::noteNumberOfRowsChanged() {
     if (n == before) return;
     fNumberOfRows = n;
     if (fImpl->delegateHeights) {
+        fImpl->oddHeightsValid = false;
         fImpl->heights.resize(static_cast<size_t>(n), fRowHeight);
         fMakingRowsDepth++;
         for (QOInteger r = before; r < n; r++)
@@ -1921,7 +1941,10 @@ void QOTableView::noteHeightOfRowsWithIndexesChanged(QOIndexSet* rows) {
     for (QOUInteger r : *rows) {
         if (static_cast<QOInteger>(r) >= fNumberOfRows) break;
         if (first < 0) first = static_cast<QOInteger>(r);
-        fImpl->heights[r] = std::max(0.0, _heightOfRowFromDelegate(static_cast<QOInteger>(r)));
+        const double height = std::max(0.0, _heightOfRowFromDelegate(static_cast<QOInteger>(r)));
+        if (r >= fImpl->heights.size()) continue;
+        fImpl->noteHeightReplaced(fImpl->heights[r], height);
+        fImpl->heights[r] = height;
     }
     fMakingRowsDepth--;
     if (first < 0) return;
@@ -2124,6 +2147,8 @@ void QOTableView::_insertRows(const std::vector<QORange>& ranges, QOTableViewAni
     const QOTableRowRemap remap = QOTableRowRemap::Insertion(ranges);
     if (!remap.ranges.empty()) {
         const QOUInteger added = remap.total();
+        // The rows come in at the row height: no odd height while it is the one counted against.
+        if (fImpl->oddHeightsRowHeight != fRowHeight) fImpl->oddHeightsValid = false;
         if (fImpl->delegateHeights && remap.at.front() >= fImpl->heights.size()) {
             // Rows added after the last: the heights above stay where they are.
             fImpl->heights.insert(fImpl->heights.end(), added, fRowHeight);
@@ -2186,6 +2211,9 @@ void QOTableView::_removeRows(const std::vector<QORange>& ranges, QOTableViewAni
             }
         }
         if (fImpl->delegateHeights) {
+            if (fImpl->oddHeightsValid)
+                for (const QORange& r : remap.ranges)
+                    fImpl->oddHeights -= fImpl->oddHeightsIn(static_cast<size_t>(r.location), static_cast<size_t>(QOMaxRange(r)));
             std::vector<double> heights;
             heights.reserve(fImpl->heights.size());
             size_t old = 0;
@@ -2489,8 +2517,11 @@ void QOTableView::Impl::finishBatch() {
             const QORange run{range.location, std::min<QOUInteger>(QOMaxRange(range), heights.size()) - range.location};
             answers.assign(run.length, 0.0);
             table->_heightsOfRowsFromDelegate(run, answers.data());
-            for (QOUInteger i = 0; i < run.length && run.location + i < heights.size(); i++)
-                heights[run.location + i] = std::max(0.0, answers[i]);
+            for (QOUInteger i = 0; i < run.length && run.location + i < heights.size(); i++) {
+                const double height = std::max(0.0, answers[i]);
+                noteHeightReplaced(heights[run.location + i], height);
+                heights[run.location + i] = height;
+            }
         }
         table->fMakingRowsDepth--;
         unknownHeights->removeAllIndexes();

@@ -65,6 +65,12 @@ struct QOTableView::Impl {
     mutable std::vector<double> tops;           // tops[i] = y of row i; tops[n] = total height
     mutable size_t topsValid = 0;               // tops[0 ... topsValid] are up to date
     QOStrong<QOMutableIndexSet> unknownHeights; // rows inserted in a batch, asked at its end
+    // The delegate's heights that differ from the table's row height, counted against
+    // `oddHeightsRowHeight` while `oddHeightsValid`: with none (and no hidden row) the rows'
+    // tops are multiples of the stride, and a change of rows rewrites no running sum.
+    mutable size_t oddHeights = 0;
+    mutable bool oddHeightsValid = false;
+    mutable double oddHeightsRowHeight = 0;
 
     // -- Realised rows.
     struct Row {
@@ -157,7 +163,17 @@ struct QOTableView::Impl {
     // -- Geometry helpers.
     QOInteger rowCount() const { return table->fNumberOfRows; }
     double rowStride() const { return table->fRowHeight + table->fIntercellSpacing.height; }
-    bool variable() const { return delegateHeights || table->fHiddenRows->count() > 0; }
+    bool variable() const { return (delegateHeights && !uniformHeights()) || table->fHiddenRows->count() > 0; }
+    // Whether every delegate height is the row height (recounted when unknown).
+    bool uniformHeights() const;
+    // Keeps the count of odd heights through one height replaced (while it is known).
+    void noteHeightReplaced(double before, double after) const {
+        if (!oddHeightsValid) return;
+        const double standard = oddHeightsRowHeight;
+        oddHeights = oddHeights - (before != standard ? 1 : 0) + (after != standard ? 1 : 0);
+    }
+    // The odd heights among heights[from ... to).
+    size_t oddHeightsIn(size_t from, size_t to) const;
     double shownHeight(QOInteger row) const;
     void invalidateTops(QOInteger from) const {
         if (static_cast<size_t>(std::max<QOInteger>(0, from)) < topsValid)

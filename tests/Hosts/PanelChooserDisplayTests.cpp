@@ -3028,4 +3028,240 @@ TEST_F(PanelSearchDisplay, CtrlFTheFoldersScopeAKindRowAndTabToTheListChooseTheP
     const ProgramRun run = panel.finish(30);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, Path("zebra-photo.jpg") + "\n") << run.err;
+
+
+// Escape in a column cancels the panel as in the list: nothing printed, status 1.
+TEST_F(PanelColumnsDisplay, EscapeInAColumnCancels) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = StartAsColumns(panel);
+    ASSERT_NE(window, 0u) << "the columns never showed";
+    ASSERT_TRUE(KeysOneByOne(panel, window, {"Down", "Down", "Down", "Right"}));
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+// -- The columns driven with the mouse, in a window wide enough for four columns side by side.
+// Where things are is read from the picture: the selection's colour shows each column's selected
+// row from the column's leading edge to the pixel before its divider.
+
+// A rectangle of the selection's colour: a column's selected row.
+struct ColumnSelectedRow {
+    int left = -1, right = -1, top = -1, bottom = -1; // [left, right) x [top, bottom)
+    bool found() const { return left >= 0; }
+    int height() const { return bottom - top; }
+};
+
+// The selected rows of the picture, left to right, found along their top lines (above the text
+// that breaks a selected row's colour).
+std::vector<ColumnSelectedRow> ColumnSelectedRows(const Picture& p) {
+    std::vector<ColumnSelectedRow> rows;
+    for (int y = 60; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            if (!p.selection(x, y) || (y > 0 && p.selection(x, y - 1))) continue;
+            bool inside = false;
+            for (const ColumnSelectedRow& r : rows) inside = inside || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+            if (inside) continue;
+            ColumnSelectedRow row;
+            row.left = x;
+            row.top = y;
+            int end = x;
+            while (end < p.width && p.selection(end, y)) ++end;
+            row.right = end;
+            // Down its trailing end, where no text or icon lies.
+            int bottom = y;
+            while (bottom < p.height && p.selection(end - 2, bottom)) ++bottom;
+            row.bottom = bottom;
+            x = end;
+            // A selected row is a column wide: shorter runs are text or icons in the colour.
+            if (row.right - row.left >= 100 && row.height() >= 12) rows.push_back(row);
+        }
+    std::sort(rows.begin(), rows.end(), [](const ColumnSelectedRow& a, const ColumnSelectedRow& b) { return a.left < b.left; });
+    return rows;
+}
+
+std::string DescribeColumnSelectedRows(const std::vector<ColumnSelectedRow>& rows) {
+    std::string out;
+    for (const ColumnSelectedRow& r : rows)
+        out += " [" + std::to_string(r.left) + "-" + std::to_string(r.right) + " x " + std::to_string(r.top) + "-" +
+               std::to_string(r.bottom) + "]";
+    return out.empty() ? " none" : out;
+}
+
+class PanelColumnsMouseDisplay : public PanelColumnsDisplay {
+protected:
+    void SetUp() override {
+        PanelColumnsDisplay::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(paneltest::MovePointerAway());
+    }
+    // Starts the chooser at the screen's top left, widened to 1200 by 700, and shows columns.
+    unsigned long StartWideAsColumns(PanelProcess& panel) {
+        const unsigned long window = Start(panel);
+        if (!window || !paneltest::MoveWindow(window, 0, 0)) return 0;
+        if (std::system(("xdotool windowsize --sync " + std::to_string(window) + " 1200 700").c_str()) != 0) return 0;
+        int width = 0, height = 0;
+        if (!paneltest::WindowGeometry(window, &fWindowX, &fWindowY, &width, &height) || width < 1100) return 0;
+        if (!WaitForRows(window)) return 0;
+        const Picture list = SettledPicture(window);
+        if (!panel.keys(window, {"ctrl+3"})) return 0;
+        const bool changed = rovantest::WaitUntil(
+            [&] {
+                const Picture now = ReadWindowPicture(window);
+                return !now.empty() && now.rgb != list.rgb;
+            },
+            30.0);
+        return changed ? window : 0;
+    }
+    // Waits until the settled picture shows `count` selected rows; answers them (fewer when it
+    // never did).
+    static std::vector<ColumnSelectedRow> WaitForSelectedRows(unsigned long window, size_t count, Picture* out = nullptr) {
+        std::vector<ColumnSelectedRow> rows;
+        Picture picture;
+        rovantest::WaitUntil(
+            [&] {
+                picture = SettledPicture(window);
+                rows = ColumnSelectedRows(picture);
+                return rows.size() == count;
+            },
+            30.0);
+        if (out) *out = std::move(picture);
+        return rows;
+    }
+    int fWindowX = 0, fWindowY = 0;
+};
+
+// Down walks to the folder, Right into the next column (its first folder selected, its items in
+// the third column); a double click on the third column's second item, a file, chooses it as
+// Return does: the panel prints its path and ends.
+TEST_F(PanelColumnsMouseDisplay, ADoubleClickOnAFileInTheThirdColumnChoosesIt) {
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = StartWideAsColumns(panel);
+    ASSERT_NE(window, 0u) << "the columns never showed";
+    ASSERT_TRUE(KeysOneByOne(panel, window, {"Down", "Down", "Down", "Right"}));
+    Picture picture;
+    const std::vector<ColumnSelectedRow> rows = WaitForSelectedRows(window, 2, &picture);
+    KeepPicture(picture, "panel-columns-double-click.png");
+    ASSERT_EQ(rows.size(), 2u) << "the folder and its first item selected:" << DescribeColumnSelectedRows(rows);
+    // The second column's selection is its first row; the third column starts past its divider.
+    const ColumnSelectedRow& second = rows[1];
+    const int x = second.right + 1 + 60, y = second.top + second.height() * 3 / 2;
+    ASSERT_LT(x, picture.width);
+    ASSERT_GT(InkIn(picture, second.right + 2, second.right + 200, second.bottom + 2, second.bottom + second.height() - 2), 20)
+        << "no name in the third column's second row";
+    ASSERT_TRUE(panel.click(window, x, y, 1, 2));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("dossier/sous/zeta.txt") + "\n");
+}
+
+// A file of the third column dragged onto a folder's row in the first column moves into that
+// folder on disk: the third column loses its row, and the folder's own column (the second,
+// open beside them) lists it, where a click selects it and Return prints its new path. On the GTK
+// backend the drag starts from the column's table, but the drop never reaches the column view.
+TEST_F(PanelColumnsMouseDisplay, DISABLED_AFileDraggedOntoAFolderRowOfAnotherColumnMovesThere) {
+    if (rovantest::UsePrivateSessionBus(ROVAN_TEST_SERVICES_DIR).empty())
+        GTEST_SKIP() << "no bus of the test's own that starts the file manager";
+    PanelProcess panel({fRoot}, kOnTheDisplay);
+    const unsigned long window = StartWideAsColumns(panel);
+    ASSERT_NE(window, 0u) << "the columns never showed";
+    ASSERT_TRUE(KeysOneByOne(panel, window, {"Down", "Down", "Down", "Right"}));
+    Picture picture;
+    const std::vector<ColumnSelectedRow> before = WaitForSelectedRows(window, 2, &picture);
+    ASSERT_EQ(before.size(), 2u) << DescribeColumnSelectedRows(before);
+    // The first column's third row is the folder "dossier" (selected); the second column shows
+    // what it holds ("sous", selected), the third what "sous" holds: "fond", then "zeta.txt".
+    const ColumnSelectedRow& folder = before[0];
+    const ColumnSelectedRow& second = before[1];
+    const int h = second.height();
+    const int thirdLeft = second.right + 2, secondRow = second.bottom;
+    auto inkOfRow = [&](const Picture& p, int left, int top) { return InkIn(p, left, left + 200, top + 2, top + h - 2); };
+    ASSERT_GT(inkOfRow(picture, thirdLeft, secondRow), 20) << "no file in the third column's second row";
+    ASSERT_LT(inkOfRow(picture, second.left, secondRow), 5) << "the second column has a second row already";
+    const int fromX = fWindowX + thirdLeft + 60, fromY = fWindowY + secondRow + h / 2;
+    const int toX = fWindowX + folder.left + 60, toY = fWindowY + folder.top + h / 2;
+    ASSERT_TRUE(paneltest::DragOnScreen(fromX, fromY, toX, toY));
+    EXPECT_TRUE(rovantest::WaitUntil(
+        [&] { return fs::exists(Path("dossier/zeta.txt")) && !fs::exists(Path("dossier/sous/zeta.txt")); }, 30.0))
+        << "the file was not moved; " << panel.err();
+    EXPECT_EQ(rovantest::FileContents(Path("dossier/zeta.txt")), "zeta");
+    // The third column lost the row, the second shows it.
+    EXPECT_TRUE(rovantest::WaitUntil(
+        [&] {
+            picture = SettledPicture(window);
+            return inkOfRow(picture, thirdLeft, secondRow) < 5 && inkOfRow(picture, second.left, secondRow) > 20;
+        },
+        30.0))
+        << "the columns do not show the move";
+    KeepPicture(picture, "panel-columns-moved.png");
+    ASSERT_TRUE(paneltest::MovePointerAway());
+    ASSERT_TRUE(panel.click(window, second.left + 60, secondRow + h / 2));
+    ASSERT_TRUE(rovantest::WaitUntil(
+        [&] {
+            const std::vector<ColumnSelectedRow> now = ColumnSelectedRows(SettledPicture(window));
+            return now.size() == 2 && now[1].top == secondRow;
+        },
+        30.0))
+        << "the moved file's row was not selected by the click";
+    ASSERT_TRUE(panel.keys(window, {"Return"}));
+    const ProgramRun run = panel.finish(30);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("dossier/zeta.txt") + "\n");
+}
+
+// The first column's edge dragged to widths one after the other: it ends where it is let go,
+// except within 10 points of the width that fits its names, where it snaps to that width. The
+// sweep finds that width; let go 7 points either side it snaps, 12 points away it does not. The
+// widths are read from the first column's divider (the pixel after its selected row).
+TEST_F(PanelColumnsMouseDisplay, AColumnEdgeLetGoNearTheWidthThatFitsItsNamesSnapsToIt) {
+    // A name that needs more than the default width, last in the folder.
+    fDir.file("zodiaque-un-nom-bien-plus-long-que-les-autres.txt", "z");
+    rovantest::TempDir home{"panel-columns-home"};
+    std::vector<std::string> env = kOnTheDisplay;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        env.push_back(std::string(name) + "=" + (home.path() / name).string());
+    fs::create_directories(home.path() / "HOME" / "Documents");
+    PanelProcess panel({fRoot}, env);
+    const unsigned long window = StartWideAsColumns(panel);
+    ASSERT_NE(window, 0u) << "the columns never showed";
+    ASSERT_TRUE(KeysOneByOne(panel, window, {"Down", "Down", "Down"}));
+    std::vector<ColumnSelectedRow> rows = WaitForSelectedRows(window, 1);
+    ASSERT_EQ(rows.size(), 1u) << DescribeColumnSelectedRows(rows);
+    const int origin = rows[0].left;
+    const int y = rows[0].bottom + 150;
+    int divider = rows[0].right;
+    // Drags the divider to x and answers where the divider then stands (-1: no selected row).
+    auto dragTo = [&](int x) {
+        // Moved away first: the press is where the last drag may have let go.
+        EXPECT_TRUE(paneltest::MovePointerAway());
+        EXPECT_TRUE(panel.drag(window, divider, y, x, y));
+        rows = WaitForSelectedRows(window, 1);
+        divider = rows.empty() ? -1 : rows[0].right;
+        return divider;
+    };
+    // The sweep, from just above the minimum width (164 points) up: the first drag that does
+    // not end where it was let go snapped, and ended at the fitting width.
+    int fits = -1;
+    std::string sweep;
+    for (int x = origin + 170; x <= origin + 520 && fits < 0; x += 7) {
+        const int ends = dragTo(x);
+        ASSERT_GE(ends, 0) << "no selected row after a drag to " << x;
+        sweep += " " + std::to_string(x - origin) + "->" + std::to_string(ends - origin);
+        if (std::abs(ends - x) > 1) fits = ends;
+    }
+    KeepPicture(SettledPicture(window), "panel-columns-snapped.png");
+    ASSERT_GE(fits, 0) << "no drag snapped:" << sweep;
+    EXPECT_GT(fits - origin, 200) << "snapped short of the long name:" << sweep;
+    struct Case {
+        int away;
+        bool snaps;
+    } const cases[] = {{40, false}, {7, true}, {40, false}, {-7, true}, {12, false}, {-12, false}, {-40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("let go " + std::to_string(c.away) + " points from the fitting width " + std::to_string(fits - origin));
+        const int ends = dragTo(fits + c.away);
+        EXPECT_NEAR(ends, c.snaps ? fits : fits + c.away, 1);
+    }
+    ASSERT_TRUE(panel.keys(window, {"Escape"}));
+    EXPECT_EQ(panel.finish().status, 1);
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -111,6 +113,84 @@ TEST_F(TableModelTest, DelegateHeightsAreAskedOncePerRowAndKeptAsRunningSums) {
     t->hideRowsAtIndexes_withAnimation(QOIndexSet::indexSetWithIndexesInRange({1, 2}), 0);
     EXPECT_EQ(t->rectOfRow(3).origin.y, 30);
     EXPECT_EQ(t->rowAtPoint({5, 30}), 3);
+}
+
+// Delegate heights that are all the row height, then one taller row, then all of one height
+// again, through insertions and removals near the top and a change of the row height: every
+// row's rectangle and the row at each of its points follow the running sums of the heights.
+TEST_F(TableModelTest, DelegateHeightsOfOneHeightAndAnOddOneKeepEveryRowInPlace) {
+    TableScene s;
+    auto source = MakeObject<TTblGroupSource>();
+    std::vector<std::string> names = Names(300);
+    source->setRows(names);
+    s.make(NewTable(), source, 2);
+    QOTableView* t = s.table;
+    // The reference: the heights as the delegate answered them (17, a group row 28), plus 2 of
+    // spacing each.
+    std::vector<double> heights(300, 19);
+    auto agrees = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(t->numberOfRows(), static_cast<QOInteger>(heights.size()));
+        double y = 0;
+        for (size_t r = 0; r < heights.size(); r++) {
+            const QORect rect = t->rectOfRow(static_cast<QOInteger>(r));
+            ASSERT_EQ(rect.origin.y, y) << "row " << r;
+            ASSERT_EQ(rect.size.height, heights[r]) << "row " << r;
+            ASSERT_EQ(t->rowAtPoint({5, y}), static_cast<QOInteger>(r)) << "the top of row " << r;
+            ASSERT_EQ(t->rowAtPoint({5, y + heights[r] - 0.5}), static_cast<QOInteger>(r)) << "the bottom of row " << r;
+            y += heights[r];
+        }
+        EXPECT_EQ(t->rowAtPoint({5, y + 1}), -1);
+    };
+    auto insert = [&](size_t at, size_t count, std::set<QOInteger> groups) {
+        names.insert(names.begin() + static_cast<std::ptrdiff_t>(at), count, "new");
+        source->setRows(names);
+        std::set<QOInteger> shifted;
+        for (QOInteger g : source->groups) shifted.insert(g >= static_cast<QOInteger>(at) ? g + static_cast<QOInteger>(count) : g);
+        shifted.insert(groups.begin(), groups.end());
+        source->groups = shifted;
+        heights.insert(heights.begin() + static_cast<std::ptrdiff_t>(at), count, 19);
+        for (QOInteger g : groups) heights[static_cast<size_t>(g)] = 30;
+        t->insertRowsAtIndexes_withAnimation(QOIndexSet::indexSetWithIndexesInRange({at, count}), 0);
+    };
+    auto remove = [&](size_t at) {
+        names.erase(names.begin() + static_cast<std::ptrdiff_t>(at));
+        source->setRows(names);
+        std::set<QOInteger> shifted;
+        for (QOInteger g : source->groups)
+            if (g != static_cast<QOInteger>(at)) shifted.insert(g > static_cast<QOInteger>(at) ? g - 1 : g);
+        source->groups = shifted;
+        heights.erase(heights.begin() + static_cast<std::ptrdiff_t>(at));
+        t->removeRowsAtIndexes_withAnimation(QOIndexSet::indexSetWithIndex(at), 0);
+    };
+    agrees("all of one height");
+    insert(0, 40, {});
+    agrees("rows of the same height inserted at the top");
+    source->groups.insert(5);
+    heights[5] = 30;
+    t->noteHeightOfRowsWithIndexesChanged(QOIndexSet::indexSetWithIndex(5));
+    agrees("one row taller");
+    insert(2, 3, {});
+    agrees("rows inserted above the taller one");
+    remove(8);
+    agrees("the taller row removed");
+    insert(1, 4, {2});
+    agrees("a taller row inserted among others");
+    source->groups.clear();
+    heights[2] = 19;
+    t->noteHeightOfRowsWithIndexesChanged(QOIndexSet::indexSetWithIndex(2));
+    agrees("its height back to the others'");
+    remove(0);
+    agrees("a row removed at the top");
+    // The row height changes; the heights the delegate answered stay until it is asked again.
+    t->setRowHeight(25);
+    agrees("another row height");
+    t->noteHeightOfRowsWithIndexesChanged(QOIndexSet::indexSetWithIndexesInRange({0, heights.size()}));
+    std::fill(heights.begin(), heights.end(), 27);
+    agrees("every height asked again");
+    insert(0, 10, {});
+    for (size_t r = 0; r < 10; r++) heights[r] = 27;
+    agrees("rows of the new height inserted at the top");
 }
 
 // -- Realising and reusing
