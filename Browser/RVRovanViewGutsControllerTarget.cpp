@@ -257,6 +257,10 @@ void RVRovanViewGutsController::_internalSetTargetPath_withViewStyle(const TRENo
     if (container) {
         TQORef<RVContainerController> keep(container);
         container->forceSetTargetPath_withViewStyle(path, converted);
+        // The unsaved search guard holds the retarget until its sheet is answered: the guts keep
+        // what the container shows, so that the same place asked for again is asked for again.
+        if (container->smartDiscardSearchAction() != 0 && container->targetPath() != path)
+            applyTargetPath(container->targetPath());
     } else if (isShowing() && !path.empty()) {
         container = makeContainer(path, converted);
     } else {

@@ -192,6 +192,9 @@ void RV_TBrowserContainerController::searchFieldCancel() {
     }
     RV_TSearchSliceController* slice = searchSliceController();
     if (slice) slice->clearSearchField();
+    // The owner's field, when the search bar does not hold it (a pane opened on the search).
+    if (QOSearchField* field = currentSearchField(); field && field->stringValue()->length())
+        field->setStringValue(QOSTR(""));
     if (isBackupBrowser()) {
         const TViewStyle style = _viewSettings ? _viewSettings->viewStyle() : viewStyle();
         setTargetPath_withViewStyle(TRENodeVector{targetForOriginalNode(TRENodeFactory::Computer())}, style);

@@ -8,6 +8,7 @@
 #include "Platform/Toolkit/QOControlSupport.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOEventState.h"
+#include "Platform/Toolkit/QOLayoutDirection.h"
 #include "Platform/Toolkit/QOMenu.h"
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "Platform/Toolkit/QOPopUpButton.h"
@@ -601,6 +602,10 @@ void QORuleEditor::layoutRows() {
     std::vector<Row*> all;
     flatten(all);
     const double width = bounds().size.width;
+    // Right to left, a row reads from the right: its columns and indentation from the right edge,
+    // its minus and plus buttons at the left.
+    const bool rtl = userInterfaceLayoutDirection() == QOUserInterfaceLayoutDirectionRightToLeft;
+    auto leadingX = [&](double x, double w) { return rtl ? width - x - w : x; };
     for (size_t i = 0; i < all.size(); ++i) {
         Row& row = *all[i];
         rebuildRowView(row, static_cast<long>(i));
@@ -610,13 +615,15 @@ void QORuleEditor::layoutRows() {
         double x = kRuleEditorMargin + depth * kRuleEditorIndent;
         for (const auto& v : row.columnViews) {
             QOSize size = v->frame().size;
-            v->setFrameOrigin(QOPoint{x, std::floor((fRowHeight - size.height) / 2)});
+            v->setFrameOrigin(QOPoint{leadingX(x, size.width), std::floor((fRowHeight - size.height) / 2)});
             x += size.width + kRuleEditorGap;
         }
         const double buttonsY = std::floor((fRowHeight - kRuleEditorButtonSize) / 2);
-        row.plus->setFrameOrigin(QOPoint{width - kRuleEditorMargin - kRuleEditorButtonSize, buttonsY});
-        row.minus->setFrameOrigin(
-                QOPoint{width - kRuleEditorMargin - 2 * kRuleEditorButtonSize - kRuleEditorGap, buttonsY});
+        row.plus->setFrameOrigin(QOPoint{
+                leadingX(width - kRuleEditorMargin - kRuleEditorButtonSize, kRuleEditorButtonSize), buttonsY});
+        row.minus->setFrameOrigin(QOPoint{
+                leadingX(width - kRuleEditorMargin - 2 * kRuleEditorButtonSize - kRuleEditorGap, kRuleEditorButtonSize),
+                buttonsY});
         row.plus->setHidden(!fEditable);
         row.minus->setHidden(!fEditable);
     }

@@ -12,7 +12,9 @@
 #include "Nodes/TRENodeFactory.h"
 #include "Platform/Object/KFCollections.h"
 #include "Platform/Object/KFPropertyList.h"
+#include "Platform/Metadata/MDItemAttributes.h"
 #include "Platform/Object/QOString.h"
+#include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOMenuItem.h"
 #include "Platform/Toolkit/QOSearchField.h"
@@ -137,6 +139,30 @@ protected:
         return builder.NodeForQueryAlias();
     }
 
+    // The edited search of Reports shown with its criteria expanded: unsaved, guarded.
+    Pane& OpenExpandedEditedSearch() {
+        const TRENode search = EditedSearch(nodetest::NodeAt(fRoot / "Reports"));
+        Pane& pane = Open(TRENodeVector{search});
+        pane->cmdToggleSearchSlices(nullptr);
+        // The user's row, "name contains 2026": the search has a query of its own.
+        RV_TSearchSliceController* slice = pane->searchSliceController();
+        EXPECT_NE(slice, nullptr);
+        if (slice) {
+            QOMutableDictionary* row = QOMutableDictionary::dictionary();
+            row->setObject_forKey(QOArray::arrayWithObjects({kMDItemDisplayName, QONumber::numberWithInt(100),
+                                                             QONumber::numberWithInt(104)}),
+                                  QOSTR("criteria"));
+            row->setObject_forKey(QOArray::arrayWithObjects({QOSTR("Name"), QOSTR("contains"), QOSTR("2026")}),
+                                  QOSTR("displayValues"));
+            row->setObject_forKey(QONumber::numberWithInt(0), QOSTR("rowType"));
+            row->setObject_forKey(QOArray::array(), QOSTR("subrows"));
+            slice->setCriteriaTo(QOArray::arrayWithObjects({row}));
+            slice->criteriaSliceChange();
+        }
+        rovantest::DrainMainRunLoop();
+        EXPECT_TRUE(pane->targetIsUnsavedSmartFolder());
+        return pane;
+    }
     nodetest::CustomNodeReleases fReleases;
     rovantest::TempDir fDir{"rovan-container-search"};
     fs::path fRoot;
@@ -210,6 +236,30 @@ TEST_F(ContainerSearch, CancelWithHistoryGoesBackToTheFolder) {
     EXPECT_EQ(pane->target(), reports);
     EXPECT_EQ(pane->searchTarget(), TRENode());
 
+}
+
+// Cancelling at the history's beginning (a pane opened on the search itself) clears the field and
+// stays on the search; the criteria toggle's title says what it will do: show (N169.8) while
+// collapsed, hide (N169.9) while expanded.
+TEST_F(ContainerSearch, CancelAtTheHistorysBeginningClearsAndTheToggleNamesWhatItWillDo) {
+    const TRENode search = EditedSearch(nodetest::NodeAt(fRoot / "Reports"));
+    Pane& pane = Open(TRENodeVector{search});
+    ASSERT_TRUE(pane->history()->atBeginning());
+    Field()->setStringValue(QOSTR("budget"));
+    pane->searchFieldCancel();
+    rovantest::DrainMainRunLoop();
+    EXPECT_EQ(std::string(TString(Field()->stringValue()).c_str()), "");
+    EXPECT_EQ(pane->target(), search);
+
+    TQORef<QOMenuItem> item = AdoptQORef(static_cast<QOMenuItem*>(
+            (new QOMenuItem)->initWithTitle_action_keyEquivalent(QOSTR("?"), QOSel("cmdToggleSearchSlices:"), QOSTR(""))));
+    for (const char* expected : {"N169.8", "N169.9", "N169.8"}) {
+        SCOPED_TRACE(expected);
+        ASSERT_TRUE(pane->validateToggleSearchSlices(item.get()));
+        EXPECT_EQ(item->title()->utf8(), SearchText(expected));
+        pane->cmdToggleSearchSlices(item.get());
+        rovantest::DrainMainRunLoop();
+    }
 }
 
 // -- The unsaved search guard ---------------------------------------------------------------------
@@ -308,6 +358,42 @@ TEST_F(ContainerSearch, TheSubTextNamesTheTargetUnlessTheSearchIsAnEditedOne) {
     // Cancel left the pane where it was, nothing pending.
     EXPECT_EQ(pane->target(), search);
     EXPECT_EQ(pane->smartDiscardSearchAction(), 0);
+}
+
+// An owner closing the window first asks the pane: while an unsaved search with its criteria
+// shown is the target it may not close, and the sheet's close action (1) waits for the answer:
+// Cancel keeps the pane open and the guard armed, Other closes it.
+TEST_F(ContainerSearch, ClosingTheWindowWaitsForTheSheet) {
+    struct Case {
+        const char* name;
+        long button; // 1 Cancel, 2 Other
+        bool closes;
+    } cases[] = {{"cancel", 1, false}, {"other", 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pane& pane = OpenExpandedEditedSearch();
+        ASSERT_FALSE(pane->containerCanClose());
+        rovantest::AlertRecorder alerts(QOAlertAnswer::None());
+        pane->showDiscardSmartFolderSheetForAction(1);
+        EXPECT_EQ(pane->smartDiscardSearchAction(), 1);
+        // Asked again while the sheet is up, the pane may close: the close waits on the sheet.
+        EXPECT_TRUE(pane->containerCanClose());
+        rovantest::DrainMainRunLoop();
+        EXPECT_EQ(pane.delegate().closeContainer, 0) << "closed before the answer";
+        ASSERT_EQ(alerts.Count(), 1u);
+        ASSERT_EQ(QOAlertScript::ShownAlerts().size(), 1u) << "the sheet waits for its answer";
+        QOAlert* shown = QOAlertScript::ShownAlerts().back();
+        ASSERT_GT(shown->buttons()->count(), QOUInteger(c.button));
+        QOAlertScript::PostClick(static_cast<QOView*>(shown->buttons()->objectAtIndex(QOUInteger(c.button))));
+        ASSERT_TRUE(pane.SpinUntil([&] { return alerts.Records()[0].response != 0; }));
+        rovantest::DrainMainRunLoop();
+        EXPECT_EQ(pane.delegate().closeContainer, c.closes ? 1 : 0);
+        if (!c.closes) {
+            EXPECT_EQ(pane->smartDiscardSearchAction(), 0);
+            EXPECT_FALSE(pane->containerCanClose());
+        }
+        fPane.reset();
+    }
 }
 
 } // namespace

@@ -7,6 +7,10 @@
 #include "Browser/RVBrowserOverlayStackViewController.h"
 #include "Browser/RVContainerController.h"
 #include "Browser/RVRovanViewGutsController.h"
+#include "Browser/RV_TSidebarSplitViewController.h"
+#include "FindFile/Slices/RV_TSearchSliceController.h"
+#include "Platform/Metadata/MDItemAttributes.h"
+#include "Platform/NodeServices/NSSidebarContainers.h"
 #include "Nodes/TMDQueryAliasNode.h"
 #include "Nodes/TNodeEvent.h"
 #include "Platform/Object/QODictionary.h"
@@ -16,8 +20,13 @@
 #include "Platform/Toolkit/QOSearchField.h"
 #include "Platform/Toolkit/QOTextView.h"
 #include "Platform/Toolkit/QOWindow.h"
+#include "Shared/TBaseFormatter.h"
+#include "Sidebar/RV_TSidebarView.h"
+#include "Sidebar/RV_TSidebarViewController.h"
+#include "tests/Platform/Toolkit/ToolkitTestSupport.h"
 #include "tests/Browser/RovanViewTestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
+#include "tests/support/AlertSupport.h"
 #include "tests/support/RunLoopSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -146,6 +155,7 @@ TEST_F(RovanViewSearch, CtrlFAndTypingListTheHomeFoldersMatchesAndEmptyingTheFie
 // moves the keyboard focus to the list of the matches, and Shift+Tab from the list back into the
 // field; the search stays shown.
 TEST_F(RovanViewSearch, TabFromTheSearchFieldReachesTheListAndShiftTabComesBack) {
+    QOAutoreleasePool pool;
     ASSERT_TRUE(Show(fTree / "Reports"));
     ASSERT_NE(Field(), nullptr);
     Press(u'f', QOEventModifierFlagCommand);
@@ -166,6 +176,99 @@ TEST_F(RovanViewSearch, TabFromTheSearchFieldReachesTheListAndShiftTabComesBack)
     Press(QOTabCharacter, QOEventModifierFlagShift);
     EXPECT_TRUE(FieldHasFocus());
     EXPECT_EQ(Container()->searchTarget(), search);
+}
+
+// A click on a favourite in the sidebar while the view shows an unsaved search (made for editing,
+// a row of the user's, its criteria shown): the sheet asks (OK, Cancel, Other) and the search stays
+// until it is answered. Other goes to the favourite's folder; Cancel keeps the search, armed
+// again, and the sidebar no longer selects the favourite clicked.
+TEST_F(RovanViewSearch, ASidebarClickOnAnUnsavedSearchAsksOtherGoesAndCancelKeepsAndReselects) {
+    nodetest::CustomNodeReleases releases;
+    QOAutoreleasePool pool;
+    const TRENode other = nodetest::NodeAt(fTree / "Other");
+    ns::UseScriptedSidebarContainerForTesting('favs', true);
+    ns::SidebarItemSpec favourite;
+    favourite.target = other.GetNodeRef();
+    favourite.kinds = kNodeIsContainer;
+    ns::ReplaceSidebarItems(ns::SidebarContainer('favs'), {favourite});
+    struct ScriptedFavourites {
+        ~ScriptedFavourites() { ns::UseScriptedSidebarContainerForTesting('favs', false); }
+    } scripted;
+    auto text = [](const char* key) { return std::string(TString(LocalizedStringOrKey(TString(key).StringRef())).c_str()); };
+    ASSERT_TRUE(Show(fTree / "Reports"));
+    // The search, made for editing from Reports, with the user's row "name contains zebra".
+    QOMutableDictionary* criteria = QOMutableDictionary::dictionary();
+    criteria->setObject_forKey(QONumber::numberWithInt(int32_t('SCev')), QOSTR("RXScope"));
+    StFetchAndReleaseNodeForQuery builder;
+    builder.SetQuerySpec(TString("kMDItemFSName = \"*zebra*\"cd"), criteria, 1, TString(), false);
+    builder.SetHereLocation(nodetest::NodeAt(fTree / "Reports"));
+    const TRENode search = builder.NodeForQueryAlias();
+    Container()->setTargetPath(TRENodeVector{search});
+    ASSERT_TRUE(SpinUntil([&] { return Container()->target() == search; }));
+    Container()->cmdToggleSearchSlices(nullptr);
+    RV_TSearchSliceController* slice = Container()->searchSliceController();
+    ASSERT_NE(slice, nullptr);
+    QOMutableDictionary* row = QOMutableDictionary::dictionary();
+    row->setObject_forKey(QOArray::arrayWithObjects({kMDItemDisplayName, QONumber::numberWithInt(100),
+                                                     QONumber::numberWithInt(104)}),
+                          QOSTR("criteria"));
+    row->setObject_forKey(QOArray::arrayWithObjects({QOSTR("Name"), QOSTR("contains"), QOSTR("zebra")}),
+                          QOSTR("displayValues"));
+    row->setObject_forKey(QONumber::numberWithInt(0), QOSTR("rowType"));
+    row->setObject_forKey(QOArray::array(), QOSTR("subrows"));
+    slice->setCriteriaTo(QOArray::arrayWithObjects({row}));
+    slice->criteriaSliceChange();
+    rovantest::DrainMainRunLoop();
+    ASSERT_TRUE(Container()->targetIsUnsavedSmartFolder());
+
+    RV_TSidebarViewController* sidebar = Container()->sidebarSplitViewController()->sidebarViewController();
+    ASSERT_NE(sidebar, nullptr);
+    RV_TSidebarView* outline = sidebar->sidebar();
+    QOInteger favouriteRow = -1;
+    ASSERT_TRUE(SpinUntil([&] {
+        for (QOInteger r = 0; r < outline->numberOfRows() && favouriteRow < 0; ++r)
+            if (sidebar->nodeForItem(outline->itemAtRow(r)).Name() == other.Name()) favouriteRow = r;
+        return favouriteRow >= 0;
+    })) << "the sidebar does not list the favourite";
+
+    // Cancel first, then, asked again at the next click, Other.
+    const struct {
+        const char* name;
+        long button; // 1 Cancel, 2 Other
+        bool leaves;
+    } cases[] = {{"cancel", 1, false}, {"other", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rovantest::AlertRecorder alerts(QOAlertAnswer::Click(c.button));
+        const QORect rect = outline->rectOfRow(favouriteRow);
+        toolkittest::Click(outline->convertPoint_toView({rect.origin.x + rect.size.width / 2,
+                                                         rect.origin.y + rect.size.height / 2},
+                                                        nullptr),
+                           fWindow.get());
+        ASSERT_TRUE(SpinUntil([&] { return alerts.Count() == 1 && alerts.Records()[0].response != 0; }))
+                << "no sheet; the view shows " << Container()->target().Name().c_str();
+        const QOAlertRecord& sheet = alerts.Records()[0];
+        EXPECT_TRUE(sheet.sheet);
+        EXPECT_EQ(sheet.messageText, text("FF62"));
+        ASSERT_EQ(sheet.titles.size(), 3u);
+        EXPECT_EQ(sheet.titles[0], text("AL2"));
+        EXPECT_EQ(sheet.titles[2], text("AL9"));
+        EXPECT_TRUE(SpinUntil([&] { return Container()->smartDiscardSearchAction() == 0; }));
+        if (c.leaves) {
+            EXPECT_TRUE(SpinUntil([&] { return Container()->target() == other; }));
+        } else {
+            EXPECT_EQ(Container()->target(), search);
+            EXPECT_TRUE(Container()->targetIsUnsavedSmartFolder()) << "the search is guarded again";
+            EXPECT_TRUE(SpinUntil([&] { return outline->selectedRow() != favouriteRow; }))
+                    << "the favourite clicked stays selected in the sidebar";
+        }
+    }
+    // The view goes inside the test's pool, with what the sheets left autoreleased.
+    fView->windowOrderedOut();
+    fWindow->orderOut(nullptr);
+    fView = nullptr;
+    fWindow = nullptr;
+    rovantest::DrainMainRunLoop();
 }
 
 } // namespace

@@ -404,6 +404,33 @@ TEST_F(CriteriaRowsTest, DurationFieldsAreHalfWidthAndCancellingTheChooserStillW
     EXPECT_EQ(stored->count(), 2u);
 }
 
+// "Other…", the first menu's last item, opens the attribute chooser as a sheet on the rows' window,
+// the rows its delegate: cancelling it reaches them (the root attributes written), the row as it was.
+TEST_F(CriteriaRowsTest, TheOtherItemOpensTheChooserWithTheRowsAsItsDelegate) {
+    QOAutoreleasePool pool;
+    window->makeKeyAndOrderFront(nullptr);
+    criteria->showCriteria(QOArray::array());
+    QOPopUpButton* first = Editor()->popUpButtonForColumn_ofRow(0, 0);
+    ASSERT_TRUE(first);
+    const long other = first->menu()->numberOfItems() - 1;
+    ASSERT_EQ(first->menu()->itemAtIndex(other)->title()->utf8(), "Other…");
+    first->menu()->performActionForItemAtIndex(other);
+    rovantest::DrainMainRunLoop();
+    QOWindow* sheet = window->attachedSheet();
+    ASSERT_TRUE(sheet) << "no chooser sheet";
+    auto* chooser = qo_cast<RV_TSearchCriteriaSheetController>(sheet->windowController());
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->delegate(), static_cast<TSearchCriteriaSheetDelegate*>(criteria.get()));
+    EXPECT_EQ(chooser->parentWindow(), window.get());
+    EXPECT_FALSE(RV_TUserDefaults::objectForRegID(QOClassMsg{}, UDefaults::RegistryID(302)));
+    chooser->cancelButtonPressed(nullptr);
+    ASSERT_TRUE(rovantest::SpinMainRunLoopUntil([&] { return !window->attachedSheet(); }, 30.0));
+    EXPECT_TRUE(RV_TUserDefaults::objectForRegID(QOClassMsg{}, UDefaults::RegistryID(302)))
+            << "the rows did not hear the chooser's end";
+    EXPECT_EQ(BarText(Editor()->criteriaForRow(0)->objectAtIndex(0)), "kMDItemKind");
+    window->orderOut(nullptr);
+}
+
 // -- The search bar on a query node of a real folder
 
 class TSliceContainer : public QOObject, public TSearchSliceContainer {
