@@ -23,6 +23,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -1093,44 +1094,50 @@ bool AppendBound(SlicesText& out, const SlicesBound& bound) {
     return bound.kind == SlicesBound::kNumber && AppendNumberOperand(out, bound.number);
 }
 
-// The text escaped for a quoted value, as QuoteForGlimra escapes it.
-void AppendQuoted(SlicesText& out, std::u16string_view text) {
-    size_t from = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit != u'\\' && unit != u'"' && unit != u'*') continue;
-        out.append(text.substr(from, i - from));
-        out.push_back(u'\\');
-        from = i;
-    }
-    out.append(text.substr(from));
-}
-
 // `(F op "before VALUE after"mods)`, or for an empty field the any-attribute form on both text
 // sources.
 void AppendQuotedForm(SlicesText& out, KFStringRef field, std::string_view op, std::string_view before,
                       std::u16string_view value, std::string_view after, std::string_view modifiers) {
     out.push_back(u'(');
-    const auto one = [&](KFStringRef attribute, const char* any) {
+    size_t escapes = 0;
+    for (const char16_t unit : value)
+        escapes += unit == u'\\' || unit == u'"' || unit == u'*';
+    // One clause is sized first and written in place, the value escaped as QuoteForGlimra escapes
+    // it: the buffer grows once for it.
+    const auto one = [&](KFStringRef attribute, std::string_view any) {
+        const std::u16string_view name = attribute ? attribute->view() : std::u16string_view();
+        const size_t nameLength = attribute ? name.size() : any.size();
+        const size_t at = out.size();
+        out.resize(at + nameLength + 1 + op.size() + 2 + before.size() + value.size() + escapes + after.size() + 1 +
+                   modifiers.size());
+        char16_t* to = out.data() + at;
+        const auto ascii = [&to](std::string_view text) {
+            for (const char c : text)
+                *to++ = char16_t(static_cast<unsigned char>(c));
+        };
         if (attribute)
-            AppendUnits(out, attribute);
+            to = std::copy(name.begin(), name.end(), to);
         else
-            AppendUnits(out, any);
-        out.push_back(u' ');
-        AppendUnits(out, op);
-        AppendUnits(out, " \"");
-        AppendUnits(out, before);
-        AppendQuoted(out, value);
-        AppendUnits(out, after);
-        out.push_back(u'"');
-        AppendUnits(out, modifiers);
+            ascii(any);
+        *to++ = u' ';
+        ascii(op);
+        *to++ = u' ';
+        *to++ = u'"';
+        ascii(before);
+        for (const char16_t unit : value) {
+            if (unit == u'\\' || unit == u'"' || unit == u'*') *to++ = u'\\';
+            *to++ = unit;
+        }
+        ascii(after);
+        *to++ = u'"';
+        ascii(modifiers);
     };
     if (field && field->length()) {
-        one(field, nullptr);
+        one(field, "");
     } else {
         one(nullptr, "*");
         AppendUnits(out, " || ");
-        one(kMDItemTextContent, nullptr);
+        one(kMDItemTextContent, "");
     }
     out.push_back(u')');
 }
@@ -1411,8 +1418,10 @@ TString RV_TSlicesInterpreter::queryStringForRules_searchSystemFiles_fileNameOnl
     if (written == 0) return TString();
     if (written > 1) out.push_back(u')');
     const std::u16string_view text = std::u16string_view(out).substr(written == 1 ? 1 : 0);
-    TAutoRef<KFStringRef> made(QOString::newWithCharacters(text.data(), text.size()));
-    return TString(made.get());
+    // The new string is adopted as it is made: no reference taken and given back.
+    TString result;
+    result.SetFromUniChars(reinterpret_cast<const unsigned short*>(text.data()), long(text.size()));
+    return result;
 }
 
 TQORef<RV_TMDUserSearch> RV_TSlicesInterpreter::searchForRules(KFArrayRef rules) const {
