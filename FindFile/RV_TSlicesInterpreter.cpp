@@ -35,6 +35,8 @@
 #include <utility>
 #include <vector>
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // The display keys of the criterion codes; value fields and separators have none.
@@ -331,7 +333,7 @@ bool IsQueryAttributeName(KFStringRef name) {
     // form alone decides; the query's own words stay out.
     const std::u16string_view text = name->view();
     if (!IsSlicesIdentifier(text)) return false;
-    return text != u"InRange" && text != u"true" && text != u"false";
+    return text != u"InRange"sv && text != u"true"sv && text != u"false"sv;
 }
 
 bool IsQueryTypeIdentifier(KFStringRef type) {
@@ -687,7 +689,7 @@ void ApplyText(KFTypeRef value, SlicesParts& p) {
     std::optional<TString> shown, trimmedHeld;
     KFStringRef text = SlicesTextOf(value, shown);
     if (!text) return;
-    const bool raw = p.fieldIs(u"com_meridane_RawQueryAttribute");
+    const bool raw = p.fieldIs(u"com_meridane_RawQueryAttribute"sv);
     if (raw || p.op == SlicesOp::kEquals || p.op == SlicesOp::kNotEquals) {
         KFStringRef trimmed = SlicesTrimmed(text, trimmedHeld);
         if (!trimmed->length()) return;
@@ -1009,7 +1011,7 @@ void ApplyCode(int32_t code, KFTypeRef value, SlicesParts& p) {
 
 void ApplyAttribute(KFStringRef criterion, SlicesParts& p) {
     const std::u16string_view name = criterion->view();
-    if (name.substr(0, 13) != u"com_meridane_") {
+    if (name.substr(0, 13) != u"com_meridane_"sv) {
         if (name == kMDItemKind->view()) {
             p.field = kMDItemContentTypeTree;
         } else if (name == kMDItemFSLabel->view()) {
@@ -1019,22 +1021,22 @@ void ApplyAttribute(KFStringRef criterion, SlicesParts& p) {
         }
         return;
     }
-    if (name == u"com_meridane_UserSearchStringAttribute") {
+    if (name == u"com_meridane_UserSearchStringAttribute"sv) {
         p.field = KFSTR("");
         p.op = SlicesOp::kMatchWordPrefix;
-    } else if (name == u"com_meridane_FileExtensionAttribute") {
+    } else if (name == u"com_meridane_FileExtensionAttribute"sv) {
         p.op = SlicesOp::kStringExtension;
         p.field = kMDItemFileName;
-    } else if (name == u"com_meridane_RawQueryAttribute") {
+    } else if (name == u"com_meridane_RawQueryAttribute"sv) {
         p.field = criterion;
-    } else if (name == u"com_meridane_CompoundSliceAll") {
+    } else if (name == u"com_meridane_CompoundSliceAll"sv) {
         p.compound = SlicesCompound::kAll;
-    } else if (name == u"com_meridane_CompoundSliceAny") {
+    } else if (name == u"com_meridane_CompoundSliceAny"sv) {
         p.compound = SlicesCompound::kAny;
-    } else if (name == u"com_meridane_CompoundSliceNone") {
+    } else if (name == u"com_meridane_CompoundSliceNone"sv) {
         p.compound = SlicesCompound::kNoneOf;
-    } else if (name == u"com_meridane_SearchSystemFilesAttribute" ||
-               name == u"com_meridane_SearchGlimraItemsAttribute") {
+    } else if (name == u"com_meridane_SearchSystemFilesAttribute"sv ||
+               name == u"com_meridane_SearchGlimraItemsAttribute"sv) {
         // The code column sets the flag.
     } else {
         p.field = criterion;
@@ -1145,10 +1147,10 @@ void AppendQuotedForm(SlicesText& out, KFStringRef field, std::string_view op, s
 const char* InLastUnit(KFStringRef units) {
     if (!units) return nullptr;
     const std::u16string_view u = units->view();
-    if (u == u"UNITS_DAYS") return "d";
-    if (u == u"UNITS_WEEKS") return "w";
-    if (u == u"UNITS_MONTHS") return "M";
-    if (u == u"UNITS_YEARS") return "Y";
+    if (u == u"UNITS_DAYS"sv) return "d";
+    if (u == u"UNITS_WEEKS"sv) return "w";
+    if (u == u"UNITS_MONTHS"sv) return "M";
+    if (u == u"UNITS_YEARS"sv) return "Y";
     return nullptr;
 }
 
