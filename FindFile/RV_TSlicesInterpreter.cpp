@@ -23,6 +23,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -33,6 +34,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -330,7 +333,7 @@ bool IsQueryAttributeName(KFStringRef name) {
     // form alone decides; the query's own words stay out.
     const std::u16string_view text = name->view();
     if (!IsSlicesIdentifier(text)) return false;
-    return text != u"InRange" && text != u"true" && text != u"false";
+    return text != u"InRange"sv && text != u"true"sv && text != u"false"sv;
 }
 
 bool IsQueryTypeIdentifier(KFStringRef type) {
@@ -686,7 +689,7 @@ void ApplyText(KFTypeRef value, SlicesParts& p) {
     std::optional<TString> shown, trimmedHeld;
     KFStringRef text = SlicesTextOf(value, shown);
     if (!text) return;
-    const bool raw = p.fieldIs(u"com_meridane_RawQueryAttribute");
+    const bool raw = p.fieldIs(u"com_meridane_RawQueryAttribute"sv);
     if (raw || p.op == SlicesOp::kEquals || p.op == SlicesOp::kNotEquals) {
         KFStringRef trimmed = SlicesTrimmed(text, trimmedHeld);
         if (!trimmed->length()) return;
@@ -1008,7 +1011,7 @@ void ApplyCode(int32_t code, KFTypeRef value, SlicesParts& p) {
 
 void ApplyAttribute(KFStringRef criterion, SlicesParts& p) {
     const std::u16string_view name = criterion->view();
-    if (name.substr(0, 13) != u"com_meridane_") {
+    if (name.substr(0, 13) != u"com_meridane_"sv) {
         if (name == kMDItemKind->view()) {
             p.field = kMDItemContentTypeTree;
         } else if (name == kMDItemFSLabel->view()) {
@@ -1018,22 +1021,22 @@ void ApplyAttribute(KFStringRef criterion, SlicesParts& p) {
         }
         return;
     }
-    if (name == u"com_meridane_UserSearchStringAttribute") {
+    if (name == u"com_meridane_UserSearchStringAttribute"sv) {
         p.field = KFSTR("");
         p.op = SlicesOp::kMatchWordPrefix;
-    } else if (name == u"com_meridane_FileExtensionAttribute") {
+    } else if (name == u"com_meridane_FileExtensionAttribute"sv) {
         p.op = SlicesOp::kStringExtension;
         p.field = kMDItemFileName;
-    } else if (name == u"com_meridane_RawQueryAttribute") {
+    } else if (name == u"com_meridane_RawQueryAttribute"sv) {
         p.field = criterion;
-    } else if (name == u"com_meridane_CompoundSliceAll") {
+    } else if (name == u"com_meridane_CompoundSliceAll"sv) {
         p.compound = SlicesCompound::kAll;
-    } else if (name == u"com_meridane_CompoundSliceAny") {
+    } else if (name == u"com_meridane_CompoundSliceAny"sv) {
         p.compound = SlicesCompound::kAny;
-    } else if (name == u"com_meridane_CompoundSliceNone") {
+    } else if (name == u"com_meridane_CompoundSliceNone"sv) {
         p.compound = SlicesCompound::kNoneOf;
-    } else if (name == u"com_meridane_SearchSystemFilesAttribute" ||
-               name == u"com_meridane_SearchGlimraItemsAttribute") {
+    } else if (name == u"com_meridane_SearchSystemFilesAttribute"sv ||
+               name == u"com_meridane_SearchGlimraItemsAttribute"sv) {
         // The code column sets the flag.
     } else {
         p.field = criterion;
@@ -1093,44 +1096,50 @@ bool AppendBound(SlicesText& out, const SlicesBound& bound) {
     return bound.kind == SlicesBound::kNumber && AppendNumberOperand(out, bound.number);
 }
 
-// The text escaped for a quoted value, as QuoteForGlimra escapes it.
-void AppendQuoted(SlicesText& out, std::u16string_view text) {
-    size_t from = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit != u'\\' && unit != u'"' && unit != u'*') continue;
-        out.append(text.substr(from, i - from));
-        out.push_back(u'\\');
-        from = i;
-    }
-    out.append(text.substr(from));
-}
-
 // `(F op "before VALUE after"mods)`, or for an empty field the any-attribute form on both text
 // sources.
 void AppendQuotedForm(SlicesText& out, KFStringRef field, std::string_view op, std::string_view before,
                       std::u16string_view value, std::string_view after, std::string_view modifiers) {
     out.push_back(u'(');
-    const auto one = [&](KFStringRef attribute, const char* any) {
+    size_t escapes = 0;
+    for (const char16_t unit : value)
+        escapes += unit == u'\\' || unit == u'"' || unit == u'*';
+    // One clause is sized first and written in place, the value escaped as QuoteForGlimra escapes
+    // it: the buffer grows once for it.
+    const auto one = [&](KFStringRef attribute, std::string_view any) {
+        const std::u16string_view name = attribute ? attribute->view() : std::u16string_view();
+        const size_t nameLength = attribute ? name.size() : any.size();
+        const size_t at = out.size();
+        out.resize(at + nameLength + 1 + op.size() + 2 + before.size() + value.size() + escapes + after.size() + 1 +
+                   modifiers.size());
+        char16_t* to = out.data() + at;
+        const auto ascii = [&to](std::string_view text) {
+            for (const char c : text)
+                *to++ = char16_t(static_cast<unsigned char>(c));
+        };
         if (attribute)
-            AppendUnits(out, attribute);
+            to = std::copy(name.begin(), name.end(), to);
         else
-            AppendUnits(out, any);
-        out.push_back(u' ');
-        AppendUnits(out, op);
-        AppendUnits(out, " \"");
-        AppendUnits(out, before);
-        AppendQuoted(out, value);
-        AppendUnits(out, after);
-        out.push_back(u'"');
-        AppendUnits(out, modifiers);
+            ascii(any);
+        *to++ = u' ';
+        ascii(op);
+        *to++ = u' ';
+        *to++ = u'"';
+        ascii(before);
+        for (const char16_t unit : value) {
+            if (unit == u'\\' || unit == u'"' || unit == u'*') *to++ = u'\\';
+            *to++ = unit;
+        }
+        ascii(after);
+        *to++ = u'"';
+        ascii(modifiers);
     };
     if (field && field->length()) {
-        one(field, nullptr);
+        one(field, "");
     } else {
         one(nullptr, "*");
         AppendUnits(out, " || ");
-        one(kMDItemTextContent, nullptr);
+        one(kMDItemTextContent, "");
     }
     out.push_back(u')');
 }
@@ -1138,10 +1147,10 @@ void AppendQuotedForm(SlicesText& out, KFStringRef field, std::string_view op, s
 const char* InLastUnit(KFStringRef units) {
     if (!units) return nullptr;
     const std::u16string_view u = units->view();
-    if (u == u"UNITS_DAYS") return "d";
-    if (u == u"UNITS_WEEKS") return "w";
-    if (u == u"UNITS_MONTHS") return "M";
-    if (u == u"UNITS_YEARS") return "Y";
+    if (u == u"UNITS_DAYS"sv) return "d";
+    if (u == u"UNITS_WEEKS"sv) return "w";
+    if (u == u"UNITS_MONTHS"sv) return "M";
+    if (u == u"UNITS_YEARS"sv) return "Y";
     return nullptr;
 }
 
@@ -1411,8 +1420,10 @@ TString RV_TSlicesInterpreter::queryStringForRules_searchSystemFiles_fileNameOnl
     if (written == 0) return TString();
     if (written > 1) out.push_back(u')');
     const std::u16string_view text = std::u16string_view(out).substr(written == 1 ? 1 : 0);
-    TAutoRef<KFStringRef> made(QOString::newWithCharacters(text.data(), text.size()));
-    return TString(made.get());
+    // The new string is adopted as it is made: no reference taken and given back.
+    TString result;
+    result.SetFromUniChars(reinterpret_cast<const unsigned short*>(text.data()), long(text.size()));
+    return result;
 }
 
 TQORef<RV_TMDUserSearch> RV_TSlicesInterpreter::searchForRules(KFArrayRef rules) const {
