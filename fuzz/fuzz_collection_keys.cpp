@@ -21,6 +21,7 @@
 #include "Platform/Object/QOSet.h"
 #include "Platform/Object/QOString.h"
 #include "Platform/Object/QOURL.h"
+#include "Platform/Toolkit/QOAlert.h"
 #include "Platform/Toolkit/QOEvent.h"
 #include "Platform/Toolkit/QOScrollView.h"
 
@@ -129,6 +130,11 @@ void rovanfuzz::SetUpTarget(const std::string& home) {
     for (const char* name : kNames)
         close(open((folder + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
     NodeSetCustomNodesCallBacks(TCustomNode::ReleaseCustomNodeCallback, 1);
+    // A key that asks first (deleting at once asks to confirm) is answered by Escape: the items
+    // stay for the next input.
+    QOAlertAnswer cancel = QOAlertAnswer::Key(QOEscapeCharacter);
+    cancel.then = [](QOAlert*) { QOAlertScript::ClearRecords(); };
+    QOAlertScript::Begin(cancel);
     const TRENode target(QOURL::fileURLWithPath(QOString::stringWithUTF8String(folder.c_str())));
     auto* made = new RVFuzzCollectionKeys;
     // Kept for the whole run.

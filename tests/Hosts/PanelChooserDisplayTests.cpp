@@ -3028,7 +3028,7 @@ TEST_F(PanelSearchDisplay, CtrlFTheFoldersScopeAKindRowAndTabToTheListChooseTheP
     const ProgramRun run = panel.finish(30);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, Path("zebra-photo.jpg") + "\n") << run.err;
-
+}
 
 // Escape in a column cancels the panel as in the list: nothing printed, status 1.
 TEST_F(PanelColumnsDisplay, EscapeInAColumnCancels) {
