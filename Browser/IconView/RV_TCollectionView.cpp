@@ -23,6 +23,7 @@ QO_DEFINE_PROTOCOL(TCollectionViewItemViewProtocol, {})
 QO_DEFINE_CLASS(RV_TCollectionView, QOCollectionView)
 QO_ADOPTS(TMarkTornDown)
 QO_METHOD(aboutToTearDown, "aboutToTearDown")
+QO_METHOD(mouseDownAbandoned, "mouseDownAbandoned:")
 QO_END_CLASS
 
 // What the view's lookup by represented object is asked with for a node: equal to the node's
@@ -253,6 +254,10 @@ void RV_TCollectionView::mouseUp(QOEvent* event) {
     StSelectionCoalescer coalescer(d.get(), event);
     if (d) d->handleMouseUp(event);
     QOCollectionView::mouseUp(event);
+}
+
+void RV_TCollectionView::mouseDownAbandoned(QOEvent* event) {
+    if (TQORef<TCollectionViewDelegateProtocol> d = _collectionViewDelegate.LockRef()) d->handleMouseDownAbandoned(event);
 }
 
 void RV_TCollectionView::keyDown(QOEvent* event) {

@@ -108,6 +108,8 @@ public:
     void rightMouseDown(QOEvent* event) override;
     void mouseDragged(QOEvent* event) override;
     void mouseUp(QOEvent* event) override;
+    // The window's word that the press this view took will get no release.
+    void mouseDownAbandoned(QOEvent* event);
     void keyDown(QOEvent* event) override;
     // The look-up gesture: the delegate first; only its false answer reaches the toolkit view.
     virtual void optivWithEvent(QOEvent* event);

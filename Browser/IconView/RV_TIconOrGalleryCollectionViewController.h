@@ -77,6 +77,8 @@ public:
     // Ends a double click by opening the selection (true), or starts a delayed rename of the
     // pressed item.
     bool handleMouseUp(QOEvent* event) override;
+    // A press that gets no release is forgotten: no later release may open or rename for it.
+    void handleMouseDownAbandoned(QOEvent* event) override;
 
     // -- Pressure clicks (preferences 110, 116 and 117 gate them).
     void _setUpImmediateActionGestureRecognizers();

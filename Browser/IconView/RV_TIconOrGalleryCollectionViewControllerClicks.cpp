@@ -202,6 +202,12 @@ bool RV_TIconOrGalleryCollectionViewController::handleMouseUp(QOEvent* event) {
     return opened;
 }
 
+void RV_TIconOrGalleryCollectionViewController::handleMouseDownAbandoned(QOEvent* event) {
+    (void)event;
+    forgetPress();
+    setMouseDownEventForDrag(nullptr);
+}
+
 void RV_TIconOrGalleryCollectionViewController::forgetPress() {
     _nodeClickedOnMouseDown = TRENode();
     setNodeToDoubleClick(nullptr);

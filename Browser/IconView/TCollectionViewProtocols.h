@@ -44,6 +44,10 @@ public:
         (void)event;
         return false;
     }
+    // The press the view took ended without its release (the window routed a later press).
+    virtual void handleMouseDownAbandoned(QOEvent* event) {
+        (void)event;
+    }
     // -- Keys: true when the key was consumed.
     virtual bool handleKeyDown_currentKey(QOEvent* event, uint16_t currentKey) {
         (void)event;

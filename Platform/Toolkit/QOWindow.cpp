@@ -873,6 +873,16 @@ void QOWindow::routeMouse(QOEvent* event) {
     case QOEventTypeRightMouseDown:
     case QOEventTypeOtherMouseDown:
         if (!mouseDownReachesView(event, hit)) return;
+        // A press whose release never came ends before the next one starts: the view that took
+        // it (or the nearest superview that listens) is told, and no release will reach it.
+        if (QOStrong<QOView> abandoned = std::move(downView)) {
+            static const QOSel sAbandoned("mouseDownAbandoned:");
+            for (QOView* v = abandoned.get(); v; v = v->superview())
+                if (v->respondsToSelector(sAbandoned)) {
+                    v->performSelector_withObject(sAbandoned, event);
+                    break;
+                }
+        }
         downView = hit;
         // A left mouse-down with Control is a context click: it opens the context menu.
         if (hit && type == QOEventTypeLeftMouseDown &&

@@ -226,6 +226,47 @@ TEST_F(IconClicks, ADragPastFourPointsForgetsThePendingRenameAndDoubleClick) {
     }
 }
 
+TEST_F(IconClicks, APressWhoseReleaseNeverCameIsForgottenWhenTheNextPressGoesElsewhere) {
+    Show();
+    // Another control of the window, over a corner of the view.
+    TQORef<QOView> other = AdoptQORef((new QOView)->initWithFrame(QORect{{0, 0}, {20, 20}}));
+    fHost->window()->contentView()->addSubview(other.get());
+    const QOPoint elsewhere{10, 10};
+    ASSERT_EQ(fHost->window()->contentView()->hitTest(elsewhere), other.get());
+    struct Case {
+        const char* what;
+        long clicks;
+        QOEventModifierFlags flags;
+    };
+    const Case cases[] = {
+        {"a press on the only selected item's title", 1, 0},
+        {"a second press of a double click", 2, 0},
+        {"a Command press", 1, QOEventModifierFlagCommand},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Select({"beta.txt"});
+        const QOPoint title = fHost->TitlePointOf(Node("beta.txt"));
+        fHost->ClickAt(title, 1);
+        if (c.clicks < 2) rovantest::SpinMainRunLoopFor(QOEventDoubleClickInterval() + 0.2);
+        Controller()->stopEditing(true);
+        Select({"beta.txt"});
+        fHost->SendMouse(QOEventTypeLeftMouseDown, title, c.clicks, c.flags);
+        ASSERT_TRUE(Controller()->nodeClickedOnMouseDown());
+        // The release is lost; the next press and its release go to the other control.
+        fHost->SendMouse(QOEventTypeLeftMouseDown, elsewhere);
+        fHost->SendMouse(QOEventTypeLeftMouseUp, elsewhere);
+        EXPECT_EQ(Controller()->nodeClickedOnMouseDown(), TRENode());
+        EXPECT_FALSE(Controller()->doubleClickOnMouseUp());
+        EXPECT_FALSE(Controller()->startEditingOnMouseUp());
+        // A stray release over the title later neither renames nor opens.
+        fHost->SendMouse(QOEventTypeLeftMouseUp, title, c.clicks);
+        WaitPastTheEditorsDelay();
+        EXPECT_FALSE(Editing());
+        EXPECT_EQ(fHost->container()->notices.openSelection, 0);
+    }
+}
+
 TEST_F(IconClicks, TheRenameCommandOpensTheEditorAtOnceForOneSelectedItemOnly) {
     Show();
     Select({"alpha.txt", "beta.txt"});

@@ -109,6 +109,10 @@ void IconControllerHost::ClickAt(QOPoint at, long clickCount, QOEventModifierFla
                   IconHostMouse(QOEventTypeLeftMouseUp, at, window(), flags, clickCount)});
 }
 
+void IconControllerHost::SendMouse(QOEventType type, QOPoint at, long clickCount, QOEventModifierFlags flags) {
+    IconHostSend({IconHostMouse(type, at, window(), flags, clickCount)});
+}
+
 void IconControllerHost::DragAt(QOPoint from, const std::vector<QOPoint>& through) {
     std::vector<QOEvent*> events{IconHostMouse(QOEventTypeLeftMouseDown, from, window(), 0, 1)};
     for (QOPoint p : through) events.push_back(IconHostMouse(QOEventTypeLeftMouseDragged, p, window(), 0, 1));

@@ -62,6 +62,8 @@ public:
     // A press whose pressure reaches `stage` (0: a plain click), then `dragTo` (when given) and
     // the release.
     void PressAt(QOPoint at, long stage, std::optional<QOPoint> dragTo = std::nullopt);
+    // One mouse event at the point, alone (a press whose release goes elsewhere, a lone release).
+    void SendMouse(QOEventType type, QOPoint at, long clickCount = 1, QOEventModifierFlags flags = 0);
     // A right press and release at the point.
     void RightClickAt(QOPoint at);
 
