@@ -13,6 +13,9 @@
 #include "Platform/NodeServices/NSSidebarContainers.h"
 #include "Nodes/TMDQueryAliasNode.h"
 #include "Nodes/TNodeEvent.h"
+#include "Platform/Metadata/MDItemAttributes.h"
+#include "Platform/NodeServices/NodeServices.h"
+#include "Platform/Object/QOObject.h"
 #include "Platform/Object/QODictionary.h"
 #include "Platform/Object/QOValue.h"
 #include "Platform/Toolkit/QOApplication.h"
@@ -64,12 +67,19 @@ protected:
         Write(fTree / "Other" / "quarterly-zebra-old.txt");
     }
     void TearDown() override {
+        Close();
+        fs::remove_all(fTree);
+    }
+    // Closes the view as a host does. What the test body autoreleased outside a pool (the
+    // window's key and order notifications name the window) sits in the thread's fallback pool
+    // until the thread ends: drained here, the window goes now, and with it the view.
+    void Close() {
         if (fView) fView->windowOrderedOut();
         if (fWindow) fWindow->orderOut(nullptr);
         fView = nullptr;
         fWindow = nullptr;
+        QOAutoreleasePool::DrainFallback();
         rovantest::DrainMainRunLoop();
-        fs::remove_all(fTree);
     }
     static void Write(const fs::path& path) {
         FILE* f = std::fopen(path.c_str(), "w");
@@ -149,6 +159,38 @@ TEST_F(RovanViewSearch, CtrlFAndTypingListTheHomeFoldersMatchesAndEmptyingTheFie
     EXPECT_TRUE(SpinUntil([&] { return Container()->target() == nodetest::NodeAt(reports); }));
     EXPECT_FALSE(Container()->searchTarget());
     EXPECT_TRUE(SpinUntil([&] { return RowNames().count("notes.txt") == 1; }));
+}
+
+// Closing the view with a search shown lets its query go: the hits stop being hits of a live
+// query (its records, watches and hits container go with the query node).
+TEST_F(RovanViewSearch, ClosingTheViewWithASearchShownReleasesItsQuery) {
+    ASSERT_TRUE(Show(fTree / "Reports"));
+    Press(u'f', QOEventModifierFlagCommand);
+    ASSERT_TRUE(FieldHasFocus());
+    for (char c : std::string("zebra")) Press(char16_t(c));
+    ASSERT_TRUE(SpinUntil([&] { return RowNames().count("quarterly-zebra-old.txt") == 1; }));
+    TRENode hit;
+    {
+        auto* list = qo_cast<RV_TListViewController>(Container()->browserViewController());
+        ASSERT_NE(list, nullptr);
+        RV_TListView* outline = list->listView();
+        for (QOInteger row = 0; row < outline->numberOfRows() && !hit; ++row) {
+            const TRENode node = ListViewItemNode(outline->itemAtRow(row));
+            if (node && node.Name() == TString("quarterly-zebra-old.txt")) hit = node;
+        }
+    }
+    ASSERT_TRUE(hit);
+    auto hitStatus = [&] {
+        KFTypeRef value = nullptr;
+        const OSStatus status = NodeCopyMDAttributeForHit(hit.GetNodeRef(), kMDItemDisplayName, &value);
+        if (value) KFRelease(value);
+        return status;
+    };
+    EXPECT_EQ(hitStatus(), kNodeNoErr);
+
+    Close();
+    EXPECT_TRUE(SpinUntil([&] { return hitStatus() == kNodeNotAHitErr; }))
+        << "the query of the closed view is still alive";
 }
 
 // The key view loop from the search field: Tab while the field is edited (the run loop turning)
