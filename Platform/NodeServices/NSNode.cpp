@@ -247,8 +247,9 @@ OpaqueNodeRef* ChildTable::insertOrFind(OpaqueNodeRef* node) {
 
 void ChildTable::appendAll(std::vector<OpaqueNodeRef*>& out) const {
     out.reserve(out.size() + fCount);
+    // A slot's node is read by value: the slots are packed, so no reference may bind to it.
     for (const Slot& s : fSlots)
-        if (s.node) out.push_back(s.node);
+        if (OpaqueNodeRef* node = s.node) out.push_back(node);
 }
 
 void ChildTable::erase(OpaqueNodeRef* node) {
