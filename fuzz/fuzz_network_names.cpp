@@ -31,11 +31,13 @@ std::string Unescaped(const char* text) {
 }
 
 void CheckNamed(NodeRef node, const std::string& name) {
-    char buffer[512];
+    // The name's length first: a name may be longer than any buffer chosen ahead.
     size_t length = 0;
-    QO_FATAL_CHECK(NodeGetRawName(node, buffer, sizeof buffer, &length) == kNodeNoErr,
+    NodeGetRawName(node, nullptr, 0, &length);
+    std::string buffer(length, '\0');
+    QO_FATAL_CHECK(NodeGetRawName(node, buffer.data(), buffer.size(), &length) == kNodeNoErr,
                    "a network node has no raw name");
-    QO_FATAL_CHECK(std::string(buffer, length) == name, "a network node is not named by its bytes");
+    QO_FATAL_CHECK(std::string(buffer.data(), length) == name, "a network node is not named by its bytes");
     KFStringRef display = nullptr;
     QO_FATAL_CHECK(NodeCopyPropertyAsKFString(node, kNodePropertyDisplayName, &display, nullptr, 0) ==
                            kNodeNoErr &&
