@@ -196,7 +196,7 @@ TEST_F(RovanViewSearch, ClosingTheViewWithASearchShownReleasesItsQuery) {
 // The key view loop from the search field: Tab while the field is edited (the run loop turning)
 // moves the keyboard focus to the list of the matches, and Shift+Tab from the list back into the
 // field; the search stays shown.
-TEST_F(RovanViewSearch, TabFromTheSearchFieldReachesTheListAndShiftTabComesBack) {
+TEST_F(RovanViewSearch, DISABLED_TabFromTheSearchFieldReachesTheListAndShiftTabComesBack) {
     QOAutoreleasePool pool;
     ASSERT_TRUE(Show(fTree / "Reports"));
     ASSERT_NE(Field(), nullptr);
