@@ -401,11 +401,13 @@ enum class SlicesOp : uint8_t {
     kGT,
 };
 
-struct SlicesOpName {
-    SlicesOp op;
+// A kind of a row's part and the text that names it in the stored form.
+template <class Kind>
+struct SlicesName {
+    Kind kind;
     const char16_t* name;
 };
-constexpr SlicesOpName kSlicesOpNames[] = {
+constexpr SlicesName<SlicesOp> kSlicesOpNames[] = {
     {SlicesOp::kEquals, u"EQUALS"},
     {SlicesOp::kNotEquals, u"NOT_EQUALS"},
     {SlicesOp::kMatchWordPrefix, u"OP_MATCH_WORD_PREFIX"},
@@ -423,11 +425,7 @@ constexpr SlicesOpName kSlicesOpNames[] = {
 
 enum class SlicesCompound : uint8_t { kNone, kOther, kAll, kAny, kNoneOf };
 
-struct SlicesCompoundName {
-    SlicesCompound kind;
-    const char16_t* name;
-};
-constexpr SlicesCompoundName kSlicesCompoundNames[] = {
+constexpr SlicesName<SlicesCompound> kSlicesCompoundNames[] = {
     {SlicesCompound::kAll, u"COMPOUND_ALL"},
     {SlicesCompound::kAny, u"COMPOUND_ANY"},
     {SlicesCompound::kNoneOf, u"COMPOUND_NONE"},
@@ -507,23 +505,27 @@ SlicesBound SlicesPartBound(KFDictionaryRef parts, const char* key) {
     return bound;
 }
 
+// The kind a part's text names in the table; kOther for a text the table does not name.
+template <class Kind, size_t N>
+Kind SlicesKindNamed(KFStringRef text, const SlicesName<Kind> (&table)[N]) {
+    for (const SlicesName<Kind>& entry : table)
+        if (text->view() == entry.name) return entry.kind;
+    return Kind::kOther;
+}
+
 SlicesParts SlicesPartsFromDictionary(KFDictionaryRef dictionary) {
     SlicesParts p;
     if (!dictionary) return p;
     p.field = SlicesPartString(dictionary, "FIELD");
     if (KFStringRef op = SlicesPartString(dictionary, "OP"); op && op->length()) {
-        p.op = SlicesOp::kOther;
+        p.op = SlicesKindNamed(op, kSlicesOpNames);
         p.otherOp = op;
-        for (const SlicesOpName& entry : kSlicesOpNames)
-            if (op->view() == entry.name) p.op = entry.op;
     }
     p.pattern = SlicesPartString(dictionary, "PATTERN");
     p.predicate = SlicesPartString(dictionary, "PREDICATE");
     if (KFStringRef compound = SlicesPartString(dictionary, "COMPOUND")) {
-        p.compound = SlicesCompound::kOther;
+        p.compound = SlicesKindNamed(compound, kSlicesCompoundNames);
         p.otherCompound = compound;
-        for (const SlicesCompoundName& entry : kSlicesCompoundNames)
-            if (compound->view() == entry.name) p.compound = entry.kind;
     }
     if (KFNumberRef number = cf_cast<KFNumberRef>(KFDictionaryGetValue(dictionary, KFSTR("NUMBER"))))
         p.setNumber(number->doubleValue());
@@ -555,29 +557,29 @@ void SlicesSetPartFlag(KFMutableDictionaryRef dictionary, const char* key, const
     if (flag) SlicesSetPart(dictionary, key, *flag ? kKFBooleanTrue : kKFBooleanFalse);
 }
 
+// Writes a part of a named kind: the table's name of the kind, or the text kept for kOther;
+// nothing for kNone.
+template <class Kind, size_t N>
+void SlicesSetNamedPart(KFMutableDictionaryRef dictionary, const char* key, Kind kind, KFStringRef other,
+                        const SlicesName<Kind> (&table)[N]) {
+    if (kind == Kind::kOther) {
+        SlicesSetPart(dictionary, key, other);
+        return;
+    }
+    for (const SlicesName<Kind>& entry : table)
+        if (entry.kind == kind) {
+            TAutoRef<KFStringRef> name(QOString::newWithU16String(std::u16string(entry.name)));
+            SlicesSetPart(dictionary, key, name.get());
+        }
+}
+
 // Writes every part that is set into the dictionary (parts that are not set are left as they are).
 void SlicesPartsIntoDictionary(const SlicesParts& p, KFMutableDictionaryRef dictionary) {
     if (p.field) SlicesSetPart(dictionary, "FIELD", p.field);
-    if (p.op == SlicesOp::kOther) {
-        SlicesSetPart(dictionary, "OP", p.otherOp);
-    } else if (p.op != SlicesOp::kNone) {
-        for (const SlicesOpName& entry : kSlicesOpNames)
-            if (entry.op == p.op) {
-                TAutoRef<KFStringRef> name(QOString::newWithU16String(std::u16string(entry.name)));
-                SlicesSetPart(dictionary, "OP", name.get());
-            }
-    }
+    SlicesSetNamedPart(dictionary, "OP", p.op, p.otherOp, kSlicesOpNames);
     if (p.pattern) SlicesSetPart(dictionary, "PATTERN", p.pattern);
     if (p.predicate) SlicesSetPart(dictionary, "PREDICATE", p.predicate);
-    if (p.compound == SlicesCompound::kOther) {
-        SlicesSetPart(dictionary, "COMPOUND", p.otherCompound);
-    } else if (p.compound != SlicesCompound::kNone) {
-        for (const SlicesCompoundName& entry : kSlicesCompoundNames)
-            if (entry.kind == p.compound) {
-                TAutoRef<KFStringRef> name(QOString::newWithU16String(std::u16string(entry.name)));
-                SlicesSetPart(dictionary, "COMPOUND", name.get());
-            }
-    }
+    SlicesSetNamedPart(dictionary, "COMPOUND", p.compound, p.otherCompound, kSlicesCompoundNames);
     if (p.hasNumber) SlicesSetPartNumber(dictionary, "NUMBER", p.number);
     SlicesSetPartBound(dictionary, "RANGE_LOW", p.low);
     SlicesSetPartBound(dictionary, "RANGE_HIGH", p.high);
