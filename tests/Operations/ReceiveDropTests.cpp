@@ -155,6 +155,28 @@ protected:
         fReceived.clear();
         return heard;
     }
+    // A drop of items with keys held, and the alert that must refuse it.
+    struct RefusedDrop {
+        const char* what;
+        TRENodeVector nodes;
+        QOEventModifierFlags keys;
+        std::string message;
+    };
+    // Each drop onto the target is refused with status 1: nothing sent, the source told no
+    // operation, and the one alert says why.
+    void ExpectEveryDropRefused(const TRENode& target, const std::vector<RefusedDrop>& drops) {
+        for (const RefusedDrop& d : drops) {
+            SCOPED_TRACE(d.what);
+            fAlerts.Clear();
+            receivedrop::TestDrag drag(d.nodes);
+            drag.SetModifiers(d.keys);
+            const auto [status, done] = drag.Receive(target, false, true);
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(done, QODragOperationNone);
+            EXPECT_EQ(fAlerts.Messages(), std::vector<std::string>{d.message});
+            EXPECT_TRUE(Heard().empty());
+        }
+    }
 
     nodetest::CustomNodeReleases fReleases;
     rovantest::TempDir fDir;
@@ -227,31 +249,14 @@ TEST_F(ReceiveDrop, ALockedTargetRefusesTheDropAndSaysWhy) {
     const TRENode target = NodeAt(fDir / "to");
     target.Sync();
     ASSERT_TRUE(target.IsLocked());
-    struct Case {
-        const char* what;
-        TRENodeVector nodes;
-        QOEventModifierFlags keys;
-        std::string message;
-    };
-    const Case cases[] = {
+    ExpectEveryDropRefused(target, {
         {"one file, no keys", {fA}, 0,
          "“a.txt” can’t be put into “to”. | “to” is locked, or on a disk that can’t be written to."},
         {"one file with Ctrl", {fA}, receivedrop::kCopyKey,
          "“a.txt” can’t be put into “to”. | “to” is locked, or on a disk that can’t be written to."},
         {"two files with Shift", {fA, fB}, receivedrop::kMoveKey,
          "The items can’t be put into “to”. | “to” is locked, or on a disk that can’t be written to."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fAlerts.Clear();
-        receivedrop::TestDrag drag(c.nodes);
-        drag.SetModifiers(c.keys);
-        const auto [status, done] = drag.Receive(target, false, true);
-        EXPECT_EQ(status, 1);
-        EXPECT_EQ(done, QODragOperationNone);
-        EXPECT_EQ(fAlerts.Messages(), std::vector<std::string>{c.message});
-        EXPECT_TRUE(Heard().empty());
-    }
+    });
     EXPECT_TRUE(rovantest::FolderListing(fDir / "to").empty());
     EXPECT_EQ(rovantest::FolderListing(fDir / "from"), (std::set<std::string>{"Folder", "a.txt", "b.txt"}));
 }
@@ -263,28 +268,12 @@ TEST_F(ReceiveDrop, AReadOnlyVolumeRefusesTheDropAndSaysWhy) {
     if (!volume.made()) GTEST_SKIP() << "no volume can be mounted here";
     const TRENode target = NodeAt(fDir / "disk");
     target.Sync();
-    const struct {
-        const char* what;
-        TRENodeVector nodes;
-        QOEventModifierFlags keys;
-        std::string message;
-    } cases[] = {
+    ExpectEveryDropRefused(target, {
         {"one file, no keys", {fA}, 0,
          "“a.txt” can’t be put into “disk”. | “disk” is locked, or on a disk that can’t be written to."},
         {"two files with Ctrl", {fA, fB}, receivedrop::kCopyKey,
          "The items can’t be put into “disk”. | “disk” is locked, or on a disk that can’t be written to."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        fAlerts.Clear();
-        receivedrop::TestDrag drag(c.nodes);
-        drag.SetModifiers(c.keys);
-        const auto [status, done] = drag.Receive(target, false, true);
-        EXPECT_EQ(status, 1);
-        EXPECT_EQ(done, QODragOperationNone);
-        EXPECT_EQ(fAlerts.Messages(), std::vector<std::string>{c.message});
-        EXPECT_TRUE(Heard().empty());
-    }
+    });
     EXPECT_EQ(rovantest::FolderListing(fDir / "disk"), (std::set<std::string>{"kept.txt"}));
     EXPECT_EQ(rovantest::FolderListing(fDir / "from"), (std::set<std::string>{"Folder", "a.txt", "b.txt"}));
 }
