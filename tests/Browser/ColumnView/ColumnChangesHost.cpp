@@ -7,6 +7,7 @@
 #include "Platform/Object/QOObject.h"
 #include "Platform/Toolkit/QOAnimationContext.h"
 #include "support/RunLoopSupport.h"
+#include "tests/Nodes/NodeTestSupport.h"
 
 QO_DEFINE_CLASS(RVChangesColumnViewController, RV_TColumnViewController)
 QO_END_CLASS
@@ -166,6 +167,16 @@ TDataSourceChangeList ChangeListFor(const TRENode& container, TBVDSChangedPayloa
     TDataSourceChangeList list;
     AppendSinglePayloadBatch(list, container, std::move(payload));
     return list;
+}
+
+TRENodeVector ColumnPathOf(const std::filesystem::path& root, const std::vector<std::string>& below) {
+    TRENodeVector path{nodetest::NodeAt(root)};
+    std::filesystem::path at = root;
+    for (const std::string& name : below) {
+        at /= name;
+        path.push_back(nodetest::NodeAt(at));
+    }
+    return path;
 }
 
 } // namespace columnchangestest

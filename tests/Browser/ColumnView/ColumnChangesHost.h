@@ -27,6 +27,7 @@
 #include "Shared/Tavin/RV_TView.h"
 #include "support/TestBrowserContainerController.h"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -115,5 +116,8 @@ private:
 
 // One payload batch for a container.
 TDataSourceChangeList ChangeListFor(const TRENode& container, TBVDSChangedPayload payload);
+
+// The path of nodes from a folder down through the names below it, one node a step.
+TRENodeVector ColumnPathOf(const std::filesystem::path& root, const std::vector<std::string>& below);
 
 } // namespace columnchangestest

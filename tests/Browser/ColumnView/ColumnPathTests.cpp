@@ -30,18 +30,9 @@
 
 namespace fs = std::filesystem;
 using columnchangestest::ColumnChangesHost;
+using columnchangestest::ColumnPathOf;
 
 namespace {
-
-TRENodeVector PathOf(const fs::path& root, const std::vector<std::string>& below) {
-    TRENodeVector path{nodetest::NodeAt(root)};
-    fs::path at = root;
-    for (const std::string& name : below) {
-        at /= name;
-        path.push_back(nodetest::NodeAt(at));
-    }
-    return path;
-}
 
 // Another program makes an empty file (the way a user's shell would); answers whether it did.
 bool OtherProgramTouches(const fs::path& file) {
@@ -78,7 +69,7 @@ TEST_F(ColumnPath, TheDeepestFolderShowsEveryColumnWithThePathSelected) {
     std::ofstream(fRoot / "Été" / std::string("caf\xe9-latin1")) << "x";
     fDir.file("Été/dossier deux/niveau 3/niveau 4/feuille.txt", "x");
 
-    ColumnChangesHost host(PathOf(fRoot, levels));
+    ColumnChangesHost host(ColumnPathOf(fRoot, levels));
     ASSERT_TRUE(host.OpenAndWait()) << "columns: " << host.controller()->lastContainerColumn();
     RV_TColumnViewController* controller = host.controller();
     EXPECT_EQ(controller->lastContainerColumn(), 4);
@@ -129,7 +120,7 @@ TEST_F(ColumnPath, AFiveLevelPathKeepsEveryColumnAndItsSelectionAsEachColumnFill
     fDir.file("niveau 1/niveau 2/niveau 3/niveau 4/niveau 5/feuille.txt", "x");
     const fs::path middle = fRoot / levels[0] / levels[1];
     for (int i = 0; i < 3000; ++i) std::ofstream(middle / ("z fichier " + std::to_string(i))) << "x";
-    const TRENodeVector path = PathOf(fRoot, levels);
+    const TRENodeVector path = ColumnPathOf(fRoot, levels);
 
     // The faults seen: fewer columns than the path's, or a filled column not selecting the path.
     auto check = [&](ColumnChangesHost& host, const std::string& when, std::vector<std::string>& faults) {
@@ -254,7 +245,7 @@ TEST_F(ColumnPath, ViewStatesRestoreWhatTheyCanAndIgnoreTheRest) {
     for (int i = 0; i < 80; ++i) std::ofstream(fRoot / ("racine " + std::to_string(i))) << "x";
     ColumnChangesHost::Options options;
     options.content = QORect{{100, 100}, {420, 260}};
-    ColumnChangesHost host(PathOf(fRoot, levels), options);
+    ColumnChangesHost host(ColumnPathOf(fRoot, levels), options);
     ASSERT_TRUE(host.OpenAndWait());
     host.Realise();
     RV_TColumnViewController* controller = host.controller();

@@ -25,18 +25,9 @@
 
 namespace fs = std::filesystem;
 using columnchangestest::ColumnChangesHost;
+using columnchangestest::ColumnPathOf;
 
 namespace {
-
-TRENodeVector ColumnRealPathOf(const fs::path& root, const std::vector<std::string>& below) {
-    TRENodeVector path{nodetest::NodeAt(root)};
-    fs::path at = root;
-    for (const std::string& name : below) {
-        at /= name;
-        path.push_back(nodetest::NodeAt(at));
-    }
-    return path;
-}
 
 // The faults of a column view opened on `path`: a column missing, or a column with rows that does
 // not select exactly the path's next node. Empty when every column shows the path.
@@ -88,7 +79,7 @@ void UnlistableMiddleFolderInChild() {
     {
         QOAutoreleasePool pool;
         nodetest::CustomNodeReleases releases;
-        const TRENodeVector path = ColumnRealPathOf(root, levels);
+        const TRENodeVector path = ColumnPathOf(root, levels);
         const TRENode leaf = nodetest::NodeAt(root / "ouvert" / "verrou" / "dessous" / "fond" / "feuille.txt");
         {
             ColumnChangesHost host(path);
@@ -115,7 +106,7 @@ void UnlistableMiddleFolderInChild() {
         }
         {
             // As the path's last folder it has no column of its own.
-            ColumnChangesHost host(ColumnRealPathOf(root, {"ouvert", "verrou"}));
+            ColumnChangesHost host(ColumnPathOf(root, {"ouvert", "verrou"}));
             host.controller()->openTarget();
             if (!ColumnChangesHost::SpinUntil([&] { return host.RowOf(1, "voisin.txt") >= 0; }) || !host.WaitIdle())
                 fail(64, "the path to the unlistable folder did not open");
@@ -172,7 +163,7 @@ TEST_F(ColumnRealFolder, UnderTheCLocaleWithUTF8AccentedNamesAndANameThatIsNotUT
     Touch("ça.txt");
     Touch("Zèle.txt");
 
-    const TRENodeVector path = ColumnRealPathOf(fRoot, levels);
+    const TRENodeVector path = ColumnPathOf(fRoot, levels);
     ColumnChangesHost host(path);
     ASSERT_TRUE(host.OpenAndWait()) << host.controller()->lastContainerColumn();
     EXPECT_EQ(ColumnRealPathFaults(host, path), std::vector<std::string>{});
@@ -221,7 +212,7 @@ TEST_F(ColumnRealFolder, FilesRenamedOutsideAreFollowedInEveryColumnShowingTheir
     Touch("un/deux/a.txt");
     Touch("un/deux/m.txt");
     fs::create_directory_symlink(fRoot / "un" / "deux", fRoot / "un" / "deux" / "retour");
-    const TRENodeVector path = ColumnRealPathOf(fRoot, {"un", "deux", "retour"});
+    const TRENodeVector path = ColumnPathOf(fRoot, {"un", "deux", "retour"});
     ColumnChangesHost host(path);
     ASSERT_TRUE(host.OpenAndWait());
     RVChangesColumnViewController* controller = host.controller();
