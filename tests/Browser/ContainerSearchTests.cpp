@@ -22,6 +22,7 @@
 #include "Shared/RV_TUserDefaults.h"
 #include "Shared/TBaseFormatter.h"
 #include "support/AlertSupport.h"
+#include "support/CriteriaRowSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 
@@ -148,15 +149,9 @@ protected:
         RV_TSearchSliceController* slice = pane->searchSliceController();
         EXPECT_NE(slice, nullptr);
         if (slice) {
-            QOMutableDictionary* row = QOMutableDictionary::dictionary();
-            row->setObject_forKey(QOArray::arrayWithObjects({kMDItemDisplayName, QONumber::numberWithInt(100),
-                                                             QONumber::numberWithInt(104)}),
-                                  QOSTR("criteria"));
-            row->setObject_forKey(QOArray::arrayWithObjects({QOSTR("Name"), QOSTR("contains"), QOSTR("2026")}),
-                                  QOSTR("displayValues"));
-            row->setObject_forKey(QONumber::numberWithInt(0), QOSTR("rowType"));
-            row->setObject_forKey(QOArray::array(), QOSTR("subrows"));
-            slice->setCriteriaTo(QOArray::arrayWithObjects({row}));
+            slice->setCriteriaTo(QOArray::arrayWithObjects({rovantest::StoredCriteriaRow(
+                {kMDItemDisplayName, QONumber::numberWithInt(100), QONumber::numberWithInt(104)},
+                {QOSTR("Name"), QOSTR("contains"), QOSTR("2026")})}));
             slice->criteriaSliceChange();
         }
         rovantest::DrainMainRunLoop();

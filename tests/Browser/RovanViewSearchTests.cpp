@@ -30,6 +30,7 @@
 #include "tests/Browser/RovanViewTestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
 #include "tests/support/AlertSupport.h"
+#include "tests/support/CriteriaRowSupport.h"
 #include "tests/support/RunLoopSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -250,15 +251,9 @@ TEST_F(RovanViewSearch, ASidebarClickOnAnUnsavedSearchAsksOtherGoesAndCancelKeep
     Container()->cmdToggleSearchSlices(nullptr);
     RV_TSearchSliceController* slice = Container()->searchSliceController();
     ASSERT_NE(slice, nullptr);
-    QOMutableDictionary* row = QOMutableDictionary::dictionary();
-    row->setObject_forKey(QOArray::arrayWithObjects({kMDItemDisplayName, QONumber::numberWithInt(100),
-                                                     QONumber::numberWithInt(104)}),
-                          QOSTR("criteria"));
-    row->setObject_forKey(QOArray::arrayWithObjects({QOSTR("Name"), QOSTR("contains"), QOSTR("zebra")}),
-                          QOSTR("displayValues"));
-    row->setObject_forKey(QONumber::numberWithInt(0), QOSTR("rowType"));
-    row->setObject_forKey(QOArray::array(), QOSTR("subrows"));
-    slice->setCriteriaTo(QOArray::arrayWithObjects({row}));
+    slice->setCriteriaTo(QOArray::arrayWithObjects({rovantest::StoredCriteriaRow(
+        {kMDItemDisplayName, QONumber::numberWithInt(100), QONumber::numberWithInt(104)},
+        {QOSTR("Name"), QOSTR("contains"), QOSTR("zebra")})}));
     slice->criteriaSliceChange();
     rovantest::DrainMainRunLoop();
     ASSERT_TRUE(Container()->targetIsUnsavedSmartFolder());

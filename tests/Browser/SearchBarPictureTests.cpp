@@ -19,6 +19,7 @@
 #include "Platform/Toolkit/QORuleEditor.h"
 #include "Platform/Toolkit/QOSearchField.h"
 #include "Platform/Toolkit/QOWindow.h"
+#include "support/CriteriaRowSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
@@ -49,15 +50,6 @@ QO_DEFINE_CLASS(TSearchPictureContainer, QOObject)
 QO_ADOPTS(TSearchSliceContainer)
 QO_END_CLASS
 
-QODictionary* SearchPictureRow(std::initializer_list<const QOObject*> criteria,
-                               std::initializer_list<const QOObject*> values) {
-    QOMutableDictionary* row = QOMutableDictionary::dictionary();
-    row->setObject_forKey(QOArray::arrayWithObjects(criteria), QOSTR("criteria"));
-    row->setObject_forKey(QOArray::arrayWithObjects(values), QOSTR("displayValues"));
-    row->setObject_forKey(QONumber::numberWithInt(0), QOSTR("rowType"));
-    row->setObject_forKey(QOArray::array(), QOSTR("subrows"));
-    return row;
-}
 
 // Pixels of a frame (in the window) unlike the colour.
 size_t SearchPictureUnlike(QOBitmapImageRep* picture, QORect frame, const drawingtest::RGBA& colour) {
@@ -114,9 +106,9 @@ protected:
         ASSERT_TRUE(fBar->setScopeIsVisible(true));
         fBar->setCriteriaIsVisible(true);
         QOArray* rows = QOArray::arrayWithObjects(
-                {SearchPictureRow({kMDItemKind, QONumber::numberWithInt(300), QONumber::numberWithInt(408)},
+                {rovantest::StoredCriteriaRow({kMDItemKind, QONumber::numberWithInt(300), QONumber::numberWithInt(408)},
                                   {QOSTR("Kind"), QOSTR("is"), QOSTR("images")}),
-                 SearchPictureRow({kMDItemDisplayName, QONumber::numberWithInt(100), QONumber::numberWithInt(104)},
+                 rovantest::StoredCriteriaRow({kMDItemDisplayName, QONumber::numberWithInt(100), QONumber::numberWithInt(104)},
                                   {QOSTR("Name"), QOSTR("contains"), QOSTR("budget")})});
         fBar->setCriteriaTo(rows);
         fWindow->makeKeyAndOrderFront(nullptr);

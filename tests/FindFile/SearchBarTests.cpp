@@ -24,6 +24,7 @@
 #include "Shared/Tavin/RV_QOLabelViewAdditions.h"
 #include "Shared/Tavin/RV_TPopUpButton.h"
 #include "Shared/Tavin/RV_TTextControls.h"
+#include "support/CriteriaRowSupport.h"
 #include "support/RunLoopSupport.h"
 #include "support/TestSupport.h"
 #include "tests/Nodes/NodeTestSupport.h"
@@ -257,12 +258,7 @@ protected:
     }
     static TRef<KFDictionaryRef> Row(std::initializer_list<const QOObject*> c, std::initializer_list<const QOObject*> v,
                                      int type = 0, KFArrayRef subrows = nullptr) {
-        QOMutableDictionary* row = QOMutableDictionary::dictionary();
-        row->setObject_forKey(QOArray::arrayWithObjects(c), QOSTR("criteria"));
-        row->setObject_forKey(QOArray::arrayWithObjects(v), QOSTR("displayValues"));
-        row->setObject_forKey(QONumber::numberWithInt(type), QOSTR("rowType"));
-        row->setObject_forKey(subrows ? subrows : QOArray::array(), QOSTR("subrows"));
-        return TRef<KFDictionaryRef>(row);
+        return TRef<KFDictionaryRef>(rovantest::StoredCriteriaRow(c, v, type, subrows));
     }
     static QONumber* N(int code) { return QONumber::numberWithInt(code); }
     TQORef<QOWindow> window;
