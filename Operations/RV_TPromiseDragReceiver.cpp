@@ -128,7 +128,14 @@ void TPromiseDragReceiverThread::Main() {
             haveError = true;
         }
     }
-    if (fCompletion) fCompletion(result, error);
+    bool quitting = false;
+    {
+        std::lock_guard lock(fQueue.Mutex());
+        quitting = fQuitting;
+    }
+    // A worker told to quit reports nothing: its receiver was torn down by its owner, whose
+    // completion may be gone with it.
+    if (fCompletion && !quitting) fCompletion(result, error);
     // The last thing this routine does: the object may go with its own reference.
     std::shared_ptr<TPromiseDragReceiverThread> self = std::move(fSelf);
 }
