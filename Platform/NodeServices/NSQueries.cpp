@@ -74,10 +74,16 @@ struct HitRecord {
     QOStrong<QOMDQueryHit> hit;
 };
 
-std::mutex gQueryLock;
-std::unordered_map<NodeRef, std::shared_ptr<QueryRecord>> gQueries; // query node -> record
-std::unordered_map<NodeRef, std::shared_ptr<QueryRecord>> gContainers;
-std::unordered_map<NodeRef, HitRecord> gHits; // hit node -> its container and hit
+// Immortal (never destroyed): a query node may be disposed during the process's exit, and the
+// searches kept for the whole process hold their records until then.
+std::mutex& gQueryLock = *new std::mutex;
+// query node -> record
+std::unordered_map<NodeRef, std::shared_ptr<QueryRecord>>& gQueries =
+    *new std::unordered_map<NodeRef, std::shared_ptr<QueryRecord>>;
+std::unordered_map<NodeRef, std::shared_ptr<QueryRecord>>& gContainers =
+    *new std::unordered_map<NodeRef, std::shared_ptr<QueryRecord>>;
+// hit node -> its container and hit
+std::unordered_map<NodeRef, HitRecord>& gHits = *new std::unordered_map<NodeRef, HitRecord>;
 
 std::shared_ptr<QueryRecord> FindQuery(NodeRef node) {
     std::lock_guard lock(gQueryLock);
