@@ -128,14 +128,7 @@ void TPromiseDragReceiverThread::Main() {
             haveError = true;
         }
     }
-    bool quitting = false;
-    {
-        std::lock_guard lock(fQueue.Mutex());
-        quitting = fQuitting;
-    }
-    // A worker told to quit reports nothing: its receiver was torn down by its owner, whose
-    // completion may be gone with it.
-    if (fCompletion && !quitting) fCompletion(result, error);
+    if (fCompletion) fCompletion(result, error);
     // The last thing this routine does: the object may go with its own reference.
     std::shared_ptr<TPromiseDragReceiverThread> self = std::move(fSelf);
 }
@@ -230,7 +223,8 @@ void RV_TPromiseDragReceiver::waitForPromisedNodesAsync() {
     TQORef<RV_TPromiseDragReceiver> receiver(this);
     auto thread = TPromiseDragReceiverThread::MakeInstance(
         [receiver](const TRENodeVector& nodes, const TError& error) {
-            if (receiver->_promiseDragCompletionCallback) receiver->_promiseDragCompletionCallback(nodes, error);
+            if (receiver->_promiseDragCompletionCallback && !receiver->_tornDown.load(std::memory_order_acquire))
+                receiver->_promiseDragCompletionCallback(nodes, error);
             TQORef<RV_TPromiseDragReceiver> again = receiver;
             CallOnMainThreadHelper([again]() mutable {
                 again->aboutToTearDown();
@@ -301,6 +295,7 @@ void RV_TPromiseDragReceiver::coalescingNodeObserver_openSyncCompleted(TCoalesci
 }
 
 void RV_TPromiseDragReceiver::aboutToTearDown() {
+    _tornDown.store(true, std::memory_order_release);
     stopObserving();
     if (_receiverThread) {
         _receiverThread->Quit();

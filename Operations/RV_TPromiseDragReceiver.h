@@ -9,6 +9,8 @@
 //   coordinated reading of each, and the time-out (60 s after the last file).
 #pragma once
 
+#include <atomic>
+
 #include "Nodes/TNodeObserverTavinBridge.h"
 #include "Nodes/TRENode.h"
 #include "Nodes/TRENodeVector.h"
@@ -109,6 +111,8 @@ private:
 
     NodeAddedCallback _promiseDragNodeAddedCallback;
     CompletionCallback _promiseDragCompletionCallback;
+    // Set when the owner tears the receiver down: the worker then calls none of the owner's code.
+    std::atomic<bool> _tornDown{false};
     std::shared_ptr<TCoalescingNodeObserverTavinBridge> _nodeObserver;
     TRENode _dropTargetNode;
     std::vector<TString> _rawNamesOfPendingPromisedNodes;
