@@ -22,9 +22,14 @@ struct ReplicaRecord {
     const void* data = nullptr;
 };
 
-std::mutex gReplicaLock;
-std::unordered_map<NodeRef, ReplicaRecord> gRecords;               // replica -> its record
-std::unordered_map<NodeRef, std::vector<NodeRef>> gReplicasByItem; // original -> replicas (not retained)
+// Immortal (never destroyed): a replica may be disposed during the process's exit, and the
+// replicas kept for the whole process (the hits of its searches) hold their originals until then.
+std::mutex& gReplicaLock = *new std::mutex;
+// replica -> its record
+std::unordered_map<NodeRef, ReplicaRecord>& gRecords = *new std::unordered_map<NodeRef, ReplicaRecord>;
+// original -> replicas (not retained)
+std::unordered_map<NodeRef, std::vector<NodeRef>>& gReplicasByItem =
+    *new std::unordered_map<NodeRef, std::vector<NodeRef>>;
 
 // Points the replica at the original's current parent and name (after a rename of the item).
 // Under the exclusive tree lock; answers the former parent to give back, or null, and sets
